@@ -1,0 +1,42 @@
+#include "election/operations.h"
+#include "group/group.h"
+
+namespace ectally {
+
+Text addec(std::istream& ballots, std::int32_t option_count) {
+  Curve curve;
+  Text out;
+  // A negative option count is taken as no options at all.
+  if (option_count <= 0) return out;
+  const auto options = static_cast<std::size_t>(option_count);
+  reserve_text(out, options * 2 * (kMaxPointText + 1), "addec");
+
+  // sums[2i] and sums[2i + 1] are the C1 and C2 sums of option i + 1, kept in projective form
+  // until they are written.
+  std::vector<Point> sums(2 * options, Point(curve));
+  PointTokenReader reader(curve);
+
+  // The first ballot is read straight into the sums: adding it to the point at infinity would
+  // cost a decompression's worth of additions for nothing.
+  for (Point& sum : sums) reader.read_point(ballots, sum);
+
+  Point c1(curve);
+  Point c2(curve);
+  while (reader.next_token(ballots)) {
+    for (std::size_t option = 0; option < options; ++option) {
+      if (option == 0) {
+        reader.finish_point(ballots, c1);
+      } else {
+        reader.read_point(ballots, c1);
+      }
+      reader.read_point(ballots, c2);
+      curve.add(sums[2 * option], sums[2 * option], c1);
+      curve.add(sums[2 * option + 1], sums[2 * option + 1], c2);
+    }
+  }
+
+  append_points(out, curve, sums);
+  return out;
+}
+
+}  // namespace ectally

@@ -1,0 +1,35 @@
+#include "election/operations.h"
+#include "group/group.h"
+
+namespace ectally {
+
+Text combpk(std::istream& params, std::istream& public_lines) {
+  Curve curve;
+  // One reader for both texts: a short list of public lines completes its points from the
+  // token and parity read last, the parameter string's included.
+  PointTokenReader reader(curve);
+  Point g(curve);
+  reader.read_point(params, g);
+
+  std::vector<Point> sums(3, Point(curve));
+  for (Point& sum : sums) reader.read_point(public_lines, sum);
+
+  Point a1(curve);
+  Point a2(curve);
+  Point a3(curve);
+  while (reader.next_token(public_lines)) {
+    reader.finish_point(public_lines, a1);
+    reader.read_point(public_lines, a2);
+    reader.read_point(public_lines, a3);
+    curve.add(sums[0], sums[0], a1);
+    curve.add(sums[1], sums[1], a2);
+    curve.add(sums[2], sums[2], a3);
+  }
+  curve.add(sums[2], sums[2], g);
+
+  Text out;
+  append_points(out, curve, sums);
+  return out;
+}
+
+}  // namespace ectally

@@ -1,0 +1,32 @@
+#include "election/operations.h"
+#include "group/group.h"
+
+namespace ectally {
+
+Text dec(std::string_view secret, std::istream& aggregate) {
+  Curve curve;
+  // The whole secret text is one integer: white space around or inside it is skipped.
+  const SecretBnPtr x(BN_new());
+  check_alloc(x != nullptr, "mirvar");
+  BN_set_flags(x.get(), BN_FLG_CONSTTIME);
+  read_radix64(secret, x.get());
+
+  PointTokenReader reader(curve);
+  Point c1(curve);
+  std::vector<Point> partials;
+  while (reader.next_token(aggregate)) {
+    reader.finish_point(aggregate, c1);
+    reader.skip_point(aggregate);  // C2 plays no part in a partial decryption
+    partials.emplace_back(curve);
+    curve.multiply(partials.back(), c1, x.get());
+    curve.negate(partials.back());
+  }
+
+  Text out;
+  reserve_text(out, partials.size() * (kMaxPointText + 1), "dec");
+  append_points(out, curve, partials);
+  if (!partials.empty()) out += ' ';
+  return out;
+}
+
+}  // namespace ectally

@@ -1,0 +1,51 @@
+#include "group/drbg.h"
+
+#include <openssl/core_names.h>
+#include <openssl/params.h>
+
+#include <cstring>
+
+#include "group/library_error.h"
+
+namespace ectally {
+namespace {
+
+constexpr unsigned kStrengthBits = 256;
+constexpr char kPersonalization[] = "ectally curve context";
+
+struct RandFree {
+  void operator()(EVP_RAND* r) const { EVP_RAND_free(r); }
+};
+
+}  // namespace
+
+Drbg::Drbg(std::optional<std::int32_t> seed_input) {
+  const std::unique_ptr<EVP_RAND, RandFree> method(EVP_RAND_fetch(nullptr, "CTR-DRBG", nullptr));
+  check_alloc(method != nullptr, "strong_init");
+  // No parent: the DRBG draws its seed straight from the operating system's entropy source.
+  rand_.reset(EVP_RAND_CTX_new(method.get(), nullptr));
+  check_alloc(rand_ != nullptr, "strong_init");
+
+  char cipher[] = "AES-256-CTR";
+  const OSSL_PARAM params[] = {
+      OSSL_PARAM_construct_utf8_string(OSSL_DRBG_PARAM_CIPHER, cipher, 0),
+      OSSL_PARAM_construct_end(),
+  };
+
+  unsigned char personalization[sizeof kPersonalization + 4];
+  std::size_t size = sizeof kPersonalization;
+  std::memcpy(personalization, kPersonalization, sizeof kPersonalization);
+  if (seed_input) {
+    const auto bits = static_cast<std::uint32_t>(*seed_input);
+    for (int i = 0; i < 4; ++i) personalization[size++] = static_cast<unsigned char>(bits >> (8 * i));
+  }
+  if (EVP_RAND_instantiate(rand_.get(), kStrengthBits, 0, personalization, size, params) != 1)
+    throw LibraryError::entropy_failure();
+}
+
+void Drbg::generate(unsigned char* out, std::size_t size) {
+  if (EVP_RAND_generate(rand_.get(), out, size, kStrengthBits, 0, nullptr, 0) != 1)
+    throw LibraryError::entropy_failure();
+}
+
+}  // namespace ectally

@@ -1,0 +1,24 @@
+#pragma once
+// The random generator of one curve context: an AES-256 CTR DRBG of its own, seeded with
+// 256 bits from the operating system's entropy source.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+
+#include "group/openssl_ptr.h"
+
+namespace ectally {
+
+class Drbg {
+ public:
+  // A seed input is mixed in as personalization: it adds to the entropy, never replaces it.
+  explicit Drbg(std::optional<std::int32_t> seed_input);
+
+  void generate(unsigned char* out, std::size_t size);
+
+ private:
+  RandCtxPtr rand_;
+};
+
+}  // namespace ectally

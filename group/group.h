@@ -1,0 +1,11 @@
+#pragma once
+// The group layer: the curve context, points and scalars, their text forms and the reading
+// rules of token streams. The election operations use nothing else of the arithmetic.
+
+#include "group/curve.h"
+#include "group/library_error.h"
+#include "group/openssl_ptr.h"
+#include "group/point_codec.h"
+#include "group/radix64.h"
+#include "group/text.h"
+#include "group/token_reader.h"

@@ -1,0 +1,46 @@
+#include "group/library_error.h"
+
+#include <initializer_list>
+
+namespace ectally {
+namespace {
+
+// Builds "\nMIRACL error from routine R0\n              called from R1\n...\nMESSAGE\n".
+std::string make_report(std::initializer_list<const char*> routines, const std::string& message) {
+  std::string report = "\n";
+  bool innermost = true;
+  for (const char* routine : routines) {
+    report += innermost ? "MIRACL error from routine " : "              called from ";
+    report += routine;
+    report += '\n';
+    innermost = false;
+  }
+  report += message;
+  report += '\n';
+  return report;
+}
+
+}  // namespace
+
+LibraryError LibraryError::input_format() {
+  return LibraryError(make_report({"instr", "cinstr", "your program"}, "Input format error"));
+}
+
+LibraryError LibraryError::number_too_big() {
+  return LibraryError(make_report({"cinstr", "your program"}, "Overflow - Number too big"));
+}
+
+LibraryError LibraryError::too_many_digits() {
+  return LibraryError(
+      make_report({"putdig", "instr", "cinstr", "your program"}, "Overflow - Number too big"));
+}
+
+LibraryError LibraryError::out_of_space(const std::string& routine) {
+  return LibraryError(make_report({routine.c_str(), "your program"}, "Out of space"));
+}
+
+LibraryError LibraryError::entropy_failure() {
+  return LibraryError(make_report({"strong_init", "your program"}, "Entropy source failed"));
+}
+
+}  // namespace ectally

@@ -1,0 +1,32 @@
+#pragma once
+// The point token pair: a point's affine x as a radix-64 integer, one space, and the parity of
+// its y in decimal. The point at infinity is written with x = 0 (the empty text) and parity 0.
+
+#include <openssl/bn.h>
+
+#include <cstddef>
+#include <vector>
+
+#include "group/curve.h"
+#include "group/text.h"
+
+namespace ectally {
+
+// The longest point token pair: a 44-character x, a space and the parity digit.
+constexpr std::size_t kMaxPointText = 46;
+
+// Appends the point token pair of `point`; it must already be in affine form or at infinity
+// for this to cost no field inversion.
+void append_point(Text& out, const Curve& curve, const Point& point);
+
+// Appends the pairs of all points, separated by single spaces, after converting them to affine
+// form with one shared inversion.
+void append_points(Text& out, const Curve& curve, std::vector<Point>& points);
+
+// Sets `into` to the point with x mod p and the y chosen by `parity`: the root with that
+// least significant bit for parity 0 or 1, otherwise p - s for the principal root s. When
+// x^3 + 2 is no square, `into` becomes the point at infinity, whatever it held, and the result
+// is false.
+bool decompress(const Curve& curve, const BIGNUM* x, int parity, Point& into);
+
+}  // namespace ectally

@@ -1,0 +1,22 @@
+#pragma once
+// Radix-64 integers: digits A-Z a-z 0-9 + / (values 0 to 63), most significant first, padded in
+// front with "A" to a multiple of four characters; 0 is the empty text. This is standard Base64
+// of the big-endian bytes, with zero bytes put in front to make their count a multiple of three.
+
+#include <openssl/bn.h>
+
+#include <string_view>
+
+#include "group/text.h"
+
+namespace ectally {
+
+void append_radix64(Text& out, const BIGNUM* value);
+
+// Reads the whole of `text` as one integer into `into`. Characters with codes 1 to 32 are
+// skipped wherever they stand, "=" is a pad that shifts the digits to its left, a character
+// outside the alphabet gives the "Input format error" stop, and more than 100 digit positions
+// or a value of 2^300 or more give the "Overflow - Number too big" stop.
+void read_radix64(std::string_view text, BIGNUM* into);
+
+}  // namespace ectally

@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Installs what ectally needs to build and test on Debian, when something is missing.
+# As root it runs apt-get; otherwise it prints the one apt-get line needed and stops.
+set -euo pipefail
+
+packages=(build-essential cmake libssl-dev libgtest-dev "$@")
+
+missing=()
+for package in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$package")
+  fi
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+if [ "$(id -u)" -ne 0 ]; then
+  echo "ectally needs these packages; install them with:" >&2
+  echo "  sudo apt-get install -y ${missing[*]}" >&2
+  exit 1
+fi
+export DEBIAN_FRONTEND=noninteractive
+apt-get update -qq
+apt-get install -y -qq "${missing[@]}"
