@@ -1,5 +1,6 @@
 # A thin front door over CMake for the README's commands. Each target installs what it needs.
 BUILD ?= build
+MAKEFLAGS += --no-print-directory
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
 .PHONY: all deps configure build demo test clean

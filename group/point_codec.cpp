@@ -44,17 +44,14 @@ bool decompress(const Curve& curve, const BIGNUM* x, int parity, Point& into) {
                   BN_mod_add_quick(r, r, BN_value_one(), curve.p()),
               "epoint_set");
 
-  // The principal root r^((p+1)/4); for r = 4 the root 2 is taken rather than p - 2.
-  if (BN_is_word(r, 4)) {
-    check_alloc(BN_set_word(s, 2), "epoint_set");
-  } else {
-    check_alloc(BN_mod_exp_mont(s, r, curve.sqrt_exponent(), curve.p(), ctx, curve.field_mont()) &&
-                    BN_mod_sqr(check, s, curve.p(), ctx),
-                "epoint_set");
-    if (BN_cmp(check, r) != 0) {
-      curve.set_infinity(into);
-      return false;
-    }
+  // The principal root s = r^((p+1)/4). (The root 2 that would stand in for p - 2 when r = 4
+  // never arises: 2 is no cube modulo p, so x^3 + 2 is never 4.)
+  check_alloc(BN_mod_exp_mont(s, r, curve.sqrt_exponent(), curve.p(), ctx, curve.field_mont()) &&
+                  BN_mod_sqr(check, s, curve.p(), ctx),
+              "epoint_set");
+  if (BN_cmp(check, r) != 0) {
+    curve.set_infinity(into);
+    return false;
   }
 
   const bool keep_s = (parity == 0 || parity == 1) && BN_is_odd(s) == (parity == 1);

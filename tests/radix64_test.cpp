@@ -1,1 +1,138 @@
+#include "group/radix64.h"
+
 #include <gtest/gtest.h>
+#include <openssl/evp.h>
+#include <openssl/rand.h>
+
+#include <string>
+
+#include "group/library_error.h"
+#include "tests/test_support.h"
+
+namespace ectally {
+namespace {
+
+using testing::bn_hex;
+using testing::to_hex;
+
+struct RadixVector {
+  const char* hex;
+  const char* text;
+};
+struct DecompressVector {
+  const char* token;
+  int parity;
+  bool exists;
+  const char* y_hex;
+};
+struct MultiplyVector {
+  const char* k_hex;
+  const char* pair;
+};
+#include "tests/vectors/known_answers.inc"
+
+std::string written(const BIGNUM* value) {
+  Text out;
+  append_radix64(out, value);
+  return std::string(out.c_str());
+}
+
+std::string read_hex(const std::string& text) {
+  BnPtr value(BN_new());
+  read_radix64(text, value.get());
+  return to_hex(value.get());
+}
+
+std::string report_of(const std::string& text) {
+  BnPtr value(BN_new());
+  try {
+    read_radix64(text, value.get());
+  } catch (const LibraryError& error) {
+    return error.report();
+  }
+  return "no error";
+}
+
+TEST(Radix64, WritesAndReadsBackTheKnownValues) {
+  for (const RadixVector& vector : kRadixVectors) {
+    SCOPED_TRACE(vector.hex);
+    const BnPtr value = bn_hex(vector.hex);
+    EXPECT_EQ(written(value.get()), vector.text);
+    EXPECT_EQ(read_hex(vector.text), vector.hex);
+  }
+}
+
+TEST(Radix64, WriterIsStandardBase64OfTheBigEndianBytes) {
+  // OpenSSL's own Base64 encoder is the independent reference.
+  for (int length = 1; length <= 40; ++length) {
+    unsigned char bytes[40];
+    ASSERT_EQ(RAND_bytes(bytes, length), 1);
+    bytes[0] |= 1;  // a non-zero leading byte, so the value has exactly `length` bytes
+    const int padded = (length + 2) / 3 * 3;
+    unsigned char with_zeros[42] = {};
+    std::copy(bytes, bytes + length, with_zeros + (padded - length));
+    unsigned char base64[64];
+    const int size = EVP_EncodeBlock(base64, with_zeros, padded);
+    const BnPtr value(BN_bin2bn(bytes, length, nullptr));
+    EXPECT_EQ(written(value.get()), std::string(reinterpret_cast<char*>(base64), static_cast<std::size_t>(size)));
+  }
+}
+
+TEST(Radix64, ReaderTable) {
+  struct Case {
+    const char* text;
+    const char* hex;
+  };
+  const Case cases[] = {
+      {"", "0"},          {" \t\n\r", "0"},   {"====", "0"},   {"B", "1"},
+      {"AB", "1"},        {"AAAB", "1"},      {"AQ==", "1"},   {"AAE=", "1"},
+      {"BA", "40"},       {"AB=C", "2"},      {"AB CD", "1083"}, {"ABCD\n", "1083"},
+      {" AAAB ", "1"},    {"A\x01" "B", "1"},  {"//8=", "ffff"}, {"/w==", "ff"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(read_hex(c.text), c.hex);
+  }
+  // 99 "A" then "B": 100 digit positions are still allowed.
+  EXPECT_EQ(read_hex(std::string(99, 'A') + "B"), "1");
+}
+
+TEST(Radix64, ReaderErrorsGiveTheExactReports) {
+  const std::string format =
+      "\nMIRACL error from routine instr\n              called from cinstr\n"
+      "              called from your program\nInput format error\n";
+  const std::string too_big =
+      "\nMIRACL error from routine cinstr\n              called from your program\n"
+      "Overflow - Number too big\n";
+  const std::string too_long =
+      "\nMIRACL error from routine putdig\n              called from instr\n"
+      "              called from cinstr\n              called from your program\n"
+      "Overflow - Number too big\n";
+
+  // 2^300 in the writer's form: "AB" followed by 50 "A".
+  const std::string two_to_300 = "AB" + std::string(50, 'A');
+  struct Case {
+    std::string text;
+    const std::string& report;
+  };
+  const Case cases[] = {
+      {"-1", format},
+      {"A===", format},
+      {"AB.C", format},
+      {"A\x7f", format},
+      {"\xc3\xa9", format},
+      {two_to_300, too_big},
+      {std::string(100, 'A') + "B", too_long},
+      // The walk goes from the last character to the first: what it meets first decides.
+      {"-" + std::string(101, 'A'), too_long},
+      {std::string(101, 'A') + "-", format},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(report_of(c.text), c.report);
+  }
+  EXPECT_EQ(read_hex("AA" + std::string(50, '/')), std::string(75, 'f'));  // 2^300 - 1
+}
+
+}  // namespace
+}  // namespace ectally

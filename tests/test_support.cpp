@@ -1,0 +1,135 @@
+#include "tests/test_support.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <stdexcept>
+
+namespace ectally::testing {
+
+BnPtr bn_hex(const std::string& hex) {
+  BIGNUM* value = nullptr;
+  if (BN_hex2bn(&value, hex.c_str()) == 0) throw std::runtime_error("bad hex " + hex);
+  return BnPtr(value);
+}
+
+std::string to_hex(const BIGNUM* value) {
+  char* hex = BN_bn2hex(value);
+  std::string text(hex);
+  OPENSSL_free(hex);
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (text == "0") return "0";
+  return text.substr(text.find_first_not_of('0'));
+}
+
+std::string take(char* result) {
+  std::string text(result);
+  std::free(result);
+  return text;
+}
+
+std::string pair_text(const Curve& curve, const Point& point) {
+  Point copy = point;
+  curve.make_affine(copy);
+  Text out;
+  append_point(out, curve, copy);
+  return std::string(out.c_str());
+}
+
+Point point_from(const Curve& curve, const std::string& pair) {
+  Tokens tokens(pair);
+  PointTokenReader reader(curve);
+  Point point(curve);
+  reader.read_point(tokens, point);
+  return point;
+}
+
+std::vector<std::string> split_on_space(const std::string& text) {
+  std::vector<std::string> parts;
+  std::string::size_type start = 0;
+  for (;;) {
+    const auto space = text.find(' ', start);
+    parts.push_back(text.substr(start, space - start));
+    if (space == std::string::npos) return parts;
+    start = space + 1;
+  }
+}
+
+namespace {
+
+void drain(int out_fd, int err_fd, Run& run) {
+  pollfd fds[2] = {{out_fd, POLLIN, 0}, {err_fd, POLLIN, 0}};
+  std::string* sinks[2] = {&run.out, &run.err};
+  int open_count = 2;
+  char buffer[65536];
+  while (open_count > 0) {
+    if (poll(fds, 2, -1) < 0) break;
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP))) continue;
+      const ssize_t got = read(fds[i].fd, buffer, sizeof buffer);
+      if (got <= 0) {
+        close(fds[i].fd);
+        fds[i].fd = -1;
+        --open_count;
+      } else {
+        sinks[i]->append(buffer, static_cast<std::size_t>(got));
+      }
+    }
+  }
+}
+
+}  // namespace
+
+Run run_program(const std::vector<std::string>& argv, const std::string& input) {
+  int in_pipe[2], out_pipe[2], err_pipe[2];
+  if (pipe(in_pipe) || pipe(out_pipe) || pipe(err_pipe)) throw std::runtime_error("pipe");
+  const pid_t child = fork();
+  if (child == 0) {
+    dup2(in_pipe[0], 0);
+    dup2(out_pipe[1], 1);
+    dup2(err_pipe[1], 2);
+    for (int fd : {in_pipe[0], in_pipe[1], out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]})
+      close(fd);
+    std::vector<char*> args;
+    for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+    args.push_back(nullptr);
+    execv(args[0], args.data());
+    _exit(127);
+  }
+  close(in_pipe[0]);
+  close(out_pipe[1]);
+  close(err_pipe[1]);
+  // Feed the input from a writer process so that a large input cannot dead-lock with the
+  // child's output.
+  const pid_t feeder = fork();
+  if (feeder == 0) {
+    close(out_pipe[0]);
+    close(err_pipe[0]);
+    std::size_t done = 0;
+    while (done < input.size()) {
+      const ssize_t put = write(in_pipe[1], input.data() + done, input.size() - done);
+      if (put <= 0) break;
+      done += static_cast<std::size_t>(put);
+    }
+    _exit(0);
+  }
+  close(in_pipe[1]);
+  Run run;
+  drain(out_pipe[0], err_pipe[0], run);
+  int status = 0;
+  waitpid(child, &status, 0);
+  waitpid(feeder, nullptr, 0);
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
+
+Run run_cli(const std::vector<std::string>& args, const std::string& input) {
+  std::vector<std::string> argv{ECTALLY_EXE};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return run_program(argv, input);
+}
+
+}  // namespace ectally::testing

@@ -1,0 +1,46 @@
+#pragma once
+// Helpers shared by the tests: big integers from hex, C results as strings, token streams and
+// the command line as a subprocess.
+
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "group/group.h"
+
+namespace ectally::testing {
+
+BnPtr bn_hex(const std::string& hex);
+std::string to_hex(const BIGNUM* value);
+
+// Takes a result of the C interface and releases it.
+std::string take(char* result);
+
+// A token stream over `text` with the reading rules of the operations.
+class Tokens : public std::istringstream {
+ public:
+  explicit Tokens(const std::string& text) : std::istringstream(text) { use_token_rules(*this); }
+};
+
+// The point token pair of a point, converted to affine form first.
+std::string pair_text(const Curve& curve, const Point& point);
+// The point named by a point token pair.
+Point point_from(const Curve& curve, const std::string& pair);
+
+// Splits on runs of spaces; empty tokens (the x of the point at infinity) are kept.
+std::vector<std::string> split_on_space(const std::string& text);
+
+struct Run {
+  int status = -1;  // exit status, or -1 when the process did not exit normally
+  std::string out;
+  std::string err;
+};
+
+// Runs the ectally executable with `args` (program name excluded), feeding `input` on stdin.
+Run run_cli(const std::vector<std::string>& args, const std::string& input = "");
+
+// Runs any command with arguments; the first element is the program.
+Run run_program(const std::vector<std::string>& argv, const std::string& input = "");
+
+}  // namespace ectally::testing
