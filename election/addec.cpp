@@ -9,6 +9,7 @@ Text addec(std::istream& ballots, std::int32_t option_count) {
   // A negative option count is taken as no options at all.
   if (option_count <= 0) return out;
   const auto options = static_cast<std::size_t>(option_count);
+  check_memory(memory_for(options, 2 * (kPointFootprint + kMaxPointText + 1)), "addec");
   reserve_text(out, options * 2 * (kMaxPointText + 1), "addec");
 
   // sums[2i] and sums[2i + 1] are the C1 and C2 sums of option i + 1, kept in projective form

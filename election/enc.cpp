@@ -16,6 +16,7 @@ Text enc(std::istream& params, std::istream& joint_key, std::int32_t choice,
   Text out;
   if (option_count <= 0) return out;
   const auto options = static_cast<std::size_t>(option_count);
+  check_memory(memory_for(options, 2 * (kPointFootprint + kMaxPointText + 1)), "enc");
   reserve_text(out, options * 2 * (kMaxPointText + 1), "enc");
 
   std::vector<Point> pairs;

@@ -26,6 +26,7 @@ Text tally(std::istream& params, std::istream& aggregate, std::istream& partials
   // A negative option count is taken as no options at all.
   if (option_count <= 0) return out;
   const auto options = static_cast<std::size_t>(option_count);
+  check_memory(memory_for(options, kPointFootprint + kMaxCountText), "tally");
   reserve_text(out, options * kMaxCountText, "tally");
 
   std::vector<Point> sums(options, Point(curve));

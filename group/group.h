@@ -4,6 +4,7 @@
 
 #include "group/curve.h"
 #include "group/library_error.h"
+#include "group/memory.h"
 #include "group/openssl_ptr.h"
 #include "group/point_codec.h"
 #include "group/radix64.h"

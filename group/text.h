@@ -34,8 +34,8 @@ struct WipingAllocator {
 
 using Text = std::basic_string<char, std::char_traits<char>, WipingAllocator<char>>;
 
-// Reserves room for the whole result up front. A result too large for memory gives the
-// "Out of space" report at once instead of growing until the system gives out.
+// Reserves room for the whole result up front; one too large for memory gives the
+// "Out of space" report at once.
 void reserve_text(Text& text, std::size_t size, const char* routine);
 
 }  // namespace ectally

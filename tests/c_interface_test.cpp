@@ -1,0 +1,48 @@
+// The exported C functions: the symbols the library offers, and the error stop at their edge.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <sstream>
+
+#include "election/ectally.h"
+#include "tests/test_support.h"
+
+namespace ectally {
+namespace {
+
+std::set<std::string> exported_functions(const std::string& binary) {
+  const auto run = testing::run_program({"/usr/bin/nm", "-D", "--defined-only", binary});
+  EXPECT_EQ(run.status, 0) << run.err;
+  std::set<std::string> names;
+  std::istringstream lines(run.out);
+  std::string address, type, name;
+  while (lines >> address >> type >> name) {
+    if (type == "T" || type == "W" || type == "u" || type == "D" || type == "B") names.insert(name);
+  }
+  return names;
+}
+
+const std::set<std::string> kOperations = {"param", "keygen", "combpk", "enc",
+                                           "addec", "dec",    "tally"};
+
+TEST(CInterface, TheLibraryExportsExactlyTheSevenOperations) {
+  EXPECT_EQ(exported_functions(ECTALLY_LIBRARY), kOperations);
+}
+
+TEST(CInterface, TheExecutableExportsTheSevenOperationsToo) {
+  std::set<std::string> names = exported_functions(ECTALLY_EXE);
+  for (const std::string& operation : kOperations) EXPECT_EQ(names.count(operation), 1u) << operation;
+}
+
+TEST(CInterfaceDeathTest, LibraryErrorEndsTheHostWithTheReport) {
+  EXPECT_EXIT(free(keygen("AAA# 0")), ::testing::ExitedWithCode(2),
+              "\nMIRACL error from routine instr\n              called from cinstr\n"
+              "              called from your program\nInput format error\n");
+  EXPECT_EXIT(free(dec(std::string(101, 'A').c_str(), "")), ::testing::ExitedWithCode(2),
+              "Overflow - Number too big");
+  EXPECT_EXIT(free(enc("AAA0 0", "AAA0 0", 1, 2147483647)), ::testing::ExitedWithCode(2),
+              "Out of space");
+}
+
+}  // namespace
+}  // namespace ectally
