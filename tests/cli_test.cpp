@@ -62,6 +62,30 @@ TEST(CommandLine, PublicOperationsPrintTheirResultsUnchanged) {
   EXPECT_EQ(split_on_space(run.out).size(), 6u);
 }
 
+TEST(CommandLine, ADashReadsThatTextFromStandardInput) {
+  const std::string params = run_cli({"param", "3"}).out;
+  const std::string g = split_on_space(params)[0] + " " + split_on_space(params)[1];
+  const std::string lines = g + " " + g + " " + g + "\n" + g + " " + g + " " + g + "\n";
+  const auto joint_key = run_cli({"combpk", params, lines});
+  EXPECT_EQ(run_cli({"combpk", params, "-"}, lines).out, joint_key.out);
+  EXPECT_EQ(run_cli({"combpk", "-", lines}, params).out, joint_key.out);
+
+  const std::string ballots = "AAA0 0 AAAC 1\nAAA0 1 AAAC 0\nAAAE 0 AAAF 0\n";
+  const auto aggregate = run_cli({"addec", ballots, "1"});
+  EXPECT_EQ(run_cli({"addec", "-", "1"}, ballots).out, aggregate.out);
+
+  const auto counts = run_cli({"tally", params, aggregate.out, lines, "1"});
+  EXPECT_EQ(run_cli({"tally", params, aggregate.out, "-", "1"}, lines).out, counts.out);
+  EXPECT_EQ(run_cli({"tally", params, "-", lines, "1"}, aggregate.out).out, counts.out);
+
+  // Only one text can come from standard input.
+  const auto two = run_cli({"tally", "-", "-", "", "1"}, params);
+  EXPECT_EQ(two.status, 1);
+  EXPECT_EQ(two.out + two.err, "");
+  // "param" takes no text: its "-" is a number, 0.
+  EXPECT_EQ(run_cli({"param", "-"}).status, 0);
+}
+
 TEST(CommandLine, LibraryErrorsReportOnStandardErrorWithStatusTwo) {
   struct Case {
     std::vector<std::string> args;

@@ -1,0 +1,90 @@
+// The group primitives that every operation is made of.
+#include <benchmark/benchmark.h>
+
+#include <sstream>
+
+#include "group/group.h"
+
+namespace ectally {
+namespace {
+
+struct Primitives {
+  Curve curve;
+  Point p = curve.random_point();
+  Point q = curve.random_point();
+  SecretBnPtr secret = curve.random_scalar();
+  std::string p_text;
+  BnPtr p_x{BN_new()};
+
+  Primitives() {
+    Text out;
+    append_point(out, curve, p);
+    p_text = out.c_str();
+    read_radix64(p_text.substr(0, p_text.find(' ')), p_x.get());
+  }
+};
+
+void BM_ContextSetUpAndTearDown(benchmark::State& state) {
+  for (auto _ : state) {
+    Curve curve;
+    benchmark::DoNotOptimize(curve.group());
+  }
+}
+BENCHMARK(BM_ContextSetUpAndTearDown);
+
+void BM_MultiplyBySecretScalar(benchmark::State& state) {
+  Primitives f;
+  Point product(f.curve);
+  for (auto _ : state) f.curve.multiply(product, f.p, f.secret.get());
+}
+BENCHMARK(BM_MultiplyBySecretScalar);
+
+void BM_PointAddition(benchmark::State& state) {
+  Primitives f;
+  Point sum = f.p;
+  for (auto _ : state) f.curve.add(sum, sum, f.q);
+}
+BENCHMARK(BM_PointAddition);
+
+void BM_Decompression(benchmark::State& state) {
+  Primitives f;
+  Point point(f.curve);
+  for (auto _ : state) decompress(f.curve, f.p_x.get(), 0, point);
+}
+BENCHMARK(BM_Decompression);
+
+void BM_CompressionAndWriting(benchmark::State& state) {
+  Primitives f;
+  Text out;
+  for (auto _ : state) {
+    out.clear();
+    append_point(out, f.curve, f.p);
+    benchmark::DoNotOptimize(out.data());
+  }
+}
+BENCHMARK(BM_CompressionAndWriting);
+
+void BM_Radix64Reading(benchmark::State& state) {
+  Primitives f;
+  const std::string token = f.p_text.substr(0, f.p_text.find(' '));
+  BnPtr x(BN_new());
+  for (auto _ : state) read_radix64(token, x.get());
+}
+BENCHMARK(BM_Radix64Reading);
+
+// What a linear tally scan pays per candidate: m*g computed afresh, then one comparison.
+void BM_LinearScanCandidate(benchmark::State& state) {
+  Primitives f;
+  BnPtr m(BN_new());
+  Point candidate(f.curve);
+  BN_ULONG value = 50000;
+  for (auto _ : state) {
+    BN_set_word(m.get(), value++);
+    f.curve.multiply(candidate, f.p, m.get());
+    benchmark::DoNotOptimize(f.curve.equal(candidate, f.q));
+  }
+}
+BENCHMARK(BM_LinearScanCandidate);
+
+}  // namespace
+}  // namespace ectally
