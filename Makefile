@@ -3,7 +3,9 @@ BUILD ?= build
 MAKEFLAGS += --no-print-directory
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all deps configure build demo test clean
+RELEASE ?= build-release
+
+.PHONY: all deps configure build demo test bench clean
 
 all: build
 
@@ -22,5 +24,17 @@ demo: build
 test: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
+# Benchmarks in a Release build: the group primitives and the operations (with the ratios that
+# the performance targets bound), a whole election, and a million ballots from standard input.
+bench:
+	@scripts/install-deps.sh libbenchmark-dev python3 time
+	@cmake -S . -B $(RELEASE) -DCMAKE_BUILD_TYPE=Release -DECTALLY_TESTS=OFF -DECTALLY_BENCHMARKS=ON > /dev/null
+	@cmake --build $(RELEASE) -j $(JOBS)
+	@$(RELEASE)/ectally_bench --benchmark_repetitions=3 --benchmark_report_aggregates_only=true \
+	  --benchmark_out=$(RELEASE)/bench.json --benchmark_out_format=json
+	@bench/ratios.py $(RELEASE)/bench.json
+	@$(RELEASE)/election_bench
+	@bench/million_ballots.sh $(RELEASE)
+
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(RELEASE)

@@ -1,0 +1,60 @@
+#!/usr/bin/env python3
+"""Reads the JSON of one ectally_bench run and prints the cost ratios that the targets bound.
+
+Each ratio compares benchmarks of the same run (medians of the repetitions), so it holds up on
+a noisy machine where absolute times do not.
+    ratios.py BENCH_JSON
+"""
+import json
+import sys
+
+UNIT = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}
+
+
+def load(path):
+    with open(path) as f:
+        data = json.load(f)
+    times = {}
+    for run in data["benchmarks"]:
+        if run.get("run_type") == "aggregate" and run.get("aggregate_name") != "median":
+            continue
+        name = run.get("run_name", run["name"])
+        times[name] = run["cpu_time"] * UNIT[run["time_unit"]]
+    return data["context"], times
+
+
+def main():
+    context, t = load(sys.argv[1])
+    mult = t["BM_MultiplyBySecretScalar"]
+    decompress = t["BM_Decompression"]
+    add = t["BM_PointAddition"]
+    rows = [
+        ("tally: an unmatched option / linear scan of 100000 candidates",
+         t["BM_TallyMatchingNothing"] / 4 / (100000 * t["BM_LinearScanCandidate"]), 1e-4),
+        ("addec: per ballot / (8 decompressions + 8 additions)",
+         t["BM_AddecOf1000Ballots"] / 1000 / (8 * (decompress + add)), 1.25),
+        ("dec: per option / (decompression + multiplication)",
+         t["BM_DecOf4Options"] / 4 / (decompress + mult), 1.15),
+        ("enc: per option / two multiplications", t["BM_Enc/4"] / 4 / (2 * mult), 1.15),
+        ("curve context set-up and tear-down / enc with n = 1",
+         t["BM_ContextSetUpAndTearDown"] / t["BM_Enc/1"], 0.10),
+    ]
+    print(f"CPU: {context.get('num_cpus')} x {context.get('mhz_per_cpu')} MHz, "
+          f"{context.get('host_name')}, {context.get('date')}")
+    print()
+    print("| target | measured | bound | holds |")
+    print("|---|---|---|---|")
+    failed = False
+    for label, ratio, bound in rows:
+        holds = ratio <= bound
+        failed |= not holds
+        print(f"| {label} | {ratio:.3g} | {bound:g} | {'yes' if holds else 'NO'} |")
+    print()
+    print(f"linear scan per candidate: {t['BM_LinearScanCandidate'] * 1e6:.1f} us; "
+          f"tally gain on an unmatched option: "
+          f"{100000 * t['BM_LinearScanCandidate'] / (t['BM_TallyMatchingNothing'] / 4):.0f}x")
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
