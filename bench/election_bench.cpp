@@ -84,7 +84,8 @@ int main(int argc, char** argv) {
   row("dec", seconds_since(start), std::to_string(kTrustees) + " trustees");
 
   start = Clock::now();
-  const std::string counts = take(tally(params.c_str(), aggregate.c_str(), partials.c_str(), kOptions));
+  const std::string counts =
+      take(tally(params.c_str(), aggregate.c_str(), partials.c_str(), kOptions));
   row("tally", seconds_since(start), counts);
 
   std::string wanted;
@@ -93,6 +94,7 @@ int main(int argc, char** argv) {
   getrusage(RUSAGE_SELF, &usage);
   std::printf("\nballots text: %.1f MiB; peak memory: %.1f MiB; tally %s the choices\n",
               static_cast<double>(ballots.size()) / (1 << 20),
-              static_cast<double>(usage.ru_maxrss) / 1024, counts == wanted ? "matches" : "DOES NOT match");
+              static_cast<double>(usage.ru_maxrss) / 1024,
+              counts == wanted ? "matches" : "DOES NOT match");
   return counts == wanted ? 0 : 1;
 }

@@ -20,7 +20,7 @@ int main(int argc, char** argv) {
   std::vector<std::string> ballots;
   for (long i = 0; i < distinct; ++i) {
     ballots.push_back(ectally::bench::take(enc(election.params.c_str(), election.joint_key.c_str(),
-                                                static_cast<int32_t>(1 + i % 4), 4)));
+                                               static_cast<int32_t>(1 + i % 4), 4)));
   }
   for (long i = 0; i < total; ++i) {
     const std::string& ballot = ballots[static_cast<std::size_t>(i % distinct)];

@@ -65,8 +65,7 @@ char* dec(const char* secret, const char* aggregate) {
   });
 }
 
-char* tally(const char* params, const char* aggregate, const char* partials,
-            int32_t option_count) {
+char* tally(const char* params, const char* aggregate, const char* partials, int32_t option_count) {
   return ectally::at_boundary("tally", [&] {
     TextStream params_stream(params);
     TextStream aggregate_stream(aggregate);

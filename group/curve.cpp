@@ -29,8 +29,7 @@ BnPtr from_word(unsigned long word) {
 
 }  // namespace
 
-Point::Point(const Curve& curve)
-    : group_(curve.group()), point_(EC_POINT_new(curve.group())) {
+Point::Point(const Curve& curve) : group_(curve.group()), point_(EC_POINT_new(curve.group())) {
   check_alloc(point_ != nullptr, "epoint_init");
 }
 
@@ -69,10 +68,10 @@ Curve::Curve(std::optional<std::int32_t> seed_input)
   const BnPtr y = from_word(1);
   const BnPtr cofactor = from_word(1);
   Point generator(*this);
-  check_alloc(EC_POINT_set_affine_coordinates(group(), generator.get(), x.get(), y.get(),
-                                              bn_ctx()) == 1 &&
-                  EC_GROUP_set_generator(group_.get(), generator.get(), order(), cofactor.get()) == 1,
-              "ecurve_init");
+  check_alloc(
+      EC_POINT_set_affine_coordinates(group(), generator.get(), x.get(), y.get(), bn_ctx()) == 1 &&
+          EC_GROUP_set_generator(group_.get(), generator.get(), order(), cofactor.get()) == 1,
+      "ecurve_init");
 }
 
 void Curve::add(Point& sum, const Point& a, const Point& b) const {

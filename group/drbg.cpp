@@ -37,7 +37,8 @@ Drbg::Drbg(std::optional<std::int32_t> seed_input) {
   std::memcpy(personalization, kPersonalization, sizeof kPersonalization);
   if (seed_input) {
     const auto bits = static_cast<std::uint32_t>(*seed_input);
-    for (int i = 0; i < 4; ++i) personalization[size++] = static_cast<unsigned char>(bits >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+      personalization[size++] = static_cast<unsigned char>(bits >> (8 * i));
   }
   if (EVP_RAND_instantiate(rand_.get(), kStrengthBits, 0, personalization, size, params) != 1)
     throw LibraryError::entropy_failure();

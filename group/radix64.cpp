@@ -49,8 +49,8 @@ void append_radix64(Text& out, const BIGNUM* value) {
 
   // The leading zero bytes give the leading "A" pad; the digit count is then a multiple of 4.
   for (std::size_t i = 0; i < padded; i += 3) {
-    const unsigned group = (unsigned{big_endian[i]} << 16) | (unsigned{big_endian[i + 1]} << 8) |
-                           big_endian[i + 2];
+    const unsigned group =
+        (unsigned{big_endian[i]} << 16) | (unsigned{big_endian[i + 1]} << 8) | big_endian[i + 2];
     out += kAlphabet[(group >> 18) & 63];
     out += kAlphabet[(group >> 12) & 63];
     out += kAlphabet[(group >> 6) & 63];
@@ -110,9 +110,9 @@ void read_radix64(std::string_view text, BIGNUM* into) {
     if (bit / 8 + 1 < little_endian.size())
       little_endian[bit / 8 + 1] |= static_cast<unsigned char>(shifted >> 8);
   }
-  check_alloc(BN_lebin2bn(little_endian.data(), static_cast<int>(little_endian.size()), into) !=
-                  nullptr,
-              "cinstr");
+  check_alloc(
+      BN_lebin2bn(little_endian.data(), static_cast<int>(little_endian.size()), into) != nullptr,
+      "cinstr");
 }
 
 }  // namespace ectally

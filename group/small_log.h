@@ -28,9 +28,9 @@ class SmallLogSearch {
   std::uint32_t bound_;
   bool base_is_infinity_;
   std::uint32_t baby_count_;
-  std::vector<Point> baby_steps_;                              // j*base for j < baby_count_
+  std::vector<Point> baby_steps_;                               // j*base for j < baby_count_
   std::vector<std::pair<std::uint64_t, std::uint32_t>> index_;  // key of j*base, j; sorted
-  Point giant_stride_;                                         // -(baby_count_ * base)
+  Point giant_stride_;                                          // -(baby_count_ * base)
 };
 
 }  // namespace ectally

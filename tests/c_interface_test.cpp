@@ -17,7 +17,12 @@ std::set<std::string> exported_functions(const std::string& binary) {
   std::istringstream lines(run.out);
   std::string address, type, name;
   while (lines >> address >> type >> name) {
-    if (type == "T" || type == "W" || type == "u" || type == "D" || type == "B") names.insert(name);
+    // Versioned names are copies of other libraries' data that an executable always carries;
+    // a sanitizer's runtime brings symbols of its own.
+    if (name.find('@') != std::string::npos || name.rfind("__asan", 0) == 0 ||
+        name.rfind("__ubsan", 0) == 0 || name.rfind("__tsan", 0) == 0)
+      continue;
+    names.insert(name);
   }
   return names;
 }
@@ -30,8 +35,7 @@ TEST(CInterface, TheLibraryExportsExactlyTheSevenOperations) {
 }
 
 TEST(CInterface, TheExecutableExportsTheSevenOperationsToo) {
-  std::set<std::string> names = exported_functions(ECTALLY_EXE);
-  for (const std::string& operation : kOperations) EXPECT_EQ(names.count(operation), 1u) << operation;
+  EXPECT_EQ(exported_functions(ECTALLY_EXE), kOperations);
 }
 
 TEST(CInterfaceDeathTest, LibraryErrorEndsTheHostWithTheReport) {

@@ -21,13 +21,13 @@ inline KeyShare split_share(const std::string& share) {
 
 class Election {
  public:
-  explicit Election(int trustees) : params_(take(param(1))) {
+  explicit Election(int trustees) : params_(take(::param(1))) {
     std::string lines;
     for (int t = 0; t < trustees; ++t) {
-      shares_.push_back(split_share(take(keygen(params_.c_str()))));
+      shares_.push_back(split_share(take(::keygen(params_.c_str()))));
       lines += shares_.back().public_line + "\n";
     }
-    joint_key_ = take(combpk(params_.c_str(), lines.c_str()));
+    joint_key_ = take(::combpk(params_.c_str(), lines.c_str()));
   }
 
   const std::string& params() const { return params_; }
@@ -35,7 +35,7 @@ class Election {
   const std::vector<KeyShare>& shares() const { return shares_; }
 
   std::string ballot(int choice, int options) const {
-    return take(enc(params_.c_str(), joint_key_.c_str(), choice, options));
+    return take(::enc(params_.c_str(), joint_key_.c_str(), choice, options));
   }
 
   std::string ballots(const std::vector<int>& choices, int options) const {
@@ -48,7 +48,8 @@ class Election {
   std::string partials(const std::string& aggregate, const std::vector<int>& trustees) const {
     std::string all;
     for (int t : trustees)
-      all += take(dec(shares_[static_cast<std::size_t>(t)].secret_line.c_str(), aggregate.c_str()));
+      all +=
+          take(::dec(shares_[static_cast<std::size_t>(t)].secret_line.c_str(), aggregate.c_str()));
     return all;
   }
 
@@ -60,7 +61,7 @@ class Election {
 
   std::string count(const std::string& aggregate, int options) const {
     const std::string all = partials(aggregate, everyone());
-    return take(tally(params_.c_str(), aggregate.c_str(), all.c_str(), options));
+    return take(::tally(params_.c_str(), aggregate.c_str(), all.c_str(), options));
   }
 
  private:

@@ -120,8 +120,8 @@ TEST_F(Operations, CombpkIgnoresOrderWhiteSpaceAndTheRestOfTheParameters) {
   const std::string& b = election.shares()[1].public_line;
   const std::string g_only = pair_at(election.params(), 0);
   const std::string expected = election.joint_key();
-  for (const std::string& lines : {a + "\n" + b, b + "\n" + a, a + " " + b, "\n " + a + " \t\t" + b + "\n",
-                                   a + "\n" + b + "\n"}) {
+  for (const std::string& lines : {a + "\n" + b, b + "\n" + a, a + " " + b,
+                                   "\n " + a + " \t\t" + b + "\n", a + "\n" + b + "\n"}) {
     SCOPED_TRACE(lines);
     EXPECT_EQ(take(combpk(election.params().c_str(), lines.c_str())), expected);
     EXPECT_EQ(take(combpk(g_only.c_str(), lines.c_str())), expected);

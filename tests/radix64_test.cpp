@@ -74,7 +74,8 @@ TEST(Radix64, WriterIsStandardBase64OfTheBigEndianBytes) {
     unsigned char base64[64];
     const int size = EVP_EncodeBlock(base64, with_zeros, padded);
     const BnPtr value(BN_bin2bn(bytes, length, nullptr));
-    EXPECT_EQ(written(value.get()), std::string(reinterpret_cast<char*>(base64), static_cast<std::size_t>(size)));
+    EXPECT_EQ(written(value.get()),
+              std::string(reinterpret_cast<char*>(base64), static_cast<std::size_t>(size)));
   }
 }
 
@@ -84,10 +85,24 @@ TEST(Radix64, ReaderTable) {
     const char* hex;
   };
   const Case cases[] = {
-      {"", "0"},          {" \t\n\r", "0"},   {"====", "0"},   {"B", "1"},
-      {"AB", "1"},        {"AAAB", "1"},      {"AQ==", "1"},   {"AAE=", "1"},
-      {"BA", "40"},       {"AB=C", "2"},      {"AB CD", "1083"}, {"ABCD\n", "1083"},
-      {" AAAB ", "1"},    {"A\x01" "B", "1"},  {"//8=", "ffff"}, {"/w==", "ff"},
+      {"", "0"},
+      {" \t\n\r", "0"},
+      {"====", "0"},
+      {"B", "1"},
+      {"AB", "1"},
+      {"AAAB", "1"},
+      {"AQ==", "1"},
+      {"AAE=", "1"},
+      {"BA", "40"},
+      {"AB=C", "2"},
+      {"AB CD", "1083"},
+      {"ABCD\n", "1083"},
+      {" AAAB ", "1"},
+      {"A\x01"
+       "B",
+       "1"},
+      {"//8=", "ffff"},
+      {"/w==", "ff"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

@@ -43,9 +43,8 @@ class Tally : public ::testing::Test {
 
 TEST_F(Tally, FindsEveryCountUpToTheBoundAndNoneBeyond) {
   // 317 baby steps, giant steps in blocks of 32: counts on and around each seam.
-  const std::vector<unsigned> counts = {1,     2,     316,   317,   318,   10143, 10144,
-                                        10145, 20288, 54321, 99998, 99999, 100000, 100001,
-                                        123456};
+  const std::vector<unsigned> counts = {1,     2,     316,   317,   318,    10143,  10144, 10145,
+                                        20288, 54321, 99998, 99999, 100000, 100001, 123456};
   std::string expected;
   for (unsigned m : counts)
     expected += (expected.empty() ? "" : " ") + std::to_string(m > 99999 ? 100000 : m);

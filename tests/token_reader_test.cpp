@@ -51,8 +51,8 @@ TEST_F(TokenReaderTest, ParityTableOfDecimalForms) {
   };
   // For x = 2 the principal root s is even, so a parity other than 0 or 1 gives p - s, odd.
   const Case cases[] = {
-      {"AAAC 0", "AAAC 0"},  {"AAAC 1", "AAAC 1"},  {"AAAC +1", "AAAC 1"}, {"AAAC 2", "AAAC 1"},
-      {"AAAC -1", "AAAC 1"}, {"AAAC 007", "AAAC 1"}, {"AAAC -", "AAAC 0"}, {"AAAC 0x1", "AAAC 0"},
+      {"AAAC 0", "AAAC 0"},  {"AAAC 1", "AAAC 1"},   {"AAAC +1", "AAAC 1"}, {"AAAC 2", "AAAC 1"},
+      {"AAAC -1", "AAAC 1"}, {"AAAC 007", "AAAC 1"}, {"AAAC -", "AAAC 0"},  {"AAAC 0x1", "AAAC 0"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
