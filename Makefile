@@ -4,8 +4,10 @@ MAKEFLAGS += --no-print-directory
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
 RELEASE ?= build-release
+FUZZ ?= build-fuzz
+FUZZ_SECONDS ?= 60
 
-.PHONY: all deps configure build demo test bench clean
+.PHONY: all deps configure build demo test bench fuzz clean
 
 all: build
 
@@ -36,5 +38,13 @@ bench:
 	@$(RELEASE)/election_bench
 	@bench/million_ballots.sh $(RELEASE)
 
+# libFuzzer harnesses (clang, with ASan and UBSan), each run for FUZZ_SECONDS.
+fuzz:
+	@scripts/install-deps.sh clang libclang-rt-14-dev
+	@CC=clang CXX=clang++ cmake -S . -B $(FUZZ) -DECTALLY_FUZZ=ON -DECTALLY_TESTS=OFF \
+	  -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
+	@cmake --build $(FUZZ) -j $(JOBS) --target fuzzers
+	@fuzz/run.sh $(FUZZ) $(FUZZ_SECONDS)
+
 clean:
-	rm -rf $(BUILD) $(RELEASE)
+	rm -rf $(BUILD) $(RELEASE) $(FUZZ)

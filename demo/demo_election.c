@@ -1,6 +1,7 @@
 /* A whole demo election through the public interface: 3 trustees, a few hundred voters with
  * random choices among 4 options. Prints each phase, the tally, and whether it matches the
- * choices that were made. Exit status 0 when it does. */
+ * choices that were made. Exit status 0 when it does.
+ *   demo_election [VOTERS]   (default 300) */
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -9,7 +10,7 @@
 
 #include "ectally.h"
 
-enum { TRUSTEES = 3, VOTERS = 300, OPTIONS = 4 };
+enum { TRUSTEES = 3, DEFAULT_VOTERS = 300, OPTIONS = 4 };
 
 /* Appends `piece` to the growing text `*text` of length `*length`, then the separator. */
 static void append(char** text, size_t* length, const char* piece, const char* separator) {
@@ -25,11 +26,16 @@ static void append(char** text, size_t* length, const char* piece, const char* s
   *length += piece_length + separator_length;
 }
 
-int main(void) {
+int main(int argc, char** argv) {
+  const int voters = argc > 1 ? atoi(argv[1]) : DEFAULT_VOTERS;
+  if (voters <= 0) {
+    fputs("usage: demo_election [VOTERS]\n", stderr);
+    return 2;
+  }
   unsigned seed = (unsigned)time(NULL);
   srand(seed);
   printf("Demo election: %d trustees, %d voters, %d options (choices seeded with %u)\n", TRUSTEES,
-         VOTERS, OPTIONS, seed);
+         voters, OPTIONS, seed);
 
   char* params = param((int32_t)seed);
   printf("1. param: g and h drawn\n   %s\n", params);
@@ -55,14 +61,14 @@ int main(void) {
   int expected[OPTIONS] = {0};
   char* ballots = NULL;
   size_t ballots_length = 0;
-  for (int v = 0; v < VOTERS; ++v) {
+  for (int v = 0; v < voters; ++v) {
     int choice = 1 + rand() % OPTIONS;
     ++expected[choice - 1];
     char* ballot = enc(params, joint_key, choice, OPTIONS);
     append(&ballots, &ballots_length, ballot, "\n");
     free(ballot);
   }
-  printf("4. enc: %d ballots cast (%zu bytes of ballots)\n", VOTERS, ballots_length);
+  printf("4. enc: %d ballots cast (%zu bytes of ballots)\n", voters, ballots_length);
 
   char* aggregate = addec(ballots, OPTIONS);
   printf("5. addec: ballots added option by option into the aggregate\n");

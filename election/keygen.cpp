@@ -22,7 +22,7 @@ Text keygen(std::istream& params) {
   reserve_text(out, 256, "keygen");  // room for it all: no reallocation leaves a copy of x1
   append_points(out, curve, shares);
   out += '\n';
-  append_radix64(out, x1.get());
+  append_secret_radix64(out, x1.get());
   return out;
 }
 

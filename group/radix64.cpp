@@ -5,24 +5,18 @@
 #include <array>
 #include <vector>
 
+#include "group/constant_time.h"
 #include "group/library_error.h"
 
 namespace ectally {
 namespace {
 
-constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-constexpr int kNotADigit = -1;
 constexpr std::size_t kMaxDigitPositions = 100;
 constexpr std::size_t kValueDigits = 50;  // 50 digits of 6 bits: every value below 2^300
 
-int digit_value(unsigned char c) {
-  if (c >= 'A' && c <= 'Z') return c - 'A';
-  if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-  if (c >= '0' && c <= '9') return c - '0' + 52;
-  if (c == '+') return 62;
-  if (c == '/') return 63;
-  return kNotADigit;
-}
+// What a character is to the reader. Only its class steers the reading; a digit's value never
+// does, so a secret scalar's text is read without branches on its digits.
+enum CharClass : unsigned char { kInvalid = 0, kDigit = 1, kSkipped = 2, kPad = 4 };
 
 // Wipes the digits of a possibly secret integer when the reader or writer leaves.
 template <class Buffer>
@@ -37,25 +31,39 @@ class Wiped {
   Buffer& buffer_;
 };
 
+// Appends the digits of big-endian bytes whose count is a multiple of three: four digits for
+// every three bytes, without branches or table look-ups on their values.
+void append_digits(Text& out, const unsigned char* bytes, std::size_t size) {
+  for (std::size_t i = 0; i < size; i += 3) {
+    const std::uint32_t group = (std::uint32_t{bytes[i]} << 16) |
+                                (std::uint32_t{bytes[i + 1]} << 8) | bytes[i + 2];
+    out += ct::char_of((group >> 18) & 63);
+    out += ct::char_of((group >> 12) & 63);
+    out += ct::char_of((group >> 6) & 63);
+    out += ct::char_of(group & 63);
+  }
+}
+
 }  // namespace
 
 void append_radix64(Text& out, const BIGNUM* value) {
   const int bytes = BN_num_bytes(value);
   if (bytes == 0) return;
+  // The leading zero bytes give the leading "A" pad; the digit count is then a multiple of 4.
   const std::size_t padded = (static_cast<std::size_t>(bytes) + 2) / 3 * 3;
   std::vector<unsigned char, WipingAllocator<unsigned char>> big_endian(padded);
   Wiped<decltype(big_endian)> wipe(big_endian);
   check_alloc(BN_bn2binpad(value, big_endian.data(), static_cast<int>(padded)) >= 0, "cotstr");
+  append_digits(out, big_endian.data(), padded);
+}
 
-  // The leading zero bytes give the leading "A" pad; the digit count is then a multiple of 4.
-  for (std::size_t i = 0; i < padded; i += 3) {
-    const unsigned group =
-        (unsigned{big_endian[i]} << 16) | (unsigned{big_endian[i + 1]} << 8) | big_endian[i + 2];
-    out += kAlphabet[(group >> 18) & 63];
-    out += kAlphabet[(group >> 12) & 63];
-    out += kAlphabet[(group >> 6) & 63];
-    out += kAlphabet[group & 63];
-  }
+void append_secret_radix64(Text& out, const BIGNUM* scalar) {
+  // A random scalar has exactly 256 bits: 33 bytes with one zero byte in front, 44 digits.
+  std::array<unsigned char, 33> big_endian{};
+  Wiped<decltype(big_endian)> wipe(big_endian);
+  check_alloc(BN_bn2binpad(scalar, big_endian.data(), static_cast<int>(big_endian.size())) >= 0,
+              "cotstr");
+  append_digits(out, big_endian.data(), big_endian.size());
 }
 
 void read_radix64(std::string_view text, BIGNUM* into) {
@@ -64,24 +72,29 @@ void read_radix64(std::string_view text, BIGNUM* into) {
   Wiped<decltype(digits)> wipe_digits(digits);
   std::size_t placed = 0;
   unsigned pads = 0;
-  unsigned carry = 0;
+  std::uint32_t carry = 0;
   bool first_after_pad = true;
 
-  auto place = [&](unsigned digit) {
+  auto place = [&](std::uint32_t digit) {
     if (placed == kMaxDigitPositions) throw LibraryError::too_many_digits();
     digits[placed++] = static_cast<unsigned char>(digit);
   };
 
   for (auto it = text.rbegin(); it != text.rend(); ++it) {
-    const auto c = static_cast<unsigned char>(*it);
-    if (c >= 1 && c <= 32) continue;
-    if (c == '=') {
+    const auto c = static_cast<std::uint32_t>(static_cast<unsigned char>(*it));
+    std::uint32_t is_digit = 0;
+    const std::uint32_t digit = ct::digit_of(c, is_digit);
+    auto char_class = static_cast<unsigned char>((is_digit & kDigit) |
+                                                 (ct::in_range(c, 1, 32) & kSkipped) |
+                                                 (ct::in_range(c, '=', '=') & kPad));
+    ct::declassify(&char_class, sizeof char_class);  // where the digits stand is no secret
+
+    if (char_class == kSkipped) continue;
+    if (char_class == kPad) {
       ++pads;
       continue;
     }
-    const int d = digit_value(c);
-    if (d == kNotADigit || pads > 2) throw LibraryError::input_format();
-    const auto digit = static_cast<unsigned>(d);
+    if (char_class == kInvalid || pads > 2) throw LibraryError::input_format();
     if (pads > 0 && first_after_pad) {
       // The digit just left of the pad holds only the top bits of the last whole digit.
       carry = digit >> (2 * pads);
@@ -95,9 +108,9 @@ void read_radix64(std::string_view text, BIGNUM* into) {
   }
   if (pads > 0 && carry > 0) place(carry);
 
-  for (std::size_t j = kValueDigits; j < placed; ++j) {
-    if (digits[j] != 0) throw LibraryError::number_too_big();
-  }
+  unsigned char beyond = 0;
+  for (std::size_t j = kValueDigits; j < placed; ++j) beyond |= digits[j];
+  if (beyond != 0) throw LibraryError::number_too_big();
 
   // Pack the 6-bit digits into little-endian bytes: 50 digits make 300 bits, 38 bytes.
   std::array<unsigned char, (kValueDigits * 6 + 7) / 8> little_endian{};

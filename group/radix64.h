@@ -13,6 +13,10 @@ namespace ectally {
 
 void append_radix64(Text& out, const BIGNUM* value);
 
+// The same text for a secret random scalar (exactly 256 bits), written without branches or
+// table look-ups on its digits.
+void append_secret_radix64(Text& out, const BIGNUM* scalar);
+
 // Reads the whole of `text` as one integer into `into`. Characters with codes 1 to 32 are
 // skipped wherever they stand, "=" is a pad that shifts the digits to its left, a character
 // outside the alphabet gives the "Input format error" stop, and more than 100 digit positions

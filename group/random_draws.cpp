@@ -3,6 +3,7 @@
 
 #include <array>
 
+#include "group/constant_time.h"
 #include "group/curve.h"
 #include "group/library_error.h"
 #include "group/point_codec.h"
@@ -18,6 +19,7 @@ SecretBnPtr Curve::random_scalar() {
   do {
     drbg_.generate(bytes.data(), bytes.size());
   } while ((bytes[0] & 0x80) == 0);
+  ct::classify(bytes.data(), bytes.size());  // from here on the drawn bytes are the secret
   const bool ok = BN_bin2bn(bytes.data(), static_cast<int>(bytes.size()), scalar.get()) != nullptr;
   OPENSSL_cleanse(bytes.data(), bytes.size());
   check_alloc(ok, "strong_rand");

@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "group/constant_time.h"
+#include "group/curve.h"
 #include "group/library_error.h"
 #include "tests/test_support.h"
 
@@ -76,6 +78,30 @@ TEST(Radix64, WriterIsStandardBase64OfTheBigEndianBytes) {
     const BnPtr value(BN_bin2bn(bytes, length, nullptr));
     EXPECT_EQ(written(value.get()),
               std::string(reinterpret_cast<char*>(base64), static_cast<std::size_t>(size)));
+  }
+}
+
+TEST(Radix64, BranchFreeDigitMappingMatchesTheAlphabet) {
+  const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  for (std::uint32_t v = 0; v < 64; ++v) EXPECT_EQ(ct::char_of(v), alphabet[v]) << v;
+  for (std::uint32_t c = 0; c < 256; ++c) {
+    std::uint32_t is_digit = 0;
+    const std::uint32_t digit = ct::digit_of(c, is_digit);
+    const auto found = alphabet.find(static_cast<char>(c));
+    EXPECT_EQ(is_digit != 0, c != 0 && found != std::string::npos) << c;
+    if (is_digit != 0) {
+      EXPECT_EQ(digit, found) << c;
+    }
+  }
+}
+
+TEST(Radix64, SecretWriterGivesTheSameTextForRandomScalars) {
+  Curve curve;
+  for (int i = 0; i < 32; ++i) {
+    const SecretBnPtr k = curve.random_scalar();
+    Text secret;
+    append_secret_radix64(secret, k.get());
+    EXPECT_EQ(std::string(secret.c_str()), written(k.get()));
   }
 }
 

@@ -1,0 +1,52 @@
+#!/usr/bin/env python3
+"""Writes the seed corpora fuzz/corpus/NAME/ from a small real election, run through the
+library built in build/ (make build first). Run from the repository root."""
+import ctypes
+import ctypes.util
+import os
+
+lib = ctypes.CDLL("build/libectally.so")
+libc = ctypes.CDLL(ctypes.util.find_library("c"))
+for name in ["param", "keygen", "combpk", "enc", "addec", "dec", "tally"]:
+    getattr(lib, name).restype = ctypes.c_void_p
+
+
+def call(name, *args):
+    pointer = getattr(lib, name)(*args)
+    text = ctypes.string_at(pointer)
+    libc.free(ctypes.c_void_p(pointer))
+    return text
+
+
+def small_int(value, low):
+    return bytes([value - low])
+
+
+params = call("param", 1)
+shares = [call("keygen", params) for _ in range(2)]
+public_lines = b"\n".join(share.split(b"\n")[0] for share in shares)
+secrets = [share.split(b"\n")[1] for share in shares]
+joint_key = call("combpk", params, public_lines)
+ballots = [call("enc", params, joint_key, choice, 2) for choice in (1, 2, 2)]
+aggregate = call("addec", b"\n".join(ballots), 2)
+partials = b"".join(call("dec", secret, aggregate) for secret in secrets)
+
+seeds = {
+    "radix64": [b"AAAB", b"AQ==", b"AB=C", secrets[0], b"A===", b"A" * 101, b" AAE=\n"],
+    "point_reader": [params, ballots[0], b" 0 1abc AAAC 2"],
+    "param": [b"\x00\x00\x00\x07", b"\xff\xff\xff\xff"],
+    "keygen": [params, params.split(b" ")[0] + b" 0"],
+    "combpk": [params + b"\0" + public_lines, params + b"\0"],
+    "enc": [small_int(2, -2) + small_int(1, -2) + params + b"\0" + joint_key,
+            small_int(1, -2) + small_int(5, -2) + params + b"\0"],
+    "addec": [small_int(2, -2) + b"\n".join(ballots), small_int(1, -2) + b" "],
+    "dec": [secrets[0] + b"\0" + aggregate, secrets[1] + b"\n\0" + ballots[0]],
+    "tally": [small_int(2, -2) + params + b"\0" + aggregate + b"\0" + partials,
+              small_int(3, -2) + params + b"\0\0"],
+}
+for name, inputs in seeds.items():
+    folder = os.path.join("fuzz", "corpus", name)
+    os.makedirs(folder, exist_ok=True)
+    for i, data in enumerate(inputs):
+        with open(os.path.join(folder, f"seed-{i}"), "wb") as out:
+            out.write(data)
