@@ -27,17 +27,17 @@ inline std::uint32_t digit_of(std::uint32_t c, std::uint32_t& is_digit) {
   const std::uint32_t plus = in_range(c, '+', '+');
   const std::uint32_t slash = in_range(c, '/', '/');
   is_digit = upper | lower | decimal | plus | slash;
-  return (upper & (c - 'A')) | (lower & (c - 'a' + 26)) | (decimal & (c - '0' + 52)) |
-         (plus & 62) | (slash & 63);
+  return (upper & (c - 'A')) | (lower & (c - 'a' + 26)) | (decimal & (c - '0' + 52)) | (plus & 62) |
+         (slash & 63);
 }
 
 // The character of a radix-64 digit v < 64.
 inline char char_of(std::uint32_t v) {
   std::uint32_t c = v + 'A';
-  c += at_least(v, 26) & 6;             // 'a' = 26 + 71
-  c -= at_least(v, 52) & 75;            // '0' = 52 - 4
-  c -= at_least(v, 62) & 15;            // '+' = 62 - 19
-  c += at_least(v, 63) & 3;             // '/' = 63 - 16
+  c += at_least(v, 26) & 6;   // 'a' = 26 + 71
+  c -= at_least(v, 52) & 75;  // '0' = 52 - 4
+  c -= at_least(v, 62) & 15;  // '+' = 62 - 19
+  c += at_least(v, 63) & 3;   // '/' = 63 - 16
   return static_cast<char>(c);
 }
 

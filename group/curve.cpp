@@ -4,7 +4,11 @@
 
 #include "group/curve.h"
 
+#include <array>
+
+#include "group/constant_time.h"
 #include "group/library_error.h"
+#include "group/scalar_reduction.h"
 
 namespace ectally {
 namespace {
@@ -26,6 +30,27 @@ BnPtr from_word(unsigned long word) {
   check_alloc(value && BN_set_word(value.get(), word), "mirvar");
   return value;
 }
+
+#if defined(ECTALLY_CTIME_CHECK)
+// For the timing check only: a product by a secret scalar is public by design, so its
+// coordinates are declassified and the check goes on following the secrets alone.
+void declassify_product(const Curve& curve, Point& product) {
+  if (curve.is_infinity(product)) return;
+  BnPtr x(BN_new()), y(BN_new());
+  std::array<unsigned char, 32> x_bytes{}, y_bytes{};
+  check_alloc(EC_POINT_get_affine_coordinates(curve.group(), product.get(), x.get(), y.get(),
+                                              curve.bn_ctx()) == 1 &&
+                  BN_bn2binpad(x.get(), x_bytes.data(), 32) == 32 &&
+                  BN_bn2binpad(y.get(), y_bytes.data(), 32) == 32,
+              "declassify");
+  ct::declassify(x_bytes.data(), x_bytes.size());
+  ct::declassify(y_bytes.data(), y_bytes.size());
+  check_alloc(BN_bin2bn(x_bytes.data(), 32, x.get()) && BN_bin2bn(y_bytes.data(), 32, y.get()) &&
+                  EC_POINT_set_affine_coordinates(curve.group(), product.get(), x.get(), y.get(),
+                                                  curve.bn_ctx()) == 1,
+              "declassify");
+}
+#endif
 
 }  // namespace
 
@@ -83,10 +108,20 @@ void Curve::negate(Point& point) const {
 }
 
 void Curve::multiply(Point& product, const Point& point, const BIGNUM* k) const {
+  // The ladder is constant-time for scalars below the order only, so the scalar is reduced
+  // first, in constant time; the product depends on k mod n alone.
+  SecretBnPtr reduced(BN_new());
+  check_alloc(reduced != nullptr, "ecurve_mult");
+  BN_set_flags(reduced.get(), BN_FLG_CONSTTIME);
+  reduce_secret_scalar(reduced.get(), k, order());
   // One point and one scalar, no generator term: OpenSSL then always takes its Montgomery
   // ladder, whatever the scalar's flags.
-  check_alloc(EC_POINT_mul(group(), product.get(), nullptr, point.get(), k, bn_ctx()) == 1,
-              "ecurve_mult");
+  check_alloc(
+      EC_POINT_mul(group(), product.get(), nullptr, point.get(), reduced.get(), bn_ctx()) == 1,
+      "ecurve_mult");
+#if defined(ECTALLY_CTIME_CHECK)
+  declassify_product(*this, product);
+#endif
 }
 
 bool Curve::equal(const Point& a, const Point& b) const {

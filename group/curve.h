@@ -50,7 +50,7 @@ class Curve {
   // Group law. `sum` may be the same object as either operand.
   void add(Point& sum, const Point& a, const Point& b) const;
   void negate(Point& point) const;
-  // k*P for any non-negative k, by its value mod n, on OpenSSL's constant-time ladder: the
+  // k*P for any k below 2^320, by its value mod n, on OpenSSL's constant-time ladder: the
   // scalar may be a secret.
   void multiply(Point& product, const Point& point, const BIGNUM* k) const;
   bool equal(const Point& a, const Point& b) const;

@@ -35,8 +35,8 @@ class Wiped {
 // every three bytes, without branches or table look-ups on their values.
 void append_digits(Text& out, const unsigned char* bytes, std::size_t size) {
   for (std::size_t i = 0; i < size; i += 3) {
-    const std::uint32_t group = (std::uint32_t{bytes[i]} << 16) |
-                                (std::uint32_t{bytes[i + 1]} << 8) | bytes[i + 2];
+    const std::uint32_t group =
+        (std::uint32_t{bytes[i]} << 16) | (std::uint32_t{bytes[i + 1]} << 8) | bytes[i + 2];
     out += ct::char_of((group >> 18) & 63);
     out += ct::char_of((group >> 12) & 63);
     out += ct::char_of((group >> 6) & 63);
@@ -84,9 +84,9 @@ void read_radix64(std::string_view text, BIGNUM* into) {
     const auto c = static_cast<std::uint32_t>(static_cast<unsigned char>(*it));
     std::uint32_t is_digit = 0;
     const std::uint32_t digit = ct::digit_of(c, is_digit);
-    auto char_class = static_cast<unsigned char>((is_digit & kDigit) |
-                                                 (ct::in_range(c, 1, 32) & kSkipped) |
-                                                 (ct::in_range(c, '=', '=') & kPad));
+    auto char_class =
+        static_cast<unsigned char>((is_digit & kDigit) | (ct::in_range(c, 1, 32) & kSkipped) |
+                                   (ct::in_range(c, '=', '=') & kPad));
     ct::declassify(&char_class, sizeof char_class);  // where the digits stand is no secret
 
     if (char_class == kSkipped) continue;

@@ -6,6 +6,7 @@
 
 #include "group/point_codec.h"
 #include "group/radix64.h"
+#include "group/scalar_reduction.h"
 #include "tests/test_support.h"
 
 namespace ectally {
@@ -156,6 +157,26 @@ TEST_F(CurveTest, GroupLaw) {
   EXPECT_TRUE(curve.equal(infinity, Point(curve)));
   EXPECT_FALSE(curve.equal(infinity, p));
   EXPECT_FALSE(curve.equal(p, q));
+}
+
+TEST_F(CurveTest, ConstantTimeReductionAgreesWithDivision) {
+  std::vector<BnPtr> values;
+  for (const char* hex :
+       {"0", "1", "2523648240000001ba344d8000000007ff9f800000000010a10000000000000c",
+        "2523648240000001ba344d8000000007ff9f800000000010a10000000000000d",
+        "ffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff"})
+    values.push_back(bn_hex(hex));
+  for (int bits : {64, 253, 254, 255, 256, 299, 300, 319, 320}) {
+    values.emplace_back(BN_new());
+    BN_rand(values.back().get(), bits, BN_RAND_TOP_ONE, BN_RAND_BOTTOM_ANY);
+  }
+  for (const BnPtr& value : values) {
+    SCOPED_TRACE(to_hex(value.get()));
+    BnPtr expected(BN_new()), reduced(BN_new());
+    BN_nnmod(expected.get(), value.get(), curve.order(), curve.bn_ctx());
+    reduce_secret_scalar(reduced.get(), value.get(), curve.order());
+    EXPECT_EQ(BN_cmp(reduced.get(), expected.get()), 0);
+  }
 }
 
 TEST_F(CurveTest, BatchAffineConversionKeepsEveryPointAndTheInfinity) {

@@ -56,7 +56,7 @@ TEST_F(Differential, DecompressionUndoesCompression) {
   for (int i = 0; i < 200; ++i) {
     Point point = curve.random_point();
     const BnPtr k = random_scalar_below_2_to(256);
-    curve.multiply(point, point, k.get());  // odd and even y alike
+    curve.multiply(point, point, k.get());   // odd and even y alike
     if (curve.is_infinity(point)) continue;  // its text " 0" reads back as the x value 52
     EXPECT_TRUE(curve.equal(point_from(curve, pair_text(curve, point)), point));
   }

@@ -1,0 +1,50 @@
+// The timing check: run under valgrind, with every secret scalar's bytes marked undefined, so
+// that valgrind reports each branch and memory index that depends on a secret. The scalars of
+// keygen and enc are marked by the library as they are drawn; dec's secret text is marked here.
+//   ctime_check keygen|enc|dec
+// runs that one operation, so that each one's reports stand alone (valgrind reports a stack only
+// the first time it is met). The phase name goes to standard error before valgrind's reports.
+#include <cstdio>
+#include <sstream>
+#include <string>
+
+#include "election/operations.h"
+#include "group/constant_time.h"
+#include "group/token_reader.h"
+
+namespace {
+
+class Tokens : public std::istringstream {
+ public:
+  explicit Tokens(const std::string& text) : std::istringstream(text) {
+    ectally::use_token_rules(*this);
+  }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string operation = argc > 1 ? argv[1] : "";
+  // Public inputs with no secret behind them: g and h, with g standing in for the joint key
+  // and the pair (g, h) for an aggregate.
+  const std::string params = ectally::param(1).c_str();
+  std::fprintf(stderr, "@@ phase %s\n", operation.c_str());
+  ectally::Text result;
+  if (operation == "keygen") {
+    Tokens in(params);
+    result = ectally::keygen(in);
+  } else if (operation == "enc") {
+    Tokens in(params), key(params);
+    result = ectally::enc(in, key, 1, 2);
+  } else if (operation == "dec") {
+    std::string secret = "AKmVsQ3dPj0n8Jq2ZxT5wLcYbE7uHf1GiR9oNa4Ds6Ue";
+    ectally::ct::classify(secret.data(), secret.size());
+    Tokens aggregate(params + " " + params);
+    result = ectally::dec(secret, aggregate);
+  } else {
+    std::fprintf(stderr, "usage: ctime_check keygen|enc|dec\n");
+    return 2;
+  }
+  std::fprintf(stderr, "@@ phase done\n");
+  return 0;
+}
