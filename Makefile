@@ -4,10 +4,12 @@ MAKEFLAGS += --no-print-directory
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
 RELEASE ?= build-release
+ASAN ?= build-asan
+TSAN ?= build-tsan
 FUZZ ?= build-fuzz
 FUZZ_SECONDS ?= 60
 
-.PHONY: all deps configure build demo test bench fuzz clean
+.PHONY: all deps configure build demo test test-asan test-tsan memcheck ctime bench fuzz clean
 
 all: build
 
@@ -25,6 +27,28 @@ demo: build
 
 test: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# The whole suite under AddressSanitizer and UndefinedBehaviorSanitizer, halting on the first
+# report; the concurrency test under ThreadSanitizer.
+test-asan: deps
+	@cmake -S . -B $(ASAN) -DECTALLY_SANITIZER=address -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
+	@cmake --build $(ASAN) -j $(JOBS)
+	@cd $(ASAN) && ASAN_OPTIONS=halt_on_error=1:detect_leaks=1 ctest --output-on-failure -j $(JOBS)
+
+test-tsan: deps
+	@cmake -S . -B $(TSAN) -DECTALLY_SANITIZER=thread -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
+	@cmake --build $(TSAN) -j $(JOBS) --target ectally_tests
+	@TSAN_OPTIONS=halt_on_error=1 $(TSAN)/tests/ectally_tests --gtest_filter='Concurrency.*'
+
+# valgrind memcheck on a whole election, through the library and the command line.
+memcheck: build
+	@scripts/install-deps.sh valgrind
+	@scripts/memcheck.sh $(BUILD)
+
+# The timing check: valgrind reports every branch or memory index that depends on a secret.
+ctime: deps
+	@scripts/install-deps.sh valgrind python3
+	@scripts/ctime_check.sh build-ctime
 
 # Benchmarks in a Release build: the group primitives and the operations (with the ratios that
 # the performance targets bound), a whole election, and a million ballots from standard input.
@@ -47,4 +71,4 @@ fuzz:
 	@fuzz/run.sh $(FUZZ) $(FUZZ_SECONDS)
 
 clean:
-	rm -rf $(BUILD) $(RELEASE) $(FUZZ)
+	rm -rf $(BUILD) $(RELEASE) $(FUZZ) $(ASAN) $(TSAN) build-ctime

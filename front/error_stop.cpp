@@ -4,8 +4,8 @@
 
 namespace ectally {
 
-void stop_process(const LibraryError& error) {
-  std::fputs(error.report().c_str(), stderr);
+void stop_process(const std::string& report) {
+  std::fputs(report.c_str(), stderr);
   std::fflush(stderr);
   std::exit(2);
 }

@@ -5,24 +5,28 @@
 #include <cstdio>
 #include <exception>
 #include <new>
+#include <string>
 
 #include "group/library_error.h"
 
 namespace ectally {
 
-[[noreturn]] void stop_process(const LibraryError& error);
+[[noreturn]] void stop_process(const std::string& report);
 
 // Runs one operation call at the edge of the library, where a library error or exhausted
-// memory becomes the error stop.
+// memory becomes the error stop. The process ends after the handler has left, so that the
+// exception and everything the call held are released first.
 template <class Operation>
 auto at_boundary(const char* routine, Operation&& operation) -> decltype(operation()) {
+  std::string report;
   try {
     return operation();
   } catch (const LibraryError& error) {
-    stop_process(error);
+    report = error.report();
   } catch (const std::bad_alloc&) {
-    stop_process(LibraryError::out_of_space(routine));
+    report = LibraryError::out_of_space(routine).report();
   }
+  stop_process(report);
 }
 
 }  // namespace ectally
