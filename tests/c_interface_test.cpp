@@ -39,9 +39,7 @@ TEST(CInterface, TheExecutableExportsTheSevenOperationsToo) {
 }
 
 TEST(CInterfaceDeathTest, LibraryErrorEndsTheHostWithTheReport) {
-  EXPECT_EXIT(free(keygen("AAA# 0")), ::testing::ExitedWithCode(2),
-              "\nMIRACL error from routine instr\n              called from cinstr\n"
-              "              called from your program\nInput format error\n");
+  EXPECT_EXIT(free(keygen("AAA# 0")), ::testing::ExitedWithCode(2), testing::kInputFormatReport);
   EXPECT_EXIT(free(dec(std::string(101, 'A').c_str(), "")), ::testing::ExitedWithCode(2),
               "Overflow - Number too big");
   EXPECT_EXIT(free(enc("AAA0 0", "AAA0 0", 1, 2147483647)), ::testing::ExitedWithCode(2),

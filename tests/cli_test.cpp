@@ -91,16 +91,9 @@ TEST(CommandLine, LibraryErrorsReportOnStandardErrorWithStatusTwo) {
     std::vector<std::string> args;
     std::string report;
   };
-  const std::string format =
-      "\nMIRACL error from routine instr\n              called from cinstr\n"
-      "              called from your program\nInput format error\n";
-  const std::string too_big =
-      "\nMIRACL error from routine cinstr\n              called from your program\n"
-      "Overflow - Number too big\n";
-  const std::string too_long =
-      "\nMIRACL error from routine putdig\n              called from instr\n"
-      "              called from cinstr\n              called from your program\n"
-      "Overflow - Number too big\n";
+  const std::string& format = testing::kInputFormatReport;
+  const std::string& too_big = testing::kTooBigReport;
+  const std::string& too_long = testing::kTooLongReport;
   const std::vector<Case> cases = {
       {{"combpk", "-1 0", "AAA0 0 AAA0 0 AAA0 0"}, format},
       {{"addec", "AAA0 0 A=== 0", "1"}, format},

@@ -8,6 +8,7 @@
 #include "group/radix64.h"
 #include "group/scalar_reduction.h"
 #include "tests/test_support.h"
+#include "tests/vectors/known_answers.h"
 
 namespace ectally {
 namespace {
@@ -17,21 +18,13 @@ using testing::pair_text;
 using testing::point_from;
 using testing::to_hex;
 
-struct RadixVector {
-  const char* hex;
-  const char* text;
-};
-struct DecompressVector {
-  const char* token;
-  int parity;
-  bool exists;
-  const char* y_hex;
-};
-struct MultiplyVector {
-  const char* k_hex;
-  const char* pair;
-};
-#include "tests/vectors/known_answers.inc"
+using testing::DecompressVector;
+using testing::kDecompressVectors;
+using testing::kMultiplyBase;
+using testing::kMultiplyVectors;
+using testing::kRadixVectors;
+using testing::MultiplyVector;
+using testing::RadixVector;
 
 class CurveTest : public ::testing::Test {
  protected:

@@ -11,6 +11,7 @@ namespace ectally {
 namespace {
 
 using testing::Election;
+using testing::pair_at;
 using testing::pair_text;
 using testing::point_from;
 using testing::split_on_space;
@@ -20,11 +21,6 @@ std::size_t count_of(const std::string& text, char c) {
   return static_cast<std::size_t>(std::count(text.begin(), text.end(), c));
 }
 
-// The i-th point token pair (from 0) of a text of pairs separated by single spaces.
-std::string pair_at(const std::string& text, std::size_t i) {
-  const auto tokens = split_on_space(text);
-  return tokens.at(2 * i) + " " + tokens.at(2 * i + 1);
-}
 
 class Operations : public ::testing::Test {
  protected:

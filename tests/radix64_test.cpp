@@ -10,6 +10,7 @@
 #include "group/curve.h"
 #include "group/library_error.h"
 #include "tests/test_support.h"
+#include "tests/vectors/known_answers.h"
 
 namespace ectally {
 namespace {
@@ -17,21 +18,13 @@ namespace {
 using testing::bn_hex;
 using testing::to_hex;
 
-struct RadixVector {
-  const char* hex;
-  const char* text;
-};
-struct DecompressVector {
-  const char* token;
-  int parity;
-  bool exists;
-  const char* y_hex;
-};
-struct MultiplyVector {
-  const char* k_hex;
-  const char* pair;
-};
-#include "tests/vectors/known_answers.inc"
+using testing::DecompressVector;
+using testing::kDecompressVectors;
+using testing::kMultiplyBase;
+using testing::kMultiplyVectors;
+using testing::kRadixVectors;
+using testing::MultiplyVector;
+using testing::RadixVector;
 
 std::string written(const BIGNUM* value) {
   Text out;
@@ -139,16 +132,9 @@ TEST(Radix64, ReaderTable) {
 }
 
 TEST(Radix64, ReaderErrorsGiveTheExactReports) {
-  const std::string format =
-      "\nMIRACL error from routine instr\n              called from cinstr\n"
-      "              called from your program\nInput format error\n";
-  const std::string too_big =
-      "\nMIRACL error from routine cinstr\n              called from your program\n"
-      "Overflow - Number too big\n";
-  const std::string too_long =
-      "\nMIRACL error from routine putdig\n              called from instr\n"
-      "              called from cinstr\n              called from your program\n"
-      "Overflow - Number too big\n";
+  const std::string& format = testing::kInputFormatReport;
+  const std::string& too_big = testing::kTooBigReport;
+  const std::string& too_long = testing::kTooLongReport;
 
   // 2^300 in the writer's form: "AB" followed by 50 "A".
   const std::string two_to_300 = "AB" + std::string(50, 'A');

@@ -7,15 +7,12 @@ namespace ectally {
 namespace {
 
 using testing::Election;
+using testing::pair_at;
 using testing::pair_text;
 using testing::point_from;
 using testing::split_on_space;
 using testing::take;
 
-std::string pair_at(const std::string& text, std::size_t i) {
-  const auto tokens = split_on_space(text);
-  return tokens.at(2 * i) + " " + tokens.at(2 * i + 1);
-}
 
 class Tally : public ::testing::Test {
  protected:

@@ -58,6 +58,11 @@ std::vector<std::string> split_on_space(const std::string& text) {
   }
 }
 
+std::string pair_at(const std::string& text, std::size_t i) {
+  const auto tokens = split_on_space(text);
+  return tokens.at(2 * i) + " " + tokens.at(2 * i + 1);
+}
+
 namespace {
 
 void drain(int out_fd, int err_fd, Run& run) {

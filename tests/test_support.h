@@ -11,6 +11,18 @@
 
 namespace ectally::testing {
 
+// The library error reports, word for word.
+inline const std::string kInputFormatReport =
+    "\nMIRACL error from routine instr\n              called from cinstr\n"
+    "              called from your program\nInput format error\n";
+inline const std::string kTooBigReport =
+    "\nMIRACL error from routine cinstr\n              called from your program\n"
+    "Overflow - Number too big\n";
+inline const std::string kTooLongReport =
+    "\nMIRACL error from routine putdig\n              called from instr\n"
+    "              called from cinstr\n              called from your program\n"
+    "Overflow - Number too big\n";
+
 BnPtr bn_hex(const std::string& hex);
 std::string to_hex(const BIGNUM* value);
 
@@ -27,6 +39,9 @@ class Tokens : public std::istringstream {
 std::string pair_text(const Curve& curve, const Point& point);
 // The point named by a point token pair.
 Point point_from(const Curve& curve, const std::string& pair);
+
+// The i-th point token pair (from 0) of a text of pairs separated by single spaces.
+std::string pair_at(const std::string& text, std::size_t i);
 
 // Splits on runs of spaces; empty tokens (the x of the point at infinity) are kept.
 std::vector<std::string> split_on_space(const std::string& text);
