@@ -22,7 +22,8 @@ configure: deps
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
-demo: build
+demo: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target demo_election
 	@$(BUILD)/demo_election
 
 test: build
