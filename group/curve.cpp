@@ -64,7 +64,10 @@ Point::Point(const Point& other)
 }
 
 Point& Point::operator=(const Point& other) {
-  if (this != &other) check_alloc(EC_POINT_copy(point_.get(), other.get()) == 1, "epoint_copy");
+  if (this != &other) {
+    check_alloc(EC_POINT_copy(point_.get(), other.get()) == 1, "epoint_copy");
+    group_ = other.group_;
+  }
   return *this;
 }
 
