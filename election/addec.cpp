@@ -17,8 +17,8 @@ Text addec(std::istream& ballots, std::int32_t option_count) {
   std::vector<Point> sums(2 * options, Point(curve));
   PointTokenReader reader(curve);
 
-  // The first ballot is read straight into the sums: adding it to the point at infinity would
-  // cost a decompression's worth of additions for nothing.
+  // The first ballot is read straight into the sums: adding it to the point at infinity
+  // would cost 2n additions that change nothing.
   for (Point& sum : sums) reader.read_point(ballots, sum);
 
   Point c1(curve);
