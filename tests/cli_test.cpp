@@ -111,6 +111,12 @@ TEST(CommandLine, LibraryErrorsReportOnStandardErrorWithStatusTwo) {
   EXPECT_EQ(run_cli({"tally", "AAA0 0", "-not-read- 0 AAA0 0", "", "1"}).status, 0);
 }
 
+TEST(CommandLine, AResultThatCannotBeWrittenIsNoSuccess) {
+  const auto run = testing::run_program(
+      {"/bin/sh", "-c", std::string("'") + ECTALLY_EXE + "' param 1 > /dev/full"});
+  EXPECT_EQ(run.status, 3);
+}
+
 TEST(CommandLine, AbsurdOptionCountsRunOutOfSpaceAtOnce) {
   for (const std::vector<std::string>& args : {std::vector<std::string>{"addec", "", "2147483647"},
                                                {"tally", "AAA0 0", "", "", "2147483647"}}) {
