@@ -3,7 +3,7 @@
 
 namespace ectally {
 
-Text addec(std::istream& ballots, std::int32_t option_count) {
+Text addec(TokenStream& ballots, std::int32_t option_count) {
   Curve curve;
   Text out;
   // A negative option count is taken as no options at all.

@@ -3,7 +3,7 @@
 
 namespace ectally {
 
-Text combpk(std::istream& params, std::istream& public_lines) {
+Text combpk(TokenStream& params, TokenStream& public_lines) {
   Curve curve;
   // One reader for both texts: a short list of public lines completes its points from the
   // token and parity read last, the parameter string's included.

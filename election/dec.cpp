@@ -3,7 +3,7 @@
 
 namespace ectally {
 
-Text dec(std::string_view secret, std::istream& aggregate) {
+Text dec(std::string_view secret, TokenStream& aggregate) {
   Curve curve;
   // The whole secret text is one integer: white space around or inside it is skipped.
   const SecretBnPtr x(BN_new());

@@ -3,7 +3,7 @@
 
 namespace ectally {
 
-Text enc(std::istream& params, std::istream& joint_key, std::int32_t choice,
+Text enc(TokenStream& params, TokenStream& joint_key, std::int32_t choice,
          std::int32_t option_count) {
   Curve curve;
   // One reader for both texts: an empty joint key completes Y from the token and parity of g.

@@ -3,7 +3,7 @@
 
 namespace ectally {
 
-Text keygen(std::istream& params) {
+Text keygen(TokenStream& params) {
   Curve curve;
   PointTokenReader reader(curve);
   Point g(curve);

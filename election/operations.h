@@ -4,10 +4,10 @@
 // Each call sets up and tears down its own curve context.
 
 #include <cstdint>
-#include <istream>
 #include <string_view>
 
 #include "group/text.h"
+#include "group/token_stream.h"
 
 namespace ectally {
 
@@ -17,26 +17,26 @@ Text param(std::int32_t seed_input);
 
 // A trustee's key share: the public line "A1 A2 A3" (three point token pairs), a line feed and
 // the secret line x1, with A1 = x1*g, A2 = x2*g, A3 = x2*h.
-Text keygen(std::istream& params);
+Text keygen(TokenStream& params);
 
 // The joint key "S1 S2 S3": the sums of the A1, of the A2, and of the A3 plus g, over every
 // trustee's public line. S1 is the joint public point Y.
-Text combpk(std::istream& params, std::istream& public_lines);
+Text combpk(TokenStream& params, TokenStream& public_lines);
 
 // A ballot: for each option i in 1..n the pair (r*g, r*Y), plus g in C2 of the chosen option.
-Text enc(std::istream& params, std::istream& joint_key, std::int32_t choice,
+Text enc(TokenStream& params, TokenStream& joint_key, std::int32_t choice,
          std::int32_t option_count);
 
 // The aggregate: option by option, the sums of the C1 and of the C2 of all ballots given.
-Text addec(std::istream& ballots, std::int32_t option_count);
+Text addec(TokenStream& ballots, std::int32_t option_count);
 
 // A trustee's partial decryption: -(x*C1) for every pair of the aggregate, each point token
 // pair followed by one space.
-Text dec(std::string_view secret, std::istream& aggregate);
+Text dec(std::string_view secret, TokenStream& aggregate);
 
 // The counts: for each option, the smallest m below 100000 with m*g equal to C2 plus every
 // trustee's partial point, or 100000 when there is none.
-Text tally(std::istream& params, std::istream& aggregate, std::istream& partials,
+Text tally(TokenStream& params, TokenStream& aggregate, TokenStream& partials,
            std::int32_t option_count);
 
 }  // namespace ectally

@@ -13,7 +13,7 @@ constexpr std::size_t kMaxCountText = 7;  // "100000" and a space
 
 }  // namespace
 
-Text tally(std::istream& params, std::istream& aggregate, std::istream& partials,
+Text tally(TokenStream& params, TokenStream& aggregate, TokenStream& partials,
            std::int32_t option_count) {
   Curve curve;
   // One reader for all three texts: a short aggregate completes its option sums from the token
@@ -49,11 +49,15 @@ Text tally(std::istream& params, std::istream& aggregate, std::istream& partials
   curve.make_affine(sums);
 
   const SmallLogSearch search(curve, g, kSearchBound);
+  std::uint32_t count = 0;
   for (std::size_t option = 0; option < options; ++option) {
     if (option > 0) out += ' ';
-    char count[kMaxCountText];
-    std::snprintf(count, sizeof count, "%u", static_cast<unsigned>(search.find(sums[option])));
-    out += count;
+    // Options past the end of short inputs all hold the same sum: it is searched for once.
+    if (option == 0 || !curve.equal(sums[option], sums[option - 1]))
+      count = search.find(sums[option]);
+    char count_text[kMaxCountText];
+    std::snprintf(count_text, sizeof count_text, "%u", static_cast<unsigned>(count));
+    out += count_text;
   }
   return out;
 }

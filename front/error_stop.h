@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <exception>
 #include <new>
+#include <stdexcept>
 #include <string>
 
 #include "group/library_error.h"
@@ -24,6 +25,8 @@ auto at_boundary(const char* routine, Operation&& operation) -> decltype(operati
   } catch (const LibraryError& error) {
     report = error.report();
   } catch (const std::bad_alloc&) {
+    report = LibraryError::out_of_space(routine).report();
+  } catch (const std::length_error&) {
     report = LibraryError::out_of_space(routine).report();
   }
   stop_process(report);

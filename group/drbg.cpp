@@ -1,7 +1,11 @@
 #include "group/drbg.h"
 
 #include <openssl/core_names.h>
+#include <openssl/crypto.h>
+#include <openssl/err.h>
 #include <openssl/params.h>
+
+#include <sys/random.h>
 
 #include <cstring>
 
@@ -17,9 +21,24 @@ struct RandFree {
   void operator()(EVP_RAND* r) const { EVP_RAND_free(r); }
 };
 
+// Seeding or drawing failed: either the entropy source or memory. OpenSSL reports both the
+// same way, so the entropy source is asked directly: only when it fails too is it to blame.
+LibraryError failure_of(const char* routine) {
+  ERR_clear_error();
+  unsigned char probe[16];
+  const bool entropy_works = getrandom(probe, sizeof probe, 0) == static_cast<ssize_t>(sizeof probe);
+  OPENSSL_cleanse(probe, sizeof probe);
+  return entropy_works ? LibraryError::out_of_space(routine) : LibraryError::entropy_failure();
+}
+
 }  // namespace
 
 Drbg::Drbg(std::optional<std::int32_t> seed_input) {
+  // OpenSSL sets itself up on first use, and when memory runs out there it goes on with null
+  // locks; set up explicitly, a failure is one that can be reported.
+  check_alloc(OSSL_LIB_CTX_get0_global_default() != nullptr &&
+                  OPENSSL_init_crypto(OPENSSL_INIT_LOAD_CONFIG, nullptr) == 1,
+              "mirsys");
   const std::unique_ptr<EVP_RAND, RandFree> method(EVP_RAND_fetch(nullptr, "CTR-DRBG", nullptr));
   check_alloc(method != nullptr, "strong_init");
   // No parent: the DRBG draws its seed straight from the operating system's entropy source.
@@ -41,12 +60,12 @@ Drbg::Drbg(std::optional<std::int32_t> seed_input) {
       personalization[size++] = static_cast<unsigned char>(bits >> (8 * i));
   }
   if (EVP_RAND_instantiate(rand_.get(), kStrengthBits, 0, personalization, size, params) != 1)
-    throw LibraryError::entropy_failure();
+    throw failure_of("strong_init");
 }
 
 void Drbg::generate(unsigned char* out, std::size_t size) {
   if (EVP_RAND_generate(rand_.get(), out, size, kStrengthBits, 0, nullptr, 0) != 1)
-    throw LibraryError::entropy_failure();
+    throw failure_of("strong_rand");
 }
 
 }  // namespace ectally

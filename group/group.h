@@ -2,6 +2,7 @@
 // The group layer: the curve context, points and scalars, their text forms and the reading
 // rules of token streams. The election operations use nothing else of the arithmetic.
 
+#include "group/byte_source.h"
 #include "group/curve.h"
 #include "group/library_error.h"
 #include "group/memory.h"
@@ -10,3 +11,4 @@
 #include "group/radix64.h"
 #include "group/text.h"
 #include "group/token_reader.h"
+#include "group/token_stream.h"

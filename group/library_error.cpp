@@ -39,6 +39,10 @@ LibraryError LibraryError::out_of_space(const std::string& routine) {
   return LibraryError(make_report({routine.c_str(), "your program"}, "Out of space"));
 }
 
+LibraryError LibraryError::input_read() {
+  return LibraryError(make_report({"read", "your program"}, "Input read error"));
+}
+
 LibraryError LibraryError::entropy_failure() {
   return LibraryError(make_report({"strong_init", "your program"}, "Entropy source failed"));
 }

@@ -20,6 +20,8 @@ class LibraryError : public std::exception {
   static LibraryError out_of_space(const std::string& routine);
   // The random generator could not be seeded from the operating system.
   static LibraryError entropy_failure();
+  // A text argument's source failed for a reason other than a clean end of input.
+  static LibraryError input_read();
 
   // The whole report: a line feed, then each line ended by a line feed.
   const std::string& report() const noexcept { return report_; }

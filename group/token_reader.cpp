@@ -1,41 +1,49 @@
 #include "group/token_reader.h"
 
-#include <locale>
-
 #include "group/library_error.h"
 #include "group/point_codec.h"
 #include "group/radix64.h"
 
 namespace ectally {
 
-void use_token_rules(std::istream& in) { in.imbue(std::locale::classic()); }
-
-PointTokenReader::PointTokenReader(const Curve& curve) : curve_(curve), x_(BN_new()) {
+PointTokenReader::PointTokenReader(const Curve& curve)
+    : curve_(curve), x_(BN_new()), last_point_(curve) {
   check_alloc(x_ != nullptr, "mirvar");
 }
 
-bool PointTokenReader::next_token(std::istream& in) { return static_cast<bool>(in >> token_); }
+bool PointTokenReader::next_token(TokenStream& in) {
+  const bool read = in.read_token(token_);
+  token_read_since_last_point_ |= read;
+  return read;
+}
 
-void PointTokenReader::read_point(std::istream& in, Point& into) {
-  in >> token_;
+void PointTokenReader::read_point(TokenStream& in, Point& into) {
+  next_token(in);
   finish_point(in, into);
 }
 
-void PointTokenReader::finish_point(std::istream& in, Point& into) {
+void PointTokenReader::finish_point(TokenStream& in, Point& into) {
   // A parity that is no number reads as 0 and fails the stream; one out of the int range
   // reads as the nearest limit. Both then go on as values, never as errors.
-  in >> parity_;
+  in.read_int(parity_);
   decompress_current(into);
 }
 
-void PointTokenReader::skip_point(std::istream& in) {
-  in >> token_;
-  in >> parity_;
+void PointTokenReader::skip_point(TokenStream& in) {
+  next_token(in);
+  in.read_int(parity_);
 }
 
 void PointTokenReader::decompress_current(Point& into) {
-  read_radix64(token_, x_.get());
+  if (!token_read_since_last_point_ && parity_ == last_parity_) {
+    into = last_point_;
+    return;
+  }
+  read_radix64(token_.radix64_text(), x_.get());
   decompress(curve_, x_.get(), parity_, into);
+  last_point_ = into;
+  last_parity_ = parity_;
+  token_read_since_last_point_ = false;
 }
 
 }  // namespace ectally

@@ -10,15 +10,20 @@
 
 #include "election/operations.h"
 #include "group/constant_time.h"
-#include "group/token_reader.h"
+#include "group/byte_source.h"
+#include "group/token_stream.h"
 
 namespace {
 
-class Tokens : public std::istringstream {
+class Tokens {
  public:
-  explicit Tokens(const std::string& text) : std::istringstream(text) {
-    ectally::use_token_rules(*this);
-  }
+  explicit Tokens(std::string text) : text_(std::move(text)), source_(text_), stream_(source_) {}
+  operator ectally::TokenStream&() { return stream_; }
+
+ private:
+  std::string text_;
+  ectally::TextSource source_;
+  ectally::TokenStream stream_;
 };
 
 }  // namespace

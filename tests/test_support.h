@@ -29,10 +29,18 @@ std::string to_hex(const BIGNUM* value);
 // Takes a result of the C interface and releases it.
 std::string take(char* result);
 
-// A token stream over `text` with the reading rules of the operations.
-class Tokens : public std::istringstream {
+// A token stream over its own copy of `text`.
+class Tokens {
  public:
-  explicit Tokens(const std::string& text) : std::istringstream(text) { use_token_rules(*this); }
+  explicit Tokens(std::string text)
+      : text_(std::move(text)), source_(text_), stream_(source_) {}
+  operator TokenStream&() { return stream_; }
+  TokenStream& stream() { return stream_; }
+
+ private:
+  std::string text_;
+  TextSource source_;
+  TokenStream stream_;
 };
 
 // The point token pair of a point, converted to affine form first.

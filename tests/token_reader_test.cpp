@@ -16,7 +16,7 @@ class TokenReaderTest : public ::testing::Test {
   PointTokenReader reader{curve};
   Point point{curve};
 
-  std::string read(std::istream& in) {
+  std::string read(TokenStream& in) {
     reader.read_point(in, point);
     return pair_text(curve, point);
   }

@@ -1,0 +1,36 @@
+#include "group/byte_source.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "group/library_error.h"
+
+namespace ectally {
+
+std::string_view TextSource::next_piece() {
+  if (given_) return {};
+  given_ = true;
+  return text_;
+}
+
+DescriptorSource::DescriptorSource(int fd) : fd_(fd), buffer_(new char[kBufferSize]) {}
+
+std::string_view DescriptorSource::next_piece() {
+  for (;;) {
+    const ssize_t got = ::read(fd_, buffer_.get(), kBufferSize);
+    if (got > 0) return {buffer_.get(), static_cast<std::size_t>(got)};
+    if (got == 0) return {};
+    if (errno == EINTR) continue;
+    if (errno == EAGAIN || errno == EWOULDBLOCK) {
+      // A descriptor left non-blocking by whoever opened it: wait until it has more.
+      pollfd wait_for{fd_, POLLIN, 0};
+      if (::poll(&wait_for, 1, -1) >= 0 || errno == EINTR) continue;
+    }
+    // A closed descriptor, a directory or an I/O error is no end of the ballots.
+    throw LibraryError::input_read();
+  }
+}
+
+}  // namespace ectally

@@ -1,0 +1,82 @@
+#!/usr/bin/env python3
+"""Runs each case once for every heap allocation it makes, with that one allocation failing,
+and checks that every run ends in a correct result or in the "Out of space" report with
+status 2: never a crash, a hang, another report or a wrong result.
+
+    malloc_sweep.py SHIM EXECUTABLE HOST [EVERY]
+
+With EVERY, only every EVERY-th allocation is made to fail, and the last hundred of each run
+(where the results are written) all are: a quick sample of the whole sweep.
+"""
+import concurrent.futures
+import os
+import subprocess
+import sys
+import tempfile
+
+G = "AAA0 0"
+H = "AAAC 1"
+P = "AAAD 0"
+
+
+def cases(exe, host):
+    ballots = " ".join([G, H, P, G, H, P, G, H])
+    yield "param", [exe, "param", "5"], "", None
+    yield "combpk", [exe, "combpk", G + " " + H, " ".join([G, H, P, H, P, G])], "", None
+    yield "addec", [exe, "addec", ballots, "2"], "", None
+    yield "addec from standard input", [exe, "addec", "-", "2"], ballots, None
+    yield "tally", [exe, "tally", G, " ".join([G, H, P, G]), "-", "2"], P + " " + H, None
+    yield "election through the library", [host], "", "1 2"
+
+
+def run(argv, stdin, env):
+    return subprocess.run(argv, input=stdin.encode(), capture_output=True, env=env, timeout=60)
+
+
+def main():
+    shim, exe, host = sys.argv[1:4]
+    every = int(sys.argv[4]) if len(sys.argv) > 4 else 1
+    base = dict(os.environ, LD_PRELOAD=shim)
+    failures = []
+    tried = 0
+    outcomes = {"result": 0, "Out of space": 0}
+    with tempfile.TemporaryDirectory() as scratch, concurrent.futures.ThreadPoolExecutor(
+            max_workers=os.cpu_count() or 2) as pool:
+        for name, argv, stdin, expected in cases(exe, host):
+            count_file = os.path.join(scratch, "count")
+            reference = run(argv, stdin, dict(base, ECTALLY_COUNT_ALLOCATIONS=count_file))
+            if reference.returncode != 0 or (expected and reference.stdout.decode() != expected):
+                failures.append(f"{name}: the run without failures went wrong: {reference}")
+                continue
+            with open(count_file) as f:
+                total = int(f.read())
+            random_result = argv[1:2] == ["param"]
+
+            def attempt(n):
+                got = run(argv, stdin, dict(base, ECTALLY_FAIL_ALLOCATION=str(n)))
+                if got.returncode == 0:
+                    right = (len(got.stdout.split(b" ")) == 4 if random_result
+                             else got.stdout == reference.stdout)
+                    return ("result", None) if right and not got.stderr else (
+                        None, f"wrong result {got.stdout[:60]!r} {got.stderr[:60]!r}")
+                if (got.returncode == 2 and not got.stdout
+                        and got.stderr.endswith(b"\nOut of space\n")):
+                    return "Out of space", None
+                return None, f"status {got.returncode}, stderr {got.stderr[-120:]!r}"
+
+            chosen = [n for n in range(1, total + 1) if n % every == 0 or n > total - 100]
+            for n, (outcome, problem) in zip(chosen, pool.map(attempt, chosen)):
+                tried += 1
+                if outcome:
+                    outcomes[outcome] += 1
+                else:
+                    failures.append(f"{name}: allocation {n} of {total} failing: {problem}")
+            print(f"{name}: {total} allocations, {len(chosen)} of them made to fail in turn")
+    print(f"{tried} runs: {outcomes['result']} correct results, "
+          f"{outcomes['Out of space']} \"Out of space\" reports, {len(failures)} faults")
+    for failure in failures[:40]:
+        print("  " + failure)
+    sys.exit(1 if failures else 0)
+
+
+main()
