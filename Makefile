@@ -9,7 +9,7 @@ TSAN ?= build-tsan
 FUZZ ?= build-fuzz
 FUZZ_SECONDS ?= 60
 
-.PHONY: all deps configure build demo test test-asan test-tsan memcheck ctime bench fuzz clean
+.PHONY: all deps configure build demo test test-asan test-tsan memcheck ctime bench fuzz fault-sweep clean
 
 all: build
 
@@ -40,6 +40,12 @@ test-tsan: deps
 	@cmake -S . -B $(TSAN) -DECTALLY_SANITIZER=thread -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
 	@cmake --build $(TSAN) -j $(JOBS) --target ectally_tests
 	@TSAN_OPTIONS=halt_on_error=1 $(TSAN)/tests/ectally_tests --gtest_filter='Concurrency.*'
+
+# Every heap allocation of a few command lines and of a small election through the library made
+# to fail in turn: each run must end in a correct result or the "Out of space" report.
+fault-sweep: build
+	@python3 tests/fault/malloc_sweep.py $(BUILD)/tests/libfail_malloc.so $(BUILD)/ectally \
+	  $(BUILD)/tests/small_election
 
 # valgrind memcheck on a whole election, through the library and the command line.
 memcheck: build

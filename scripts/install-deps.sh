@@ -3,7 +3,7 @@
 # As root it runs apt-get; otherwise it prints the one apt-get line needed and stops.
 set -euo pipefail
 
-packages=(build-essential cmake libssl-dev libgtest-dev "$@")
+packages=(build-essential cmake libssl-dev libgtest-dev python3 "$@")
 
 missing=()
 for package in "${packages[@]}"; do

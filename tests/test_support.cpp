@@ -2,9 +2,11 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstring>
 #include <stdexcept>
 
@@ -68,7 +70,7 @@ namespace {
 void drain(int out_fd, int err_fd, Run& run) {
   pollfd fds[2] = {{out_fd, POLLIN, 0}, {err_fd, POLLIN, 0}};
   std::string* sinks[2] = {&run.out, &run.err};
-  int open_count = 2;
+  int open_count = (out_fd >= 0 ? 1 : 0) + (err_fd >= 0 ? 1 : 0);
   char buffer[65536];
   while (open_count > 0) {
     if (poll(fds, 2, -1) < 0) break;
@@ -88,19 +90,35 @@ void drain(int out_fd, int err_fd, Run& run) {
 
 }  // namespace
 
-Run run_program(const std::vector<std::string>& argv, const std::string& input) {
+Run run_program(const std::vector<std::string>& argv, const RunOptions& options) {
   int in_pipe[2], out_pipe[2], err_pipe[2];
   if (pipe(in_pipe) || pipe(out_pipe) || pipe(err_pipe)) throw std::runtime_error("pipe");
+  if (options.output_reader_gone) close(out_pipe[0]);
   const pid_t child = fork();
   if (child == 0) {
-    dup2(in_pipe[0], 0);
+    if (options.input_kind == RunOptions::Input::kPipe) {
+      dup2(in_pipe[0], 0);
+    } else if (options.input_kind == RunOptions::Input::kPath) {
+      const int fd = open(options.input_path.c_str(), O_RDONLY);
+      if (fd < 0) _exit(126);
+      dup2(fd, 0);
+      close(fd);
+    } else {
+      close(0);
+    }
     dup2(out_pipe[1], 1);
     dup2(err_pipe[1], 2);
-    for (int fd : {in_pipe[0], in_pipe[1], out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]})
-      close(fd);
+    for (int fd : {in_pipe[0], in_pipe[1], out_pipe[1], err_pipe[0], err_pipe[1]}) close(fd);
+    if (!options.output_reader_gone) close(out_pipe[0]);
     std::vector<char*> args;
     for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
     args.push_back(nullptr);
+    for (const std::string& entry : options.environment) putenv(const_cast<char*>(entry.c_str()));
+    if (options.cpu_seconds > 0) {
+      const auto seconds = static_cast<rlim_t>(options.cpu_seconds);
+      const rlimit limit{seconds, seconds};
+      setrlimit(RLIMIT_CPU, &limit);
+    }
     execv(args[0], args.data());
     _exit(127);
   }
@@ -111,30 +129,53 @@ Run run_program(const std::vector<std::string>& argv, const std::string& input) 
   // child's output.
   const pid_t feeder = fork();
   if (feeder == 0) {
-    close(out_pipe[0]);
+    if (!options.output_reader_gone) close(out_pipe[0]);
     close(err_pipe[0]);
-    std::size_t done = 0;
-    while (done < input.size()) {
-      const ssize_t put = write(in_pipe[1], input.data() + done, input.size() - done);
-      if (put <= 0) break;
-      done += static_cast<std::size_t>(put);
+    signal(SIGPIPE, SIG_DFL);
+    for (std::size_t round = 0; round < options.input_repeat; ++round) {
+      std::size_t done = 0;
+      while (done < options.input.size()) {
+        const ssize_t put =
+            write(in_pipe[1], options.input.data() + done, options.input.size() - done);
+        if (put <= 0) _exit(0);
+        done += static_cast<std::size_t>(put);
+      }
     }
     _exit(0);
   }
   close(in_pipe[1]);
   Run run;
-  drain(out_pipe[0], err_pipe[0], run);
+  if (options.output_reader_gone) {
+    drain(-1, err_pipe[0], run);
+  } else {
+    drain(out_pipe[0], err_pipe[0], run);
+  }
   int status = 0;
-  waitpid(child, &status, 0);
+  rusage usage{};
+  wait4(child, &status, 0, &usage);
   waitpid(feeder, nullptr, 0);
   run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  run.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+  run.peak_kib = usage.ru_maxrss;
   return run;
 }
 
-Run run_cli(const std::vector<std::string>& args, const std::string& input) {
+Run run_program(const std::vector<std::string>& argv, const std::string& input) {
+  RunOptions options;
+  options.input = input;
+  return run_program(argv, options);
+}
+
+Run run_cli(const std::vector<std::string>& args, const RunOptions& options) {
   std::vector<std::string> argv{ECTALLY_EXE};
   argv.insert(argv.end(), args.begin(), args.end());
-  return run_program(argv, input);
+  return run_program(argv, options);
+}
+
+Run run_cli(const std::vector<std::string>& args, const std::string& input) {
+  RunOptions options;
+  options.input = input;
+  return run_cli(args, options);
 }
 
 }  // namespace ectally::testing

@@ -56,14 +56,30 @@ std::vector<std::string> split_on_space(const std::string& text);
 
 struct Run {
   int status = -1;  // exit status, or -1 when the process did not exit normally
+  int signal = 0;   // the signal that ended it, if one did
   std::string out;
   std::string err;
+  long peak_kib = 0;  // the largest resident set the process reached
+};
+
+// How a child's standard streams are set up.
+struct RunOptions {
+  enum class Input { kPipe, kClosed, kPath };
+  Input input_kind = Input::kPipe;
+  std::string input;       // fed through the pipe
+  std::string input_path;  // opened read-only as standard input (a file or a directory)
+  std::size_t input_repeat = 1;      // the pipe input is fed this many times over
+  bool output_reader_gone = false;   // standard output is a pipe whose reader has exited
+  std::vector<std::string> environment;  // extra NAME=value entries
+  int cpu_seconds = 0;  // when set, the child is killed after this much processor time
 };
 
 // Runs the ectally executable with `args` (program name excluded), feeding `input` on stdin.
 Run run_cli(const std::vector<std::string>& args, const std::string& input = "");
+Run run_cli(const std::vector<std::string>& args, const RunOptions& options);
 
 // Runs any command with arguments; the first element is the program.
 Run run_program(const std::vector<std::string>& argv, const std::string& input = "");
+Run run_program(const std::vector<std::string>& argv, const RunOptions& options);
 
 }  // namespace ectally::testing
