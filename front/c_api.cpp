@@ -3,7 +3,7 @@
 #include <sstream>
 #include <string>
 
-#include "election/ectally.h"
+#include "ectally.h"
 #include "election/operations.h"
 #include "front/error_stop.h"
 #include "front/result_text.h"
