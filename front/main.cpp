@@ -1,19 +1,20 @@
-// The command line: the four operations on public data. The argument count chooses first, the
-// command word second; a command line that fits none ends with status 1 and no output. A text
-// argument that is exactly "-" is read from standard input, as a stream, so an election's
-// ballots need not fit in one argument.
+// The command line: the four operations on public data, and the help and version words. The
+// argument count chooses first, the command word second; a command line that fits none ends
+// with status 1, a one-line hint on standard error and no output. A text argument that is
+// exactly "-" is read from standard input, one of the form "@FILE" from that file, each as a
+// stream, so an election's ballots need not fit in one argument.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
-#include <memory>
 #include <optional>
-#include <sstream>
 
 #include "election/operations.h"
+#include "front/bound_warning.h"
 #include "front/error_stop.h"
-#include "group/token_reader.h"
+#include "front/text_sources.h"
+#include "front/usage.h"
 
 namespace {
 
@@ -26,38 +27,23 @@ std::int32_t to_number(const char* text) {
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<unsigned long>(value)));
 }
 
-bool is_standard_input(const char* text) { return std::strcmp(text, "-") == 0; }
+bool is_help_word(const char* word) {
+  return std::strcmp(word, "--help") == 0 || std::strcmp(word, "-h") == 0 ||
+         std::strcmp(word, "help") == 0;
+}
 
-// The token streams of one command line's text arguments.
-class TextArguments {
- public:
-  // False when more than one argument asks for standard input.
-  bool open(char** texts, int count) {
-    int from_stdin = 0;
-    for (int i = 0; i < count; ++i) {
-      if (is_standard_input(texts[i])) {
-        ++from_stdin;
-        ectally::use_token_rules(std::cin);
-        streams_[i] = &std::cin;
-      } else {
-        owned_[i] = std::make_unique<std::istringstream>(std::string(texts[i]));
-        ectally::use_token_rules(*owned_[i]);
-        streams_[i] = owned_[i].get();
-      }
-    }
-    return from_stdin <= 1;
-  }
-  std::istream& operator[](int i) { return *streams_[i]; }
-
- private:
-  std::unique_ptr<std::istringstream> owned_[3];
-  std::istream* streams_[3] = {};
-};
+std::nullopt_t wrong_command_line() {
+  ectally::print_hint();
+  return std::nullopt;
+}
 
 std::optional<ectally::Text> dispatch(int argc, char** argv) {
-  if (argc < 2) return std::nullopt;
+  if (argc < 2) return wrong_command_line();
   const char* word = argv[1];
-  TextArguments texts;
+  if (argc == 2 && is_help_word(word)) return ectally::Text(ectally::usage_text());
+  if (argc == 2 && std::strcmp(word, "--version") == 0)
+    return ectally::Text(ectally::version_text());
+  ectally::TextArguments texts;
   if (argc == 3 && std::strcmp(word, "param") == 0) {
     const std::int32_t seed_input = to_number(argv[2]);
     return ectally::at_boundary("param", [&] { return ectally::param(seed_input); });
@@ -74,10 +60,12 @@ std::optional<ectally::Text> dispatch(int argc, char** argv) {
   if (argc == 6 && std::strcmp(word, "tally") == 0) {
     if (!texts.open(argv + 2, 3)) return std::nullopt;
     const std::int32_t options = to_number(argv[5]);
-    return ectally::at_boundary(
+    ectally::Text counts = ectally::at_boundary(
         "tally", [&] { return ectally::tally(texts[0], texts[1], texts[2], options); });
+    ectally::warn_of_counts_at_bound(counts);
+    return counts;
   }
-  return std::nullopt;
+  return wrong_command_line();
 }
 
 }  // namespace
