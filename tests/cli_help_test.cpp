@@ -1,8 +1,12 @@
 // The command line's own words and argument forms, as a real subprocess: --help and its
 // synonyms, --version, the hint of a wrong command line, texts read from @FILE, and the
 // warning of a tally whose counts reached the search bound.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -159,6 +163,45 @@ TEST_F(CommandLineFiles, EachTextArgumentMayComeFromAFile) {
       {{"addec", at("bad ballots"), "1"}, "", {2, "", testing::kInputFormatReport}},
   };
   for (const auto& [args, input, expected] : cases) expect_run(args, input, expected);
+}
+
+// The peak resident memory, in KiB, of the command line run with `args`, its output discarded.
+long peak_memory_of(const std::vector<std::string>& args, int& status) {
+  std::vector<std::string> argv{ECTALLY_EXE};
+  argv.insert(argv.end(), args.begin(), args.end());
+  const pid_t child = fork();
+  if (child == 0) {
+    const int null = open("/dev/null", O_WRONLY);
+    dup2(null, 1);
+    std::vector<char*> pointers;
+    for (const std::string& arg : argv) pointers.push_back(const_cast<char*>(arg.c_str()));
+    pointers.push_back(nullptr);
+    execv(pointers[0], pointers.data());
+    _exit(127);
+  }
+  int wait_status = 0;
+  rusage usage{};
+  wait4(child, &wait_status, 0, &usage);
+  status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
+  return usage.ru_maxrss;
+}
+
+TEST_F(CommandLineFiles, AFileIsReadAsAStreamNotLoadedWhole) {
+  // 64 MiB of white space around the ballots: a reader that loaded the file whole would hold
+  // it all at once.
+  {
+    std::ofstream big(dir_ + "/big", std::ios::binary);
+    const std::string spaces(1 << 20, ' ');
+    big << ballots_;
+    for (int i = 0; i < 64; ++i) big << spaces;
+    big << ballots_;
+  }
+  const std::string doubled = testing::take(::addec((ballots_ + ballots_).c_str(), kOptions));
+  EXPECT_EQ(run_cli({"addec", at("big"), std::to_string(kOptions)}).out, doubled);
+  int status = -1;
+  const long peak = peak_memory_of({"addec", at("big"), std::to_string(kOptions)}, status);
+  EXPECT_EQ(status, 0);
+  EXPECT_LT(peak, 48 * 1024) << "peak resident memory in KiB";
 }
 
 TEST_F(CommandLineFiles, CountsAtTheSearchBoundKeepTheirTextAndAreNamedOnStandardError) {
