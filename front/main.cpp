@@ -60,10 +60,11 @@ std::optional<ectally::Text> dispatch(int argc, char** argv) {
   if (argc == 6 && std::strcmp(word, "tally") == 0) {
     if (!texts.open(argv + 2, 3)) return std::nullopt;
     const std::int32_t options = to_number(argv[5]);
-    ectally::Text counts = ectally::at_boundary(
-        "tally", [&] { return ectally::tally(texts[0], texts[1], texts[2], options); });
-    ectally::warn_of_counts_at_bound(counts);
-    return counts;
+    return ectally::at_boundary("tally", [&] {
+      ectally::Text counts = ectally::tally(texts[0], texts[1], texts[2], options);
+      ectally::warn_of_counts_at_bound(counts);
+      return counts;
+    });
   }
   return wrong_command_line();
 }

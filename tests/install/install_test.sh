@@ -64,8 +64,9 @@ check_consumers() {
     -o "$work/c_consumer"
   local loaded
   loaded=$(LD_LIBRARY_PATH="$libdir" ldd "$work/c_consumer" | awk '$1 == "libectally.so.0" { print $3 }')
-  [ -n "$loaded" ] && [ "$(readlink -f "$loaded")" = "$(readlink -f "$libdir/libectally.so.0")" ] ||
+  if [ -z "$loaded" ] || [ "$(readlink -f "$loaded")" != "$(readlink -f "$libdir/libectally.so.0")" ]; then
     fail "the C host loads libectally.so.0 from '$loaded', not from $libdir"
+  fi
   LD_LIBRARY_PATH="$libdir" "$work/c_consumer" || fail "C host through pkg-config"
 
   # CMake: the package alone, no OpenSSL asked for by the host.
