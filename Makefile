@@ -8,8 +8,11 @@ ASAN ?= build-asan
 TSAN ?= build-tsan
 FUZZ ?= build-fuzz
 FUZZ_SECONDS ?= 60
+PREFIX ?= /usr/local
+DEB ?= build-deb
 
-.PHONY: all deps configure build demo test test-asan test-tsan memcheck ctime bench fuzz fault-sweep clean
+.PHONY: all deps configure build demo test install deb test-asan test-tsan memcheck ctime bench fuzz \
+  fault-sweep clean
 
 all: build
 
@@ -28,6 +31,18 @@ demo: configure
 
 test: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# The library, its headers, pkg-config and CMake files, the executable and the manual page.
+install: build
+	@cmake --install $(BUILD) --prefix $(PREFIX)
+
+# The Debian package, laid out for /usr (multiarch library directory), in $(DEB)/.
+deb: deps
+	@cmake -S . -B $(DEB) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=/usr \
+	  -DECTALLY_TESTS=OFF -DECTALLY_DEMO=OFF > /dev/null
+	@cmake --build $(DEB) -j $(JOBS)
+	@cd $(DEB) && cpack -G DEB > /dev/null
+	@ls $(DEB)/ectally_*.deb
 
 # The whole suite under AddressSanitizer and UndefinedBehaviorSanitizer, halting on the first
 # report; the concurrency test under ThreadSanitizer.
@@ -78,4 +93,4 @@ fuzz:
 	@fuzz/run.sh $(FUZZ) $(FUZZ_SECONDS)
 
 clean:
-	rm -rf $(BUILD) $(RELEASE) $(FUZZ) $(ASAN) $(TSAN) build-ctime
+	rm -rf $(BUILD) $(RELEASE) $(FUZZ) $(ASAN) $(TSAN) $(DEB) build-ctime

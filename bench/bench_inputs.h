@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "election/ectally.h"
+#include "ectally.h"
 
 namespace ectally::bench {
 

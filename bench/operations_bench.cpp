@@ -31,8 +31,8 @@ const std::string& aggregate() {
 // partial decryptions.
 std::string aggregate_with_counts(const std::vector<unsigned>& counts) {
   Curve curve;
-  std::istringstream params(election().params);
-  use_token_rules(params);
+  TextSource params_text(election().params);
+  TokenStream params(params_text);
   PointTokenReader reader(curve);
   Point g(curve);
   reader.read_point(params, g);

@@ -1,6 +1,6 @@
 // The exported C functions: each reads its text arguments in place as token streams of their
 // own, runs the operation and copies the result out. Library errors stop here.
-#include "election/ectally.h"
+#include "ectally.h"
 #include "election/operations.h"
 #include "front/error_stop.h"
 #include "front/result_text.h"

@@ -1,7 +1,8 @@
-// The command line: the four operations on public data. The argument count chooses first, the
-// command word second; a command line that fits none ends with status 1 and no output. A text
-// argument that is exactly "-" is read from standard input, as a stream, so an election's
-// ballots need not fit in one argument.
+// The command line: the four operations on public data, and the help and version words. The
+// argument count chooses first, the command word second; a command line that fits none ends
+// with status 1, a one-line hint on standard error and no output. A text argument that is
+// exactly "-" is read from standard input, one of the form "@FILE" from that file, each as a
+// stream, so an election's ballots need not fit in one argument.
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,13 +10,13 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <optional>
 
 #include "election/operations.h"
+#include "front/bound_warning.h"
 #include "front/error_stop.h"
-#include "group/byte_source.h"
-#include "group/token_stream.h"
+#include "front/text_sources.h"
+#include "front/usage.h"
 
 namespace {
 
@@ -28,64 +29,56 @@ std::int32_t to_number(const char* text) {
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<unsigned long>(value)));
 }
 
-bool is_standard_input(const char* text) { return std::strcmp(text, "-") == 0; }
-
-// At most one text argument may be read from standard input.
-bool one_standard_input_at_most(char** texts, int count) {
-  int from_stdin = 0;
-  for (int i = 0; i < count; ++i) from_stdin += is_standard_input(texts[i]) ? 1 : 0;
-  return from_stdin <= 1;
+bool is_help_word(const char* word) {
+  return std::strcmp(word, "--help") == 0 || std::strcmp(word, "-h") == 0 ||
+         std::strcmp(word, "help") == 0;
 }
 
-// One text argument as a token stream: the argument itself, read in place, or standard input.
-// Made inside the error boundary, since reading standard input needs a buffer.
-class TextArgument {
- public:
-  explicit TextArgument(const char* text) {
-    if (is_standard_input(text)) {
-      source_ = std::make_unique<ectally::DescriptorSource>(STDIN_FILENO);
-    } else {
-      source_ = std::make_unique<ectally::TextSource>(text);
-    }
-    tokens_ = std::make_unique<ectally::TokenStream>(*source_);
-  }
-  operator ectally::TokenStream&() { return *tokens_; }
-
- private:
-  std::unique_ptr<ectally::ByteSource> source_;
-  std::unique_ptr<ectally::TokenStream> tokens_;
-};
+std::nullopt_t wrong_command_line() {
+  ectally::print_hint();
+  return std::nullopt;
+}
 
 std::optional<ectally::Text> dispatch(int argc, char** argv) {
-  if (argc < 2) return std::nullopt;
+  if (argc < 2) return wrong_command_line();
   const char* word = argv[1];
+  if (argc == 2 && is_help_word(word)) {
+    return ectally::at_boundary("help", [] { return ectally::Text(ectally::usage_text()); });
+  }
+  if (argc == 2 && std::strcmp(word, "--version") == 0) {
+    return ectally::at_boundary("version", [] { return ectally::Text(ectally::version_text()); });
+  }
+  ectally::TextArguments texts;
   if (argc == 3 && std::strcmp(word, "param") == 0) {
     const std::int32_t seed_input = to_number(argv[2]);
     return ectally::at_boundary("param", [&] { return ectally::param(seed_input); });
   }
   if (argc == 4 && std::strcmp(word, "combpk") == 0) {
-    if (!one_standard_input_at_most(argv + 2, 2)) return std::nullopt;
+    if (!texts.open(argv + 2, 2)) return std::nullopt;
     return ectally::at_boundary("combpk", [&] {
-      TextArgument params(argv[2]), public_lines(argv[3]);
-      return ectally::combpk(params, public_lines);
+      texts.start_reading();
+      return ectally::combpk(texts[0], texts[1]);
     });
   }
   if (argc == 4 && std::strcmp(word, "addec") == 0) {
+    if (!texts.open(argv + 2, 1)) return std::nullopt;
     const std::int32_t options = to_number(argv[3]);
     return ectally::at_boundary("addec", [&] {
-      TextArgument ballots(argv[2]);
-      return ectally::addec(ballots, options);
+      texts.start_reading();
+      return ectally::addec(texts[0], options);
     });
   }
   if (argc == 6 && std::strcmp(word, "tally") == 0) {
-    if (!one_standard_input_at_most(argv + 2, 3)) return std::nullopt;
+    if (!texts.open(argv + 2, 3)) return std::nullopt;
     const std::int32_t options = to_number(argv[5]);
     return ectally::at_boundary("tally", [&] {
-      TextArgument params(argv[2]), aggregate(argv[3]), partials(argv[4]);
-      return ectally::tally(params, aggregate, partials, options);
+      texts.start_reading();
+      ectally::Text counts = ectally::tally(texts[0], texts[1], texts[2], options);
+      ectally::warn_of_counts_at_bound(counts);
+      return counts;
     });
   }
-  return std::nullopt;
+  return wrong_command_line();
 }
 
 // Writes the whole result to standard output; false when any of it could not be written.

@@ -46,9 +46,16 @@ class FuzzInput {
   std::size_t offset_ = 0;
 };
 
-class Stream : public std::istringstream {
+// A token stream over its own copy of a text.
+class Stream {
  public:
-  explicit Stream(const std::string& text) : std::istringstream(text) { use_token_rules(*this); }
+  explicit Stream(std::string text) : text_(std::move(text)), source_(text_), stream_(source_) {}
+  operator TokenStream&() { return stream_; }
+
+ private:
+  std::string text_;
+  TextSource source_;
+  TokenStream stream_;
 };
 
 // Runs one operation; the library error stop is an expected outcome.

@@ -3,7 +3,10 @@
 # As root it runs apt-get; otherwise it prints the one apt-get line needed and stops.
 set -euo pipefail
 
-packages=(build-essential cmake libssl-dev libgtest-dev python3 "$@")
+# python3 runs the allocation failure sweep; pkg-config, man-db and file serve the install
+# tests: the pkg-config host, the manual page, and CPack's search for the binaries whose
+# libraries the Debian package depends on.
+packages=(build-essential cmake libssl-dev libgtest-dev python3 pkg-config man-db file "$@")
 
 missing=()
 for package in "${packages[@]}"; do

@@ -4,7 +4,7 @@
 #include <set>
 #include <sstream>
 
-#include "election/ectally.h"
+#include "ectally.h"
 #include "tests/test_support.h"
 
 namespace ectally {

@@ -9,7 +9,7 @@ namespace {
 using testing::run_cli;
 using testing::split_on_space;
 
-TEST(CommandLine, WrongCommandLinesEndWithStatusOneAndNoOutput) {
+TEST(CommandLine, WrongCommandLinesEndWithStatusOneNoOutputAndTheHint) {
   const std::vector<std::vector<std::string>> cases = {
       {},
       {"param"},
@@ -31,7 +31,7 @@ TEST(CommandLine, WrongCommandLinesEndWithStatusOneAndNoOutput) {
     const auto run = run_cli(args);
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.err, "try 'ectally --help'\n");
   }
 }
 
@@ -81,7 +81,8 @@ TEST(CommandLine, ADashReadsThatTextFromStandardInput) {
   // Only one text can come from standard input.
   const auto two = run_cli({"tally", "-", "-", "", "1"}, params);
   EXPECT_EQ(two.status, 1);
-  EXPECT_EQ(two.out + two.err, "");
+  EXPECT_EQ(two.out, "");
+  EXPECT_EQ(two.err, "try 'ectally --help'\n");
   // "param" takes no text: its "-" is a number, 0.
   EXPECT_EQ(run_cli({"param", "-"}).status, 0);
 }

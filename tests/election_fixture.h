@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "election/ectally.h"
+#include "ectally.h"
 #include "tests/test_support.h"
 
 namespace ectally::testing {

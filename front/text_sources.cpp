@@ -1,0 +1,81 @@
+#include "front/text_sources.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "front/usage.h"
+
+namespace ectally {
+namespace {
+
+bool is_standard_input(const char* text) { return std::strcmp(text, "-") == 0; }
+
+// No valid text starts with "@": it is no radix-64 digit, so the form takes no meaning away.
+bool is_file(const char* text) { return text[0] == '@'; }
+
+void report_unreadable(const char* name, int error) {
+  std::fprintf(stderr, "ectally: cannot read '%s': %s\n", name, std::strerror(error));
+}
+
+// A file opened for reading, or -1 after the error naming it has been written.
+int open_file(const char* name) {
+  const int fd = ::open(name, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    report_unreadable(name, errno);
+    return -1;
+  }
+  // A directory opens like a file; it must not pass for one.
+  struct stat status;
+  if (fstat(fd, &status) != 0 || S_ISDIR(status.st_mode)) {
+    report_unreadable(name, S_ISDIR(status.st_mode) ? EISDIR : errno);
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+}  // namespace
+
+TextArguments::~TextArguments() {
+  for (int i = 0; i < count_; ++i)
+    if (owned_[i]) ::close(descriptors_[i]);
+}
+
+bool TextArguments::open(char** texts, int count) {
+  int from_stdin = 0;
+  for (int i = 0; i < count; ++i) from_stdin += is_standard_input(texts[i]) ? 1 : 0;
+  if (from_stdin > 1) {
+    print_hint();
+    return false;
+  }
+  for (int i = 0; i < count; ++i) {
+    texts_[i] = texts[i];
+    count_ = i + 1;
+    if (is_standard_input(texts[i])) {
+      descriptors_[i] = STDIN_FILENO;
+    } else if (is_file(texts[i])) {
+      descriptors_[i] = open_file(texts[i] + 1);
+      if (descriptors_[i] < 0) return false;
+      owned_[i] = true;
+    }
+  }
+  return true;
+}
+
+void TextArguments::start_reading() {
+  for (int i = 0; i < count_; ++i) {
+    if (descriptors_[i] >= 0) {
+      sources_[i] = std::make_unique<DescriptorSource>(descriptors_[i]);
+    } else {
+      sources_[i] = std::make_unique<TextSource>(texts_[i]);
+    }
+    streams_[i] = std::make_unique<TokenStream>(*sources_[i]);
+  }
+}
+
+}  // namespace ectally

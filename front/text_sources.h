@@ -1,0 +1,40 @@
+#pragma once
+// Where the command line's text arguments come from: the argument itself, read in place,
+// standard input for "-", or a file for "@FILE". Each is one token stream; standard input and
+// files are read as they are consumed, so their size never matters.
+
+#include <memory>
+
+#include "group/byte_source.h"
+#include "group/token_stream.h"
+
+namespace ectally {
+
+class TextArguments {
+ public:
+  static constexpr int kMaxTexts = 3;
+
+  TextArguments() = default;
+  TextArguments(const TextArguments&) = delete;
+  TextArguments& operator=(const TextArguments&) = delete;
+  ~TextArguments();
+
+  // Checks and opens the `count` text arguments `texts`, allocating nothing. False when the
+  // command line is wrong: more than one "-" (the hint is written), or a file that cannot be
+  // read (an error naming it is written). Either way nothing has been read yet.
+  bool open(char** texts, int count);
+  // Sets up the token streams. It allocates their buffers, so it runs inside the error
+  // boundary, where memory exhausted is the "Out of space" report.
+  void start_reading();
+  TokenStream& operator[](int i) { return *streams_[i]; }
+
+ private:
+  int count_ = 0;
+  const char* texts_[kMaxTexts] = {};
+  int descriptors_[kMaxTexts] = {-1, -1, -1};
+  bool owned_[kMaxTexts] = {};
+  std::unique_ptr<ByteSource> sources_[kMaxTexts];
+  std::unique_ptr<TokenStream> streams_[kMaxTexts];
+};
+
+}  // namespace ectally

@@ -1,0 +1,57 @@
+#include "front/usage.h"
+
+#include <cstdio>
+
+#include "ectally_version.h"
+
+namespace ectally {
+
+const char* usage_text() {
+  return R"(usage: ectally COMMAND ARGUMENT...
+
+The public steps of an election, on texts of radix-64 integers and point token pairs:
+
+  ectally param NUMBER
+      the election parameters, two random points g and h; NUMBER is mixed into the seed
+  ectally combpk PARAMS PUBLIC_LINES
+      the joint key, from the parameters and the public lines of all trustees
+  ectally addec BALLOTS OPTION_COUNT
+      the aggregate of all ballots (or earlier aggregates), option by option
+  ectally tally PARAMS AGGREGATE PARTIALS OPTION_COUNT
+      the count of each option, from the aggregate and the partial decryptions of all
+      trustees
+  ectally --help | -h | help
+      this text
+  ectally --version
+      the version
+
+Each text argument (PARAMS, PUBLIC_LINES, BALLOTS, AGGREGATE, PARTIALS) holds one whole
+artifact, its parts joined by white space. In its place may stand:
+  -         the text is read from standard input (at most one "-" on a command line)
+  @FILE     the text is read from the file FILE
+Both are read as a stream, in constant memory, and may be mixed. The result goes to standard
+output with nothing added, not even a line feed.
+
+A count of 100000 means that no count below 100000 matched: a trustee's partial decryption
+is missing or repeated, or the inputs do not belong together. tally then names those options
+in a warning on standard error; the counts and the exit status 0 stay as they are.
+
+Key generation (keygen), encryption (enc) and partial decryption (dec) handle secrets or a
+voter's choice: they are offered by the library, libectally, and the Python package only,
+never on a command line.
+
+Exit status:
+  0  the result was written
+  1  wrong command line, or a FILE that cannot be read; nothing on standard output
+  2  library error, reported on standard error (for example "Input format error")
+  3  the result could not be written
+
+See ectally(1).
+)";
+}
+
+const char* version_text() { return "ectally " ECTALLY_VERSION_STRING "\n"; }
+
+void print_hint() { std::fputs("try 'ectally --help'\n", stderr); }
+
+}  // namespace ectally

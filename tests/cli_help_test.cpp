@@ -1,0 +1,237 @@
+// The command line's own words and argument forms, as a real subprocess: --help and its
+// synonyms, --version, the hint of a wrong command line, texts read from @FILE, and the
+// warning of a tally whose counts reached the search bound.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "tests/election_fixture.h"
+#include "tests/test_support.h"
+
+namespace ectally {
+namespace {
+
+using testing::run_cli;
+
+const std::string kHint = "try 'ectally --help'\n";
+
+struct Expected {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+void expect_run(const std::vector<std::string>& args, const std::string& input,
+                const Expected& expected) {
+  SCOPED_TRACE(::testing::PrintToString(args));
+  const auto run = run_cli(args, input);
+  EXPECT_EQ(run.status, expected.status);
+  EXPECT_EQ(run.out, expected.out);
+  EXPECT_EQ(run.err, expected.err);
+}
+
+TEST(CommandLineHelp, EveryHelpWordPrintsTheSameUsageOnStandardOutput) {
+  const auto help = run_cli({"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.err, "");
+  for (const std::string word : {"-h", "help"}) expect_run({word}, "", {0, help.out, ""});
+
+  // What a user needs to find in it: every command with its arguments, the argument forms,
+  // the exit statuses, and where the secret steps are.
+  for (const std::string line : {
+           "usage: ectally COMMAND ARGUMENT...\n",
+           "  ectally param NUMBER\n",
+           "  ectally combpk PARAMS PUBLIC_LINES\n",
+           "  ectally addec BALLOTS OPTION_COUNT\n",
+           "  ectally tally PARAMS AGGREGATE PARTIALS OPTION_COUNT\n",
+           "  ectally --help | -h | help\n",
+           "  ectally --version\n",
+           "  -         the text is read from standard input",
+           "  @FILE     the text is read from the file FILE\n",
+           "  0  the result was written\n",
+           "  1  wrong command line",
+           "  2  library error, reported on standard error",
+           "  3  the result could not be written\n",
+           "Key generation (keygen), encryption (enc) and partial decryption (dec)",
+           "the Python package only",
+           "the exit status 0 stay as they are",
+       }) {
+    EXPECT_NE(help.out.find(line), std::string::npos) << line;
+  }
+  EXPECT_EQ(help.out.back(), '\n');
+}
+
+TEST(CommandLineHelp, VersionAndTheWordsAroundTheNewForms) {
+  const std::vector<std::pair<std::vector<std::string>, Expected>> cases = {
+      {{"--version"}, {0, "ectally " ECTALLY_PROJECT_VERSION "\n", ""}},
+      // Only the exact words, alone, are help or version.
+      {{"--help", "param"}, {1, "", kHint}},
+      {{"help", "addec"}, {1, "", kHint}},
+      {{"--version", "1"}, {1, "", kHint}},
+      {{"--HELP"}, {1, "", kHint}},
+      {{"-help"}, {1, "", kHint}},
+      {{"-v"}, {1, "", kHint}},
+      {{"version"}, {1, "", kHint}},
+      {{"-"}, {1, "", kHint}},
+      {{"@help"}, {1, "", kHint}},
+  };
+  for (const auto& [args, expected] : cases) expect_run(args, "", expected);
+  // After a command word, "--help" is that command's argument as it always was.
+  const auto param = run_cli({"param", "--help"});
+  EXPECT_EQ(param.status, 0);
+  EXPECT_EQ(testing::split_on_space(param.out).size(), 4u);
+}
+
+// A whole election made through the library, its public texts written to files.
+class CommandLineFiles : public ::testing::Test {
+ protected:
+  static constexpr int kOptions = 3;
+
+  void SetUp() override {
+    char pattern[] = "/tmp/ectally-cli-files-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    std::string lines;
+    for (const auto& share : election_.shares()) lines += share.public_line + "\n";
+    ballots_ = election_.ballots({1, 3, 3, 2, 3}, kOptions);
+    aggregate_ = testing::take(::addec(ballots_.c_str(), kOptions));
+    partials_ = election_.partials(aggregate_, election_.everyone());
+    write("params", election_.params());
+    write("lines", lines);
+    write("ballots", ballots_);
+    write("aggregate", aggregate_);
+    write("partials", partials_);
+    write("partial of one", election_.partials(aggregate_, {0}));
+    write("bad ballots", "AAA0 0 A=== 0");
+    lines_ = lines;
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+
+  void write(const std::string& name, const std::string& text) {
+    std::ofstream(dir_ + "/" + name, std::ios::binary) << text;
+  }
+  std::string at(const std::string& name) const { return "@" + dir_ + "/" + name; }
+  std::string cannot_read(const std::string& name, const std::string& why) const {
+    return "ectally: cannot read '" + dir_ + "/" + name + "': " + why + "\n";
+  }
+
+  testing::Election election_{2};
+  std::string dir_, lines_, ballots_, aggregate_, partials_;
+};
+
+TEST_F(CommandLineFiles, EachTextArgumentMayComeFromAFile) {
+  const std::string& params = election_.params();
+  const std::string& key = election_.joint_key();
+  const std::string n = std::to_string(kOptions);
+  const std::vector<std::tuple<std::vector<std::string>, std::string, Expected>> cases = {
+      {{"combpk", at("params"), lines_}, "", {0, key, ""}},
+      {{"combpk", params, at("lines")}, "", {0, key, ""}},
+      {{"combpk", at("params"), at("lines")}, "", {0, key, ""}},
+      {{"addec", at("ballots"), n}, "", {0, aggregate_, ""}},
+      {{"tally", at("params"), aggregate_, partials_, n}, "", {0, "1 1 3", ""}},
+      {{"tally", params, at("aggregate"), partials_, n}, "", {0, "1 1 3", ""}},
+      {{"tally", params, aggregate_, at("partials"), n}, "", {0, "1 1 3", ""}},
+      {{"tally", at("params"), at("aggregate"), at("partials"), n}, "", {0, "1 1 3", ""}},
+      // "-" and @FILE mixed.
+      {{"combpk", "-", at("lines")}, params, {0, key, ""}},
+      {{"tally", at("params"), "-", at("partials"), n}, aggregate_, {0, "1 1 3", ""}},
+      {{"tally", at("params"), at("aggregate"), "-", n}, partials_, {0, "1 1 3", ""}},
+      // The same file twice is two streams of its own.
+      {{"combpk", at("params"), at("params")},
+       "",
+       {0, testing::take(::combpk(params.c_str(), params.c_str())), ""}},
+      // Still at most one "-".
+      {{"tally", "-", "-", at("partials"), n}, params, {1, "", kHint}},
+      // A file that cannot be read is named, and nothing else runs.
+      {{"addec", at("missing"), n},
+       "",
+       {1, "", cannot_read("missing", "No such file or directory")}},
+      {{"tally", at("params"), at("aggregate"), at("missing"), n},
+       "",
+       {1, "", cannot_read("missing", "No such file or directory")}},
+      {{"tally", params, "@" + dir_, partials_, n},
+       "",
+       {1, "", "ectally: cannot read '" + dir_ + "': Is a directory\n"}},
+      {{"addec", "@", n}, "", {1, "", "ectally: cannot read '': No such file or directory\n"}},
+      // A file's text goes through the same reading rules as any other.
+      {{"addec", at("bad ballots"), "1"}, "", {2, "", testing::kInputFormatReport}},
+  };
+  for (const auto& [args, input, expected] : cases) expect_run(args, input, expected);
+}
+
+// The peak resident memory, in KiB, of the command line run with `args`, its output discarded.
+long peak_memory_of(const std::vector<std::string>& args, int& status) {
+  std::vector<std::string> argv{ECTALLY_EXE};
+  argv.insert(argv.end(), args.begin(), args.end());
+  const pid_t child = fork();
+  if (child == 0) {
+    const int null = open("/dev/null", O_WRONLY);
+    dup2(null, 1);
+    std::vector<char*> pointers;
+    for (const std::string& arg : argv) pointers.push_back(const_cast<char*>(arg.c_str()));
+    pointers.push_back(nullptr);
+    execv(pointers[0], pointers.data());
+    _exit(127);
+  }
+  int wait_status = 0;
+  rusage usage{};
+  wait4(child, &wait_status, 0, &usage);
+  status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
+  return usage.ru_maxrss;
+}
+
+TEST_F(CommandLineFiles, AFileIsReadAsAStreamNotLoadedWhole) {
+  // 64 MiB of white space around the ballots: a reader that loaded the file whole would hold
+  // it all at once.
+  {
+    std::ofstream big(dir_ + "/big", std::ios::binary);
+    const std::string spaces(1 << 20, ' ');
+    big << ballots_;
+    for (int i = 0; i < 64; ++i) big << spaces;
+    big << ballots_;
+  }
+  const std::string doubled = testing::take(::addec((ballots_ + ballots_).c_str(), kOptions));
+  EXPECT_EQ(run_cli({"addec", at("big"), std::to_string(kOptions)}).out, doubled);
+  int status = -1;
+  const long peak = peak_memory_of({"addec", at("big"), std::to_string(kOptions)}, status);
+  EXPECT_EQ(status, 0);
+  EXPECT_LT(peak, 48 * 1024) << "peak resident memory in KiB";
+}
+
+TEST_F(CommandLineFiles, CountsAtTheSearchBoundKeepTheirTextAndAreNamedOnStandardError) {
+  const std::string& params = election_.params();
+  const auto words = testing::split_on_space(params);
+  const std::string g = words[0] + " " + words[1], h = words[2] + " " + words[3];
+  // tally never reads the C1 of the aggregate; with no partials each count is the small log
+  // of C2 itself: 1 for g, none below the bound for the random h.
+  const std::string c1 = "AAA0 0 ";
+  const auto warning = [](const std::string& options) {
+    return "ectally: warning: no count below 100000 was found for " + options +
+           " (written as 100000): a trustee's partial decryption is missing or repeated, or "
+           "the inputs do not belong together\n";
+  };
+  const std::vector<std::pair<std::vector<std::string>, Expected>> cases = {
+      {{"tally", params, c1 + g + " " + c1 + h + " " + c1 + g, "", "3"},
+       {0, "1 100000 1", warning("option 2")}},
+      {{"tally", params, c1 + h + " " + c1 + g + " " + c1 + h, "", "3"},
+       {0, "100000 1 100000", warning("options 1, 3")}},
+      // A trustee's partial decryption missing.
+      {{"tally", params, aggregate_, at("partial of one"), "3"},
+       {0, "100000 100000 100000", warning("options 1, 2, 3")}},
+      // A repeated one.
+      {{"tally", params, aggregate_, partials_ + partials_, "3"},
+       {0, "100000 100000 100000", warning("options 1, 2, 3")}},
+      {{"tally", params, aggregate_, partials_, "3"}, {0, "1 1 3", ""}},
+      {{"tally", params, aggregate_, partials_, "0"}, {0, "", ""}},
+  };
+  for (const auto& [args, expected] : cases) expect_run(args, "", expected);
+}
+
+}  // namespace
+}  // namespace ectally
