@@ -23,28 +23,38 @@ std::string make_report(std::initializer_list<const char*> routines, const std::
 }  // namespace
 
 LibraryError LibraryError::input_format() {
-  return LibraryError(make_report({"instr", "cinstr", "your program"}, "Input format error"));
+  return LibraryError(Kind::kInputFormat,
+                      make_report({"instr", "cinstr", "your program"}, "Input format error"));
 }
 
 LibraryError LibraryError::number_too_big() {
-  return LibraryError(make_report({"cinstr", "your program"}, "Overflow - Number too big"));
+  return LibraryError(Kind::kNumberTooBig,
+                      make_report({"cinstr", "your program"}, "Overflow - Number too big"));
 }
 
 LibraryError LibraryError::too_many_digits() {
-  return LibraryError(
-      make_report({"putdig", "instr", "cinstr", "your program"}, "Overflow - Number too big"));
+  return LibraryError(Kind::kTooManyDigits, make_report({"putdig", "instr", "cinstr", "your program"},
+                                                      "Overflow - Number too big"));
 }
 
 LibraryError LibraryError::out_of_space(const std::string& routine) {
-  return LibraryError(make_report({routine.c_str(), "your program"}, "Out of space"));
+  return LibraryError(Kind::kOutOfSpace,
+                      make_report({routine.c_str(), "your program"}, "Out of space"));
 }
 
 LibraryError LibraryError::input_read() {
-  return LibraryError(make_report({"read", "your program"}, "Input read error"));
+  return LibraryError(Kind::kInputRead,
+                      make_report({"read", "your program"}, "Input read error"));
 }
 
 LibraryError LibraryError::entropy_failure() {
-  return LibraryError(make_report({"strong_init", "your program"}, "Entropy source failed"));
+  return LibraryError(Kind::kEntropy,
+                      make_report({"strong_init", "your program"}, "Entropy source failed"));
+}
+
+LibraryError LibraryError::null_argument(const std::string& routine, const std::string& argument) {
+  return LibraryError(Kind::kNullArgument, make_report({routine.c_str(), "your program"},
+                                                       "Null argument " + argument));
 }
 
 }  // namespace ectally

@@ -1,7 +1,8 @@
 #pragma once
-// The library error stop. Inside the library it is this exception, carrying the exact report
-// text; the exported functions and the command line turn it into the report on standard error
-// and the end of the process, while tests and fuzzers can catch it.
+// The library error. Inside the library it is this exception, carrying the exact report text;
+// the exported functions and the command line turn it into the report on standard error and
+// the end of the process, the safe calls into a status and a message a person can act on,
+// and tests and fuzzers can catch it.
 
 #include <exception>
 #include <string>
@@ -10,26 +11,42 @@ namespace ectally {
 
 class LibraryError : public std::exception {
  public:
-  // A character outside the radix-64 alphabet, or a digit to the right of more than two "=".
+  enum class Kind {
+    kInputFormat,    // a character outside the radix-64 alphabet, or left of more than two "="
+    kNumberTooBig,   // a radix-64 value of 2^300 or more
+    kTooManyDigits,  // a radix-64 text with more than 100 digit positions
+    kOutOfSpace,     // memory exhausted
+    kEntropy,        // the operating system's entropy source failed
+    kInputRead,      // a text argument's source failed before its end
+    kNullArgument,   // a text argument that is a null pointer
+  };
+
   static LibraryError input_format();
-  // A radix-64 text whose value is 2^300 or more.
   static LibraryError number_too_big();
-  // A radix-64 text with more than 100 digit positions.
   static LibraryError too_many_digits();
   // Memory exhausted while `routine` was allocating.
   static LibraryError out_of_space(const std::string& routine);
-  // The random generator could not be seeded from the operating system.
   static LibraryError entropy_failure();
-  // A text argument's source failed for a reason other than a clean end of input.
   static LibraryError input_read();
+  // `routine` was given a null pointer for its text argument `argument`.
+  static LibraryError null_argument(const std::string& routine, const std::string& argument);
 
-  // The whole report: a line feed, then each line ended by a line feed.
+  Kind kind() const noexcept { return kind_; }
+  // The whole report: a line feed, then each line ended by a line feed. Callers and stored
+  // logs match on these texts word for word, so they never change.
   const std::string& report() const noexcept { return report_; }
   const char* what() const noexcept override { return report_.c_str(); }
 
+  // Where the error arose, for a person: which argument and token, and what is wrong with it.
+  // Empty until the reader that met it says.
+  const std::string& where() const noexcept { return where_; }
+  void set_where(std::string where) { where_ = std::move(where); }
+
  private:
-  explicit LibraryError(std::string report) : report_(std::move(report)) {}
+  LibraryError(Kind kind, std::string report) : kind_(kind), report_(std::move(report)) {}
+  Kind kind_;
   std::string report_;
+  std::string where_;
 };
 
 // OpenSSL calls made with valid arguments fail only when an allocation fails.

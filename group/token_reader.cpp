@@ -1,5 +1,6 @@
 #include "group/token_reader.h"
 
+#include "group/error_place.h"
 #include "group/library_error.h"
 #include "group/point_codec.h"
 #include "group/radix64.h"
@@ -39,7 +40,12 @@ void PointTokenReader::decompress_current(Point& into) {
     into = last_point_;
     return;
   }
-  read_radix64(token_.radix64_text(), x_.get());
+  try {
+    read_radix64(token_.radix64_text(), x_.get());
+  } catch (LibraryError& error) {
+    error.set_where(token_place(token_) + ": " + radix64_problem(error.kind(), token_.radix64_text()));
+    throw;
+  }
   decompress(curve_, x_.get(), parity_, into);
   last_point_ = into;
   last_parity_ = parity_;

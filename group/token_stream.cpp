@@ -28,7 +28,15 @@ constexpr std::size_t kPadsThatStopDigits = 3;
 
 }  // namespace
 
+void Token::clear() {
+  size_ = 0;
+  opening_size_ = 0;
+  length_ = 0;
+}
+
 void Token::push(char c) {
+  if (opening_size_ < kOpening) opening_[opening_size_++] = c;
+  ++length_;
   if (is_skipped(c)) return;
   if (size_ == kCapacity) drop_undecisive_head();
   chars_[size_++] = c;
@@ -90,6 +98,8 @@ bool TokenStream::skip_white_space() {
 bool TokenStream::read_token(Token& token) {
   if (!skip_white_space()) return false;
   token.clear();
+  token.argument_ = argument_;
+  token.position_ = ++tokens_read_;
   for (int c = peek(); c >= 0 && !is_white_space(c); c = peek()) {
     token.push(static_cast<char>(c));
     take();
@@ -99,6 +109,7 @@ bool TokenStream::read_token(Token& token) {
 
 bool TokenStream::read_int(int& value) {
   if (!skip_white_space()) return false;
+  ++tokens_read_;
   bool negative = false;
   int c = peek();
   if (c == '+' || c == '-') {

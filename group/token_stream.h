@@ -19,23 +19,39 @@ namespace ectally {
 // dropped as the token grows.
 class Token {
  public:
-  void clear() { size_ = 0; }
+  void clear();
   void push(char c);
   // The characters of the token that decide its value, in order: digits, "=" and characters
   // outside the alphabet, never the skipped ones.
   std::string_view radix64_text() const { return {chars_.data(), size_}; }
 
+  // Where the token was read, for error messages: the argument's name, its position among
+  // the argument's tokens (from 1) and the start of its text.
+  const char* argument() const { return argument_; }
+  std::size_t position() const { return position_; }
+  std::string_view opening() const { return {opening_.data(), opening_size_}; }
+  bool longer_than_opening() const { return length_ > opening_size_; }
+
  private:
+  friend class TokenStream;
   void drop_undecisive_head();
 
   static constexpr std::size_t kCapacity = 512;
+  static constexpr std::size_t kOpening = 24;
   std::array<char, kCapacity> chars_{};
   std::size_t size_ = 0;
+  std::array<char, kOpening> opening_{};
+  std::size_t opening_size_ = 0;
+  std::size_t length_ = 0;
+  const char* argument_ = "";
+  std::size_t position_ = 0;
 };
 
 class TokenStream {
  public:
-  explicit TokenStream(ByteSource& source) : source_(source) {}
+  // `argument` names the text in error messages, for example "ballots".
+  explicit TokenStream(ByteSource& source, const char* argument = "text")
+      : source_(source), argument_(argument) {}
   TokenStream(const TokenStream&) = delete;
   TokenStream& operator=(const TokenStream&) = delete;
 
@@ -50,6 +66,9 @@ class TokenStream {
   bool read_int(int& value);
 
   bool failed() const { return failed_; }
+  const char* argument() const { return argument_; }
+  // How many tokens and numbers have been read so far.
+  std::size_t tokens_read() const { return tokens_read_; }
 
  private:
   // The next byte without taking it, or -1 at the end of input.
@@ -67,6 +86,8 @@ class TokenStream {
   std::size_t position_ = 0;
   bool at_end_ = false;
   bool failed_ = false;
+  const char* argument_;
+  std::size_t tokens_read_ = 0;
 };
 
 }  // namespace ectally

@@ -1,0 +1,54 @@
+#include "group/error_place.h"
+
+#include <cstdio>
+
+namespace ectally {
+namespace {
+
+bool is_digit(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' ||
+         c == '/';
+}
+
+std::string printable(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    const auto code = static_cast<unsigned char>(c);
+    if (code >= 0x20 && code < 0x7f && c != '"' && c != '\\') {
+      out += c;
+    } else {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\x%02x", code);
+      out += escaped;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string token_place(const Token& token) {
+  std::string place = token.argument();
+  place += ": token " + std::to_string(token.position()) + " (\"" + printable(token.opening());
+  place += token.longer_than_opening() ? "\"...)" : "\")";
+  return place;
+}
+
+std::string radix64_problem(LibraryError::Kind kind, std::string_view text) {
+  if (kind == LibraryError::Kind::kTooManyDigits) return "more than 100 radix-64 digit positions";
+  if (kind == LibraryError::Kind::kNumberTooBig) return "its value is 2^300 or more";
+  // The reader walks from the last character to the first: name what it met first.
+  int pads = 0;
+  for (auto it = text.rbegin(); it != text.rend(); ++it) {
+    if (*it == '=') {
+      ++pads;
+    } else if (!is_digit(*it)) {
+      return "'" + printable(std::string_view(&*it, 1)) + "' is not a radix-64 digit";
+    } else if (pads > 2) {
+      return "a radix-64 digit stands left of more than two '='";
+    }
+  }
+  return "not a radix-64 number";
+}
+
+}  // namespace ectally

@@ -1,0 +1,169 @@
+/*
+ * ectally's safe calls: the seven election operations for hosts that must never end, such as
+ * servers, bulletin boards and Python back ends.
+ *
+ * Each ectally_* call does the same computation as its plain twin in ectally.h and, when it
+ * succeeds, gives byte for byte the same text. Unlike its twin it never ends or signals the
+ * process: every error comes back as a status, with a message that names the argument, the
+ * token and what is wrong with it.
+ *
+ * Conventions of every call below:
+ * - Text arguments are NUL-terminated and only read; none may be NULL (ECTALLY_E_NULL_ARGUMENT).
+ * - The result goes to an out parameter `result`, which must not be NULL. On success it
+ *   receives a new text allocated with malloc, owned by the caller, released with
+ *   ectally_free. On any status other than ECTALLY_OK (and ECTALLY_E_COUNT_NOT_FOUND, which
+ *   still hands back the counts) it receives NULL: nothing is half-written.
+ * - `error` may be NULL. Otherwise it receives the status and a NUL-terminated message for a
+ *   person, for example: ballots: token 17 ("A#Bc"): '#' is not a radix-64 digit
+ *   Messages never hold a secret: of a secret line they name only what kind of fault it has.
+ * - No call keeps any state: calls on different threads may run at the same time, and each
+ *   runs entirely on its calling thread (a reader callback is called there too).
+ * - A result never holds the point at infinity: the writers mark it with an empty x token,
+ *   which no reader can read back as it was meant. A call whose result would hold it fails
+ *   with ECTALLY_E_INFINITY instead, naming the point.
+ */
+#ifndef ECTALLY_SAFE_H
+#define ECTALLY_SAFE_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include "ectally.h"
+#include "ectally_version.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef enum ectally_status {
+  ECTALLY_OK = 0,
+  /* A text argument or an out parameter was NULL. */
+  ECTALLY_E_NULL_ARGUMENT = 1,
+  /* A token read as a radix-64 integer holds a character outside A-Z a-z 0-9 + /, or a digit
+   * left of more than two "=". */
+  ECTALLY_E_INPUT_FORMAT = 2,
+  /* A radix-64 integer of 2^300 or more. */
+  ECTALLY_E_NUMBER_TOO_BIG = 3,
+  /* A radix-64 integer of more than 100 digit positions. */
+  ECTALLY_E_TOO_MANY_DIGITS = 4,
+  /* Memory exhausted, or an option count whose storage could never fit in memory. */
+  ECTALLY_E_OUT_OF_MEMORY = 5,
+  /* The operating system's entropy source failed. */
+  ECTALLY_E_ENTROPY = 6,
+  /* A reader callback reported an error before the end of its text. */
+  ECTALLY_E_READ = 7,
+  /* The result would hold the point at infinity (see above). */
+  ECTALLY_E_INFINITY = 8,
+  /* ectally_tally: at least one option's count was not found below the search bound. The
+   * counts are still handed back, such options written as the bound. */
+  ECTALLY_E_COUNT_NOT_FOUND = 9,
+  /* ectally_check: the artifact is not one that the writers produce. */
+  ECTALLY_E_INVALID = 10,
+  /* An argument outside what the call accepts, such as an unknown artifact kind. */
+  ECTALLY_E_ARGUMENT = 11,
+  /* A fault inside the library that none of the above describes. */
+  ECTALLY_E_INTERNAL = 12
+} ectally_status;
+
+#define ECTALLY_ERROR_MESSAGE_SIZE 256
+
+/* What a call that failed reports beside its status. */
+typedef struct ectally_error {
+  ectally_status status;
+  char message[ECTALLY_ERROR_MESSAGE_SIZE]; /* NUL-terminated; "" on success */
+} ectally_error;
+
+/* A text handed over in pieces. `read` fills up to `size` bytes at `buffer` and returns how
+ * many it wrote; 0 means the end of the text, a negative value an error (the call then fails
+ * with ECTALLY_E_READ). It is called on the calling thread, as often as the call needs, and
+ * never after the call has returned. */
+typedef struct ectally_reader {
+  ptrdiff_t (*read)(void* context, char* buffer, size_t size);
+  void* context;
+} ectally_reader;
+
+/* The artifacts that ectally_check knows. */
+typedef enum ectally_artifact {
+  ECTALLY_PARAMS = 1,      /* g and h: four tokens */
+  ECTALLY_PUBLIC_LINE = 2, /* a trustee's A1 A2 A3: six tokens */
+  ECTALLY_JOINT_KEY = 3,   /* S1 S2 S3: six tokens */
+  ECTALLY_BALLOT = 4,      /* 4 * option_count tokens */
+  ECTALLY_AGGREGATE = 5,   /* 4 * option_count tokens */
+  ECTALLY_PARTIAL = 6,     /* 2 * option_count tokens, each pair followed by one space */
+  ECTALLY_SECRET_LINE = 7  /* one radix-64 integer of exactly 256 bits */
+} ectally_artifact;
+
+/* ectally_version: the version of the library actually loaded, "MAJOR.MINOR.PATCH"; compare it
+ * with ECTALLY_VERSION_STRING, the version of the header compiled against. */
+ECTALLY_API const char* ectally_version(void);
+
+/* ectally_status_text: a short fixed description of a status, for example "input format
+ * error". Never NULL. */
+ECTALLY_API const char* ectally_status_text(ectally_status status);
+
+/* ectally_free: wipes a result text with zeros, then frees it. Key shares and anything else
+ * holding a secret line are released with it, so that no copy of the secret stays in freed
+ * memory. NULL is accepted and ignored. */
+ECTALLY_API void ectally_free(char* text);
+
+/* ectally_param: the parameter string, as param. */
+ECTALLY_API ectally_status ectally_param(int32_t seed_input, char** result,
+                                         ectally_error* error);
+
+/* ectally_keygen: a trustee's key share, as keygen: the public line, one line feed, the secret
+ * line. The result holds a secret: release it with ectally_free. */
+ECTALLY_API ectally_status ectally_keygen(const char* params, char** result,
+                                          ectally_error* error);
+
+/* ectally_combpk: the joint key, as combpk. */
+ECTALLY_API ectally_status ectally_combpk(const char* params, const char* public_lines,
+                                          char** result, ectally_error* error);
+
+/* ectally_enc: a ballot, as enc. The choice is handled in constant time. */
+ECTALLY_API ectally_status ectally_enc(const char* params, const char* joint_key, int32_t choice,
+                                       int32_t option_count, char** result, ectally_error* error);
+
+/* ectally_addec: the aggregate, as addec. */
+ECTALLY_API ectally_status ectally_addec(const char* ballots, int32_t option_count,
+                                         char** result, ectally_error* error);
+
+/* ectally_addec_stream: the same with the ballots handed over in pieces by `ballots` (which
+ * must not be NULL), in constant memory however many there are. */
+ECTALLY_API ectally_status ectally_addec_stream(const ectally_reader* ballots,
+                                                int32_t option_count, char** result,
+                                                ectally_error* error);
+
+/* ectally_dec: a trustee's partial decryption, as dec. `secret` is the trustee's secret line;
+ * no message names any part of it. */
+ECTALLY_API ectally_status ectally_dec(const char* secret, const char* aggregate, char** result,
+                                       ectally_error* error);
+
+/* ectally_tally: the counts, as tally, with its search bound of 100000. When an option's count
+ * is not found below the bound, the status is ECTALLY_E_COUNT_NOT_FOUND, the message names the
+ * options, and the counts are still handed back in `result` (such options as 100000). */
+ECTALLY_API ectally_status ectally_tally(const char* params, const char* aggregate,
+                                         const char* partials, int32_t option_count,
+                                         char** result, ectally_error* error);
+
+/* ectally_tally_stream: the same with the partial decryptions handed over in pieces. */
+ECTALLY_API ectally_status ectally_tally_stream(const char* params, const char* aggregate,
+                                                const ectally_reader* partials,
+                                                int32_t option_count, char** result,
+                                                ectally_error* error);
+
+/* ectally_check: strict validation of one artifact before a host accepts it. The plain calls
+ * read anything; this one accepts exactly what the writers produce: the right number of
+ * tokens for the kind (and option_count, for ballots, aggregates and partials; ignored
+ * otherwise), canonical radix-64 (no extra leading "A" group, a length that is a multiple of
+ * four), every x below p naming a curve point, parities "0" or "1" ("0" for the parameters),
+ * the separators the writer uses and nothing after the last token. ECTALLY_OK when it is
+ * well-formed, ECTALLY_E_INVALID with the first wrong token named otherwise. A secret line is
+ * checked without naming any of its characters. */
+ECTALLY_API ectally_status ectally_check(ectally_artifact kind, const char* text,
+                                         int32_t option_count, ectally_error* error);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* ECTALLY_SAFE_H */
