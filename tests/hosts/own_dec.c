@@ -32,25 +32,24 @@ char* addec(const char* ballots, int32_t n) {
   return hijacked();
 }
 
-static char* must(ectally_status status, char* result, const char* what) {
+static void must(ectally_status status, const char* what) {
   if (status != ECTALLY_OK) {
     fprintf(stderr, "%s failed with status %d\n", what, (int)status);
     exit(1);
   }
-  return result;
 }
 
 int main(void) {
   char *params, *share, *joint, *ballot, *aggregate, *partial, *counts;
-  must(ectally_param(1, &params, NULL), params, "param");
-  must(ectally_keygen(params, &share, NULL), share, "keygen");
+  must(ectally_param(1, &params, NULL), "param");
+  must(ectally_keygen(params, &share, NULL), "keygen");
   char* secret = strchr(share, '\n');
   *secret++ = '\0';
-  must(ectally_combpk(params, share, &joint, NULL), joint, "combpk");
-  must(ectally_enc(params, joint, 2, 2, &ballot, NULL), ballot, "enc");
-  must(ectally_addec(ballot, 2, &aggregate, NULL), aggregate, "addec");
-  must(ectally_dec(secret, aggregate, &partial, NULL), partial, "dec");
-  must(ectally_tally(params, aggregate, partial, 2, &counts, NULL), counts, "tally");
+  must(ectally_combpk(params, share, &joint, NULL), "combpk");
+  must(ectally_enc(params, joint, 2, 2, &ballot, NULL), "enc");
+  must(ectally_addec(ballot, 2, &aggregate, NULL), "addec");
+  must(ectally_dec(secret, aggregate, &partial, NULL), "dec");
+  must(ectally_tally(params, aggregate, partial, 2, &counts, NULL), "tally");
   const int right = strcmp(counts, "0 1") == 0 && strcmp(aggregate, "hijacked") != 0;
   puts(counts);
   ectally_free(counts);
