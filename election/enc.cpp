@@ -22,12 +22,12 @@ Text enc(std::istream& params, std::istream& joint_key, std::int32_t choice,
   std::vector<Point> pairs;
   pairs.reserve(2 * options);
   for (std::size_t option = 1; option <= options; ++option) {
-    const SecretBnPtr r = curve.random_scalar();
+    const SecretScalar r = curve.random_scalar();
     pairs.emplace_back(curve);
-    curve.multiply(pairs.back(), g, r.get());
+    curve.multiply(pairs.back(), g, r);
     pairs.emplace_back(curve);
     Point& c2 = pairs.back();
-    curve.multiply(c2, joint, r.get());
+    curve.multiply(c2, joint, r);
     // The choice is compared as given: one outside 1..n marks no option.
     if (static_cast<std::int64_t>(option) == choice) curve.add(c2, c2, g);
   }
