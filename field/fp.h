@@ -24,26 +24,38 @@ struct Fp {
 
 namespace detail {
 
+// Carries and borrows (0 or 1) by comparisons, which compilers turn into add-with-carry
+// chains without branches.
 constexpr std::uint64_t add_carry(std::uint64_t a, std::uint64_t b, std::uint64_t& carry) {
-  const u128 sum = static_cast<u128>(a) + b + carry;
-  carry = static_cast<std::uint64_t>(sum >> 64);
-  return static_cast<std::uint64_t>(sum);
+  const std::uint64_t partial = a + b;
+  const std::uint64_t sum = partial + carry;
+  carry = static_cast<std::uint64_t>(partial < a) | static_cast<std::uint64_t>(sum < partial);
+  return sum;
 }
 
 constexpr std::uint64_t sub_borrow(std::uint64_t a, std::uint64_t b, std::uint64_t& borrow) {
-  const u128 difference = static_cast<u128>(a) - b - borrow;
-  borrow = static_cast<std::uint64_t>(difference >> 64) & 1;
-  return static_cast<std::uint64_t>(difference);
+  const std::uint64_t partial = a - b;
+  const std::uint64_t difference = partial - borrow;
+  borrow = static_cast<std::uint64_t>(a < b) | static_cast<std::uint64_t>(partial < borrow);
+  return difference;
 }
 
-// t - m when t >= m, else t; t below 2^256.
+// t - m when t >= m, else t; t below 2^256. The difference is taken, and m added back under
+// the borrow's mask: a second carry chain rather than a selection, which compilers keep in
+// registers.
 constexpr Fp subtract_if_not_below(const std::uint64_t (&t)[4], const std::uint64_t (&m)[4]) {
   std::uint64_t borrow = 0;
-  Fp difference{};
-  for (std::size_t i = 0; i < 4; ++i) difference.limb[i] = sub_borrow(t[i], m[i], borrow);
-  const std::uint64_t keep = mask_of(borrow);
   Fp out{};
-  for (std::size_t i = 0; i < 4; ++i) out.limb[i] = (t[i] & keep) | (difference.limb[i] & ~keep);
+  out.limb[0] = sub_borrow(t[0], m[0], borrow);
+  out.limb[1] = sub_borrow(t[1], m[1], borrow);
+  out.limb[2] = sub_borrow(t[2], m[2], borrow);
+  out.limb[3] = sub_borrow(t[3], m[3], borrow);
+  const std::uint64_t add_back = mask_of(borrow);
+  std::uint64_t carry = 0;
+  out.limb[0] = add_carry(out.limb[0], m[0] & add_back, carry);
+  out.limb[1] = add_carry(out.limb[1], m[1] & add_back, carry);
+  out.limb[2] = add_carry(out.limb[2], m[2] & add_back, carry);
+  out.limb[3] = add_carry(out.limb[3], m[3] & add_back, carry);
   return out;
 }
 
@@ -58,7 +70,10 @@ constexpr Fp add_reduced(const Fp& a, const Fp& b) {
   // Both below p < 2^254: the sum has no carry out of 256 bits.
   std::uint64_t carry = 0;
   std::uint64_t sum[4] = {};
-  for (std::size_t i = 0; i < 4; ++i) sum[i] = add_carry(a.limb[i], b.limb[i], carry);
+  sum[0] = add_carry(a.limb[0], b.limb[0], carry);
+  sum[1] = add_carry(a.limb[1], b.limb[1], carry);
+  sum[2] = add_carry(a.limb[2], b.limb[2], carry);
+  sum[3] = add_carry(a.limb[3], b.limb[3], carry);
   return subtract_if_not_below(sum, kP);
 }
 
@@ -83,49 +98,157 @@ constexpr Fp add(const Fp& a, const Fp& b) { return detail::add_reduced(a, b); }
 
 constexpr Fp sub(const Fp& a, const Fp& b) {
   std::uint64_t borrow = 0;
-  Fp d{};
-  for (std::size_t i = 0; i < 4; ++i) d.limb[i] = detail::sub_borrow(a.limb[i], b.limb[i], borrow);
+  const std::uint64_t d[4] = {detail::sub_borrow(a.limb[0], b.limb[0], borrow),
+                              detail::sub_borrow(a.limb[1], b.limb[1], borrow),
+                              detail::sub_borrow(a.limb[2], b.limb[2], borrow),
+                              detail::sub_borrow(a.limb[3], b.limb[3], borrow)};
   // A borrow means a < b: add p back.
   const std::uint64_t add_back = mask_of(borrow);
   std::uint64_t carry = 0;
-  for (std::size_t i = 0; i < 4; ++i)
-    d.limb[i] = detail::add_carry(d.limb[i], kP[i] & add_back, carry);
-  return d;
+  Fp out{};
+  out.limb[0] = detail::add_carry(d[0], kP[0] & add_back, carry);
+  out.limb[1] = detail::add_carry(d[1], kP[1] & add_back, carry);
+  out.limb[2] = detail::add_carry(d[2], kP[2] & add_back, carry);
+  out.limb[3] = detail::add_carry(d[3], kP[3] & add_back, carry);
+  return out;
 }
 
 constexpr Fp neg(const Fp& a) { return sub(kZero, a); }
 
-// Montgomery multiplication: a b R^-1 mod p. Since the top limb of p is below 2^62, the
-// running sum never needs a fifth limb (the carries of the two rows cannot both be full).
-constexpr Fp mul(const Fp& a, const Fp& b) {
-  std::uint64_t t[4] = {};
-  for (std::size_t i = 0; i < 4; ++i) {
-    u128 w = static_cast<u128>(a.limb[0]) * b.limb[i] + t[0];
-    std::uint64_t row_carry = static_cast<std::uint64_t>(w >> 64);
-    t[0] = static_cast<std::uint64_t>(w);
-    const std::uint64_t m = t[0] * kPNegInverse;
-    w = static_cast<u128>(m) * kP[0] + t[0];
-    std::uint64_t reduce_carry = static_cast<std::uint64_t>(w >> 64);
-    for (std::size_t j = 1; j < 4; ++j) {
-      w = static_cast<u128>(a.limb[j]) * b.limb[i] + t[j] + row_carry;
-      row_carry = static_cast<std::uint64_t>(w >> 64);
-      t[j] = static_cast<std::uint64_t>(w);
-      w = static_cast<u128>(m) * kP[j] + t[j] + reduce_carry;
-      reduce_carry = static_cast<std::uint64_t>(w >> 64);
-      t[j - 1] = static_cast<std::uint64_t>(w);
-    }
-    t[3] = reduce_carry + row_carry;
+namespace detail {
+
+// A three-limb accumulator for one column of products.
+struct Column {
+  std::uint64_t c0, c1, c2;
+};
+
+constexpr void add_product(Column& column, std::uint64_t a, std::uint64_t b) {
+  const u128 product = static_cast<u128>(a) * b;
+  const u128 sum = ((static_cast<u128>(column.c1) << 64) | column.c0) + product;
+  column.c2 += static_cast<std::uint64_t>(sum < product);
+  column.c0 = static_cast<std::uint64_t>(sum);
+  column.c1 = static_cast<std::uint64_t>(sum >> 64);
+}
+
+// Adds 2ab: the off-diagonal products of a square.
+constexpr void add_product_twice(Column& column, std::uint64_t a, std::uint64_t b) {
+  const u128 product = static_cast<u128>(a) * b;
+  for (int twice = 0; twice < 2; ++twice) {
+    const u128 sum = ((static_cast<u128>(column.c1) << 64) | column.c0) + product;
+    column.c2 += static_cast<std::uint64_t>(sum < product);
+    column.c0 = static_cast<std::uint64_t>(sum);
+    column.c1 = static_cast<std::uint64_t>(sum >> 64);
   }
+}
+
+constexpr std::uint64_t next_column(Column& column) {
+  const std::uint64_t low = column.c0;
+  column = Column{column.c1, column.c2, 0};
+  return low;
+}
+
+// The Montgomery quotient digit that clears the column's low limb, added in.
+constexpr std::uint64_t clear_low_limb(Column& column) {
+  const std::uint64_t m = column.c0 * kPNegInverse;
+  add_product(column, m, kP[0]);
+  next_column(column);
+  return m;
+}
+
+}  // namespace detail
+
+// Montgomery multiplication, a b R^-1 mod p, with the reduction interleaved column by column:
+// column i takes every product of limbs whose indexes sum to i, of a with b and of the
+// quotient digits m with p. Written out in full so that the compiler keeps it in registers.
+constexpr Fp mul(const Fp& x, const Fp& y) {
+  using detail::add_product;
+  const std::uint64_t* a = x.limb;
+  const std::uint64_t* b = y.limb;
+  detail::Column c{0, 0, 0};
+  add_product(c, a[0], b[0]);
+  const std::uint64_t m0 = detail::clear_low_limb(c);
+  add_product(c, a[0], b[1]);
+  add_product(c, a[1], b[0]);
+  add_product(c, m0, kP[1]);
+  const std::uint64_t m1 = detail::clear_low_limb(c);
+  add_product(c, a[0], b[2]);
+  add_product(c, a[1], b[1]);
+  add_product(c, a[2], b[0]);
+  add_product(c, m0, kP[2]);
+  add_product(c, m1, kP[1]);
+  const std::uint64_t m2 = detail::clear_low_limb(c);
+  add_product(c, a[0], b[3]);
+  add_product(c, a[1], b[2]);
+  add_product(c, a[2], b[1]);
+  add_product(c, a[3], b[0]);
+  add_product(c, m0, kP[3]);
+  add_product(c, m1, kP[2]);
+  add_product(c, m2, kP[1]);
+  const std::uint64_t m3 = detail::clear_low_limb(c);
+  std::uint64_t t[4] = {};
+  add_product(c, a[1], b[3]);
+  add_product(c, a[2], b[2]);
+  add_product(c, a[3], b[1]);
+  add_product(c, m1, kP[3]);
+  add_product(c, m2, kP[2]);
+  add_product(c, m3, kP[1]);
+  t[0] = detail::next_column(c);
+  add_product(c, a[2], b[3]);
+  add_product(c, a[3], b[2]);
+  add_product(c, m2, kP[3]);
+  add_product(c, m3, kP[2]);
+  t[1] = detail::next_column(c);
+  add_product(c, a[3], b[3]);
+  add_product(c, m3, kP[3]);
+  t[2] = detail::next_column(c);
+  t[3] = c.c0;  // the result is below 2p < 2^255: four limbs hold it
   return detail::subtract_if_not_below(t, kP);
 }
 
-constexpr Fp sqr(const Fp& a) { return mul(a, a); }
+// a^2 R^-1 mod p, the same way, with each product of two different limbs computed once.
+constexpr Fp sqr(const Fp& x) {
+  using detail::add_product;
+  using detail::add_product_twice;
+  const std::uint64_t* a = x.limb;
+  detail::Column c{0, 0, 0};
+  add_product(c, a[0], a[0]);
+  const std::uint64_t m0 = detail::clear_low_limb(c);
+  add_product_twice(c, a[0], a[1]);
+  add_product(c, m0, kP[1]);
+  const std::uint64_t m1 = detail::clear_low_limb(c);
+  add_product_twice(c, a[0], a[2]);
+  add_product(c, a[1], a[1]);
+  add_product(c, m0, kP[2]);
+  add_product(c, m1, kP[1]);
+  const std::uint64_t m2 = detail::clear_low_limb(c);
+  add_product_twice(c, a[0], a[3]);
+  add_product_twice(c, a[1], a[2]);
+  add_product(c, m0, kP[3]);
+  add_product(c, m1, kP[2]);
+  add_product(c, m2, kP[1]);
+  const std::uint64_t m3 = detail::clear_low_limb(c);
+  std::uint64_t t[4] = {};
+  add_product_twice(c, a[1], a[3]);
+  add_product(c, a[2], a[2]);
+  add_product(c, m1, kP[3]);
+  add_product(c, m2, kP[2]);
+  add_product(c, m3, kP[1]);
+  t[0] = detail::next_column(c);
+  add_product_twice(c, a[2], a[3]);
+  add_product(c, m2, kP[3]);
+  add_product(c, m3, kP[2]);
+  t[1] = detail::next_column(c);
+  add_product(c, a[3], a[3]);
+  add_product(c, m3, kP[3]);
+  t[2] = detail::next_column(c);
+  t[3] = c.c0;
+  return detail::subtract_if_not_below(t, kP);
+}
 
 // mask ? a : b, limb by limb.
 constexpr Fp select(std::uint64_t mask, const Fp& a, const Fp& b) {
-  Fp out{};
-  for (std::size_t i = 0; i < 4; ++i) out.limb[i] = (a.limb[i] & mask) | (b.limb[i] & ~mask);
-  return out;
+  return Fp{{(a.limb[0] & mask) | (b.limb[0] & ~mask), (a.limb[1] & mask) | (b.limb[1] & ~mask),
+             (a.limb[2] & mask) | (b.limb[2] & ~mask), (a.limb[3] & mask) | (b.limb[3] & ~mask)}};
 }
 
 constexpr std::uint64_t is_zero(const Fp& a) {

@@ -5,6 +5,12 @@ namespace {
 
 Fp twice(const Fp& a) { return add(a, a); }
 
+// 3b a, with 3b = 6.
+Fp times_3b(const Fp& a) {
+  const Fp a2 = twice(a);
+  return add(twice(a2), a2);
+}
+
 }  // namespace
 
 G1 endomorphism(const G1& a) {
@@ -12,65 +18,62 @@ G1 endomorphism(const G1& a) {
   return G1{mul(a.x, kBetaMontgomery), a.y, a.z};
 }
 
-G1 dbl(const G1& a) {
-  const Fp xx = sqr(a.x);
-  const Fp yy = sqr(a.y);
-  const Fp yyyy = sqr(yy);
-  const Fp d = twice(sub(sub(sqr(add(a.x, yy)), xx), yyyy));  // 4 x y^2
-  const Fp e = add(twice(xx), xx);                            // 3 x^2
-  const Fp x3 = sub(sqr(e), twice(d));
-  const Fp y3 = sub(mul(e, sub(d, x3)), twice(twice(twice(yyyy))));
-  const Fp z3 = twice(mul(a.y, a.z));
-  return G1{x3, y3, z3};
-}
-
+// The complete formulas: with s = y1 y2 and t = 3b z1 z2,
+//   x3 = (x1 y2 + x2 y1)(s - t) - 3b (y1 z2 + y2 z1)(x1 z2 + x2 z1),
+//   y3 = (s + t)(s - t) + 9b x1 x2 (x1 z2 + x2 z1),
+//   z3 = (y1 z2 + y2 z1)(s + t) + 3 x1 x2 (x1 y2 + x2 y1),
+// with the cross sums each found by one multiplication of sums, as (x1 + y1)(x2 + y2) - s - x1 x2.
 G1 add(const G1& a, const G1& b) {
-  const Fp z1z1 = sqr(a.z);
-  const Fp z2z2 = sqr(b.z);
-  const Fp u1 = mul(a.x, z2z2);
-  const Fp u2 = mul(b.x, z1z1);
-  const Fp s1 = mul(mul(a.y, b.z), z2z2);
-  const Fp s2 = mul(mul(b.y, a.z), z1z1);
-  const Fp h = sub(u2, u1);
-  const Fp i = sqr(twice(h));
-  const Fp j = mul(h, i);
-  const Fp r = twice(sub(s2, s1));
-  const Fp v = mul(u1, i);
-  const Fp x3 = sub(sub(sqr(r), j), twice(v));
-  const Fp y3 = sub(mul(r, sub(v, x3)), twice(mul(s1, j)));
-  // With h = 0 and r != 0 the points are opposite, and z3 = 0 gives the point at infinity.
-  const Fp z3 = mul(sub(sub(sqr(add(a.z, b.z)), z1z1), z2z2), h);
-  G1 sum{x3, y3, z3};
-  const std::uint64_t same = is_zero(h) & is_zero(r) & ~is_infinity(a) & ~is_infinity(b);
-  sum = select(same, dbl(a), sum);
-  sum = select(is_infinity(a), b, sum);
-  return select(is_infinity(b), a, sum);
+  Fp xx = mul(a.x, b.x);
+  const Fp yy = mul(a.y, b.y);
+  const Fp zz = mul(a.z, b.z);
+  const Fp xy_cross = sub(mul(add(a.x, a.y), add(b.x, b.y)), add(xx, yy));
+  const Fp yz_cross = sub(mul(add(a.y, a.z), add(b.y, b.z)), add(yy, zz));
+  const Fp xz_cross = sub(mul(add(a.x, a.z), add(b.x, b.z)), add(xx, zz));
+  const Fp t = times_3b(zz);
+  const Fp s_plus_t = add(yy, t);
+  const Fp s_minus_t = sub(yy, t);
+  xx = add(twice(xx), xx);  // 3 x1 x2
+  const Fp xz_3b = times_3b(xz_cross);
+  return G1{sub(mul(xy_cross, s_minus_t), mul(yz_cross, xz_3b)),
+            add(mul(s_plus_t, s_minus_t), mul(xz_3b, xx)),
+            add(mul(yz_cross, s_plus_t), mul(xx, xy_cross))};
 }
 
+// The same formulas with z2 = 1.
 G1 add_affine(const G1& a, const G1& b) {
-  const Fp z1z1 = sqr(a.z);
-  const Fp u2 = mul(b.x, z1z1);
-  const Fp s2 = mul(mul(b.y, a.z), z1z1);
-  const Fp h = sub(u2, a.x);
-  const Fp hh = sqr(h);
-  const Fp i = twice(twice(hh));
-  const Fp j = mul(h, i);
-  const Fp r = twice(sub(s2, a.y));
-  const Fp v = mul(a.x, i);
-  const Fp x3 = sub(sub(sqr(r), j), twice(v));
-  const Fp y3 = sub(mul(r, sub(v, x3)), twice(mul(a.y, j)));
-  const Fp z3 = sub(sub(sqr(add(a.z, h)), z1z1), hh);
-  G1 sum{x3, y3, z3};
-  const std::uint64_t same = is_zero(h) & is_zero(r) & ~is_infinity(a);
-  sum = select(same, dbl(a), sum);
-  return select(is_infinity(a), b, sum);
+  Fp xx = mul(a.x, b.x);
+  const Fp yy = mul(a.y, b.y);
+  const Fp xy_cross = sub(mul(add(a.x, a.y), add(b.x, b.y)), add(xx, yy));
+  const Fp yz_cross = add(mul(b.y, a.z), a.y);
+  const Fp xz_cross = add(mul(b.x, a.z), a.x);
+  const Fp t = times_3b(a.z);
+  const Fp s_plus_t = add(yy, t);
+  const Fp s_minus_t = sub(yy, t);
+  xx = add(twice(xx), xx);
+  const Fp xz_3b = times_3b(xz_cross);
+  return G1{sub(mul(xy_cross, s_minus_t), mul(yz_cross, xz_3b)),
+            add(mul(s_plus_t, s_minus_t), mul(xz_3b, xx)),
+            add(mul(yz_cross, s_plus_t), mul(xx, xy_cross))};
+}
+
+// The complete doubling: with s = y^2 and t = 3b z^2,
+//   x3 = 2 x y (s - 3t), y3 = (s - 3t)(s + t) + 8 s t, z3 = 8 s y z.
+G1 dbl(const G1& a) {
+  const Fp yy = sqr(a.y);
+  const Fp yy8 = twice(twice(twice(yy)));
+  const Fp yz = mul(a.y, a.z);
+  const Fp t = times_3b(sqr(a.z));
+  const Fp x3_part = mul(t, yy8);  // 8 t y^2
+  const Fp s_plus_t = add(yy, t);
+  const Fp s_minus_3t = sub(yy, add(twice(t), t));
+  const Fp xy = mul(a.x, a.y);
+  return G1{twice(mul(s_minus_3t, xy)), add(x3_part, mul(s_minus_3t, s_plus_t)), mul(yz, yy8)};
 }
 
 std::uint64_t equal(const G1& a, const G1& b) {
-  const Fp z1z1 = sqr(a.z);
-  const Fp z2z2 = sqr(b.z);
-  const std::uint64_t same_x = equal(mul(a.x, z2z2), mul(b.x, z1z1));
-  const std::uint64_t same_y = equal(mul(mul(a.y, b.z), z2z2), mul(mul(b.y, a.z), z1z1));
+  const std::uint64_t same_x = equal(mul(a.x, b.z), mul(b.x, a.z));
+  const std::uint64_t same_y = equal(mul(a.y, b.z), mul(b.y, a.z));
   const std::uint64_t a_infinite = is_infinity(a);
   const std::uint64_t b_infinite = is_infinity(b);
   return (a_infinite & b_infinite) | (~a_infinite & ~b_infinite & same_x & same_y);
@@ -96,8 +99,7 @@ void to_affine(G1* points, Fp* scratch, std::size_t count) {
     const Fp z = select(infinite, kOne, point.z);
     const Fp z_inverse = i > 0 ? mul(inverse_of_rest, scratch[i - 1]) : inverse_of_rest;
     inverse_of_rest = mul(inverse_of_rest, z);
-    const Fp zz = sqr(z_inverse);
-    const G1 affine{mul(point.x, zz), mul(point.y, mul(zz, z_inverse)), kOne};
+    const G1 affine{mul(point.x, z_inverse), mul(point.y, z_inverse), kOne};
     point = select(infinite, kInfinity, affine);
   }
 }

@@ -1,8 +1,8 @@
 #pragma once
-// Points of G1 in Jacobian coordinates: (x, y, z) stands for the affine point (x/z^2, y/z^3),
-// and z = 0 for the point at infinity. The formulas are those for a = 0. Every function is
-// constant-time: the special cases (infinity, doubling, opposite points) are computed alongside
-// and chosen by masks.
+// Points of G1 in homogeneous projective coordinates: (x, y, z) stands for the affine point
+// (x/z, y/z), and (0, y, 0) with y != 0 for the point at infinity. The formulas are complete
+// for a = 0: one sequence of field operations gives every sum, doublings, opposite points and
+// the point at infinity included, so the group law is constant-time without special cases.
 
 #include <cstddef>
 #include <cstdint>
@@ -15,7 +15,7 @@ struct G1 {
   Fp x, y, z;
 };
 
-inline constexpr G1 kInfinity{kOne, kOne, kZero};
+inline constexpr G1 kInfinity{kZero, kOne, kZero};
 
 constexpr std::uint64_t is_infinity(const G1& a) { return is_zero(a.z); }
 
@@ -33,7 +33,6 @@ constexpr G1 negate_if(std::uint64_t mask, const G1& a) {
 // lambda * a, by the endomorphism (x, y) -> (beta x, y).
 G1 endomorphism(const G1& a);
 
-// 2a. Exact for every point: G1 has odd order, so no point has y = 0.
 G1 dbl(const G1& a);
 // a + b for any two points.
 G1 add(const G1& a, const G1& b);
