@@ -130,17 +130,6 @@ constexpr void add_product(Column& column, std::uint64_t a, std::uint64_t b) {
   column.c1 = static_cast<std::uint64_t>(sum >> 64);
 }
 
-// Adds 2ab: the off-diagonal products of a square.
-constexpr void add_product_twice(Column& column, std::uint64_t a, std::uint64_t b) {
-  const u128 product = static_cast<u128>(a) * b;
-  for (int twice = 0; twice < 2; ++twice) {
-    const u128 sum = ((static_cast<u128>(column.c1) << 64) | column.c0) + product;
-    column.c2 += static_cast<std::uint64_t>(sum < product);
-    column.c0 = static_cast<std::uint64_t>(sum);
-    column.c1 = static_cast<std::uint64_t>(sum >> 64);
-  }
-}
-
 constexpr std::uint64_t next_column(Column& column) {
   const std::uint64_t low = column.c0;
   column = Column{column.c1, column.c2, 0};
@@ -205,44 +194,65 @@ constexpr Fp mul(const Fp& x, const Fp& y) {
   return detail::subtract_if_not_below(t, kP);
 }
 
-// a^2 R^-1 mod p, the same way, with each product of two different limbs computed once.
+namespace detail {
+
+// lo + hi 2^64 + carry: the next limb of a row of products.
+constexpr std::uint64_t multiply_add(std::uint64_t a, std::uint64_t b, std::uint64_t addend,
+                                     std::uint64_t& carry) {
+  const u128 w = static_cast<u128>(a) * b + addend + carry;
+  carry = static_cast<std::uint64_t>(w >> 64);
+  return static_cast<std::uint64_t>(w);
+}
+
+// t R^-1 mod p for a 512-bit t below p 2^256, by four rows that each clear one low limb.
+constexpr Fp reduce_wide(std::uint64_t (&t)[8]) {
+  std::uint64_t top = 0;
+  for (std::size_t i = 0; i < 4; ++i) {
+    const std::uint64_t m = t[i] * kPNegInverse;
+    std::uint64_t carry = 0;
+    multiply_add(m, kP[0], t[i], carry);
+    t[i + 1] = multiply_add(m, kP[1], t[i + 1], carry);
+    t[i + 2] = multiply_add(m, kP[2], t[i + 2], carry);
+    t[i + 3] = multiply_add(m, kP[3], t[i + 3], carry);
+    t[i + 4] = add_carry(t[i + 4], carry, top);
+  }
+  const std::uint64_t r[4] = {t[4], t[5], t[6], t[7]};
+  return subtract_if_not_below(r, kP);
+}
+
+}  // namespace detail
+
+// a^2 R^-1 mod p: the whole square first (the products of two different limbs once, doubled
+// by a shift, then the squares of the limbs), then the reduction. Squarings follow one another
+// in exponentiations, and this order has the shorter chain of dependent steps.
 constexpr Fp sqr(const Fp& x) {
-  using detail::add_product;
-  using detail::add_product_twice;
+  using detail::add_carry;
+  using detail::multiply_add;
   const std::uint64_t* a = x.limb;
-  detail::Column c{0, 0, 0};
-  add_product(c, a[0], a[0]);
-  const std::uint64_t m0 = detail::clear_low_limb(c);
-  add_product_twice(c, a[0], a[1]);
-  add_product(c, m0, kP[1]);
-  const std::uint64_t m1 = detail::clear_low_limb(c);
-  add_product_twice(c, a[0], a[2]);
-  add_product(c, a[1], a[1]);
-  add_product(c, m0, kP[2]);
-  add_product(c, m1, kP[1]);
-  const std::uint64_t m2 = detail::clear_low_limb(c);
-  add_product_twice(c, a[0], a[3]);
-  add_product_twice(c, a[1], a[2]);
-  add_product(c, m0, kP[3]);
-  add_product(c, m1, kP[2]);
-  add_product(c, m2, kP[1]);
-  const std::uint64_t m3 = detail::clear_low_limb(c);
-  std::uint64_t t[4] = {};
-  add_product_twice(c, a[1], a[3]);
-  add_product(c, a[2], a[2]);
-  add_product(c, m1, kP[3]);
-  add_product(c, m2, kP[2]);
-  add_product(c, m3, kP[1]);
-  t[0] = detail::next_column(c);
-  add_product_twice(c, a[2], a[3]);
-  add_product(c, m2, kP[3]);
-  add_product(c, m3, kP[2]);
-  t[1] = detail::next_column(c);
-  add_product(c, a[3], a[3]);
-  add_product(c, m3, kP[3]);
-  t[2] = detail::next_column(c);
-  t[3] = c.c0;
-  return detail::subtract_if_not_below(t, kP);
+  std::uint64_t t[8] = {};
+  std::uint64_t carry = 0;
+  t[1] = multiply_add(a[0], a[1], 0, carry);
+  t[2] = multiply_add(a[0], a[2], 0, carry);
+  t[3] = multiply_add(a[0], a[3], 0, carry);
+  t[4] = carry;
+  carry = 0;
+  t[3] = multiply_add(a[1], a[2], t[3], carry);
+  t[4] = multiply_add(a[1], a[3], t[4], carry);
+  t[5] = carry;
+  carry = 0;
+  t[5] = multiply_add(a[2], a[3], t[5], carry);
+  t[6] = carry;
+  t[7] = t[6] >> 63;
+  for (std::size_t i = 6; i > 1; --i) t[i] = (t[i] << 1) | (t[i - 1] >> 63);
+  t[1] <<= 1;
+  std::uint64_t diagonal_carry = 0;
+  for (std::size_t i = 0; i < 4; ++i) {
+    const u128 square = static_cast<u128>(a[i]) * a[i];
+    t[2 * i] = add_carry(t[2 * i], static_cast<std::uint64_t>(square), diagonal_carry);
+    t[2 * i + 1] =
+        add_carry(t[2 * i + 1], static_cast<std::uint64_t>(square >> 64), diagonal_carry);
+  }
+  return detail::reduce_wide(t);
 }
 
 // mask ? a : b, limb by limb.
