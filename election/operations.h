@@ -34,9 +34,14 @@ Text addec(TokenStream& ballots, std::int32_t option_count);
 // pair followed by one space.
 Text dec(std::string_view secret, TokenStream& aggregate);
 
-// The counts: for each option, the smallest m below 100000 with m*g equal to C2 plus every
-// trustee's partial point, or 100000 when there is none.
+// The search bound of the plain tally: counts from 0 to 99999 are found, 100000 stands for
+// "none found".
+constexpr std::uint64_t kSearchBound = 100000;
+
+// The counts: for each option, the smallest m below the search bound with m*g equal to C2 plus
+// every trustee's partial point, or the bound itself when there is none. A bound up to 2^40
+// takes a table of 16 bytes per square root of it.
 Text tally(TokenStream& params, TokenStream& aggregate, TokenStream& partials,
-           std::int32_t option_count);
+           std::int32_t option_count, std::uint64_t search_bound = kSearchBound);
 
 }  // namespace ectally

@@ -7,14 +7,17 @@
 namespace ectally {
 namespace {
 
-// Counts are searched for m = 0 to 99999; 100000 stands for "no match".
-constexpr std::uint32_t kSearchBound = 100000;
-constexpr std::size_t kMaxCountText = 7;  // "100000" and a space
+// The longest count the search can give, the bound itself, with the space after it.
+std::size_t count_text_size(std::uint64_t bound) {
+  std::size_t digits = 1;
+  for (; bound >= 10; bound /= 10) ++digits;
+  return digits + 1;
+}
 
 }  // namespace
 
 Text tally(TokenStream& params, TokenStream& aggregate, TokenStream& partials,
-           std::int32_t option_count) {
+           std::int32_t option_count, std::uint64_t search_bound) {
   Curve curve;
   // One reader for all three texts: a short aggregate completes its option sums from the token
   // and parity read last, g's included.
@@ -26,8 +29,9 @@ Text tally(TokenStream& params, TokenStream& aggregate, TokenStream& partials,
   // A negative option count is taken as no options at all.
   if (option_count <= 0) return out;
   const auto options = static_cast<std::size_t>(option_count);
-  check_memory(memory_for(options, kPointFootprint + kMaxCountText), "tally");
-  reserve_text(out, options * kMaxCountText, "tally");
+  const std::size_t count_size = count_text_size(search_bound);
+  check_memory(memory_for(options, kPointFootprint + count_size), "tally");
+  reserve_text(out, options * count_size, "tally");
 
   std::vector<Point> sums(options, Point(curve));
   for (Point& sum : sums) {
@@ -48,15 +52,15 @@ Text tally(TokenStream& params, TokenStream& aggregate, TokenStream& partials,
   }
   curve.make_affine(sums);
 
-  const SmallLogSearch search(curve, g, kSearchBound);
-  std::uint32_t count = 0;
+  const SmallLogSearch search(curve, g, search_bound);
+  std::uint64_t count = 0;
   for (std::size_t option = 0; option < options; ++option) {
     if (option > 0) out += ' ';
     // Options past the end of short inputs all hold the same sum: it is searched for once.
     if (option == 0 || !curve.equal(sums[option], sums[option - 1]))
       count = search.find(sums[option]);
-    char count_text[kMaxCountText];
-    std::snprintf(count_text, sizeof count_text, "%u", static_cast<unsigned>(count));
+    char count_text[24];
+    std::snprintf(count_text, sizeof count_text, "%llu", static_cast<unsigned long long>(count));
     out += count_text;
   }
   return out;

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
@@ -17,6 +18,7 @@
 #include "front/error_stop.h"
 #include "front/text_sources.h"
 #include "front/usage.h"
+#include "group/small_log.h"
 
 namespace {
 
@@ -37,6 +39,32 @@ bool is_help_word(const char* word) {
 std::nullopt_t wrong_command_line() {
   ectally::print_hint();
   return std::nullopt;
+}
+
+// A search bound given on the command line: decimal digits only, from 1 to the largest bound.
+std::optional<std::uint64_t> to_search_bound(const char* text) {
+  std::uint64_t bound = 0;
+  if (*text == '\0') return std::nullopt;
+  for (; *text != '\0'; ++text) {
+    if (*text < '0' || *text > '9') return std::nullopt;
+    bound = bound * 10 + static_cast<std::uint64_t>(*text - '0');
+    if (bound > ectally::SmallLogSearch::kMaxBound) return std::nullopt;
+  }
+  if (bound == 0) return std::nullopt;
+  return bound;
+}
+
+// tally over the texts PARAMS AGGREGATE PARTIALS and the option count after them.
+std::optional<ectally::Text> tally(ectally::TextArguments& texts, char** arguments,
+                                   std::uint64_t search_bound) {
+  if (!texts.open(arguments, 3)) return std::nullopt;
+  const std::int32_t options = to_number(arguments[3]);
+  return ectally::at_boundary("tally", [&] {
+    texts.start_reading();
+    ectally::Text counts = ectally::tally(texts[0], texts[1], texts[2], options, search_bound);
+    ectally::warn_of_counts_at_bound(counts, search_bound);
+    return counts;
+  });
 }
 
 std::optional<ectally::Text> dispatch(int argc, char** argv) {
@@ -69,14 +97,16 @@ std::optional<ectally::Text> dispatch(int argc, char** argv) {
     });
   }
   if (argc == 6 && std::strcmp(word, "tally") == 0) {
-    if (!texts.open(argv + 2, 3)) return std::nullopt;
-    const std::int32_t options = to_number(argv[5]);
-    return ectally::at_boundary("tally", [&] {
-      texts.start_reading();
-      ectally::Text counts = ectally::tally(texts[0], texts[1], texts[2], options);
-      ectally::warn_of_counts_at_bound(counts);
-      return counts;
-    });
+    return tally(texts, argv + 2, ectally::kSearchBound);
+  }
+  if (argc == 8 && std::strcmp(word, "tally") == 0 && std::strcmp(argv[2], "--bound") == 0) {
+    const std::optional<std::uint64_t> bound = to_search_bound(argv[3]);
+    if (!bound) {
+      std::fprintf(stderr, "ectally: the search bound must be a whole number from 1 to %llu\n",
+                   static_cast<unsigned long long>(ectally::SmallLogSearch::kMaxBound));
+      return std::nullopt;
+    }
+    return tally(texts, argv + 4, *bound);
   }
   return wrong_command_line();
 }

@@ -5,8 +5,6 @@
 namespace ectally {
 namespace {
 
-constexpr std::string_view kSearchBoundText = "100000";
-
 std::string point_name(PointNames names, std::size_t pair) {
   switch (names) {
     case PointNames::kParams: return pair == 0 ? "g" : "h";
@@ -44,25 +42,29 @@ Verdict without_infinity(const Text& text, PointNames names) {
   return {};
 }
 
-Verdict unmatched_counts(const Text& counts) {
+Verdict unmatched_counts(const Text& counts, std::uint64_t search_bound) {
+  const std::string bound = std::to_string(search_bound);
   std::string options;
+  std::size_t named = 0;
   std::size_t option = 1;
   for (std::size_t at = 0; at <= counts.size(); ++option) {
     std::size_t end = counts.find(' ', at);
     if (end == Text::npos) end = counts.size();
-    if (std::string_view(counts.data() + at, end - at) == kSearchBoundText) {
-      if (options.size() > 160) {
+    if (std::string_view(counts.data() + at, end - at) == bound) {
+      // A message names a few dozen options at most; beyond, that there are more.
+      if (++named <= 40) {
+        options += (options.empty() ? "" : ", ") + std::to_string(option);
+      } else if (named == 41) {
         options += ", ...";
-        break;
       }
-      options += (options.empty() ? "" : ", ") + std::to_string(option);
     }
     at = end + 1;
   }
   if (options.empty()) return {};
   return {ECTALLY_E_COUNT_NOT_FOUND,
-          "no count below 100000 was found for option(s) " + options +
-              ": a trustee's partial decryption is missing or repeated, or the inputs do not "
+          "no count below " + bound + " was found for option" + (named > 1 ? "s " : " ") +
+              options + " (written as " + bound +
+              "): a trustee's partial decryption is missing or repeated, or the inputs do not "
               "belong together"};
 }
 

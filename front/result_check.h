@@ -1,6 +1,8 @@
 #pragma once
 // What the safe calls check in a result before handing it over.
 
+#include <cstdint>
+
 #include "front/verdict.h"
 #include "group/text.h"
 
@@ -15,6 +17,6 @@ Verdict without_infinity(const Text& text, PointNames names);
 
 // ECTALLY_E_COUNT_NOT_FOUND, naming the options whose count in `counts` is the search bound,
 // or ECTALLY_OK.
-Verdict unmatched_counts(const Text& counts);
+Verdict unmatched_counts(const Text& counts, std::uint64_t search_bound);
 
 }  // namespace ectally

@@ -136,9 +136,31 @@ Text dec_naming_no_secret(const char* secret, TokenStream& aggregate) {
   }
 }
 
-Failure counted(Text& text, Text counts) {
+Failure counted(Text& text, Text counts, std::uint64_t search_bound) {
   text = std::move(counts);
-  return unmatched_counts(text);
+  return unmatched_counts(text, search_bound);
+}
+
+// A call refused before it starts, for an argument outside what it takes.
+ectally_status argument_error(const char* message, char** result, ectally_error* error) {
+  if (result != nullptr) *result = nullptr;
+  fill(error, ECTALLY_E_ARGUMENT, message);
+  return ECTALLY_E_ARGUMENT;
+}
+
+// The tally with its three texts, the partial decryptions as a stream.
+Failure bounded_tally(Text& text, const char* params, const char* aggregate,
+                      TokenStream& partials, std::int32_t option_count,
+                      std::uint64_t search_bound) {
+  TextTokens params_stream(require_text(params, "tally", "params"), "params");
+  TextTokens aggregate_stream(require_text(aggregate, "tally", "aggregate"), "aggregate");
+  return counted(text,
+                 reading("partials",
+                         [&] {
+                           return tally(params_stream, aggregate_stream, partials, option_count,
+                                        search_bound);
+                         }),
+                 search_bound);
 }
 
 }  // namespace
@@ -245,27 +267,40 @@ ectally_status ectally_dec(const char* secret, const char* aggregate, char** res
 
 ectally_status ectally_tally(const char* params, const char* aggregate, const char* partials,
                              int32_t option_count, char** result, ectally_error* error) {
-  return safe_call("tally", result, error, [&](Text& text) {
-    TextTokens params_stream(require_text(params, "tally", "params"), "params");
-    TextTokens aggregate_stream(require_text(aggregate, "tally", "aggregate"), "aggregate");
-    TextTokens partials_stream(require_text(partials, "tally", "partials"), "partials");
-    return ectally::counted(
-        text, ectally::tally(params_stream, aggregate_stream, partials_stream, option_count));
-  });
+  return ectally_tally_bounded(params, aggregate, partials, option_count, ectally::kSearchBound,
+                               result, error);
 }
 
 ectally_status ectally_tally_stream(const char* params, const char* aggregate,
                                     const ectally_reader* partials, int32_t option_count,
                                     char** result, ectally_error* error) {
+  return ectally_tally_bounded_stream(params, aggregate, partials, option_count,
+                                      ectally::kSearchBound, result, error);
+}
+
+ectally_status ectally_tally_bounded(const char* params, const char* aggregate,
+                                     const char* partials, int32_t option_count,
+                                     uint64_t search_bound, char** result, ectally_error* error) {
+  if (search_bound < 1 || search_bound > ECTALLY_MAX_SEARCH_BOUND)
+    return ectally::argument_error("tally: the search bound is outside 1 to 2^40", result, error);
   return safe_call("tally", result, error, [&](Text& text) {
-    TextTokens params_stream(require_text(params, "tally", "params"), "params");
-    TextTokens aggregate_stream(require_text(aggregate, "tally", "aggregate"), "aggregate");
+    TextTokens partials_stream(require_text(partials, "tally", "partials"), "partials");
+    return ectally::bounded_tally(text, params, aggregate, partials_stream, option_count,
+                                  search_bound);
+  });
+}
+
+ectally_status ectally_tally_bounded_stream(const char* params, const char* aggregate,
+                                            const ectally_reader* partials, int32_t option_count,
+                                            uint64_t search_bound, char** result,
+                                            ectally_error* error) {
+  if (search_bound < 1 || search_bound > ECTALLY_MAX_SEARCH_BOUND)
+    return ectally::argument_error("tally: the search bound is outside 1 to 2^40", result, error);
+  return safe_call("tally", result, error, [&](Text& text) {
     ectally::ReaderSource source(ectally::require_reader(partials, "tally", "partials"));
     ectally::TokenStream partials_stream(source, "partials");
-    return ectally::counted(text, ectally::reading("partials", [&] {
-                              return ectally::tally(params_stream, aggregate_stream,
-                                                    partials_stream, option_count);
-                            }));
+    return ectally::bounded_tally(text, params, aggregate, partials_stream, option_count,
+                                  search_bound);
   });
 }
 

@@ -20,6 +20,8 @@ The public steps of an election, on texts of radix-64 integers and point token p
   ectally tally PARAMS AGGREGATE PARTIALS OPTION_COUNT
       the count of each option, from the aggregate and the partial decryptions of all
       trustees
+  ectally tally --bound BOUND PARAMS AGGREGATE PARTIALS OPTION_COUNT
+      the same, finding every count below BOUND (1 to 2^40) instead of below 100000
   ectally --help | -h | help
       this text
   ectally --version
@@ -32,9 +34,10 @@ artifact, its parts joined by white space. In its place may stand:
 Both are read as a stream, in constant memory, and may be mixed. The result goes to standard
 output with nothing added, not even a line feed.
 
-A count of 100000 means that no count below 100000 matched: a trustee's partial decryption
-is missing or repeated, or the inputs do not belong together. tally then names those options
-in a warning on standard error; the counts and the exit status 0 stay as they are.
+A count of 100000 (or BOUND) means that no count below it matched: a trustee's partial
+decryption is missing or repeated, or the inputs do not belong together. tally then names
+those options in a warning on standard error; the counts and the exit status 0 stay as
+they are.
 
 Key generation (keygen), encryption (enc) and partial decryption (dec) handle secrets or a
 voter's choice: they are offered by the library, libectally, and the Python package only,

@@ -151,6 +151,28 @@ ECTALLY_API ectally_status ectally_tally_stream(const char* params, const char* 
                                                 int32_t option_count, char** result,
                                                 ectally_error* error);
 
+/* The largest search bound that ectally_tally_bounded takes: counts up to about 10^12. */
+#define ECTALLY_MAX_SEARCH_BOUND (UINT64_C(1) << 40)
+
+/* ectally_tally_bounded: the counts with a search bound of the caller's, from 1 to
+ * ECTALLY_MAX_SEARCH_BOUND: every count below it is found, so an election of any size can be
+ * counted. The call builds a table of baby steps once, 16 bytes for each of the
+ * ceil(sqrt(search_bound)) steps (1 MiB for 2^32, 16 MiB for 2^40), and each option then costs
+ * about sqrt(search_bound) point additions at most. A count not found below the bound is
+ * ECTALLY_E_COUNT_NOT_FOUND as for ectally_tally, such options written as the bound; a bound
+ * outside the range is ECTALLY_E_ARGUMENT. With a bound of 100000 it is ectally_tally. */
+ECTALLY_API ectally_status ectally_tally_bounded(const char* params, const char* aggregate,
+                                                 const char* partials, int32_t option_count,
+                                                 uint64_t search_bound, char** result,
+                                                 ectally_error* error);
+
+/* ectally_tally_bounded_stream: the same with the partial decryptions handed over in pieces. */
+ECTALLY_API ectally_status ectally_tally_bounded_stream(const char* params, const char* aggregate,
+                                                        const ectally_reader* partials,
+                                                        int32_t option_count,
+                                                        uint64_t search_bound, char** result,
+                                                        ectally_error* error);
+
 /* ectally_check: strict validation of one artifact before a host accepts it. The plain calls
  * read anything; this one accepts exactly what the writers produce: the right number of
  * tokens for the kind (and option_count, for ballots, aggregates and partials; ignored

@@ -60,7 +60,8 @@ TEST(CommandLineHelp, EveryHelpWordPrintsTheSameUsageOnStandardOutput) {
            "  3  the result could not be written\n",
            "Key generation (keygen), encryption (enc) and partial decryption (dec)",
            "the Python package only",
-           "the exit status 0 stay as they are",
+           "the exit status 0 stay as\nthey are",
+           "  ectally tally --bound BOUND PARAMS AGGREGATE PARTIALS OPTION_COUNT\n",
        }) {
     EXPECT_NE(help.out.find(line), std::string::npos) << line;
   }

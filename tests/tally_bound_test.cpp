@@ -1,0 +1,106 @@
+// Tallies with a search bound of the caller's: counts far past 100000 are found exactly, and a
+// count at or past the bound is reported as not found, never as a plausible number.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "ectally_safe.h"
+#include "tests/test_support.h"
+
+namespace ectally {
+namespace {
+
+using testing::run_cli;
+
+constexpr std::uint64_t k2To32 = std::uint64_t{1} << 32;
+
+// An aggregate whose option sums are m*g for the counts given, as a tally with no partial
+// decryptions sees it: each C2 made by multiplying g, not by casting ballots.
+class KnownCounts : public ::testing::Test {
+ protected:
+  std::string params = testing::take(param(4));
+
+  std::string aggregate_of(const std::vector<std::uint64_t>& counts) {
+    Curve curve;
+    const Point g =
+        testing::point_from(curve, params.substr(0, params.find(' ', params.find(' ') + 1)));
+    std::string aggregate;
+    for (std::uint64_t m : counts) {
+      const BnPtr k(BN_new());
+      BN_set_word(k.get(), m);
+      Point sum(curve);
+      curve.multiply(sum, g, k.get());
+      aggregate +=
+          (aggregate.empty() ? "" : " ") + std::string("AAA0 0 ") + testing::pair_text(curve, sum);
+    }
+    return aggregate;
+  }
+
+  std::pair<ectally_status, std::string> tally_with(const std::string& aggregate, int options,
+                                                    std::uint64_t bound) {
+    char* counts = nullptr;
+    ectally_error error;
+    const ectally_status status = ectally_tally_bounded(params.c_str(), aggregate.c_str(), "",
+                                                        options, bound, &counts, &error);
+    std::string text = counts ? counts : "";
+    ectally_free(counts);
+    return {status, text};
+  }
+};
+
+TEST_F(KnownCounts, CountsJustBelowTheBoundAreFoundAndAtItNot) {
+  // (A count of 0 is the point at infinity, whose pair cannot stand inside a text.)
+  const std::vector<std::uint64_t> found = {2, 1, 99999, 100000, 123456789, k2To32 - 2, k2To32 - 1};
+  auto [status, counts] = tally_with(aggregate_of(found), static_cast<int>(found.size()), k2To32);
+  EXPECT_EQ(status, ECTALLY_OK);
+  EXPECT_EQ(counts, "2 1 99999 100000 123456789 4294967294 4294967295");
+
+  std::tie(status, counts) = tally_with(aggregate_of({k2To32 - 1, k2To32, k2To32 + 1}), 3, k2To32);
+  EXPECT_EQ(status, ECTALLY_E_COUNT_NOT_FOUND);
+  EXPECT_EQ(counts, "4294967295 4294967296 4294967296");
+
+  // The same counts past 2^32 are found with a larger bound.
+  std::tie(status, counts) =
+      tally_with(aggregate_of({k2To32, k2To32 + 1, 54321987654}), 3, std::uint64_t{1} << 40);
+  EXPECT_EQ(status, ECTALLY_OK);
+  EXPECT_EQ(counts, "4294967296 4294967297 54321987654");
+}
+
+TEST_F(KnownCounts, TheBoundOf100000IsThePlainTally) {
+  const std::string aggregate = aggregate_of({5, 99999, 100000, 250000});
+  const auto [status, counts] = tally_with(aggregate, 4, 100000);
+  EXPECT_EQ(status, ECTALLY_E_COUNT_NOT_FOUND);
+  EXPECT_EQ(counts, testing::take(tally(params.c_str(), aggregate.c_str(), "", 4)));
+  EXPECT_EQ(counts, "5 99999 100000 100000");
+}
+
+TEST_F(KnownCounts, BoundsOutsideTheRangeAreArgumentErrors) {
+  for (const std::uint64_t bound : {std::uint64_t{0}, (std::uint64_t{1} << 40) + 1}) {
+    const auto [status, counts] = tally_with("", 1, bound);
+    EXPECT_EQ(status, ECTALLY_E_ARGUMENT);
+    EXPECT_EQ(counts, "");
+  }
+}
+
+TEST_F(KnownCounts, TheCommandLineTakesABound) {
+  const std::string aggregate = aggregate_of({3000000000, 7});
+  auto run = run_cli({"tally", "--bound", "4294967296", params, aggregate, "", "2"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, "3000000000 7");
+  EXPECT_EQ(run.err, "");
+
+  run = run_cli({"tally", "--bound", "1000", params, aggregate, "", "2"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, "1000 7");
+  EXPECT_THAT(run.err, ::testing::HasSubstr("no count below 1000 was found for option 1 "));
+
+  for (const std::string bad : {"0", "-5", "12x", "", "1099511627777"}) {
+    SCOPED_TRACE(bad);
+    run = run_cli({"tally", "--bound", bad, params, aggregate, "", "2"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_THAT(run.err, ::testing::HasSubstr("search bound"));
+  }
+}
+
+}  // namespace
+}  // namespace ectally
