@@ -1,5 +1,6 @@
 #include "election/operations.h"
 #include "group/group.h"
+#include "group/point_select.h"
 
 namespace ectally {
 
@@ -21,6 +22,7 @@ Text enc(TokenStream& params, TokenStream& joint_key, std::int32_t choice,
 
   std::vector<Point> pairs;
   pairs.reserve(2 * options);
+  Point with_g(curve);
   for (std::size_t option = 1; option <= options; ++option) {
     const SecretBnPtr r = curve.random_scalar();
     pairs.emplace_back(curve);
@@ -28,8 +30,11 @@ Text enc(TokenStream& params, TokenStream& joint_key, std::int32_t choice,
     pairs.emplace_back(curve);
     Point& c2 = pairs.back();
     curve.multiply(c2, joint, r.get());
-    // The choice is compared as given: one outside 1..n marks no option.
-    if (static_cast<std::int64_t>(option) == choice) curve.add(c2, c2, g);
+    // Every option computes C2 + g and keeps it under a mask: the choice, the one secret of
+    // a ballot, steers no branch. Compared as given, a choice outside 1..n marks no option.
+    curve.add(with_g, c2, g);
+    select_point(curve, c2, with_g,
+                 equal_mask(static_cast<std::uint32_t>(option), static_cast<std::uint32_t>(choice)));
   }
   append_points(out, curve, pairs);
   return out;

@@ -2,25 +2,12 @@
 // own, runs the operation and copies the result out. Library errors stop here.
 #include "ectally.h"
 #include "election/operations.h"
+#include "front/call_arguments.h"
 #include "front/error_stop.h"
 #include "front/result_text.h"
-#include "group/byte_source.h"
-#include "group/token_stream.h"
 
-namespace {
-
-// A caller's text read as a token stream, in place: the text is only read, never copied.
-class TextTokens {
- public:
-  explicit TextTokens(const char* text) : source_(text), tokens_(source_) {}
-  operator ectally::TokenStream&() { return tokens_; }
-
- private:
-  ectally::TextSource source_;
-  ectally::TokenStream tokens_;
-};
-
-}  // namespace
+using ectally::require_text;
+using ectally::TextTokens;
 
 extern "C" {
 
@@ -31,46 +18,47 @@ char* param(int32_t seed_input) {
 
 char* keygen(const char* params) {
   return ectally::at_boundary("keygen", [&] {
-    TextTokens params_stream(params);
+    TextTokens params_stream(require_text(params, "keygen", "params"), "params");
     return ectally::toCharStr(ectally::keygen(params_stream));
   });
 }
 
 char* combpk(const char* params, const char* public_lines) {
   return ectally::at_boundary("combpk", [&] {
-    TextTokens params_stream(params);
-    TextTokens lines_stream(public_lines);
+    TextTokens params_stream(require_text(params, "combpk", "params"), "params");
+    TextTokens lines_stream(require_text(public_lines, "combpk", "public_lines"), "public_lines");
     return ectally::toCharStr(ectally::combpk(params_stream, lines_stream));
   });
 }
 
 char* enc(const char* params, const char* joint_key, int32_t choice, int32_t option_count) {
   return ectally::at_boundary("enc", [&] {
-    TextTokens params_stream(params);
-    TextTokens key_stream(joint_key);
+    TextTokens params_stream(require_text(params, "enc", "params"), "params");
+    TextTokens key_stream(require_text(joint_key, "enc", "joint_key"), "joint_key");
     return ectally::toCharStr(ectally::enc(params_stream, key_stream, choice, option_count));
   });
 }
 
 char* addec(const char* ballots, int32_t option_count) {
   return ectally::at_boundary("addec", [&] {
-    TextTokens ballots_stream(ballots);
+    TextTokens ballots_stream(require_text(ballots, "addec", "ballots"), "ballots");
     return ectally::toCharStr(ectally::addec(ballots_stream, option_count));
   });
 }
 
 char* dec(const char* secret, const char* aggregate) {
   return ectally::at_boundary("dec", [&] {
-    TextTokens aggregate_stream(aggregate);
-    return ectally::toCharStr(ectally::dec(secret, aggregate_stream));
+    const char* secret_line = require_text(secret, "dec", "secret");
+    TextTokens aggregate_stream(require_text(aggregate, "dec", "aggregate"), "aggregate");
+    return ectally::toCharStr(ectally::dec(secret_line, aggregate_stream));
   });
 }
 
 char* tally(const char* params, const char* aggregate, const char* partials, int32_t option_count) {
   return ectally::at_boundary("tally", [&] {
-    TextTokens params_stream(params);
-    TextTokens aggregate_stream(aggregate);
-    TextTokens partials_stream(partials);
+    TextTokens params_stream(require_text(params, "tally", "params"), "params");
+    TextTokens aggregate_stream(require_text(aggregate, "tally", "aggregate"), "aggregate");
+    TextTokens partials_stream(require_text(partials, "tally", "partials"), "partials");
     return ectally::toCharStr(
         ectally::tally(params_stream, aggregate_stream, partials_stream, option_count));
   });

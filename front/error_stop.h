@@ -14,9 +14,10 @@ namespace ectally {
 
 [[noreturn]] void stop_process(const std::string& report);
 
-// Runs one operation call at the edge of the library, where a library error or exhausted
-// memory becomes the error stop. The process ends after the handler has left, so that the
-// exception and everything the call held are released first.
+// Runs one operation call at the edge of the library, where a library error, exhausted memory
+// or any other exception becomes the error stop: nothing escapes into the host. The process
+// ends after the handler has left, so that the exception and everything the call held are
+// released first.
 template <class Operation>
 auto at_boundary(const char* routine, Operation&& operation) -> decltype(operation()) {
   std::string report;
@@ -28,6 +29,8 @@ auto at_boundary(const char* routine, Operation&& operation) -> decltype(operati
     report = LibraryError::out_of_space(routine).report();
   } catch (const std::length_error&) {
     report = LibraryError::out_of_space(routine).report();
+  } catch (...) {
+    report = LibraryError::internal(routine).report();
   }
   stop_process(report);
 }

@@ -31,8 +31,9 @@ int open_file(const char* name) {
   }
   // A directory opens like a file; it must not pass for one.
   struct stat status;
-  if (fstat(fd, &status) != 0 || S_ISDIR(status.st_mode)) {
-    report_unreadable(name, S_ISDIR(status.st_mode) ? EISDIR : errno);
+  const int error = fstat(fd, &status) != 0 ? errno : S_ISDIR(status.st_mode) ? EISDIR : 0;
+  if (error != 0) {
+    report_unreadable(name, error);
     ::close(fd);
     return -1;
   }

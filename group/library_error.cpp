@@ -57,4 +57,9 @@ LibraryError LibraryError::null_argument(const std::string& routine, const std::
                                                        "Null argument " + argument));
 }
 
+LibraryError LibraryError::internal(const std::string& routine) {
+  return LibraryError(Kind::kInternal,
+                      make_report({routine.c_str(), "your program"}, "Internal error"));
+}
+
 }  // namespace ectally

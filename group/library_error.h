@@ -19,6 +19,7 @@ class LibraryError : public std::exception {
     kEntropy,        // the operating system's entropy source failed
     kInputRead,      // a text argument's source failed before its end
     kNullArgument,   // a text argument that is a null pointer
+    kInternal,       // an exception that none of the above describes
   };
 
   static LibraryError input_format();
@@ -30,6 +31,7 @@ class LibraryError : public std::exception {
   static LibraryError input_read();
   // `routine` was given a null pointer for its text argument `argument`.
   static LibraryError null_argument(const std::string& routine, const std::string& argument);
+  static LibraryError internal(const std::string& routine);
 
   Kind kind() const noexcept { return kind_; }
   // The whole report: a line feed, then each line ended by a line feed. Callers and stored

@@ -1,6 +1,8 @@
 // The exported C functions: the symbols the library offers, and the error stop at their edge.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
 #include <sstream>
 
@@ -27,15 +29,34 @@ std::set<std::string> exported_functions(const std::string& binary) {
   return names;
 }
 
-const std::set<std::string> kOperations = {"param", "keygen", "combpk", "enc",
-                                           "addec", "dec",    "tally"};
+// The seven operations under their plain names, and the safe calls.
+const std::set<std::string> kExports = {"param",
+                                        "keygen",
+                                        "combpk",
+                                        "enc",
+                                        "addec",
+                                        "dec",
+                                        "tally",
+                                        "ectally_version",
+                                        "ectally_free",
+                                        "ectally_check",
+                                        "ectally_param",
+                                        "ectally_keygen",
+                                        "ectally_combpk",
+                                        "ectally_enc",
+                                        "ectally_addec",
+                                        "ectally_addec_stream",
+                                        "ectally_dec",
+                                        "ectally_tally",
+                                        "ectally_tally_stream",
+                                        "ectally_status_text"};
 
-TEST(CInterface, TheLibraryExportsExactlyTheSevenOperations) {
-  EXPECT_EQ(exported_functions(ECTALLY_LIBRARY), kOperations);
+TEST(CInterface, TheLibraryExportsExactlyTheOperationsAndTheSafeCalls) {
+  EXPECT_EQ(exported_functions(ECTALLY_LIBRARY), kExports);
 }
 
-TEST(CInterface, TheExecutableExportsTheSevenOperationsToo) {
-  EXPECT_EQ(exported_functions(ECTALLY_EXE), kOperations);
+TEST(CInterface, TheExecutableExportsThemToo) {
+  EXPECT_EQ(exported_functions(ECTALLY_EXE), kExports);
 }
 
 TEST(CInterfaceDeathTest, LibraryErrorEndsTheHostWithTheReport) {
@@ -44,6 +65,36 @@ TEST(CInterfaceDeathTest, LibraryErrorEndsTheHostWithTheReport) {
               "Overflow - Number too big");
   EXPECT_EXIT(free(enc("AAA0 0", "AAA0 0", 1, 2147483647)), ::testing::ExitedWithCode(2),
               "Out of space");
+}
+
+// A null text is a caller's mistake: the error stop, naming the function and the argument.
+TEST(CInterfaceDeathTest, ANullTextStopsWithAReportNamingTheArgument) {
+  const char* g = "AAA0 0";
+  struct Case {
+    const char* routine;
+    const char* argument;
+    std::function<char*()> call;
+  };
+  const Case cases[] = {
+      {"keygen", "params", [] { return keygen(nullptr); }},
+      {"combpk", "params", [&] { return combpk(nullptr, g); }},
+      {"combpk", "public_lines", [&] { return combpk(g, nullptr); }},
+      {"enc", "params", [&] { return enc(nullptr, g, 1, 2); }},
+      {"enc", "joint_key", [&] { return enc(g, nullptr, 1, 2); }},
+      {"addec", "ballots", [] { return addec(nullptr, 2); }},
+      {"dec", "secret", [&] { return dec(nullptr, g); }},
+      {"dec", "aggregate", [] { return dec("AAAB", nullptr); }},
+      {"tally", "params", [&] { return tally(nullptr, g, g, 1); }},
+      {"tally", "aggregate", [&] { return tally(g, nullptr, g, 1); }},
+      {"tally", "partials", [&] { return tally(g, g, nullptr, 1); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.routine) + " " + c.argument);
+    const std::string report = std::string("\nMIRACL error from routine ") + c.routine +
+                               "\n              called from your program\nNull argument " +
+                               c.argument + "\n";
+    EXPECT_EXIT(free(c.call()), ::testing::ExitedWithCode(2), ::testing::HasSubstr(report));
+  }
 }
 
 }  // namespace

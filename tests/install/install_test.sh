@@ -35,7 +35,10 @@ check_tree() {
   [ "$(readlink "$libdir/libectally.so")" = libectally.so.0 ] || fail "libectally.so link"
   [ -f "$libdir/libectally.so.0" ] || fail "libectally.so.0"
   readelf -d "$libdir/libectally.so.0" | grep -q 'SONAME.*\[libectally.so.0\]' || fail "SONAME"
-  [ -f "$root/share/man/man1/ectally.1.gz" ] || fail "manual page"
+  # dpkg may be set to leave manual pages out (path-exclude, as on minimal images): then the
+  # package's list is what tells.
+  [ -f "$root/share/man/man1/ectally.1.gz" ] || [ "${listed_man_page:-}" = yes ] ||
+    fail "manual page"
   [ -f "$libdir/cmake/ectally/ectallyConfigVersion.cmake" ] || fail "package version file"
   "$root/bin/ectally" --version | grep -qx "ectally [0-9.]*" || fail "installed ectally --version"
 }
@@ -126,9 +129,12 @@ case $mode in
     trap 'dpkg --purge ectally > /dev/null 2>&1 || true; rm -rf "$work"' EXIT
     dpkg -i "$deb" > "$work/dpkg.log" || { cat "$work/dpkg.log"; fail "dpkg -i"; }
     libdir=$(dirname "$(dirname "$(dpkg -L ectally | grep '/ectally.pc$')")")
+    dpkg -L ectally | grep -qx /usr/share/man/man1/ectally.1.gz && listed_man_page=yes
     check_tree /usr "$libdir"
     check_consumers /usr "$libdir" system
-    man -w ectally > /dev/null || fail "man ectally"
+    if [ -f /usr/share/man/man1/ectally.1.gz ]; then
+      man -w ectally > /dev/null || fail "man ectally"
+    fi
     dpkg --purge ectally > "$work/dpkg.log" || { cat "$work/dpkg.log"; fail "dpkg --purge"; }
     [ ! -e /usr/bin/ectally ] || fail "purge left /usr/bin/ectally"
     ;;

@@ -1,0 +1,155 @@
+#include "front/artifact_check.h"
+
+#include <cctype>
+#include <cstdio>
+#include <string_view>
+#include <vector>
+
+#include "group/group.h"
+
+namespace ectally {
+namespace {
+
+// A coordinate below p has at most 43 radix-64 digits: 44 characters with the leading pad.
+constexpr std::size_t kLongestCoordinate = 44;
+// A secret scalar has exactly 256 bits: "A", one of "I" to "P", then 42 digits.
+constexpr std::size_t kSecretLength = 44;
+
+struct Layout {
+  const char* name;
+  std::size_t pairs;          // point token pairs, or 0 for the secret line
+  bool space_after_each_pair;  // the partial decryption's form
+  bool parities_are_zero;      // param always writes the even root
+};
+
+bool is_digit(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' ||
+         c == '/';
+}
+
+std::string shown(std::string_view token) {
+  std::string out;
+  for (char c : token.substr(0, 24)) {
+    const auto code = static_cast<unsigned char>(c);
+    if (code >= 0x20 && code < 0x7f && c != '"' && c != '\\') {
+      out += c;
+    } else {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\x%02x", code);
+      out += escaped;
+    }
+  }
+  return token.size() > 24 ? out + "\"..." : out + "\"";
+}
+
+Verdict invalid(const Layout& layout, std::size_t position, std::string_view token,
+                const std::string& problem) {
+  return {ECTALLY_E_INVALID, std::string(layout.name) + ": token " + std::to_string(position) +
+                                 " (\"" + shown(token) + "): " + problem};
+}
+
+Verdict invalid(const Layout& layout, const std::string& problem) {
+  return {ECTALLY_E_INVALID, std::string(layout.name) + ": " + problem};
+}
+
+// What is wrong with a token as canonical radix-64, or "" when nothing is.
+std::string radix64_problem_of(std::string_view token) {
+  if (token.empty()) return "empty: the point at infinity, or two spaces in a row";
+  for (char c : token)
+    if (!is_digit(c)) return "a character outside the radix-64 alphabet";
+  if (token.size() % 4 != 0) return "not canonical radix-64: its length is no multiple of 4";
+  if (token.substr(0, 4) == "AAAA") return "not canonical radix-64: an extra leading \"AAAA\"";
+  return "";
+}
+
+std::string coordinate_problem(const Curve& curve, std::string_view token) {
+  std::string problem = radix64_problem_of(token);
+  if (!problem.empty()) return problem;
+  if (token.size() > kLongestCoordinate) return "longer than any coordinate below p";
+  const BnPtr x(BN_new());
+  check_alloc(x != nullptr, "check");
+  read_radix64(token, x.get());
+  if (BN_cmp(x.get(), curve.p()) >= 0) return "an x coordinate at or above p";
+  Point point(curve);
+  if (!decompress(curve, x.get(), 0, point)) return "no curve point has this x coordinate";
+  return "";
+}
+
+// The secret line, checked without a branch that names any of its characters in a message.
+Verdict check_secret_line(const Layout& layout, std::string_view text) {
+  const std::string problem = radix64_problem_of(text);
+  if (!problem.empty() || text.size() != kSecretLength || text[0] != 'A' || text[1] < 'I' ||
+      text[1] > 'P')
+    return invalid(layout,
+                   "not a secret line: one radix-64 integer of exactly 256 bits, 44 characters, "
+                   "and nothing else");
+  return {};
+}
+
+}  // namespace
+
+Verdict check_artifact(ectally_artifact kind, const char* text, std::int32_t option_count) {
+  if (option_count < 0) return {ECTALLY_E_ARGUMENT, "check: the option count is negative"};
+  const auto options = static_cast<std::size_t>(option_count);
+  Layout layout{};
+  switch (kind) {
+    case ECTALLY_PARAMS: layout = {"params", 2, false, true}; break;
+    case ECTALLY_PUBLIC_LINE: layout = {"public line", 3, false, false}; break;
+    case ECTALLY_JOINT_KEY: layout = {"joint key", 3, false, false}; break;
+    case ECTALLY_BALLOT: layout = {"ballot", 2 * options, false, false}; break;
+    case ECTALLY_AGGREGATE: layout = {"aggregate", 2 * options, false, false}; break;
+    case ECTALLY_PARTIAL: layout = {"partial decryption", options, true, false}; break;
+    case ECTALLY_SECRET_LINE: return check_secret_line({"secret line", 0, false, false}, text);
+    default: return {ECTALLY_E_ARGUMENT, "check: unknown artifact kind"};
+  }
+
+  // Tokens are separated by single spaces, and a partial decryption ends every pair with one.
+  const std::string_view all(text);
+  const std::size_t expected = 2 * layout.pairs;
+  std::vector<std::string_view> tokens;
+  std::size_t at = 0;
+  while (at < all.size() && tokens.size() <= expected) {
+    std::size_t end = at;
+    while (end < all.size() && all[end] != ' ' && !std::isspace(static_cast<unsigned char>(all[end])))
+      ++end;
+    tokens.push_back(all.substr(at, end - at));
+    if (end < all.size() && all[end] != ' ') {
+      return invalid(layout, tokens.size(), tokens.back(),
+                     "followed by a white space character other than one space");
+    }
+    at = end + 1;
+    if (end == all.size()) break;
+    if (at == all.size()) {
+      if (!layout.space_after_each_pair) {
+        return invalid(layout, tokens.size(), tokens.back(), "followed by a space at the end");
+      }
+      break;
+    }
+  }
+  if (tokens.size() > expected) {
+    return invalid(layout, tokens.size(), tokens.back(),
+                   "more than the " + std::to_string(expected) + " tokens that belong here");
+  }
+  if (tokens.size() < expected) {
+    return invalid(layout, std::to_string(tokens.size()) + " tokens where " +
+                               std::to_string(expected) + " belong");
+  }
+  if (layout.space_after_each_pair && expected > 0 && all.back() != ' ')
+    return invalid(layout, expected, tokens.back(), "not followed by its space");
+
+  Curve curve;
+  for (std::size_t i = 0; i < tokens.size(); ++i) {
+    const std::string_view token = tokens[i];
+    if (i % 2 == 0) {
+      const std::string problem = coordinate_problem(curve, token);
+      if (!problem.empty()) return invalid(layout, i + 1, token, problem);
+    } else if (layout.parities_are_zero ? token != "0" : token != "0" && token != "1") {
+      return invalid(layout, i + 1, token,
+                     layout.parities_are_zero ? "a parity other than \"0\", which param writes"
+                                              : "a parity other than \"0\" or \"1\"");
+    }
+  }
+  return {};
+}
+
+}  // namespace ectally

@@ -1,0 +1,15 @@
+#pragma once
+// Strict validation of one artifact: it must be exactly what the writers produce.
+
+#include <cstdint>
+
+#include "front/verdict.h"
+
+namespace ectally {
+
+// ECTALLY_OK when `text` is a well-formed artifact of `kind` for `option_count` options;
+// ECTALLY_E_INVALID naming the first wrong token otherwise; ECTALLY_E_ARGUMENT for an unknown
+// kind or a negative option count.
+Verdict check_artifact(ectally_artifact kind, const char* text, std::int32_t option_count);
+
+}  // namespace ectally

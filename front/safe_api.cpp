@@ -1,0 +1,284 @@
+// The safe calls: the same operations as the exported plain functions, reached directly (never
+// through the plain names, which a host may have defined for itself), with every error turned
+// into a status and a message instead of the end of the process.
+#include <openssl/crypto.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <stdexcept>
+#include <string>
+
+#include "ectally_safe.h"
+#include "election/operations.h"
+#include "front/artifact_check.h"
+#include "front/call_arguments.h"
+#include "front/result_check.h"
+#include "front/result_text.h"
+#include "front/verdict.h"
+
+namespace ectally {
+namespace {
+
+using Failure = Verdict;
+
+ectally_status status_of(LibraryError::Kind kind) {
+  switch (kind) {
+    case LibraryError::Kind::kInputFormat: return ECTALLY_E_INPUT_FORMAT;
+    case LibraryError::Kind::kNumberTooBig: return ECTALLY_E_NUMBER_TOO_BIG;
+    case LibraryError::Kind::kTooManyDigits: return ECTALLY_E_TOO_MANY_DIGITS;
+    case LibraryError::Kind::kOutOfSpace: return ECTALLY_E_OUT_OF_MEMORY;
+    case LibraryError::Kind::kEntropy: return ECTALLY_E_ENTROPY;
+    case LibraryError::Kind::kInputRead: return ECTALLY_E_READ;
+    case LibraryError::Kind::kNullArgument: return ECTALLY_E_NULL_ARGUMENT;
+    case LibraryError::Kind::kInternal: return ECTALLY_E_INTERNAL;
+  }
+  return ECTALLY_E_INTERNAL;
+}
+
+// The last line of a report, which says what happened: "Input format error" and so on.
+std::string report_message(const LibraryError& error) {
+  std::string report = error.report();
+  if (!report.empty() && report.back() == '\n') report.pop_back();
+  return report.substr(report.rfind('\n') + 1);
+}
+
+void fill(ectally_error* error, ectally_status status, const std::string& message) {
+  if (error == nullptr) return;
+  error->status = status;
+  const std::size_t size = std::min(message.size(), sizeof error->message - 1);
+  std::memcpy(error->message, message.data(), size);
+  error->message[size] = '\0';
+}
+
+// Runs one safe call: `operation` returns the result text or throws. Nothing escapes, and the
+// result is handed over only when the whole call has succeeded (or, for a tally, when its
+// counts are complete).
+template <class Operation>
+ectally_status safe_call(const char* routine, char** result, ectally_error* error,
+                         Operation&& operation) {
+  fill(error, ECTALLY_OK, "");
+  if (result == nullptr) {
+    fill(error, ECTALLY_E_NULL_ARGUMENT, std::string(routine) + ": result is NULL");
+    return ECTALLY_E_NULL_ARGUMENT;
+  }
+  *result = nullptr;
+  Failure failure{ECTALLY_OK, ""};
+  try {
+    Text text;
+    failure = operation(text);
+    if (failure.status == ECTALLY_OK || failure.status == ECTALLY_E_COUNT_NOT_FOUND)
+      *result = toCharStr(text);
+  } catch (const LibraryError& library_error) {
+    failure.status = status_of(library_error.kind());
+    failure.message = library_error.where().empty()
+                          ? std::string(routine) + ": " + report_message(library_error)
+                          : library_error.where() + " (" + report_message(library_error) + ")";
+  } catch (const std::bad_alloc&) {
+    failure = {ECTALLY_E_OUT_OF_MEMORY, std::string(routine) + ": Out of space"};
+  } catch (const std::length_error&) {
+    failure = {ECTALLY_E_OUT_OF_MEMORY, std::string(routine) + ": Out of space"};
+  } catch (...) {
+    failure = {ECTALLY_E_INTERNAL, std::string(routine) + ": Internal error"};
+  }
+  fill(error, failure.status, failure.message);
+  return failure.status;
+}
+
+// A reader callback of the host as a byte source.
+class ReaderSource final : public ByteSource {
+ public:
+  explicit ReaderSource(const ectally_reader& reader) : reader_(reader), buffer_(new char[kSize]) {}
+  std::string_view next_piece() override {
+    const std::ptrdiff_t got = reader_.read(reader_.context, buffer_.get(), kSize);
+    if (got < 0 || static_cast<std::size_t>(got) > kSize) throw LibraryError::input_read();
+    return {buffer_.get(), static_cast<std::size_t>(got)};
+  }
+
+ private:
+  static constexpr std::size_t kSize = 64 * 1024;
+  ectally_reader reader_;
+  std::unique_ptr<char[]> buffer_;
+};
+
+const ectally_reader& require_reader(const ectally_reader* reader, const char* routine,
+                                     const char* argument) {
+  if (reader == nullptr || reader->read == nullptr)
+    throw LibraryError::null_argument(routine, argument);
+  return *reader;
+}
+
+// A read error names the argument whose reader failed.
+template <class Operation>
+Text reading(const char* argument, Operation&& operation) {
+  try {
+    return operation();
+  } catch (LibraryError& error) {
+    if (error.kind() == LibraryError::Kind::kInputRead && error.where().empty())
+      error.set_where(std::string(argument) + ": the reader reported an error");
+    throw;
+  }
+}
+
+// dec with a secret line that cannot be read: the message says what kind of fault it is and
+// never shows any of its characters.
+Text dec_naming_no_secret(const char* secret, TokenStream& aggregate) {
+  try {
+    return dec(secret, aggregate);
+  } catch (LibraryError& error) {
+    const auto kind = error.kind();
+    const bool from_secret = error.where().empty() && (kind == LibraryError::Kind::kInputFormat ||
+                                                       kind == LibraryError::Kind::kNumberTooBig ||
+                                                       kind == LibraryError::Kind::kTooManyDigits);
+    if (from_secret) error.set_where("secret: not a secret line, which is one radix-64 integer");
+    throw;
+  }
+}
+
+Failure counted(Text& text, Text counts) {
+  text = std::move(counts);
+  return unmatched_counts(text);
+}
+
+}  // namespace
+}  // namespace ectally
+
+using ectally::Failure;
+using ectally::require_text;
+using ectally::safe_call;
+using ectally::Text;
+using ectally::TextTokens;
+
+extern "C" {
+
+const char* ectally_version(void) { return ECTALLY_VERSION_STRING; }
+
+const char* ectally_status_text(ectally_status status) {
+  switch (status) {
+    case ECTALLY_OK: return "success";
+    case ECTALLY_E_NULL_ARGUMENT: return "null argument";
+    case ECTALLY_E_INPUT_FORMAT: return "input format error";
+    case ECTALLY_E_NUMBER_TOO_BIG: return "number of 2^300 or more";
+    case ECTALLY_E_TOO_MANY_DIGITS: return "number of more than 100 digit positions";
+    case ECTALLY_E_OUT_OF_MEMORY: return "out of memory";
+    case ECTALLY_E_ENTROPY: return "entropy source failed";
+    case ECTALLY_E_READ: return "input read error";
+    case ECTALLY_E_INFINITY: return "result would hold the point at infinity";
+    case ECTALLY_E_COUNT_NOT_FOUND: return "count not found below the search bound";
+    case ECTALLY_E_INVALID: return "invalid artifact";
+    case ECTALLY_E_ARGUMENT: return "argument out of range";
+    case ECTALLY_E_INTERNAL: return "internal error";
+  }
+  return "unknown status";
+}
+
+void ectally_free(char* text) {
+  if (text == nullptr) return;
+  OPENSSL_cleanse(text, std::strlen(text));
+  std::free(text);
+}
+
+ectally_status ectally_param(int32_t seed_input, char** result, ectally_error* error) {
+  return safe_call("param", result, error, [&](Text& text) {
+    text = ectally::param(seed_input);
+    return ectally::without_infinity(text, ectally::PointNames::kParams);
+  });
+}
+
+ectally_status ectally_keygen(const char* params, char** result, ectally_error* error) {
+  return safe_call("keygen", result, error, [&](Text& text) {
+    TextTokens params_stream(require_text(params, "keygen", "params"), "params");
+    text = ectally::keygen(params_stream);
+    return ectally::without_infinity(text, ectally::PointNames::kPublicLine);
+  });
+}
+
+ectally_status ectally_combpk(const char* params, const char* public_lines, char** result,
+                              ectally_error* error) {
+  return safe_call("combpk", result, error, [&](Text& text) {
+    TextTokens params_stream(require_text(params, "combpk", "params"), "params");
+    TextTokens lines_stream(require_text(public_lines, "combpk", "public_lines"), "public_lines");
+    text = ectally::combpk(params_stream, lines_stream);
+    return ectally::without_infinity(text, ectally::PointNames::kJointKey);
+  });
+}
+
+ectally_status ectally_enc(const char* params, const char* joint_key, int32_t choice,
+                           int32_t option_count, char** result, ectally_error* error) {
+  return safe_call("enc", result, error, [&](Text& text) {
+    TextTokens params_stream(require_text(params, "enc", "params"), "params");
+    TextTokens key_stream(require_text(joint_key, "enc", "joint_key"), "joint_key");
+    text = ectally::enc(params_stream, key_stream, choice, option_count);
+    return ectally::without_infinity(text, ectally::PointNames::kCiphertexts);
+  });
+}
+
+ectally_status ectally_addec(const char* ballots, int32_t option_count, char** result,
+                             ectally_error* error) {
+  return safe_call("addec", result, error, [&](Text& text) {
+    TextTokens ballots_stream(require_text(ballots, "addec", "ballots"), "ballots");
+    text = ectally::addec(ballots_stream, option_count);
+    return ectally::without_infinity(text, ectally::PointNames::kCiphertexts);
+  });
+}
+
+ectally_status ectally_addec_stream(const ectally_reader* ballots, int32_t option_count,
+                                    char** result, ectally_error* error) {
+  return safe_call("addec", result, error, [&](Text& text) {
+    ectally::ReaderSource source(ectally::require_reader(ballots, "addec", "ballots"));
+    ectally::TokenStream ballots_stream(source, "ballots");
+    text = ectally::reading("ballots", [&] { return ectally::addec(ballots_stream, option_count); });
+    return ectally::without_infinity(text, ectally::PointNames::kCiphertexts);
+  });
+}
+
+ectally_status ectally_dec(const char* secret, const char* aggregate, char** result,
+                           ectally_error* error) {
+  return safe_call("dec", result, error, [&](Text& text) {
+    const char* secret_line = require_text(secret, "dec", "secret");
+    TextTokens aggregate_stream(require_text(aggregate, "dec", "aggregate"), "aggregate");
+    text = ectally::dec_naming_no_secret(secret_line, aggregate_stream);
+    return ectally::without_infinity(text, ectally::PointNames::kPartials);
+  });
+}
+
+ectally_status ectally_tally(const char* params, const char* aggregate, const char* partials,
+                             int32_t option_count, char** result, ectally_error* error) {
+  return safe_call("tally", result, error, [&](Text& text) {
+    TextTokens params_stream(require_text(params, "tally", "params"), "params");
+    TextTokens aggregate_stream(require_text(aggregate, "tally", "aggregate"), "aggregate");
+    TextTokens partials_stream(require_text(partials, "tally", "partials"), "partials");
+    return ectally::counted(
+        text, ectally::tally(params_stream, aggregate_stream, partials_stream, option_count));
+  });
+}
+
+ectally_status ectally_tally_stream(const char* params, const char* aggregate,
+                                    const ectally_reader* partials, int32_t option_count,
+                                    char** result, ectally_error* error) {
+  return safe_call("tally", result, error, [&](Text& text) {
+    TextTokens params_stream(require_text(params, "tally", "params"), "params");
+    TextTokens aggregate_stream(require_text(aggregate, "tally", "aggregate"), "aggregate");
+    ectally::ReaderSource source(ectally::require_reader(partials, "tally", "partials"));
+    ectally::TokenStream partials_stream(source, "partials");
+    return ectally::counted(text, ectally::reading("partials", [&] {
+                              return ectally::tally(params_stream, aggregate_stream,
+                                                    partials_stream, option_count);
+                            }));
+  });
+}
+
+ectally_status ectally_check(ectally_artifact kind, const char* text, int32_t option_count,
+                             ectally_error* error) {
+  char* unused = nullptr;
+  const ectally_status status = safe_call("check", &unused, error, [&](Text&) {
+    const auto verdict =
+        ectally::check_artifact(kind, require_text(text, "check", "text"), option_count);
+    return Failure{verdict.status, verdict.message};
+  });
+  ectally_free(unused);
+  return status;
+}
+
+}  // extern "C"
