@@ -211,7 +211,8 @@ class _Pieces:
 
     def _fill(self, buffer: int, size: int) -> int:
         if not self._pending and self._readinto:
-            into = memoryview((ctypes.c_ubyte * size).from_address(buffer))
+            # A plain byte view ("B"): ctypes' own format ("<B") is refused by slice assignment.
+            into = memoryview((ctypes.c_ubyte * size).from_address(buffer)).cast("B")
             got = self._file.readinto(into)  # type: ignore[union-attr]
             if got is None:
                 raise BlockingIOError(f"{self._name}: the file has no data ready (non-blocking)")

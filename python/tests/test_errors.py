@@ -60,7 +60,7 @@ CASES = [
      ectally.NullArgumentError, "partials"),
     ("bad digit", lambda e: ectally.keygen("AAA# 0 " + e.params.split(None, 2)[2]),
      ectally.InputFormatError, "#"),
-    ("bad digit in a ballot", lambda e: ectally.addec(e.ballots[0].replace(" ", " A#Bc ", 1),
+    ("bad digit in a ballot", lambda e: ectally.addec(e.ballots[0] + " A#Bc 0",
                                                       OPTIONS), ectally.InputFormatError, "#"),
     ("2^300", lambda e: ectally.dec(e.shares[0].secret, TWO_TO_THE_300 + " 0"),
      ectally.NumberTooBigError, "aggregate"),
