@@ -165,17 +165,28 @@ def test_statuses_name_distinct_exceptions():
 
 @pytest.mark.skipif(not os.environ.get("ECTALLY_FAIL_ENTROPY"),
                     reason="needs the entropy failure shim (ECTALLY_FAIL_ENTROPY)")
-def test_a_failing_entropy_source_raises_entropy_error():
-    # The shim makes every entropy source of the process fail, so it runs in a child.
+def test_a_failing_entropy_source_raises_entropy_error(election):
+    # The shim makes every entropy source of the process fail, so the calls that draw
+    # randomness run in a child; its hash seed is fixed, or the interpreter itself would not
+    # start without entropy.
     program = textwrap.dedent("""
+        import sys
         import ectally
-        try:
-            ectally.param(1)
-        except ectally.EntropyError as error:
-            print("EntropyError", int(error.status), error.message)
+        params, joint_key = sys.argv[1:]
+        for name, call in [("param", lambda: ectally.param(1)),
+                           ("keygen", lambda: ectally.keygen(params)),
+                           ("enc", lambda: ectally.enc(params, joint_key, 1, 2))]:
+            try:
+                call()
+                print(name, "succeeded")
+            except ectally.EntropyError as error:
+                print(name, int(error.status), error.message)
     """)
-    environment = dict(os.environ, LD_PRELOAD=os.environ["ECTALLY_FAIL_ENTROPY"])
-    child = subprocess.run([sys.executable, "-c", program], env=environment,
-                           capture_output=True, text=True, timeout=120)
+    environment = dict(os.environ, LD_PRELOAD=os.environ["ECTALLY_FAIL_ENTROPY"],
+                       PYTHONHASHSEED="0")
+    child = subprocess.run([sys.executable, "-c", program, election.params, election.joint_key],
+                           env=environment, capture_output=True, text=True, timeout=120)
     assert child.returncode == 0, child.stderr
-    assert child.stdout.startswith("EntropyError 6 ")
+    lines = child.stdout.splitlines()
+    assert [line.split()[:2] for line in lines] == [["param", "6"], ["keygen", "6"], ["enc", "6"]]
+    assert all("ntropy" in line for line in lines), lines
