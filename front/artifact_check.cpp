@@ -3,7 +3,6 @@
 #include <cctype>
 #include <cstdio>
 #include <string_view>
-#include <vector>
 
 #include "group/group.h"
 
@@ -17,7 +16,7 @@ constexpr std::size_t kSecretLength = 44;
 
 struct Layout {
   const char* name;
-  std::size_t pairs;          // point token pairs, or 0 for the secret line
+  std::size_t pairs;           // point token pairs, or 0 for the secret line
   bool space_after_each_pair;  // the partial decryption's form
   bool parities_are_zero;      // param always writes the even root
 };
@@ -54,7 +53,6 @@ Verdict invalid(const Layout& layout, const std::string& problem) {
 
 // What is wrong with a token as canonical radix-64, or "" when nothing is.
 std::string radix64_problem_of(std::string_view token) {
-  if (token.empty()) return "empty: the point at infinity, or two spaces in a row";
   for (char c : token)
     if (!is_digit(c)) return "a character outside the radix-64 alphabet";
   if (token.size() % 4 != 0) return "not canonical radix-64: its length is no multiple of 4";
@@ -93,61 +91,76 @@ Verdict check_artifact(ectally_artifact kind, const char* text, std::int32_t opt
   const auto options = static_cast<std::size_t>(option_count);
   Layout layout{};
   switch (kind) {
-    case ECTALLY_PARAMS: layout = {"params", 2, false, true}; break;
-    case ECTALLY_PUBLIC_LINE: layout = {"public line", 3, false, false}; break;
-    case ECTALLY_JOINT_KEY: layout = {"joint key", 3, false, false}; break;
-    case ECTALLY_BALLOT: layout = {"ballot", 2 * options, false, false}; break;
-    case ECTALLY_AGGREGATE: layout = {"aggregate", 2 * options, false, false}; break;
-    case ECTALLY_PARTIAL: layout = {"partial decryption", options, true, false}; break;
-    case ECTALLY_SECRET_LINE: return check_secret_line({"secret line", 0, false, false}, text);
-    default: return {ECTALLY_E_ARGUMENT, "check: unknown artifact kind"};
+    case ECTALLY_PARAMS:
+      layout = {"params", 2, false, true};
+      break;
+    case ECTALLY_PUBLIC_LINE:
+      layout = {"public line", 3, false, false};
+      break;
+    case ECTALLY_JOINT_KEY:
+      layout = {"joint key", 3, false, false};
+      break;
+    case ECTALLY_BALLOT:
+      layout = {"ballot", 2 * options, false, false};
+      break;
+    case ECTALLY_AGGREGATE:
+      layout = {"aggregate", 2 * options, false, false};
+      break;
+    case ECTALLY_PARTIAL:
+      layout = {"partial decryption", options, true, false};
+      break;
+    case ECTALLY_SECRET_LINE:
+      return check_secret_line({"secret line", 0, false, false}, text);
+    default:
+      return {ECTALLY_E_ARGUMENT, "check: unknown artifact kind"};
   }
 
   // Tokens are separated by single spaces, and a partial decryption ends every pair with one.
+  // The tokens are checked in order, so the first wrong one is the one named.
   const std::string_view all(text);
   const std::size_t expected = 2 * layout.pairs;
-  std::vector<std::string_view> tokens;
-  std::size_t at = 0;
-  while (at < all.size() && tokens.size() <= expected) {
-    std::size_t end = at;
-    while (end < all.size() && all[end] != ' ' && !std::isspace(static_cast<unsigned char>(all[end])))
-      ++end;
-    tokens.push_back(all.substr(at, end - at));
-    if (end < all.size() && all[end] != ' ') {
-      return invalid(layout, tokens.size(), tokens.back(),
-                     "followed by a white space character other than one space");
-    }
-    at = end + 1;
-    if (end == all.size()) break;
-    if (at == all.size()) {
-      if (!layout.space_after_each_pair) {
-        return invalid(layout, tokens.size(), tokens.back(), "followed by a space at the end");
-      }
-      break;
-    }
-  }
-  if (tokens.size() > expected) {
-    return invalid(layout, tokens.size(), tokens.back(),
-                   "more than the " + std::to_string(expected) + " tokens that belong here");
-  }
-  if (tokens.size() < expected) {
-    return invalid(layout, std::to_string(tokens.size()) + " tokens where " +
-                               std::to_string(expected) + " belong");
-  }
-  if (layout.space_after_each_pair && expected > 0 && all.back() != ' ')
-    return invalid(layout, expected, tokens.back(), "not followed by its space");
-
   Curve curve;
-  for (std::size_t i = 0; i < tokens.size(); ++i) {
-    const std::string_view token = tokens[i];
-    if (i % 2 == 0) {
+  std::size_t count = 0;
+  for (std::size_t at = 0; at < all.size();) {
+    ++count;
+    std::size_t end = at;
+    while (end < all.size() && !std::isspace(static_cast<unsigned char>(all[end]))) ++end;
+    const std::string_view token = all.substr(at, end - at);
+    const std::size_t position = count;
+    if (count > expected) {
+      return invalid(layout, position, token,
+                     "more than the " + std::to_string(expected) + " tokens that belong here");
+    }
+    if (token.empty()) {
+      return invalid(layout, position, token,
+                     "empty: two spaces in a row, or the point at infinity");
+    }
+    if (count % 2 == 1) {
       const std::string problem = coordinate_problem(curve, token);
-      if (!problem.empty()) return invalid(layout, i + 1, token, problem);
+      if (!problem.empty()) return invalid(layout, position, token, problem);
     } else if (layout.parities_are_zero ? token != "0" : token != "0" && token != "1") {
-      return invalid(layout, i + 1, token,
+      return invalid(layout, position, token,
                      layout.parities_are_zero ? "a parity other than \"0\", which param writes"
                                               : "a parity other than \"0\" or \"1\"");
     }
+    const bool last = position == expected;
+    const bool needs_space = !last || layout.space_after_each_pair;
+    if (end < all.size() && all[end] != ' ') {
+      return invalid(layout, position, token,
+                     "followed by a white space character other than one space");
+    }
+    if (needs_space && end == all.size()) {
+      if (!last) break;  // too few tokens, said below
+      return invalid(layout, position, token, "not followed by the space that ends its pair");
+    }
+    if (!needs_space && end + 1 == all.size()) {
+      return invalid(layout, position, token, "followed by a space at the end");
+    }
+    at = end + 1;
+  }
+  if (count < expected) {
+    return invalid(layout,
+                   std::to_string(count) + " tokens where " + std::to_string(expected) + " belong");
   }
   return {};
 }

@@ -67,6 +67,23 @@ TEST(CInterfaceDeathTest, LibraryErrorEndsTheHostWithTheReport) {
               "Out of space");
 }
 
+TEST(CInterface, TheErrorStopEndsABusyThreadedHostWithOneReport) {
+  for (int run = 0; run < 40; ++run) {
+    SCOPED_TRACE("run " + std::to_string(run));
+    const auto host = testing::run_program({ECTALLY_THREADED_STOP_HOST});
+    ASSERT_EQ(host.signal, 0);
+    ASSERT_EQ(host.status, 2);
+    ASSERT_EQ(host.out, "");
+    ASSERT_EQ(host.err, testing::kInputFormatReport);
+  }
+}
+
+TEST(CInterface, SafeCallsReachTheLibraryEvenWhenTheHostDefinesThePlainNames) {
+  const auto host = testing::run_program({ECTALLY_OWN_DEC_HOST});
+  EXPECT_EQ(host.status, 0) << host.err;
+  EXPECT_EQ(host.out, "0 1\n");
+}
+
 // A null text is a caller's mistake: the error stop, naming the function and the argument.
 TEST(CInterfaceDeathTest, ANullTextStopsWithAReportNamingTheArgument) {
   const char* g = "AAA0 0";

@@ -39,8 +39,11 @@ int main(int argc, char** argv) {
     Tokens in(params);
     result = ectally::keygen(in);
   } else if (operation == "enc") {
+    // The voter's choice is as secret as the randomness.
+    std::int32_t choice = 2;
+    ectally::ct::classify(&choice, sizeof choice);
     Tokens in(params), key(params);
-    result = ectally::enc(in, key, 1, 2);
+    result = ectally::enc(in, key, choice, 3);
   } else if (operation == "dec") {
     std::string secret = "AKmVsQ3dPj0n8Jq2ZxT5wLcYbE7uHf1GiR9oNa4Ds6Ue";
     ectally::ct::classify(secret.data(), secret.size());
