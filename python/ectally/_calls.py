@@ -78,14 +78,13 @@ def _ascii(value: str, name: str, secret: bool = False, fault: type = InputForma
         raise fault(_not_ascii(name, offset + exc.start + 1, value[exc.start], secret)) from None
 
 
-def _text(value: Any, name: str, secret: bool = False,
-          fault: type = InputFormatError) -> Optional[bytes]:
+def _text(value: Any, name: str, fault: type = InputFormatError) -> Optional[bytes]:
     """A text argument as a NUL-terminated text for the library (None goes through as NULL,
     which the library reports itself)."""
     if value is None:
         return None
     if isinstance(value, str):
-        data = _ascii(value, name, secret, fault)
+        data = _ascii(value, name, fault=fault)
     elif isinstance(value, (bytes, bytearray, memoryview)):
         data = bytes(value)
     else:
@@ -98,12 +97,15 @@ def _text(value: Any, name: str, secret: bool = False,
 
 
 class _SecretText:
-    """A secret line in a buffer of our own, handed to the library and wiped when done.
-    (The str or bytes the caller holds is the caller's to keep or drop.)"""
+    """A secret line in a buffer of our own, of its exact size, handed to the library and
+    wiped when done. (The str or bytes the caller holds is the caller's to keep or drop.)"""
 
     def __init__(self, value: Any, name: str, fault: type = InputFormatError) -> None:
         if isinstance(value, KeyShare):
             value = value.secret
+        self._buffer = None
+        if value is None:
+            return
         if isinstance(value, str):
             try:
                 data = bytearray(value, "ascii")
@@ -111,26 +113,24 @@ class _SecretText:
                 raise fault(_not_ascii(name, exc.start + 1, "", True)) from None
         elif isinstance(value, (bytes, bytearray, memoryview)):
             data = bytearray(value)
-        elif value is None:
-            data = None
         else:
             raise TypeError(f"{name}: expected str or bytes, not {type(value).__name__}")
-        if data is not None:
+        try:
             nul = data.find(b"\0")
             if nul >= 0:
-                data[:] = bytes(len(data))
                 raise fault(f"{name}: character {nul + 1} is NUL, which would end the text there")
-            data.append(0)
-        self._data = data
+            # Sized once: a buffer that grew would leave a copy behind in the memory it left.
+            self._buffer = ctypes.create_string_buffer(len(data) + 1)
+            self._buffer[:len(data)] = data
+        finally:
+            data[:] = bytes(len(data))
 
     def __enter__(self) -> Any:
-        if self._data is None:
-            return None
-        return (ctypes.c_char * len(self._data)).from_buffer(self._data)
+        return self._buffer
 
     def __exit__(self, *exc_info: Any) -> None:
-        if self._data is not None:
-            self._data[:] = bytes(len(self._data))
+        if self._buffer is not None:
+            ctypes.memset(self._buffer, 0, len(self._buffer))
 
 
 def _int32(value: Any, name: str) -> int:

@@ -86,3 +86,16 @@ def test_a_key_share_never_shows_its_secret(election):
 
 def test_no_options_count_nothing(election):
     assert ectally.tally(election.params, "", "", 0) == []
+
+
+@pytest.mark.parametrize("form", [str, lambda s: s.encode(), lambda s: bytearray(s.encode())],
+                         ids=["str", "bytes", "bytearray"])
+def test_the_copy_of_a_secret_handed_to_the_library_is_wiped(election, form):
+    secret = election.shares[0].secret
+    given = form(secret)
+    holder = ectally._calls._SecretText(given, "secret")
+    with holder as buffer:
+        assert buffer.value == secret.encode()
+    assert buffer.raw == bytes(len(secret) + 1)
+    if isinstance(given, bytearray):
+        assert given == secret.encode()  # the caller's own buffer is left as it was
