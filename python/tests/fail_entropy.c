@@ -42,39 +42,29 @@ long syscall(long number, ...) {
   return real_syscall(number, a[0], a[1], a[2], a[3], a[4], a[5]);
 }
 
-#define OPEN_SHIM(name, ...)                                                  \
-  static int (*real_##name)();                                               \
-  if (is_random_device(path)) {                                              \
-    errno = ENOENT;                                                          \
-    return -1;                                                               \
-  }                                                                          \
-  if (!real_##name) real_##name = (int (*)())dlsym(RTLD_NEXT, #name);       \
-  return real_##name(__VA_ARGS__)
-
+/* The mode argument, which open and openat take only when they may create a file. */
 static mode_t mode_of(int flags, va_list arguments) {
   return (flags & (O_CREAT | O_TMPFILE)) ? (mode_t)va_arg(arguments, int) : 0;
 }
 
 int open(const char* path, int flags, ...) {
+  static int (*real_open)(const char*, int, ...);
+  if (is_random_device(path)) return errno = ENOENT, -1;
+  if (!real_open) real_open = (int (*)(const char*, int, ...))dlsym(RTLD_NEXT, "open");
   va_list arguments;
   va_start(arguments, flags);
-  mode_t mode = mode_of(flags, arguments);
+  const mode_t mode = mode_of(flags, arguments);
   va_end(arguments);
-  OPEN_SHIM(open, path, flags, mode);
-}
-
-int open64(const char* path, int flags, ...) {
-  va_list arguments;
-  va_start(arguments, flags);
-  mode_t mode = mode_of(flags, arguments);
-  va_end(arguments);
-  OPEN_SHIM(open64, path, flags, mode);
+  return real_open(path, flags, mode);
 }
 
 int openat(int folder, const char* path, int flags, ...) {
+  static int (*real_openat)(int, const char*, int, ...);
+  if (is_random_device(path)) return errno = ENOENT, -1;
+  if (!real_openat) real_openat = (int (*)(int, const char*, int, ...))dlsym(RTLD_NEXT, "openat");
   va_list arguments;
   va_start(arguments, flags);
-  mode_t mode = mode_of(flags, arguments);
+  const mode_t mode = mode_of(flags, arguments);
   va_end(arguments);
-  OPEN_SHIM(openat, folder, path, flags, mode);
+  return real_openat(folder, path, flags, mode);
 }
