@@ -12,7 +12,7 @@ struct Primitives {
   Curve curve;
   Point p = curve.random_point();
   Point q = curve.random_point();
-  SecretBnPtr secret = curve.random_scalar();
+  SecretScalar secret = curve.random_scalar();
   std::string p_text;
   BnPtr p_x{BN_new()};
 
@@ -27,7 +27,7 @@ struct Primitives {
 void BM_ContextSetUpAndTearDown(benchmark::State& state) {
   for (auto _ : state) {
     Curve curve;
-    benchmark::DoNotOptimize(curve.group());
+    benchmark::DoNotOptimize(&curve);
   }
 }
 BENCHMARK(BM_ContextSetUpAndTearDown);
@@ -35,7 +35,7 @@ BENCHMARK(BM_ContextSetUpAndTearDown);
 void BM_MultiplyBySecretScalar(benchmark::State& state) {
   Primitives f;
   Point product(f.curve);
-  for (auto _ : state) f.curve.multiply(product, f.p, f.secret.get());
+  for (auto _ : state) f.curve.multiply(product, f.p, f.secret);
 }
 BENCHMARK(BM_MultiplyBySecretScalar);
 

@@ -6,10 +6,8 @@ namespace ectally {
 Text dec(std::string_view secret, TokenStream& aggregate) {
   Curve curve;
   // The whole secret text is one integer: white space around or inside it is skipped.
-  const SecretBnPtr x(BN_new());
-  check_alloc(x != nullptr, "mirvar");
-  BN_set_flags(x.get(), BN_FLG_CONSTTIME);
-  read_radix64(secret, x.get());
+  SecretScalar x;
+  read_radix64(secret, x);
 
   PointTokenReader reader(curve);
   Point c1(curve);
@@ -18,7 +16,7 @@ Text dec(std::string_view secret, TokenStream& aggregate) {
     reader.finish_point(aggregate, c1);
     reader.skip_point(aggregate);  // C2 plays no part in a partial decryption
     partials.emplace_back(curve);
-    curve.multiply(partials.back(), c1, x.get());
+    curve.multiply(partials.back(), c1, x);
     curve.negate(partials.back());
   }
 

@@ -24,12 +24,12 @@ Text enc(TokenStream& params, TokenStream& joint_key, std::int32_t choice,
   pairs.reserve(2 * options);
   Point with_g(curve);
   for (std::size_t option = 1; option <= options; ++option) {
-    const SecretBnPtr r = curve.random_scalar();
+    const SecretScalar r = curve.random_scalar();
     pairs.emplace_back(curve);
-    curve.multiply(pairs.back(), g, r.get());
+    curve.multiply(pairs.back(), g, r);
     pairs.emplace_back(curve);
     Point& c2 = pairs.back();
-    curve.multiply(c2, joint, r.get());
+    curve.multiply(c2, joint, r);
     // Every option computes C2 + g and keeps it under a mask: the choice, the one secret of
     // a ballot, steers no branch. Compared as given, a choice outside 1..n marks no option.
     curve.add(with_g, c2, g);

@@ -11,18 +11,18 @@ Text keygen(TokenStream& params) {
   reader.read_point(params, g);
   reader.read_point(params, h);
 
-  const SecretBnPtr x1 = curve.random_scalar();
-  const SecretBnPtr x2 = curve.random_scalar();
+  const SecretScalar x1 = curve.random_scalar();
+  const SecretScalar x2 = curve.random_scalar();
   std::vector<Point> shares(3, Point(curve));
-  curve.multiply(shares[0], g, x1.get());
-  curve.multiply(shares[1], g, x2.get());
-  curve.multiply(shares[2], h, x2.get());
+  curve.multiply(shares[0], g, x1);
+  curve.multiply(shares[1], g, x2);
+  curve.multiply(shares[2], h, x2);
 
   Text out;
   reserve_text(out, 256, "keygen");  // room for it all: no reallocation leaves a copy of x1
   append_points(out, curve, shares);
   out += '\n';
-  append_secret_radix64(out, x1.get());
+  append_secret_radix64(out, x1);
   return out;
 }
 

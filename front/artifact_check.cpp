@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string_view>
 
+#include "field/constants.h"
 #include "group/group.h"
 
 namespace ectally {
@@ -60,14 +61,26 @@ std::string radix64_problem_of(std::string_view token) {
   return "";
 }
 
-std::string coordinate_problem(const Curve& curve, std::string_view token) {
+// The field prime as an integer, for telling an x at or above it from a reduced one.
+BnPtr field_prime() {
+  unsigned char big_endian[32];
+  for (int limb = 0; limb < 4; ++limb)
+    for (int byte = 0; byte < 8; ++byte)
+      big_endian[31 - 8 * limb - byte] =
+          static_cast<unsigned char>(field::kP[limb] >> (8 * byte));
+  BnPtr p(BN_bin2bn(big_endian, sizeof big_endian, nullptr));
+  check_alloc(p != nullptr, "check");
+  return p;
+}
+
+std::string coordinate_problem(const Curve& curve, const BIGNUM* p, std::string_view token) {
   std::string problem = radix64_problem_of(token);
   if (!problem.empty()) return problem;
   if (token.size() > kLongestCoordinate) return "longer than any coordinate below p";
   const BnPtr x(BN_new());
   check_alloc(x != nullptr, "check");
   read_radix64(token, x.get());
-  if (BN_cmp(x.get(), curve.p()) >= 0) return "an x coordinate at or above p";
+  if (BN_cmp(x.get(), p) >= 0) return "an x coordinate at or above p";
   Point point(curve);
   if (!decompress(curve, x.get(), 0, point)) return "no curve point has this x coordinate";
   return "";
@@ -120,6 +133,7 @@ Verdict check_artifact(ectally_artifact kind, const char* text, std::int32_t opt
   const std::string_view all(text);
   const std::size_t expected = 2 * layout.pairs;
   Curve curve;
+  const BnPtr p = field_prime();
   std::size_t count = 0;
   for (std::size_t at = 0; at < all.size();) {
     ++count;
@@ -136,7 +150,7 @@ Verdict check_artifact(ectally_artifact kind, const char* text, std::int32_t opt
                      "empty: two spaces in a row, or the point at infinity");
     }
     if (count % 2 == 1) {
-      const std::string problem = coordinate_problem(curve, token);
+      const std::string problem = coordinate_problem(curve, p.get(), token);
       if (!problem.empty()) return invalid(layout, position, token, problem);
     } else if (layout.parities_are_zero ? token != "0" : token != "0" && token != "1") {
       return invalid(layout, position, token,

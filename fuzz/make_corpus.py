@@ -44,6 +44,18 @@ seeds = {
     "tally": [small_int(2, -2) + params + b"\0" + aggregate + b"\0" + partials,
               small_int(3, -2) + params + b"\0\0"],
 }
+# The arithmetic harness: two field integers, two x values with parities, a scalar, all little
+# endian. x = p - 1 has the point (-1, 1); the scalar n - 1 and the all-ones integers sit where
+# the reductions carry.
+p = 0x2523648240000001BA344D80000000086121000000000013A700000000000013
+n = 0x2523648240000001BA344D8000000007FF9F800000000010A10000000000000D
+seeds["arithmetic"] = [
+    (p - 1).to_bytes(32, "little") + (2**256 - 1).to_bytes(32, "little")
+    + (p - 1).to_bytes(40, "little") + b"\x00\x01" + (p + 3).to_bytes(40, "little")
+    + (n - 1).to_bytes(40, "little"),
+    (1).to_bytes(32, "little") + p.to_bytes(32, "little") + (2**300 - 1).to_bytes(40, "little")
+    + b"\x02\xff" + (p - 1).to_bytes(40, "little") + (2**320 - 1).to_bytes(40, "little"),
+]
 for name, inputs in seeds.items():
     folder = os.path.join("fuzz", "corpus", name)
     os.makedirs(folder, exist_ok=True)

@@ -5,17 +5,19 @@
 
 #include "fuzz/fuzz_input.h"
 #include "group/group.h"
+#include "group/reference_curve.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   ectally::fuzz::Stream in(std::string(reinterpret_cast<const char*>(data), size));
   ectally::Curve curve;
+  const ectally::reference::ReferenceCurve openssl;
   ectally::PointTokenReader reader(curve);
   ectally::Point point(curve);
   try {
     for (int i = 0; i < 16 && reader.next_token(in); ++i) {
       reader.finish_point(in, point);
       if (curve.is_infinity(point)) continue;
-      if (EC_POINT_is_on_curve(curve.group(), point.get(), curve.bn_ctx()) != 1) std::abort();
+      if (!openssl.is_on_curve(openssl.from(point).get())) std::abort();
       ectally::Text text;
       ectally::append_point(text, curve, point);
       ectally::fuzz::Stream again(text.c_str());

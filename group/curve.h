@@ -1,35 +1,43 @@
 #pragma once
 // The curve context of one operation call: BN254's group G1 (y^2 = x^3 + 2 over the 254-bit
-// prime p, prime order n, cofactor 1), the call's scratch arithmetic context and its own random
-// generator. Nothing here is shared between calls, so calls on different threads never meet.
+// prime p, prime order n, cofactor 1) on ectally's own arithmetic (field/), and the call's own
+// random generator. Nothing here is shared between calls, so calls on different threads never
+// meet.
+
+#include <openssl/bn.h>
 
 #include <cstdint>
 #include <optional>
 #include <vector>
 
+#include "field/g1.h"
 #include "group/drbg.h"
-#include "group/openssl_ptr.h"
+#include "group/secret_scalar.h"
 
 namespace ectally {
 
 class Curve;
 
 // An element of G1: the point at infinity, or an affine pair on the curve. Created as the point
-// at infinity. The internal form may be projective; only writing needs it affine.
+// at infinity. The internal form is Jacobian; only writing needs it affine.
 class Point {
  public:
-  explicit Point(const Curve& curve);
-  Point(const Point& other);
-  Point& operator=(const Point& other);
-  Point(Point&&) noexcept = default;
-  Point& operator=(Point&&) noexcept = default;
+  Point() = default;
+  explicit Point(const Curve&) {}
 
-  EC_POINT* get() { return point_.get(); }
-  const EC_POINT* get() const { return point_.get(); }
+  const field::G1& value() const { return value_; }
+  // Whether z is one: true after decompression or affine conversion of a finite point, false
+  // after arithmetic. It records how the point was made and lets an addition take the cheaper
+  // mixed formula; it never depends on a secret.
+  bool is_affine() const { return affine_; }
+  void set(const field::G1& value, bool affine) {
+    value_ = value;
+    affine_ = affine;
+  }
 
  private:
-  const EC_GROUP* group_;
-  EcPointPtr point_;
+  field::G1 value_ = field::kInfinity;
+  bool affine_ = false;
 };
 
 class Curve {
@@ -39,19 +47,14 @@ class Curve {
   Curve(const Curve&) = delete;
   Curve& operator=(const Curve&) = delete;
 
-  const EC_GROUP* group() const { return group_.get(); }
-  BN_CTX* bn_ctx() const { return bn_ctx_.get(); }
-  const BIGNUM* p() const { return p_.get(); }
-  const BIGNUM* order() const { return order_.get(); }
-  // (p + 1) / 4: since p = 3 mod 4, r^((p+1)/4) is a square root of every square r.
-  const BIGNUM* sqrt_exponent() const { return sqrt_exponent_.get(); }
-  BN_MONT_CTX* field_mont() const { return field_mont_.get(); }
-
-  // Group law. `sum` may be the same object as either operand.
+  // Group law, constant-time. `sum` may be the same object as either operand.
   void add(Point& sum, const Point& a, const Point& b) const;
   void negate(Point& point) const;
-  // k*P for any k below 2^320, by its value mod n, on OpenSSL's constant-time ladder: the
+  // k*P by k mod n, with the same sequence of operations for every scalar and point: the
   // scalar may be a secret.
+  void multiply(Point& product, const Point& point, const SecretScalar& k) const;
+  // The same for a scalar below 2^320 held in a BIGNUM, for public and test scalars: a BIGNUM
+  // is never secret in the library, since OpenSSL's integers branch on their lengths.
   void multiply(Point& product, const Point& point, const BIGNUM* k) const;
   bool equal(const Point& a, const Point& b) const;
   bool is_infinity(const Point& point) const;
@@ -61,17 +64,11 @@ class Curve {
   void make_affine(Point& point) const;
 
   // Uniform in [2^255, 2^256), by rejection; never reduced mod n.
-  SecretBnPtr random_scalar();
+  SecretScalar random_scalar();
   // x0 uniform below p, then the first x0, x0 + 1, ... with a point; the even y.
   Point random_point();
 
  private:
-  BnCtxPtr bn_ctx_;
-  BnPtr p_;
-  BnPtr order_;
-  BnPtr sqrt_exponent_;
-  BnMontPtr field_mont_;
-  EcGroupPtr group_;
   Drbg drbg_;
 };
 

@@ -9,6 +9,7 @@
 #include "group/openssl_ptr.h"
 #include "group/point_codec.h"
 #include "group/radix64.h"
+#include "group/secret_scalar.h"
 #include "group/text.h"
 #include "group/token_reader.h"
 #include "group/token_stream.h"

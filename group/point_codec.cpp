@@ -1,23 +1,60 @@
 #include "group/point_codec.h"
 
+#include <array>
+
 #include "group/library_error.h"
+#include "group/openssl_ptr.h"
 #include "group/radix64.h"
 
 namespace ectally {
+namespace {
+
+// x as a field element: x = lo + 2^256 hi for every x read from text (below 2^300); a larger
+// or negative BIGNUM from elsewhere is reduced by OpenSSL first.
+field::Fp field_element(const BIGNUM* x) {
+  std::array<unsigned char, 64> bytes{};
+  if (BN_is_negative(x) || BN_num_bytes(x) > 64) {
+    BnPtr reduced(BN_new());
+    BnPtr p(BN_new());
+    BnCtxPtr ctx(BN_CTX_new());
+    std::array<unsigned char, 32> p_bytes{};
+    for (std::size_t i = 0; i < 32; ++i)
+      p_bytes[i] = static_cast<unsigned char>(field::kP[i / 8] >> (8 * (i % 8)));
+    check_alloc(reduced && p && ctx && BN_lebin2bn(p_bytes.data(), 32, p.get()) &&
+                    BN_nnmod(reduced.get(), x, p.get(), ctx.get()) &&
+                    BN_bn2lebinpad(reduced.get(), bytes.data(), 64) == 64,
+                "epoint_set");
+  } else {
+    check_alloc(BN_bn2lebinpad(x, bytes.data(), 64) == 64, "epoint_set");
+  }
+  std::uint64_t lo[4] = {};
+  std::uint64_t hi[4] = {};
+  for (std::size_t i = 0; i < 32; ++i) {
+    lo[i / 8] |= std::uint64_t{bytes[i]} << (8 * (i % 8));
+    hi[i / 8] |= std::uint64_t{bytes[32 + i]} << (8 * (i % 8));
+  }
+  // hi is below 2^44 for every x read from text; a larger one is brought below p first.
+  const field::Fp hi_reduced = field::from_integer(hi);
+  std::uint64_t hi_limbs[4];
+  field::to_integer(hi_reduced, hi_limbs);
+  return field::from_wide_integer(lo, hi_limbs);
+}
+
+}  // namespace
 
 void append_point(Text& out, const Curve& curve, const Point& point) {
   if (curve.is_infinity(point)) {
     out += " 0";
     return;
   }
-  BnCtxFrame frame(curve.bn_ctx());
-  BIGNUM* x = BN_CTX_get(curve.bn_ctx());
-  BIGNUM* y = BN_CTX_get(curve.bn_ctx());
-  check_alloc(y != nullptr && EC_POINT_get_affine_coordinates(curve.group(), point.get(), x, y,
-                                                              curve.bn_ctx()) == 1,
-              "epoint_get");
-  append_radix64(out, x);
-  out += BN_is_odd(y) ? " 1" : " 0";
+  Point affine = point;
+  curve.make_affine(affine);
+  unsigned char x[32];
+  std::uint64_t y[4];
+  field::to_big_endian(affine.value().x, x);
+  field::to_integer(affine.value().y, y);
+  append_radix64(out, x, sizeof x);
+  out += (y[0] & 1) != 0 ? " 1" : " 0";
 }
 
 void append_points(Text& out, const Curve& curve, std::vector<Point>& points) {
@@ -29,35 +66,24 @@ void append_points(Text& out, const Curve& curve, std::vector<Point>& points) {
 }
 
 bool decompress(const Curve& curve, const BIGNUM* x, int parity, Point& into) {
-  BN_CTX* ctx = curve.bn_ctx();
-  BnCtxFrame frame(ctx);
-  BIGNUM* reduced = BN_CTX_get(ctx);
-  BIGNUM* r = BN_CTX_get(ctx);
-  BIGNUM* s = BN_CTX_get(ctx);
-  BIGNUM* check = BN_CTX_get(ctx);
-  check_alloc(check != nullptr, "epoint_set");
+  return decompress(curve, field_element(x), parity, into);
+}
 
-  // r = x^3 + 2 mod p
-  check_alloc(BN_nnmod(reduced, x, curve.p(), ctx) && BN_mod_sqr(r, reduced, curve.p(), ctx) &&
-                  BN_mod_mul(r, r, reduced, curve.p(), ctx) &&
-                  BN_mod_add_quick(r, r, BN_value_one(), curve.p()) &&
-                  BN_mod_add_quick(r, r, BN_value_one(), curve.p()),
-              "epoint_set");
-
-  // The principal root s = r^((p+1)/4). (The root 2 that would stand in for p - 2 when r = 4
-  // never arises: 2 is no cube modulo p, so x^3 + 2 is never 4.)
-  check_alloc(BN_mod_exp_mont(s, r, curve.sqrt_exponent(), curve.p(), ctx, curve.field_mont()) &&
-                  BN_mod_sqr(check, s, curve.p(), ctx),
-              "epoint_set");
-  if (BN_cmp(check, r) != 0) {
+bool decompress(const Curve& curve, const field::Fp& x, int parity, Point& into) {
+  // r = x^3 + 2 and its principal root s = r^((p+1)/4). (The root 2 that would stand in for
+  // p - 2 when r = 4 never arises: 2 is no cube modulo p, so x^3 + 2 is never 4.)
+  static constexpr field::Fp kB = field::mul(field::Fp{{field::kCurveB, 0, 0, 0}}, field::kR2);
+  const field::Fp r = field::add(field::mul(field::sqr(x), x), kB);
+  std::uint64_t is_square = 0;
+  const field::Fp s = field::sqrt(r, is_square);
+  if (is_square == 0) {
     curve.set_infinity(into);
     return false;
   }
-
-  const bool keep_s = (parity == 0 || parity == 1) && BN_is_odd(s) == (parity == 1);
-  if (!keep_s) check_alloc(BN_sub(s, curve.p(), s), "epoint_set");
-  check_alloc(EC_POINT_set_affine_coordinates(curve.group(), into.get(), reduced, s, ctx) == 1,
-              "epoint_set");
+  std::uint64_t s_integer[4];
+  field::to_integer(s, s_integer);
+  const bool keep_s = (parity == 0 || parity == 1) && (s_integer[0] & 1) == (parity == 1 ? 1u : 0u);
+  into.set(field::G1{x, keep_s ? s : field::neg(s), field::kOne}, true);
   return true;
 }
 

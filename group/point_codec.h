@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <vector>
 
+#include "field/fp.h"
 #include "group/curve.h"
 #include "group/text.h"
 
@@ -26,7 +27,9 @@ void append_points(Text& out, const Curve& curve, std::vector<Point>& points);
 // Sets `into` to the point with x mod p and the y chosen by `parity`: the root with that
 // least significant bit for parity 0 or 1, otherwise p - s for the principal root s. When
 // x^3 + 2 is no square, `into` becomes the point at infinity, whatever it held, and the result
-// is false.
+// is false. Decompression reads public text only: whether a point exists is no secret.
 bool decompress(const Curve& curve, const BIGNUM* x, int parity, Point& into);
+// The same for x already reduced into the field.
+bool decompress(const Curve& curve, const field::Fp& x, int parity, Point& into);
 
 }  // namespace ectally

@@ -44,6 +44,11 @@ void append_digits(Text& out, const unsigned char* bytes, std::size_t size) {
   }
 }
 
+constexpr std::size_t kValueBytes = (kValueDigits * 6 + 7) / 8;  // 38 bytes hold 300 bits
+
+// Reads the whole of `text` into the little-endian bytes of its value.
+void read_value(std::string_view text, std::array<unsigned char, kValueBytes>& little_endian);
+
 }  // namespace
 
 void append_radix64(Text& out, const BIGNUM* value) {
@@ -57,16 +62,50 @@ void append_radix64(Text& out, const BIGNUM* value) {
   append_digits(out, big_endian.data(), padded);
 }
 
-void append_secret_radix64(Text& out, const BIGNUM* scalar) {
+void append_radix64(Text& out, const unsigned char* big_endian, std::size_t size) {
+  std::size_t first = 0;
+  while (first < size && big_endian[first] == 0) ++first;
+  if (first == size) return;
+  const std::size_t significant = size - first;
+  const std::size_t padded = (significant + 2) / 3 * 3;
+  std::array<unsigned char, 48> digits_bytes{};
+  check_alloc(padded <= digits_bytes.size(), "cotstr");
+  for (std::size_t i = 0; i < significant; ++i)
+    digits_bytes[padded - significant + i] = big_endian[first + i];
+  append_digits(out, digits_bytes.data(), padded);
+}
+
+void append_secret_radix64(Text& out, const SecretScalar& scalar) {
   // A random scalar has exactly 256 bits: 33 bytes with one zero byte in front, 44 digits.
   std::array<unsigned char, 33> big_endian{};
   Wiped<decltype(big_endian)> wipe(big_endian);
-  check_alloc(BN_bn2binpad(scalar, big_endian.data(), static_cast<int>(big_endian.size())) >= 0,
-              "cotstr");
+  for (std::size_t i = 0; i < 32; ++i)
+    big_endian[32 - i] = static_cast<unsigned char>(scalar.value().limb[i / 8] >> (8 * (i % 8)));
   append_digits(out, big_endian.data(), big_endian.size());
 }
 
 void read_radix64(std::string_view text, BIGNUM* into) {
+  std::array<unsigned char, kValueBytes> little_endian{};
+  Wiped<decltype(little_endian)> wipe_bytes(little_endian);
+  read_value(text, little_endian);
+  check_alloc(
+      BN_lebin2bn(little_endian.data(), static_cast<int>(little_endian.size()), into) != nullptr,
+      "cinstr");
+}
+
+void read_radix64(std::string_view text, SecretScalar& into) {
+  std::array<unsigned char, kValueBytes> little_endian{};
+  Wiped<decltype(little_endian)> wipe_bytes(little_endian);
+  read_value(text, little_endian);
+  field::WideScalar& value = into.value();
+  for (auto& limb : value.limb) limb = 0;
+  for (std::size_t i = 0; i < little_endian.size(); ++i)
+    value.limb[i / 8] |= std::uint64_t{little_endian[i]} << (8 * (i % 8));
+}
+
+namespace {
+
+void read_value(std::string_view text, std::array<unsigned char, kValueBytes>& little_endian) {
   // digits[j - 1] holds digit position j, position 1 being the least significant.
   std::array<unsigned char, kMaxDigitPositions> digits{};
   Wiped<decltype(digits)> wipe_digits(digits);
@@ -110,11 +149,10 @@ void read_radix64(std::string_view text, BIGNUM* into) {
 
   unsigned char beyond = 0;
   for (std::size_t j = kValueDigits; j < placed; ++j) beyond |= digits[j];
+  ct::declassify(&beyond, sizeof beyond);  // a value too big is reported: that is public
   if (beyond != 0) throw LibraryError::number_too_big();
 
   // Pack the 6-bit digits into little-endian bytes: 50 digits make 300 bits, 38 bytes.
-  std::array<unsigned char, (kValueDigits * 6 + 7) / 8> little_endian{};
-  Wiped<decltype(little_endian)> wipe_bytes(little_endian);
   const std::size_t used = placed < kValueDigits ? placed : kValueDigits;
   for (std::size_t j = 0; j < used; ++j) {
     const std::size_t bit = j * 6;
@@ -123,9 +161,8 @@ void read_radix64(std::string_view text, BIGNUM* into) {
     if (bit / 8 + 1 < little_endian.size())
       little_endian[bit / 8 + 1] |= static_cast<unsigned char>(shifted >> 8);
   }
-  check_alloc(
-      BN_lebin2bn(little_endian.data(), static_cast<int>(little_endian.size()), into) != nullptr,
-      "cinstr");
 }
+
+}  // namespace
 
 }  // namespace ectally

@@ -5,22 +5,28 @@
 
 #include <openssl/bn.h>
 
+#include <cstddef>
 #include <string_view>
 
+#include "group/secret_scalar.h"
 #include "group/text.h"
 
 namespace ectally {
 
 void append_radix64(Text& out, const BIGNUM* value);
+// The same for a public integer given as big-endian bytes (leading zero bytes allowed).
+void append_radix64(Text& out, const unsigned char* big_endian, std::size_t size);
 
 // The same text for a secret random scalar (exactly 256 bits), written without branches or
 // table look-ups on its digits.
-void append_secret_radix64(Text& out, const BIGNUM* scalar);
+void append_secret_radix64(Text& out, const SecretScalar& scalar);
 
 // Reads the whole of `text` as one integer into `into`. Characters with codes 1 to 32 are
 // skipped wherever they stand, "=" is a pad that shifts the digits to its left, a character
 // outside the alphabet gives the "Input format error" stop, and more than 100 digit positions
 // or a value of 2^300 or more give the "Overflow - Number too big" stop.
 void read_radix64(std::string_view text, BIGNUM* into);
+// The same reading for a secret line: its digits steer no branch and no memory index.
+void read_radix64(std::string_view text, SecretScalar& into);
 
 }  // namespace ectally

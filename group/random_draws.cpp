@@ -10,38 +10,42 @@
 
 namespace ectally {
 
-SecretBnPtr Curve::random_scalar() {
+SecretScalar Curve::random_scalar() {
   std::array<unsigned char, 32> bytes;
-  SecretBnPtr scalar(BN_new());
-  check_alloc(scalar != nullptr, "strong_rand");
-  BN_set_flags(scalar.get(), BN_FLG_CONSTTIME);
   // Uniform in [0, 2^256), drawn again while the top bit is clear.
   do {
     drbg_.generate(bytes.data(), bytes.size());
   } while ((bytes[0] & 0x80) == 0);
   ct::classify(bytes.data(), bytes.size());  // from here on the drawn bytes are the secret
-  const bool ok = BN_bin2bn(bytes.data(), static_cast<int>(bytes.size()), scalar.get()) != nullptr;
+  SecretScalar scalar;
+  for (std::size_t i = 0; i < bytes.size(); ++i)
+    scalar.value().limb[i / 8] |= std::uint64_t{bytes[31 - i]} << (8 * (i % 8));
   OPENSSL_cleanse(bytes.data(), bytes.size());
-  check_alloc(ok, "strong_rand");
   return scalar;
 }
 
 Point Curve::random_point() {
   // p has 254 bits: draw 254 random bits and draw again while they are p or more.
   std::array<unsigned char, 32> bytes;
-  BnPtr x(BN_new());
-  check_alloc(x != nullptr, "strong_rand");
+  std::uint64_t limbs[4];
+  auto below_p = [&limbs] {
+    for (std::size_t i = 4; i-- > 0;)
+      if (limbs[i] != field::kP[i]) return limbs[i] < field::kP[i];
+    return false;
+  };
   do {
     drbg_.generate(bytes.data(), bytes.size());
     bytes[0] &= 0x3f;
-    check_alloc(BN_bin2bn(bytes.data(), static_cast<int>(bytes.size()), x.get()) != nullptr,
-                "strong_rand");
-  } while (BN_cmp(x.get(), p()) >= 0);
+    for (std::size_t i = 0; i < 4; ++i) {
+      limbs[i] = 0;
+      for (std::size_t b = 0; b < 8; ++b)
+        limbs[i] |= std::uint64_t{bytes[31 - 8 * i - b]} << (8 * b);
+    }
+  } while (!below_p());
 
+  field::Fp x = field::from_integer(limbs);
   Point point(*this);
-  while (!decompress(*this, x.get(), 0, point)) {
-    check_alloc(BN_add_word(x.get(), 1) == 1, "strong_rand");
-  }
+  while (!decompress(*this, x, 0, point)) x = field::add(x, field::kOne);
   return point;
 }
 

@@ -45,16 +45,9 @@ SmallLogSearch::SmallLogSearch(const Curve& curve, const Point& base, std::uint3
 }
 
 std::uint64_t SmallLogSearch::key(const Point& affine) const {
-  BnCtxFrame frame(curve_.bn_ctx());
-  BIGNUM* x = BN_CTX_get(curve_.bn_ctx());
-  check_alloc(x != nullptr && EC_POINT_get_affine_coordinates(curve_.group(), affine.get(), x,
-                                                              nullptr, curve_.bn_ctx()) == 1,
-              "epoint_get");
-  std::array<unsigned char, 32> bytes{};
-  check_alloc(BN_bn2binpad(x, bytes.data(), static_cast<int>(bytes.size())) >= 0, "epoint_get");
-  std::uint64_t low = 0;
-  for (std::size_t i = bytes.size() - 8; i < bytes.size(); ++i) low = (low << 8) | bytes[i];
-  return low;
+  std::uint64_t x[4];
+  field::to_integer(affine.value().x, x);
+  return x[0];
 }
 
 bool SmallLogSearch::matches_baby_step(const Point& affine, std::uint32_t& step) const {

@@ -1,14 +1,24 @@
 #!/usr/bin/env bash
-# The timing check: builds the library with secret marking, runs keygen, enc and dec under
-# valgrind with their secret scalars marked undefined, and summarises every branch or memory
-# index that depends on them, by phase and by the innermost function that made it.
-# A report, not a gate: it exits 0 whatever it finds.
+# The timing check, a gate: builds the library with secret marking, runs keygen, enc and dec
+# under valgrind with their secret scalars marked undefined, and summarises every branch or
+# memory index that depends on them, by phase and by the innermost function that made it.
+# It fails when any report lies outside OpenSSL's random generator, and when the self-check's
+# deliberate branch on a marked byte goes unreported (the marking would then prove nothing).
 #   scripts/ctime_check.sh [BUILD]
 set -euo pipefail
 build=${1:-build-ctime}
+jobs=${JOBS:-6}
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DECTALLY_CTIME_CHECK=ON \
   -DECTALLY_TESTS=OFF > /dev/null
-cmake --build "$build" -j "$(nproc)" --target ctime_check > /dev/null
+cmake --build "$build" -j "$jobs" --target ctime_check > /dev/null
+
+self_log="$build/ctime_selfcheck.log"
+valgrind --error-limit=no "$build/ctime_check" selfcheck 2> "$self_log" || true
+if ! grep -q "depends on uninitialised value" "$self_log"; then
+  echo "ctime: the self-check's branch on a marked byte was not reported; see $self_log" >&2
+  exit 1
+fi
+
 log="$build/ctime_check.log"
 : > "$log"
 for operation in keygen enc dec; do

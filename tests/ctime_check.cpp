@@ -1,9 +1,11 @@
 // The timing check: run under valgrind, with every secret scalar's bytes marked undefined, so
 // that valgrind reports each branch and memory index that depends on a secret. The scalars of
 // keygen and enc are marked by the library as they are drawn; dec's secret text is marked here.
-//   ctime_check keygen|enc|dec
+//   ctime_check keygen|enc|dec|selfcheck
 // runs that one operation, so that each one's reports stand alone (valgrind reports a stack only
 // the first time it is met). The phase name goes to standard error before valgrind's reports.
+// `selfcheck` branches on a marked byte on purpose: the check must report it, or the marking
+// does not reach valgrind and a clean run would prove nothing.
 #include <cstdio>
 #include <sstream>
 #include <string>
@@ -49,8 +51,12 @@ int main(int argc, char** argv) {
     ectally::ct::classify(secret.data(), secret.size());
     Tokens aggregate(params + " " + params);
     result = ectally::dec(secret, aggregate);
+  } else if (operation == "selfcheck") {
+    volatile unsigned char secret = 1;
+    ectally::ct::classify(const_cast<unsigned char*>(&secret), 1);
+    if (secret == 1) result = "marked";
   } else {
-    std::fprintf(stderr, "usage: ctime_check keygen|enc|dec\n");
+    std::fprintf(stderr, "usage: ctime_check keygen|enc|dec|selfcheck\n");
     return 2;
   }
   std::fprintf(stderr, "@@ phase done\n");

@@ -4,9 +4,10 @@
 
 #include <set>
 
+#include "field/scalar.h"
 #include "group/point_codec.h"
 #include "group/radix64.h"
-#include "group/scalar_reduction.h"
+#include "group/reference_curve.h"
 #include "tests/test_support.h"
 #include "tests/vectors/known_answers.h"
 
@@ -29,6 +30,7 @@ using testing::RadixVector;
 class CurveTest : public ::testing::Test {
  protected:
   Curve curve;
+  reference::ReferenceCurve openssl;
 
   BnPtr x_of(const char* token) {
     BnPtr x(BN_new());
@@ -38,7 +40,7 @@ class CurveTest : public ::testing::Test {
 };
 
 TEST_F(CurveTest, ConstantsFollowFromTheCurveParameter) {
-  BN_CTX* ctx = curve.bn_ctx();
+  BN_CTX* ctx = openssl.bn_ctx();
   // u = -(2^62 + 2^55 + 1); p = 36u^4 + 36u^3 + 24u^2 + 6u + 1, t = 6u^2 + 1, n = p + 1 - t.
   BnPtr u = bn_hex("-4080000000000001");
   auto poly = [&](long c4, long c3, long c2, long c1, long c0) {
@@ -57,14 +59,14 @@ TEST_F(CurveTest, ConstantsFollowFromTheCurveParameter) {
   const BnPtr t = poly(0, 0, 6, 0, 1);
   const BnPtr n = poly(36, 36, 18, 6, 1);
   EXPECT_EQ(to_hex(t.get()), "61818000000000030600000000000007");
-  EXPECT_EQ(BN_cmp(curve.p(), p.get()), 0);
-  EXPECT_EQ(BN_cmp(curve.order(), n.get()), 0);
+  EXPECT_EQ(BN_cmp(openssl.p(), p.get()), 0);
+  EXPECT_EQ(BN_cmp(openssl.order(), n.get()), 0);
   BnPtr n_from_trace(BN_dup(p.get()));
   BN_add_word(n_from_trace.get(), 1);
   BN_sub(n_from_trace.get(), n_from_trace.get(), t.get());
   EXPECT_EQ(BN_cmp(n_from_trace.get(), n.get()), 0);
-  EXPECT_EQ(BN_num_bits(curve.p()), 254);
-  EXPECT_EQ(BN_check_prime(curve.order(), ctx, nullptr), 1);
+  EXPECT_EQ(BN_num_bits(openssl.p()), 254);
+  EXPECT_EQ(BN_check_prime(openssl.order(), ctx, nullptr), 1);
 }
 
 TEST_F(CurveTest, DecompressionMatchesTheKnownPoints) {
@@ -77,14 +79,10 @@ TEST_F(CurveTest, DecompressionMatchesTheKnownPoints) {
       EXPECT_TRUE(curve.is_infinity(point));
       continue;
     }
-    BnPtr x(BN_new()), y(BN_new());
-    ASSERT_EQ(EC_POINT_get_affine_coordinates(curve.group(), point.get(), x.get(), y.get(),
-                                              curve.bn_ctx()),
-              1);
-    EXPECT_EQ(to_hex(y.get()), vector.y_hex);
+    EXPECT_EQ(testing::y_hex(point), vector.y_hex);
     BnPtr reduced(BN_new());
-    BN_nnmod(reduced.get(), x_of(vector.token).get(), curve.p(), curve.bn_ctx());
-    EXPECT_EQ(BN_cmp(x.get(), reduced.get()), 0);
+    BN_nnmod(reduced.get(), x_of(vector.token).get(), openssl.p(), openssl.bn_ctx());
+    EXPECT_EQ(testing::x_hex(point), to_hex(reduced.get()));
   }
 }
 
@@ -133,17 +131,17 @@ TEST_F(CurveTest, GroupLaw) {
   EXPECT_TRUE(curve.equal(doubled, twice));
 
   Point by_n(curve);
-  curve.multiply(by_n, p, curve.order());
+  curve.multiply(by_n, p, openssl.order());
   EXPECT_TRUE(curve.is_infinity(by_n));
   Point on_infinity(curve);
   curve.multiply(on_infinity, infinity, bn_hex("12345").get());
   EXPECT_TRUE(curve.is_infinity(on_infinity));
 
-  const SecretBnPtr k = curve.random_scalar();
+  const SecretScalar k = curve.random_scalar();
   BnPtr k_plus_n(BN_new());
-  BN_add(k_plus_n.get(), k.get(), curve.order());
+  BN_add(k_plus_n.get(), testing::to_bn(k).get(), openssl.order());
   Point by_k(curve), by_k_plus_n(curve);
-  curve.multiply(by_k, p, k.get());
+  curve.multiply(by_k, p, k);
   curve.multiply(by_k_plus_n, p, k_plus_n.get());
   EXPECT_TRUE(curve.equal(by_k, by_k_plus_n));
 
@@ -165,10 +163,12 @@ TEST_F(CurveTest, ConstantTimeReductionAgreesWithDivision) {
   }
   for (const BnPtr& value : values) {
     SCOPED_TRACE(to_hex(value.get()));
-    BnPtr expected(BN_new()), reduced(BN_new());
-    BN_nnmod(expected.get(), value.get(), curve.order(), curve.bn_ctx());
-    reduce_secret_scalar(reduced.get(), value.get(), curve.order());
-    EXPECT_EQ(BN_cmp(reduced.get(), expected.get()), 0);
+    BnPtr expected(BN_new());
+    BN_nnmod(expected.get(), value.get(), openssl.order(), openssl.bn_ctx());
+    const field::Scalar reduced = field::reduce(testing::from_bn(value.get()).value());
+    std::uint64_t limbs[4];
+    testing::to_limbs(expected.get(), limbs);
+    for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(reduced.limb[i], limbs[i]) << i;
   }
 }
 
@@ -188,10 +188,10 @@ TEST_F(CurveTest, BatchAffineConversionKeepsEveryPointAndTheInfinity) {
 TEST_F(CurveTest, RandomScalarsHaveExactly256Bits) {
   std::set<std::string> seen;
   for (int i = 0; i < 64; ++i) {
-    const SecretBnPtr k = curve.random_scalar();
-    EXPECT_EQ(BN_num_bits(k.get()), 256);
+    const SecretScalar k = curve.random_scalar();
+    EXPECT_EQ(BN_num_bits(testing::to_bn(k).get()), 256);
     Text text;
-    append_radix64(text, k.get());
+    append_radix64(text, testing::to_bn(k).get());
     ASSERT_EQ(text.size(), 44u);
     EXPECT_EQ(text[0], 'A');
     EXPECT_TRUE(text[1] >= 'I' && text[1] <= 'P') << text.c_str();
@@ -203,7 +203,7 @@ TEST_F(CurveTest, RandomScalarsHaveExactly256Bits) {
 TEST_F(CurveTest, RandomPointsAreCurvePointsWithEvenY) {
   for (int i = 0; i < 16; ++i) {
     const Point point = curve.random_point();
-    EXPECT_EQ(EC_POINT_is_on_curve(curve.group(), point.get(), curve.bn_ctx()), 1);
+    EXPECT_TRUE(openssl.is_on_curve(openssl.from(point).get()));
     const std::string pair = pair_text(curve, point);
     EXPECT_EQ(pair.substr(pair.size() - 2), " 0");
     EXPECT_TRUE(curve.equal(point_from(curve, pair), point));

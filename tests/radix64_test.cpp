@@ -91,10 +91,10 @@ TEST(Radix64, BranchFreeDigitMappingMatchesTheAlphabet) {
 TEST(Radix64, SecretWriterGivesTheSameTextForRandomScalars) {
   Curve curve;
   for (int i = 0; i < 32; ++i) {
-    const SecretBnPtr k = curve.random_scalar();
+    const SecretScalar k = curve.random_scalar();
     Text secret;
-    append_secret_radix64(secret, k.get());
-    EXPECT_EQ(std::string(secret.c_str()), written(k.get()));
+    append_secret_radix64(secret, k);
+    EXPECT_EQ(std::string(secret.c_str()), written(testing::to_bn(k).get()));
   }
 }
 

@@ -27,6 +27,51 @@ std::string to_hex(const BIGNUM* value) {
   return text.substr(text.find_first_not_of('0'));
 }
 
+BnPtr to_bn(const SecretScalar& scalar) {
+  unsigned char bytes[40];
+  for (std::size_t i = 0; i < sizeof bytes; ++i)
+    bytes[i] = static_cast<unsigned char>(scalar.value().limb[i / 8] >> (8 * (i % 8)));
+  return BnPtr(BN_lebin2bn(bytes, sizeof bytes, nullptr));
+}
+
+SecretScalar from_bn(const BIGNUM* value) {
+  unsigned char bytes[40] = {};
+  if (BN_bn2lebinpad(value, bytes, sizeof bytes) < 0) throw std::runtime_error("scalar too big");
+  SecretScalar scalar;
+  for (std::size_t i = 0; i < sizeof bytes; ++i)
+    scalar.value().limb[i / 8] |= std::uint64_t{bytes[i]} << (8 * (i % 8));
+  return scalar;
+}
+
+void to_limbs(const BIGNUM* value, std::uint64_t (&limbs)[4]) {
+  unsigned char bytes[32];
+  if (BN_bn2lebinpad(value, bytes, sizeof bytes) < 0) throw std::runtime_error("too big");
+  for (auto& limb : limbs) limb = 0;
+  for (std::size_t i = 0; i < sizeof bytes; ++i)
+    limbs[i / 8] |= std::uint64_t{bytes[i]} << (8 * (i % 8));
+}
+
+namespace {
+
+std::string coordinate_hex(const field::Fp& value) {
+  unsigned char bytes[32];
+  field::to_big_endian(value, bytes);
+  BnPtr bn(BN_bin2bn(bytes, sizeof bytes, nullptr));
+  return to_hex(bn.get());
+}
+
+field::G1 affine(const Point& point) {
+  field::G1 value = point.value();
+  field::Fp scratch;
+  field::to_affine(&value, &scratch, 1);
+  return value;
+}
+
+}  // namespace
+
+std::string x_hex(const Point& point) { return coordinate_hex(affine(point).x); }
+std::string y_hex(const Point& point) { return coordinate_hex(affine(point).y); }
+
 std::string take(char* result) {
   std::string text(result);
   std::free(result);

@@ -25,6 +25,15 @@ inline const std::string kTooLongReport =
 
 BnPtr bn_hex(const std::string& hex);
 std::string to_hex(const BIGNUM* value);
+// A scalar's value in a BIGNUM, for comparing with OpenSSL (tests only: the library never
+// puts a secret into a BIGNUM).
+BnPtr to_bn(const SecretScalar& scalar);
+SecretScalar from_bn(const BIGNUM* value);
+// The affine coordinates of a point other than the point at infinity, in lower-case hex.
+std::string x_hex(const Point& point);
+// The four limbs of a value below 2^256.
+void to_limbs(const BIGNUM* value, std::uint64_t (&limbs)[4]);
+std::string y_hex(const Point& point);
 
 // Takes a result of the C interface and releases it.
 std::string take(char* result);

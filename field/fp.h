@@ -1,0 +1,288 @@
+#pragma once
+// Integers mod p: four 64-bit limbs in Montgomery form (a is held as aR mod p, R = 2^256),
+// always fully reduced below p. Every function runs in the same time and touches the same
+// memory whatever the values; the only exception is named with the suffix _var and may be given
+// public values alone.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "field/constants.h"
+
+namespace ectally::field {
+
+__extension__ typedef unsigned __int128 u128;
+
+// A mask that is all ones for `bit` = 1 and zero for `bit` = 0.
+constexpr std::uint64_t mask_of(std::uint64_t bit) { return 0 - bit; }
+// All ones when v is zero, else zero.
+constexpr std::uint64_t zero_mask(std::uint64_t v) { return ((v | (0 - v)) >> 63) - 1; }
+
+struct Fp {
+  std::uint64_t limb[4];
+};
+
+namespace detail {
+
+// Carries and borrows (0 or 1) by comparisons, which compilers turn into add-with-carry
+// chains without branches.
+constexpr std::uint64_t add_carry(std::uint64_t a, std::uint64_t b, std::uint64_t& carry) {
+  const std::uint64_t partial = a + b;
+  const std::uint64_t sum = partial + carry;
+  carry = static_cast<std::uint64_t>(partial < a) | static_cast<std::uint64_t>(sum < partial);
+  return sum;
+}
+
+constexpr std::uint64_t sub_borrow(std::uint64_t a, std::uint64_t b, std::uint64_t& borrow) {
+  const std::uint64_t partial = a - b;
+  const std::uint64_t difference = partial - borrow;
+  borrow = static_cast<std::uint64_t>(a < b) | static_cast<std::uint64_t>(partial < borrow);
+  return difference;
+}
+
+// t - m when t >= m, else t; t below 2^256. The difference is taken, and m added back under
+// the borrow's mask: a second carry chain rather than a selection, which compilers keep in
+// registers.
+constexpr Fp subtract_if_not_below(const std::uint64_t (&t)[4], const std::uint64_t (&m)[4]) {
+  std::uint64_t borrow = 0;
+  Fp out{};
+  out.limb[0] = sub_borrow(t[0], m[0], borrow);
+  out.limb[1] = sub_borrow(t[1], m[1], borrow);
+  out.limb[2] = sub_borrow(t[2], m[2], borrow);
+  out.limb[3] = sub_borrow(t[3], m[3], borrow);
+  const std::uint64_t add_back = mask_of(borrow);
+  std::uint64_t carry = 0;
+  out.limb[0] = add_carry(out.limb[0], m[0] & add_back, carry);
+  out.limb[1] = add_carry(out.limb[1], m[1] & add_back, carry);
+  out.limb[2] = add_carry(out.limb[2], m[2] & add_back, carry);
+  out.limb[3] = add_carry(out.limb[3], m[3] & add_back, carry);
+  return out;
+}
+
+// -p^-1 mod 2^64 by Newton's iteration, each step doubling the correct low bits.
+constexpr std::uint64_t negated_inverse(std::uint64_t odd) {
+  std::uint64_t inverse = 1;
+  for (int i = 0; i < 6; ++i) inverse *= 2 - odd * inverse;
+  return 0 - inverse;
+}
+
+constexpr Fp add_reduced(const Fp& a, const Fp& b) {
+  // Both below p < 2^254: the sum has no carry out of 256 bits.
+  std::uint64_t carry = 0;
+  std::uint64_t sum[4] = {};
+  sum[0] = add_carry(a.limb[0], b.limb[0], carry);
+  sum[1] = add_carry(a.limb[1], b.limb[1], carry);
+  sum[2] = add_carry(a.limb[2], b.limb[2], carry);
+  sum[3] = add_carry(a.limb[3], b.limb[3], carry);
+  return subtract_if_not_below(sum, kP);
+}
+
+// 2^count mod p, by doubling 1 count times.
+constexpr Fp power_of_two(int count) {
+  Fp value{{1, 0, 0, 0}};
+  for (int i = 0; i < count; ++i) value = add_reduced(value, value);
+  return value;
+}
+
+}  // namespace detail
+
+inline constexpr std::uint64_t kPNegInverse = detail::negated_inverse(kP[0]);
+// R mod p is the Montgomery form of 1; multiplying by R^2 or R^3 mod p brings an integer or
+// 2^256 times an integer into Montgomery form.
+inline constexpr Fp kOne = detail::power_of_two(256);
+inline constexpr Fp kR2 = detail::power_of_two(512);
+inline constexpr Fp kR3 = detail::power_of_two(768);
+inline constexpr Fp kZero{};
+
+constexpr Fp add(const Fp& a, const Fp& b) { return detail::add_reduced(a, b); }
+
+constexpr Fp sub(const Fp& a, const Fp& b) {
+  std::uint64_t borrow = 0;
+  const std::uint64_t d[4] = {detail::sub_borrow(a.limb[0], b.limb[0], borrow),
+                              detail::sub_borrow(a.limb[1], b.limb[1], borrow),
+                              detail::sub_borrow(a.limb[2], b.limb[2], borrow),
+                              detail::sub_borrow(a.limb[3], b.limb[3], borrow)};
+  // A borrow means a < b: add p back.
+  const std::uint64_t add_back = mask_of(borrow);
+  std::uint64_t carry = 0;
+  Fp out{};
+  out.limb[0] = detail::add_carry(d[0], kP[0] & add_back, carry);
+  out.limb[1] = detail::add_carry(d[1], kP[1] & add_back, carry);
+  out.limb[2] = detail::add_carry(d[2], kP[2] & add_back, carry);
+  out.limb[3] = detail::add_carry(d[3], kP[3] & add_back, carry);
+  return out;
+}
+
+constexpr Fp neg(const Fp& a) { return sub(kZero, a); }
+
+namespace detail {
+
+// A three-limb accumulator for one column of products.
+struct Column {
+  std::uint64_t c0, c1, c2;
+};
+
+constexpr void add_product(Column& column, std::uint64_t a, std::uint64_t b) {
+  const u128 product = static_cast<u128>(a) * b;
+  const u128 sum = ((static_cast<u128>(column.c1) << 64) | column.c0) + product;
+  column.c2 += static_cast<std::uint64_t>(sum < product);
+  column.c0 = static_cast<std::uint64_t>(sum);
+  column.c1 = static_cast<std::uint64_t>(sum >> 64);
+}
+
+constexpr std::uint64_t next_column(Column& column) {
+  const std::uint64_t low = column.c0;
+  column = Column{column.c1, column.c2, 0};
+  return low;
+}
+
+// The Montgomery quotient digit that clears the column's low limb, added in.
+constexpr std::uint64_t clear_low_limb(Column& column) {
+  const std::uint64_t m = column.c0 * kPNegInverse;
+  add_product(column, m, kP[0]);
+  next_column(column);
+  return m;
+}
+
+}  // namespace detail
+
+// Montgomery multiplication, a b R^-1 mod p, with the reduction interleaved column by column:
+// column i takes every product of limbs whose indexes sum to i, of a with b and of the
+// quotient digits m with p. Written out in full so that the compiler keeps it in registers.
+constexpr Fp mul(const Fp& x, const Fp& y) {
+  using detail::add_product;
+  const std::uint64_t* a = x.limb;
+  const std::uint64_t* b = y.limb;
+  detail::Column c{0, 0, 0};
+  add_product(c, a[0], b[0]);
+  const std::uint64_t m0 = detail::clear_low_limb(c);
+  add_product(c, a[0], b[1]);
+  add_product(c, a[1], b[0]);
+  add_product(c, m0, kP[1]);
+  const std::uint64_t m1 = detail::clear_low_limb(c);
+  add_product(c, a[0], b[2]);
+  add_product(c, a[1], b[1]);
+  add_product(c, a[2], b[0]);
+  add_product(c, m0, kP[2]);
+  add_product(c, m1, kP[1]);
+  const std::uint64_t m2 = detail::clear_low_limb(c);
+  add_product(c, a[0], b[3]);
+  add_product(c, a[1], b[2]);
+  add_product(c, a[2], b[1]);
+  add_product(c, a[3], b[0]);
+  add_product(c, m0, kP[3]);
+  add_product(c, m1, kP[2]);
+  add_product(c, m2, kP[1]);
+  const std::uint64_t m3 = detail::clear_low_limb(c);
+  std::uint64_t t[4] = {};
+  add_product(c, a[1], b[3]);
+  add_product(c, a[2], b[2]);
+  add_product(c, a[3], b[1]);
+  add_product(c, m1, kP[3]);
+  add_product(c, m2, kP[2]);
+  add_product(c, m3, kP[1]);
+  t[0] = detail::next_column(c);
+  add_product(c, a[2], b[3]);
+  add_product(c, a[3], b[2]);
+  add_product(c, m2, kP[3]);
+  add_product(c, m3, kP[2]);
+  t[1] = detail::next_column(c);
+  add_product(c, a[3], b[3]);
+  add_product(c, m3, kP[3]);
+  t[2] = detail::next_column(c);
+  t[3] = c.c0;  // the result is below 2p < 2^255: four limbs hold it
+  return detail::subtract_if_not_below(t, kP);
+}
+
+namespace detail {
+
+// lo + hi 2^64 + carry: the next limb of a row of products.
+constexpr std::uint64_t multiply_add(std::uint64_t a, std::uint64_t b, std::uint64_t addend,
+                                     std::uint64_t& carry) {
+  const u128 w = static_cast<u128>(a) * b + addend + carry;
+  carry = static_cast<std::uint64_t>(w >> 64);
+  return static_cast<std::uint64_t>(w);
+}
+
+// t R^-1 mod p for a 512-bit t below p 2^256, by four rows that each clear one low limb.
+constexpr Fp reduce_wide(std::uint64_t (&t)[8]) {
+  std::uint64_t top = 0;
+  for (std::size_t i = 0; i < 4; ++i) {
+    const std::uint64_t m = t[i] * kPNegInverse;
+    std::uint64_t carry = 0;
+    multiply_add(m, kP[0], t[i], carry);
+    t[i + 1] = multiply_add(m, kP[1], t[i + 1], carry);
+    t[i + 2] = multiply_add(m, kP[2], t[i + 2], carry);
+    t[i + 3] = multiply_add(m, kP[3], t[i + 3], carry);
+    t[i + 4] = add_carry(t[i + 4], carry, top);
+  }
+  const std::uint64_t r[4] = {t[4], t[5], t[6], t[7]};
+  return subtract_if_not_below(r, kP);
+}
+
+}  // namespace detail
+
+// a^2 R^-1 mod p: the whole square first (the products of two different limbs once, doubled
+// by a shift, then the squares of the limbs), then the reduction. Squarings follow one another
+// in exponentiations, and this order has the shorter chain of dependent steps.
+constexpr Fp sqr(const Fp& x) {
+  using detail::add_carry;
+  using detail::multiply_add;
+  const std::uint64_t* a = x.limb;
+  std::uint64_t t[8] = {};
+  std::uint64_t carry = 0;
+  t[1] = multiply_add(a[0], a[1], 0, carry);
+  t[2] = multiply_add(a[0], a[2], 0, carry);
+  t[3] = multiply_add(a[0], a[3], 0, carry);
+  t[4] = carry;
+  carry = 0;
+  t[3] = multiply_add(a[1], a[2], t[3], carry);
+  t[4] = multiply_add(a[1], a[3], t[4], carry);
+  t[5] = carry;
+  carry = 0;
+  t[5] = multiply_add(a[2], a[3], t[5], carry);
+  t[6] = carry;
+  t[7] = t[6] >> 63;
+  for (std::size_t i = 6; i > 1; --i) t[i] = (t[i] << 1) | (t[i - 1] >> 63);
+  t[1] <<= 1;
+  std::uint64_t diagonal_carry = 0;
+  for (std::size_t i = 0; i < 4; ++i) {
+    const u128 square = static_cast<u128>(a[i]) * a[i];
+    t[2 * i] = add_carry(t[2 * i], static_cast<std::uint64_t>(square), diagonal_carry);
+    t[2 * i + 1] =
+        add_carry(t[2 * i + 1], static_cast<std::uint64_t>(square >> 64), diagonal_carry);
+  }
+  return detail::reduce_wide(t);
+}
+
+// mask ? a : b, limb by limb.
+constexpr Fp select(std::uint64_t mask, const Fp& a, const Fp& b) {
+  return Fp{{(a.limb[0] & mask) | (b.limb[0] & ~mask), (a.limb[1] & mask) | (b.limb[1] & ~mask),
+             (a.limb[2] & mask) | (b.limb[2] & ~mask), (a.limb[3] & mask) | (b.limb[3] & ~mask)}};
+}
+
+constexpr std::uint64_t is_zero(const Fp& a) {
+  return zero_mask(a.limb[0] | a.limb[1] | a.limb[2] | a.limb[3]);
+}
+
+constexpr std::uint64_t equal(const Fp& a, const Fp& b) {
+  return zero_mask((a.limb[0] ^ b.limb[0]) | (a.limb[1] ^ b.limb[1]) | (a.limb[2] ^ b.limb[2]) |
+                   (a.limb[3] ^ b.limb[3]));
+}
+
+// The Montgomery form of an integer below 2^256 given as limbs (reduced mod p first).
+Fp from_integer(const std::uint64_t (&limbs)[4]);
+// The Montgomery form of lo + 2^256 hi, for any lo below 2^256 and hi below p.
+Fp from_wide_integer(const std::uint64_t (&lo)[4], const std::uint64_t (&hi)[4]);
+// The integer held, below p.
+void to_integer(const Fp& a, std::uint64_t (&limbs)[4]);
+// 32 big-endian bytes of the integer held.
+void to_big_endian(const Fp& a, unsigned char (&bytes)[32]);
+
+// a^(p-2) = a^-1 for a != 0 and 0 for a = 0, by a fixed sequence of multiplications.
+Fp inverse(const Fp& a);
+// a^((p+1)/4): a square root of a whenever a is a square (p = 3 mod 4). `is_square` becomes all
+// ones when the result squares back to a.
+Fp sqrt(const Fp& a, std::uint64_t& is_square);
+
+}  // namespace ectally::field

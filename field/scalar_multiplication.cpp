@@ -1,0 +1,79 @@
+#include "field/scalar_multiplication.h"
+
+#include <cstddef>
+
+#include "field/wipe.h"
+
+namespace ectally::field {
+namespace {
+
+// Signed windows of 5 bits: each half k = sum d_i 2^(5i) with -16 <= d_i <= 16, where
+// d_i = b(5i - 1) + (bits 5i .. 5i + 4 of k) - 32 b(5i + 4); the terms b(5i + 4) 2^(5i + 5)
+// cancel between neighbouring windows. 26 windows cover the halves, below 2^127, with the top
+// window's sign bit clear.
+constexpr unsigned kWindowBits = 5;
+constexpr std::size_t kTableSize = (1u << (kWindowBits - 1)) + 1;  // 0P .. 16P
+constexpr int kWindows = 26;
+
+// table[index], read by scanning every entry under a mask: the index picks no address.
+G1 look_up(const G1 (&table)[kTableSize], std::uint64_t index) {
+  G1 chosen = table[0];
+  for (std::size_t i = 1; i < kTableSize; ++i)
+    chosen = select(zero_mask(i ^ index), table[i], chosen);
+  return chosen;
+}
+
+std::uint64_t bit_at(const std::uint64_t (&half)[2], int bit) {
+  if (bit < 0 || bit >= 128) return 0;  // the positions are public: no secret steers this
+  const auto position = static_cast<unsigned>(bit);
+  return (half[position / 64] >> (position % 64)) & 1;
+}
+
+// The window's digit as a magnitude and a mask that is all ones when it is negative.
+std::uint64_t digit_at(const std::uint64_t (&half)[2], int window, std::uint64_t& negative) {
+  const int low = window * static_cast<int>(kWindowBits);
+  std::uint64_t bits = 0;
+  for (unsigned j = 0; j < kWindowBits; ++j) bits |= bit_at(half, low + static_cast<int>(j)) << j;
+  const std::uint64_t top = bits >> (kWindowBits - 1);
+  const std::uint64_t digit = bits + bit_at(half, low - 1) - (top << kWindowBits);
+  negative = mask_of(digit >> 63);
+  return (digit ^ negative) - negative;
+}
+
+// The signed table entry d P for the window's digit d.
+G1 entry(const G1 (&table)[kTableSize], const std::uint64_t (&half)[2], int window) {
+  std::uint64_t negative = 0;
+  const std::uint64_t magnitude = digit_at(half, window, negative);
+  return negate_if(negative, look_up(table, magnitude));
+}
+
+}  // namespace
+
+G1 multiply(const G1& point, const Scalar& k) {
+  // k P = |k1| (+-P) + |k2| (+-lambda P): two 127-bit halves share one run of doublings.
+  GlvSplit halves = split(k);
+  G1 first[kTableSize];
+  G1 second[kTableSize];
+  first[0] = kInfinity;
+  first[1] = negate_if(halves.k1_negative, point);
+  for (std::size_t i = 2; i < kTableSize; ++i)
+    first[i] = i % 2 == 0 ? dbl(first[i / 2]) : add(first[i - 1], first[1]);
+  // i (+-lambda P) is +-lambda (i P): the endomorphism of the first table, negated when the
+  // signs differ.
+  const std::uint64_t flip = halves.k1_negative ^ halves.k2_negative;
+  for (std::size_t i = 0; i < kTableSize; ++i) second[i] = negate_if(flip, endomorphism(first[i]));
+
+  G1 result = kInfinity;
+  for (int window = kWindows - 1; window >= 0; --window) {
+    if (window != kWindows - 1)
+      for (unsigned d = 0; d < kWindowBits; ++d) result = dbl(result);
+    result = add(result, entry(first, halves.k1, window));
+    result = add(result, entry(second, halves.k2, window));
+  }
+  wipe(&halves, sizeof halves);
+  wipe(first, sizeof first);
+  wipe(second, sizeof second);
+  return result;
+}
+
+}  // namespace ectally::field

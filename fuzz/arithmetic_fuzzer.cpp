@@ -1,0 +1,129 @@
+// ectally's own arithmetic against OpenSSL's (the reference) on fuzzed inputs: field products,
+// sums and inverses of any two integers below 2^256, decompression of any x below 2^320 with
+// any parity, the group law on the points found, and k*P for any k below 2^320.
+#include <openssl/bn.h>
+
+#include <array>
+#include <cstdlib>
+#include <cstring>
+
+#include "field/fp.h"
+#include "group/group.h"
+#include "group/reference_curve.h"
+
+namespace {
+
+using ectally::BnPtr;
+
+template <std::size_t N>
+std::array<unsigned char, N> take(const std::uint8_t*& data, std::size_t& size) {
+  std::array<unsigned char, N> bytes{};
+  const std::size_t count = size < N ? size : N;
+  std::memcpy(bytes.data(), data, count);
+  data += count;
+  size -= count;
+  return bytes;
+}
+
+void require(bool holds) {
+  if (!holds) std::abort();
+}
+
+std::array<std::uint64_t, 4> limbs_of(const std::array<unsigned char, 32>& little_endian) {
+  std::array<std::uint64_t, 4> limbs{};
+  for (std::size_t i = 0; i < 32; ++i)
+    limbs[i / 8] |= std::uint64_t{little_endian[i]} << (8 * (i % 8));
+  return limbs;
+}
+
+BnPtr integer_of(const ectally::field::Fp& a) {
+  unsigned char bytes[32];
+  ectally::field::to_big_endian(a, bytes);
+  return BnPtr(BN_bin2bn(bytes, 32, nullptr));
+}
+
+void check_field(const ectally::reference::ReferenceCurve& openssl,
+                 const std::array<unsigned char, 32>& a_bytes,
+                 const std::array<unsigned char, 32>& b_bytes) {
+  namespace field = ectally::field;
+  const auto a_limbs = limbs_of(a_bytes);
+  const auto b_limbs = limbs_of(b_bytes);
+  const field::Fp a = field::from_integer({a_limbs[0], a_limbs[1], a_limbs[2], a_limbs[3]});
+  const field::Fp b = field::from_integer({b_limbs[0], b_limbs[1], b_limbs[2], b_limbs[3]});
+  BnPtr bn_a(BN_lebin2bn(a_bytes.data(), 32, nullptr)),
+      bn_b(BN_lebin2bn(b_bytes.data(), 32, nullptr));
+  BnPtr expected(BN_new());
+  BN_CTX* ctx = openssl.bn_ctx();
+  const BIGNUM* p = openssl.p();
+  BN_nnmod(bn_a.get(), bn_a.get(), p, ctx);
+  BN_nnmod(bn_b.get(), bn_b.get(), p, ctx);
+  require(BN_cmp(integer_of(a).get(), bn_a.get()) == 0);
+  BN_mod_mul(expected.get(), bn_a.get(), bn_b.get(), p, ctx);
+  require(BN_cmp(integer_of(field::mul(a, b)).get(), expected.get()) == 0);
+  BN_mod_sqr(expected.get(), bn_a.get(), p, ctx);
+  require(BN_cmp(integer_of(field::sqr(a)).get(), expected.get()) == 0);
+  BN_mod_add(expected.get(), bn_a.get(), bn_b.get(), p, ctx);
+  require(BN_cmp(integer_of(field::add(a, b)).get(), expected.get()) == 0);
+  BN_mod_sub(expected.get(), bn_a.get(), bn_b.get(), p, ctx);
+  require(BN_cmp(integer_of(field::sub(a, b)).get(), expected.get()) == 0);
+  if (!BN_is_zero(bn_a.get())) {
+    BN_mod_inverse(expected.get(), bn_a.get(), p, ctx);
+    require(BN_cmp(integer_of(field::inverse(a)).get(), expected.get()) == 0);
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static const ectally::reference::ReferenceCurve openssl;
+  ectally::Curve curve;
+  const auto a_bytes = take<32>(data, size);
+  const auto b_bytes = take<32>(data, size);
+  check_field(openssl, a_bytes, b_bytes);
+
+  // Two x values below 2^320 with their parities, and a scalar below 2^320.
+  const auto x_bytes = take<40>(data, size);
+  const auto parities = take<2>(data, size);
+  const auto y_bytes = take<40>(data, size);
+  const auto k_bytes = take<40>(data, size);
+  BnPtr x(BN_lebin2bn(x_bytes.data(), 40, nullptr)), y(BN_lebin2bn(y_bytes.data(), 40, nullptr));
+  BnPtr k(BN_lebin2bn(k_bytes.data(), 40, nullptr));
+  const int parity_x = static_cast<signed char>(parities[0]) % 3;
+  const int parity_y = static_cast<signed char>(parities[1]) % 3;
+
+  ectally::Point p, q;
+  ectally::EcPointPtr p_ref = openssl.new_point(), q_ref = openssl.new_point();
+  require(ectally::decompress(curve, x.get(), parity_x, p) ==
+          openssl.decompress(x.get(), parity_x, p_ref.get()));
+  require(ectally::decompress(curve, y.get(), parity_y, q) ==
+          openssl.decompress(y.get(), parity_y, q_ref.get()));
+  auto same = [&](const ectally::Point& ours, const EC_POINT* theirs) {
+    ectally::Text a, b;
+    ectally::append_point(a, curve, ours);
+    openssl.append_point(b, theirs);
+    return a == b;
+  };
+  require(same(p, p_ref.get()) && same(q, q_ref.get()));
+
+  ectally::Point sum;
+  ectally::EcPointPtr sum_ref = openssl.new_point();
+  curve.add(sum, p, q);
+  openssl.add(sum_ref.get(), p_ref.get(), q_ref.get());
+  require(same(sum, sum_ref.get()));
+  curve.add(sum, sum, sum);  // doubling from a projective point
+  openssl.add(sum_ref.get(), sum_ref.get(), sum_ref.get());
+  require(same(sum, sum_ref.get()));
+  curve.negate(sum);
+  openssl.negate(sum_ref.get());
+  curve.add(sum, sum, p);
+  openssl.add(sum_ref.get(), sum_ref.get(), p_ref.get());
+  require(same(sum, sum_ref.get()));
+  require(curve.equal(sum, sum) && curve.equal(p, q) == openssl.equal(p_ref.get(), q_ref.get()));
+
+  ectally::Point product;
+  ectally::EcPointPtr product_ref = openssl.new_point();
+  curve.multiply(product, sum, k.get());
+  openssl.multiply(product_ref.get(), sum_ref.get(), k.get());
+  require(same(product, product_ref.get()));
+  return 0;
+}

@@ -1,0 +1,193 @@
+// The field and scalar arithmetic of field/ against OpenSSL's integers, on random values and on
+// the values where carries and reductions go wrong.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "field/fp.h"
+#include "field/scalar.h"
+#include "tests/seeded_random.h"
+#include "tests/test_support.h"
+
+namespace ectally {
+namespace {
+
+using field::Fp;
+using testing::bn_hex;
+using testing::to_hex;
+
+class FieldTest : public ::testing::Test {
+ protected:
+  BnCtxPtr ctx{BN_CTX_new()};
+  BnPtr p = bn_hex("2523648240000001ba344d80000000086121000000000013a700000000000013");
+  BnPtr n = bn_hex("2523648240000001ba344d8000000007ff9f800000000010a10000000000000d");
+  testing::SeededRandom random{"field"};
+
+  static BnPtr from_limbs(const std::uint64_t* limbs, std::size_t count) {
+    std::vector<unsigned char> bytes(count * 8);
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+      bytes[i] = static_cast<unsigned char>(limbs[i / 8] >> (8 * (i % 8)));
+    return BnPtr(BN_lebin2bn(bytes.data(), static_cast<int>(bytes.size()), nullptr));
+  }
+
+  // The integer held by a field element.
+  static BnPtr integer_of(const Fp& a) {
+    std::uint64_t limbs[4];
+    field::to_integer(a, limbs);
+    return from_limbs(limbs, 4);
+  }
+
+  static Fp element(const BIGNUM* value) {
+    std::uint64_t limbs[4];
+    testing::to_limbs(value, limbs);
+    return field::from_integer(limbs);
+  }
+
+  BnPtr mod_p(const BIGNUM* value) {
+    BnPtr out(BN_new());
+    BN_nnmod(out.get(), value, p.get(), ctx.get());
+    return out;
+  }
+
+  // Values where carries go wrong, then random ones below p.
+  std::vector<BnPtr> samples() {
+    std::vector<BnPtr> values;
+    BnPtr r_mod_p(BN_new()), r_inverse(BN_new()), two_256(BN_new());
+    BN_set_bit(two_256.get(), 256);
+    BN_nnmod(r_mod_p.get(), two_256.get(), p.get(), ctx.get());
+    BN_mod_inverse(r_inverse.get(), r_mod_p.get(), p.get(), ctx.get());
+    for (const char* hex : {"0", "1", "2", "ffffffffffffffff", "10000000000000000"})
+      values.push_back(bn_hex(hex));
+    for (int minus : {1, 2}) {
+      values.emplace_back(BN_dup(p.get()));
+      BN_sub_word(values.back().get(), static_cast<BN_ULONG>(minus));
+    }
+    values.push_back(std::move(r_mod_p));
+    values.push_back(std::move(r_inverse));
+    for (int i = 0; i < 48; ++i) {
+      std::uint64_t limbs[4] = {random.next(), random.next(), random.next(), random.next() >> 2};
+      values.push_back(mod_p(from_limbs(limbs, 4).get()));
+    }
+    return values;
+  }
+};
+
+TEST_F(FieldTest, ConversionsReduceEveryIntegerBelow2To256) {
+  // All limbs 2^64 - 1, p itself, and multiples of p: the reductions before Montgomery form.
+  std::vector<BnPtr> values;
+  values.push_back(bn_hex("ffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff"));
+  for (BN_ULONG multiple = 1; multiple <= 6; ++multiple) {
+    values.emplace_back(BN_dup(p.get()));
+    BN_mul_word(values.back().get(), multiple);
+  }
+  for (BnPtr& value : samples()) values.push_back(std::move(value));
+  for (const BnPtr& value : values) {
+    if (BN_num_bits(value.get()) > 256) continue;
+    SCOPED_TRACE(to_hex(value.get()));
+    EXPECT_EQ(to_hex(integer_of(element(value.get())).get()), to_hex(mod_p(value.get()).get()));
+  }
+  // lo + 2^256 hi for the largest parts a text can give.
+  const std::uint64_t ones[4] = {~0ull, ~0ull, ~0ull, ~0ull};
+  const std::uint64_t hi[4] = {0xfffffffffff, 0, 0, 0};
+  BnPtr wide = from_limbs(hi, 4);
+  BN_lshift(wide.get(), wide.get(), 256);
+  BN_add(wide.get(), wide.get(), from_limbs(ones, 4).get());
+  EXPECT_EQ(to_hex(integer_of(field::from_wide_integer(ones, hi)).get()),
+            to_hex(mod_p(wide.get()).get()));
+}
+
+TEST_F(FieldTest, ArithmeticAgreesWithOpenSsl) {
+  const std::vector<BnPtr> values = samples();
+  BnPtr expected(BN_new());
+  for (const BnPtr& a : values) {
+    const Fp fa = element(a.get());
+    SCOPED_TRACE("a = " + to_hex(a.get()));
+    BN_mod_sqr(expected.get(), a.get(), p.get(), ctx.get());
+    EXPECT_EQ(to_hex(integer_of(field::sqr(fa)).get()), to_hex(expected.get()));
+    BN_mod_sub(expected.get(), p.get(), a.get(), p.get(), ctx.get());
+    EXPECT_EQ(to_hex(integer_of(field::neg(fa)).get()), to_hex(expected.get()));
+    if (!BN_is_zero(a.get())) {
+      BN_mod_inverse(expected.get(), a.get(), p.get(), ctx.get());
+      EXPECT_EQ(to_hex(integer_of(field::inverse(fa)).get()), to_hex(expected.get()));
+    }
+    for (const BnPtr& b : values) {
+      const Fp fb = element(b.get());
+      BN_mod_mul(expected.get(), a.get(), b.get(), p.get(), ctx.get());
+      EXPECT_EQ(to_hex(integer_of(field::mul(fa, fb)).get()), to_hex(expected.get()));
+      BN_mod_add(expected.get(), a.get(), b.get(), p.get(), ctx.get());
+      EXPECT_EQ(to_hex(integer_of(field::add(fa, fb)).get()), to_hex(expected.get()));
+      BN_mod_sub(expected.get(), a.get(), b.get(), p.get(), ctx.get());
+      EXPECT_EQ(to_hex(integer_of(field::sub(fa, fb)).get()), to_hex(expected.get()));
+      EXPECT_EQ(field::equal(fa, fb) != 0, BN_cmp(a.get(), b.get()) == 0);
+    }
+  }
+  EXPECT_NE(field::is_zero(field::kZero), 0u);
+  EXPECT_EQ(field::is_zero(field::kOne), 0u);
+}
+
+TEST_F(FieldTest, SquareRootFindsARootOfEverySquareAndOfNothingElse) {
+  int squares = 0;
+  for (const BnPtr& a : samples()) {
+    SCOPED_TRACE(to_hex(a.get()));
+    std::uint64_t is_square = 0;
+    const BnPtr root = integer_of(field::sqrt(element(a.get()), is_square));
+    BnPtr squared(BN_new());
+    BN_mod_sqr(squared.get(), root.get(), p.get(), ctx.get());
+    const bool has_root = BN_cmp(squared.get(), a.get()) == 0;
+    EXPECT_EQ(is_square != 0, has_root);
+    // Euler's criterion: a is a square mod p exactly when a^((p-1)/2) is 0 or 1.
+    BnPtr exponent(BN_dup(p.get())), euler(BN_new());
+    BN_rshift1(exponent.get(), exponent.get());
+    BN_mod_exp(euler.get(), a.get(), exponent.get(), p.get(), ctx.get());
+    EXPECT_EQ(has_root, BN_is_zero(euler.get()) || BN_is_one(euler.get()));
+    squares += has_root ? 1 : 0;
+  }
+  EXPECT_GT(squares, 0);
+}
+
+TEST_F(FieldTest, ScalarReductionAndSplitAgreeWithOpenSsl) {
+  // lambda = 36u^4 - 1 for u = -(2^62 + 2^55 + 1).
+  BnPtr u = bn_hex("4080000000000001"), lambda(BN_new());
+  BN_sqr(lambda.get(), u.get(), ctx.get());
+  BN_sqr(lambda.get(), lambda.get(), ctx.get());
+  BN_mul_word(lambda.get(), 36);
+  BN_sub_word(lambda.get(), 1);
+
+  std::vector<BnPtr> values;
+  for (const char* hex :
+       {"0", "1", "2", "2523648240000001ba344d8000000007ff9f800000000010a10000000000000c",
+        "2523648240000001ba344d8000000007ff9f800000000010a10000000000000d",
+        "2523648240000001ba344d8000000007ff9f800000000010a10000000000000e",
+        "8000000000000000000000000000000000000000000000000000000000000000",
+        "ffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff",
+        "fffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff",
+        "ffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff"})
+    values.push_back(bn_hex(hex));
+  for (int i = 0; i < 64; ++i) {
+    std::uint64_t limbs[5] = {random.next(), random.next(), random.next(), random.next(),
+                              random.next() >> (random.next() % 64)};
+    values.push_back(from_limbs(limbs, 5));
+  }
+  for (const BnPtr& k : values) {
+    SCOPED_TRACE(to_hex(k.get()));
+    BnPtr expected(BN_new());
+    BN_nnmod(expected.get(), k.get(), n.get(), ctx.get());
+    const field::Scalar reduced = field::reduce(testing::from_bn(k.get()).value());
+    EXPECT_EQ(to_hex(from_limbs(reduced.limb, 4).get()), to_hex(expected.get()));
+
+    const field::GlvSplit halves = field::split(reduced);
+    BnPtr k1 = from_limbs(halves.k1, 2), k2 = from_limbs(halves.k2, 2);
+    EXPECT_LT(BN_num_bits(k1.get()), 128);
+    EXPECT_LT(BN_num_bits(k2.get()), 128);
+    BN_set_negative(k1.get(), halves.k1_negative != 0);
+    BN_set_negative(k2.get(), halves.k2_negative != 0);
+    BnPtr combined(BN_new());
+    BN_mul(combined.get(), k2.get(), lambda.get(), ctx.get());
+    BN_add(combined.get(), combined.get(), k1.get());
+    BN_nnmod(combined.get(), combined.get(), n.get(), ctx.get());
+    EXPECT_EQ(to_hex(combined.get()), to_hex(expected.get()));
+  }
+}
+
+}  // namespace
+}  // namespace ectally
