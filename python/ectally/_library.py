@@ -11,7 +11,7 @@ import ctypes
 import ctypes.util
 import os
 import pathlib
-from typing import List
+from typing import Iterator, List
 
 LIBRARY_VARIABLE = "ECTALLY_LIBRARY"
 # The shared library's major version: the package speaks its interface and no other.
@@ -61,20 +61,24 @@ _PROTOTYPES = {
 }
 
 
-def candidates() -> List[str]:
-    """The places tried for the library, in order."""
+def _places() -> Iterator[str]:
     override = os.environ.get(LIBRARY_VARIABLE)
     if override:
-        return [override]
-    places = []
+        yield override
+        return
     bundled = pathlib.Path(__file__).with_name(SONAME)
     if bundled.is_file():
-        places.append(str(bundled))
-    places.append(SONAME)
+        yield str(bundled)
+    yield SONAME
+    # Last, as it may run ldconfig or a compiler: only when the loader found nothing.
     found = ctypes.util.find_library("ectally")
-    if found and found not in places:
-        places.append(found)
-    return places
+    if found and found != SONAME:
+        yield found
+
+
+def candidates() -> List[str]:
+    """The places tried for the library, in order."""
+    return list(_places())
 
 
 def load() -> "tuple[ctypes.CDLL, str]":
@@ -84,7 +88,7 @@ def load() -> "tuple[ctypes.CDLL, str]":
     calls made on different threads run at the same time.
     """
     failures = []
-    for place in candidates():
+    for place in _places():
         try:
             library = ctypes.CDLL(place)
         except OSError as exc:
