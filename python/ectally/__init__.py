@@ -1,0 +1,31 @@
+"""ectally: counting encrypted votes without decrypting a single ballot.
+
+A thin layer over libectally's safe calls. Every text argument is a str (ASCII only) or
+bytes; every result is a str, except keygen (a KeyShare) and tally (a list of counts).
+Failures raise exceptions of one hierarchy, rooted at ectally.Error. Calls let go of the
+interpreter lock while the library works, so threads run them in parallel.
+
+    params = ectally.param(1)
+    shares = [ectally.keygen(params) for _ in range(3)]
+    key = ectally.combpk(params, [share.public for share in shares])
+    ballots = [ectally.enc(params, key, choice, 4) for choice in (1, 3, 3)]
+    aggregate = ectally.addec(ballots, 4)
+    partials = [ectally.dec(share.secret, aggregate) for share in shares]
+    ectally.tally(params, aggregate, partials, 4)  # [1, 0, 2, 0]
+"""
+
+from ._calls import (SEARCH_BOUND, Artifact, KeyShare, addec, check, combpk, dec, enc, keygen,
+                     library_path, param, status_text, tally, version)
+from ._errors import (ArgumentError, CountNotFoundError, EntropyError, Error, InfinityError,
+                      InputFormatError, InternalError, InvalidArtifactError, NullArgumentError,
+                      NumberTooBigError, OutOfMemoryError, ReadError, Status, TooManyDigitsError)
+
+__version__ = "0.1.0"
+
+__all__ = [
+    "param", "keygen", "combpk", "enc", "addec", "dec", "tally", "check", "version",
+    "status_text", "library_path", "KeyShare", "Artifact", "Status", "SEARCH_BOUND",
+    "Error", "NullArgumentError", "InputFormatError", "NumberTooBigError", "TooManyDigitsError",
+    "OutOfMemoryError", "EntropyError", "ReadError", "InfinityError", "CountNotFoundError",
+    "InvalidArtifactError", "ArgumentError", "InternalError",
+]

@@ -1,0 +1,107 @@
+"""Finding and loading libectally, and the prototypes of its safe calls.
+
+The library is looked for, in order: the file named by ECTALLY_LIBRARY (for development and
+tests; when set, nothing else is tried), the copy installed inside this package, then the
+system's libectally.so.0 (the dynamic loader's search path, then ctypes.util.find_library).
+"""
+
+from __future__ import annotations
+
+import ctypes
+import ctypes.util
+import os
+import pathlib
+from typing import Iterator, List
+
+LIBRARY_VARIABLE = "ECTALLY_LIBRARY"
+# The shared library's major version: the package speaks its interface and no other.
+SONAME = "libectally.so.0"
+ERROR_MESSAGE_SIZE = 256
+
+
+class ErrorReport(ctypes.Structure):
+    """struct ectally_error: a status and a NUL-terminated message."""
+
+    _fields_ = [("status", ctypes.c_int), ("message", ctypes.c_char * ERROR_MESSAGE_SIZE)]
+
+
+# ptrdiff_t (*read)(void* context, char* buffer, size_t size). CFUNCTYPE takes the
+# interpreter lock again while Python code runs inside the callback.
+READ_CALLBACK = ctypes.CFUNCTYPE(ctypes.c_ssize_t, ctypes.c_void_p, ctypes.c_void_p,
+                                 ctypes.c_size_t)
+
+
+class Reader(ctypes.Structure):
+    """struct ectally_reader: a read callback and its context."""
+
+    _fields_ = [("read", READ_CALLBACK), ("context", ctypes.c_void_p)]
+
+
+_text = ctypes.c_char_p
+_int32 = ctypes.c_int32
+_status = ctypes.c_int
+_result = ctypes.POINTER(ctypes.c_void_p)
+_error = ctypes.POINTER(ErrorReport)
+_reader = ctypes.POINTER(Reader)
+
+_PROTOTYPES = {
+    "ectally_version": (ctypes.c_char_p, []),
+    "ectally_status_text": (ctypes.c_char_p, [_status]),
+    "ectally_free": (None, [ctypes.c_void_p]),
+    "ectally_param": (_status, [_int32, _result, _error]),
+    "ectally_keygen": (_status, [_text, _result, _error]),
+    "ectally_combpk": (_status, [_text, _text, _result, _error]),
+    "ectally_enc": (_status, [_text, _text, _int32, _int32, _result, _error]),
+    "ectally_addec": (_status, [_text, _int32, _result, _error]),
+    "ectally_addec_stream": (_status, [_reader, _int32, _result, _error]),
+    "ectally_dec": (_status, [_text, _text, _result, _error]),
+    "ectally_tally": (_status, [_text, _text, _text, _int32, _result, _error]),
+    "ectally_tally_stream": (_status, [_text, _text, _reader, _int32, _result, _error]),
+    "ectally_check": (_status, [_status, _text, _int32, _error]),
+}
+
+
+def _places() -> Iterator[str]:
+    override = os.environ.get(LIBRARY_VARIABLE)
+    if override:
+        yield override
+        return
+    bundled = pathlib.Path(__file__).with_name(SONAME)
+    if bundled.is_file():
+        yield str(bundled)
+    yield SONAME
+    # Last, as it may run ldconfig or a compiler: only when the loader found nothing.
+    found = ctypes.util.find_library("ectally")
+    if found and found != SONAME:
+        yield found
+
+
+def candidates() -> List[str]:
+    """The places tried for the library, in order."""
+    return list(_places())
+
+
+def load() -> "tuple[ctypes.CDLL, str]":
+    """The library with every safe call declared, and where it was found.
+
+    ctypes.CDLL (not PyDLL) lets go of the interpreter lock for the length of each call, so
+    calls made on different threads run at the same time.
+    """
+    failures = []
+    for place in _places():
+        try:
+            library = ctypes.CDLL(place)
+        except OSError as exc:
+            failures.append(f"{place}: {exc}")
+            continue
+        missing = [name for name in _PROTOTYPES if not hasattr(library, name)]
+        if missing:
+            failures.append(f"{place}: lacks {', '.join(missing)} (a library without the safe calls)")
+            continue
+        for name, (restype, argtypes) in _PROTOTYPES.items():
+            function = getattr(library, name)
+            function.restype = restype
+            function.argtypes = argtypes
+        return library, place
+    raise OSError("ectally: no usable libectally found; tried " + "; ".join(failures) +
+                  f". Install libectally, or name the file with {LIBRARY_VARIABLE}.")
