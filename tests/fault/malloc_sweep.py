@@ -39,7 +39,7 @@ def main():
     base = dict(os.environ, LD_PRELOAD=shim)
     failures = []
     tried = 0
-    outcomes = {"result": 0, "Out of space": 0}
+    outcomes = {"result": 0, "Out of space": 0, "host": 0}
     with tempfile.TemporaryDirectory() as scratch, concurrent.futures.ThreadPoolExecutor(
             max_workers=os.cpu_count() or 2) as pool:
         for name, argv, stdin, expected in cases(exe, host):
@@ -51,14 +51,19 @@ def main():
             with open(count_file) as f:
                 total = int(f.read())
             random_result = argv[1:2] == ["param"]
+            host_program = argv[0] == host
 
             def attempt(n):
                 got = run(argv, stdin, dict(base, ECTALLY_FAIL_ALLOCATION=str(n)))
                 if got.returncode == 0:
                     right = (len(got.stdout.split(b" ")) == 4 if random_result
                              else got.stdout == reference.stdout)
-                    return ("result", None) if right and not got.stderr else (
+                    # A tally whose counts reach the bound warns on standard error, as the run
+                    # without failures did.
+                    return ("result", None) if right and got.stderr == reference.stderr else (
                         None, f"wrong result {got.stdout[:60]!r} {got.stderr[:60]!r}")
+                if host_program and got.returncode == 4:
+                    return "host", None  # an allocation of the host's own failed
                 if (got.returncode == 2 and not got.stdout
                         and got.stderr.endswith(b"\nOut of space\n")):
                     return "Out of space", None
@@ -73,7 +78,8 @@ def main():
                     failures.append(f"{name}: allocation {n} of {total} failing: {problem}")
             print(f"{name}: {total} allocations, {len(chosen)} of them made to fail in turn")
     print(f"{tried} runs: {outcomes['result']} correct results, "
-          f"{outcomes['Out of space']} \"Out of space\" reports, {len(failures)} faults")
+          f"{outcomes['Out of space']} \"Out of space\" reports, "
+          f"{outcomes['host']} of the host's own allocations, {len(failures)} faults")
     for failure in failures[:40]:
         print("  " + failure)
     sys.exit(1 if failures else 0)

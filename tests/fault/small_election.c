@@ -1,15 +1,18 @@
 /* A small whole election through the library, for runs in which allocations fail: it prints
  * the tally and exits 0 when the tally is right, and exits 1 when any result is wrong. A
- * library error ends it through the error stop instead, with status 2. */
+ * library error ends it through the error stop instead, with status 2; an allocation of the
+ * host's own that fails ends it with status 4. */
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
 #include "ectally.h"
 
+enum { kHostOutOfMemory = 4 };
+
 static char* joined(const char* a, const char* b) {
   char* both = malloc(strlen(a) + strlen(b) + 2);
-  if (!both) exit(3);
+  if (!both) exit(kHostOutOfMemory);
   sprintf(both, "%s %s", a, b);
   return both;
 }
@@ -29,6 +32,7 @@ int main(void) {
   char* joint_key = combpk(params, lines);
   const int choices[3] = {1, 2, 2};
   char* ballots = calloc(1, 1);
+  if (!ballots) exit(kHostOutOfMemory);
   for (int i = 0; i < 3; ++i) {
     char* ballot = enc(params, joint_key, choices[i], 2);
     char* more = joined(ballots, ballot);
