@@ -1,3 +1,4 @@
+#include "election/ballot_sums.h"
 #include "election/operations.h"
 #include "group/group.h"
 
@@ -21,6 +22,14 @@ Text addec(TokenStream& ballots, std::int32_t option_count) {
   // would cost 2n additions that change nothing.
   for (Point& sum : sums) reader.read_point(ballots, sum);
 
+  add_ballot_records(curve, reader, ballots, sums);
+  append_points(out, curve, sums);
+  return out;
+}
+
+void add_ballot_records(const Curve& curve, PointTokenReader& reader, TokenStream& ballots,
+                        std::vector<Point>& sums) {
+  const std::size_t options = sums.size() / 2;
   Point c1(curve);
   Point c2(curve);
   while (reader.next_token(ballots)) {
@@ -35,9 +44,6 @@ Text addec(TokenStream& ballots, std::int32_t option_count) {
       curve.add(sums[2 * option + 1], sums[2 * option + 1], c2);
     }
   }
-
-  append_points(out, curve, sums);
-  return out;
 }
 
 }  // namespace ectally

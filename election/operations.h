@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "group/byte_source.h"
 #include "group/text.h"
 #include "group/token_stream.h"
 
@@ -29,6 +30,15 @@ Text enc(TokenStream& params, TokenStream& joint_key, std::int32_t choice,
 
 // The aggregate: option by option, the sums of the C1 and of the C2 of all ballots given.
 Text addec(TokenStream& ballots, std::int32_t option_count);
+
+// The same aggregate of the ballots read from `ballots`, summed on `threads` worker threads (0:
+// as many as the processors this process may run on) in runs of about `run_bytes` of text.
+// Byte for byte what the reader of the whole text gives, library errors included; a text of
+// less than two runs is read on the calling thread alone, and memory stays bounded in the
+// number of ballots.
+constexpr std::size_t kBallotRunBytes = 128 * 1024;
+Text addec(ByteSource& ballots, std::int32_t option_count, unsigned threads,
+           std::size_t run_bytes = kBallotRunBytes);
 
 // A trustee's partial decryption: -(x*C1) for every pair of the aggregate, each point token
 // pair followed by one space.

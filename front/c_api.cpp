@@ -41,8 +41,8 @@ char* enc(const char* params, const char* joint_key, int32_t choice, int32_t opt
 
 char* addec(const char* ballots, int32_t option_count) {
   return ectally::at_boundary("addec", [&] {
-    TextTokens ballots_stream(require_text(ballots, "addec", "ballots"), "ballots");
-    return ectally::toCharStr(ectally::addec(ballots_stream, option_count));
+    ectally::TextSource ballots_text(require_text(ballots, "addec", "ballots"));
+    return ectally::toCharStr(ectally::addec(ballots_text, option_count, 0));
   });
 }
 

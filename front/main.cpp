@@ -54,6 +54,32 @@ std::optional<std::uint64_t> to_search_bound(const char* text) {
   return bound;
 }
 
+constexpr unsigned kMostThreads = 1024;
+
+std::optional<unsigned> to_thread_count(const char* text) {
+  unsigned count = 0;
+  if (*text == '\0') return std::nullopt;
+  for (; *text != '\0'; ++text) {
+    if (*text < '0' || *text > '9') return std::nullopt;
+    count = count * 10 + static_cast<unsigned>(*text - '0');
+    if (count > kMostThreads) return std::nullopt;
+  }
+  if (count == 0) return std::nullopt;
+  return count;
+}
+
+// addec over the text BALLOTS and the option count after it, on `threads` threads (0: as many
+// as the processors this process may run on).
+std::optional<ectally::Text> addec(ectally::TextArguments& texts, char** arguments,
+                                   unsigned threads) {
+  if (!texts.open(arguments, 1)) return std::nullopt;
+  const std::int32_t options = to_number(arguments[1]);
+  return ectally::at_boundary("addec", [&] {
+    texts.start_reading();
+    return ectally::addec(texts.source(0), options, threads);
+  });
+}
+
 // tally over the texts PARAMS AGGREGATE PARTIALS and the option count after them.
 std::optional<ectally::Text> tally(ectally::TextArguments& texts, char** arguments,
                                    std::uint64_t search_bound) {
@@ -88,13 +114,15 @@ std::optional<ectally::Text> dispatch(int argc, char** argv) {
       return ectally::combpk(texts[0], texts[1]);
     });
   }
-  if (argc == 4 && std::strcmp(word, "addec") == 0) {
-    if (!texts.open(argv + 2, 1)) return std::nullopt;
-    const std::int32_t options = to_number(argv[3]);
-    return ectally::at_boundary("addec", [&] {
-      texts.start_reading();
-      return ectally::addec(texts[0], options);
-    });
+  if (argc == 4 && std::strcmp(word, "addec") == 0) return addec(texts, argv + 2, 0);
+  if (argc == 6 && std::strcmp(word, "addec") == 0 && std::strcmp(argv[2], "--threads") == 0) {
+    const std::optional<unsigned> threads = to_thread_count(argv[3]);
+    if (!threads) {
+      std::fprintf(stderr, "ectally: the thread count must be a whole number from 1 to %u\n",
+                   kMostThreads);
+      return std::nullopt;
+    }
+    return addec(texts, argv + 4, *threads);
   }
   if (argc == 6 && std::strcmp(word, "tally") == 0) {
     return tally(texts, argv + 2, ectally::kSearchBound);

@@ -238,19 +238,29 @@ ectally_status ectally_enc(const char* params, const char* joint_key, int32_t ch
 
 ectally_status ectally_addec(const char* ballots, int32_t option_count, char** result,
                              ectally_error* error) {
-  return safe_call("addec", result, error, [&](Text& text) {
-    TextTokens ballots_stream(require_text(ballots, "addec", "ballots"), "ballots");
-    text = ectally::addec(ballots_stream, option_count);
-    return ectally::without_infinity(text, ectally::PointNames::kCiphertexts);
-  });
+  return ectally_addec_threads(ballots, option_count, 0, result, error);
 }
 
 ectally_status ectally_addec_stream(const ectally_reader* ballots, int32_t option_count,
                                     char** result, ectally_error* error) {
+  return ectally_addec_stream_threads(ballots, option_count, 0, result, error);
+}
+
+ectally_status ectally_addec_threads(const char* ballots, int32_t option_count, uint32_t threads,
+                                     char** result, ectally_error* error) {
+  return safe_call("addec", result, error, [&](Text& text) {
+    ectally::TextSource ballots_text(require_text(ballots, "addec", "ballots"));
+    text = ectally::addec(ballots_text, option_count, threads);
+    return ectally::without_infinity(text, ectally::PointNames::kCiphertexts);
+  });
+}
+
+ectally_status ectally_addec_stream_threads(const ectally_reader* ballots, int32_t option_count,
+                                            uint32_t threads, char** result,
+                                            ectally_error* error) {
   return safe_call("addec", result, error, [&](Text& text) {
     ectally::ReaderSource source(ectally::require_reader(ballots, "addec", "ballots"));
-    ectally::TokenStream ballots_stream(source, "ballots");
-    text = ectally::reading("ballots", [&] { return ectally::addec(ballots_stream, option_count); });
+    text = ectally::reading("ballots", [&] { return ectally::addec(source, option_count, threads); });
     return ectally::without_infinity(text, ectally::PointNames::kCiphertexts);
   });
 }

@@ -27,6 +27,8 @@ class TextArguments {
   // boundary, where memory exhausted is the "Out of space" report.
   void start_reading();
   TokenStream& operator[](int i) { return *streams_[i]; }
+  // The bytes of text argument i, for a reader of its own; not to be mixed with its stream.
+  ByteSource& source(int i) { return *sources_[i]; }
 
  private:
   int count_ = 0;

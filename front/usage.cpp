@@ -17,6 +17,8 @@ The public steps of an election, on texts of radix-64 integers and point token p
       the joint key, from the parameters and the public lines of all trustees
   ectally addec BALLOTS OPTION_COUNT
       the aggregate of all ballots (or earlier aggregates), option by option
+  ectally addec --threads THREADS BALLOTS OPTION_COUNT
+      the same on THREADS threads, instead of as many as the processors it may use
   ectally tally PARAMS AGGREGATE PARTIALS OPTION_COUNT
       the count of each option, from the aggregate and the partial decryptions of all
       trustees

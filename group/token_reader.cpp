@@ -30,6 +30,12 @@ void PointTokenReader::finish_point(TokenStream& in, Point& into) {
   decompress_current(into);
 }
 
+bool PointTokenReader::read_whole_pair(TokenStream& in, Point& into) {
+  if (!next_token(in) || !in.read_int(parity_) || !in.at_token_end()) return false;
+  decompress_current(into);
+  return true;
+}
+
 void PointTokenReader::skip_point(TokenStream& in) {
   next_token(in);
   in.read_int(parity_);

@@ -21,6 +21,11 @@ class PointTokenReader {
   void read_point(TokenStream& in, Point& into);
   // Reads the parity that completes the pair whose x token `next_token` just read.
   void finish_point(TokenStream& in, Point& into);
+  // Reads a point token pair whose two tokens each stand whole between white space, as the
+  // writers write them, into `into`. False, with nothing decompressed, when a read fails or
+  // the parity is no plain int with white space after it: the pair is then one that only the
+  // one reader of the whole text, which carries what such reads leave behind, may take.
+  bool read_whole_pair(TokenStream& in, Point& into);
   // Reads a point token pair and passes over it: its x is never interpreted.
   void skip_point(TokenStream& in);
 

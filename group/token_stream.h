@@ -49,9 +49,11 @@ class Token {
 
 class TokenStream {
  public:
-  // `argument` names the text in error messages, for example "ballots".
-  explicit TokenStream(ByteSource& source, const char* argument = "text")
-      : source_(source), argument_(argument) {}
+  // `argument` names the text in error messages, for example "ballots"; `tokens_before` is
+  // how many tokens of it stand before this stream's, when the stream reads a part of it.
+  explicit TokenStream(ByteSource& source, const char* argument = "text",
+                       std::size_t tokens_before = 0)
+      : source_(source), argument_(argument), tokens_read_(tokens_before) {}
   TokenStream(const TokenStream&) = delete;
   TokenStream& operator=(const TokenStream&) = delete;
 
@@ -66,6 +68,11 @@ class TokenStream {
   bool read_int(int& value);
 
   bool failed() const { return failed_; }
+  // Whether the last read ended where its token ends: at white space or the end of input.
+  bool at_token_end() {
+    const int c = peek();
+    return c < 0 || c == ' ' || (c >= '\t' && c <= '\r');
+  }
   const char* argument() const { return argument_; }
   // How many tokens and numbers have been read so far.
   std::size_t tokens_read() const { return tokens_read_; }
@@ -87,7 +94,7 @@ class TokenStream {
   bool at_end_ = false;
   bool failed_ = false;
   const char* argument_;
-  std::size_t tokens_read_ = 0;
+  std::size_t tokens_read_;
 };
 
 }  // namespace ectally

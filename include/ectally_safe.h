@@ -123,7 +123,9 @@ ECTALLY_API ectally_status ectally_combpk(const char* params, const char* public
 ECTALLY_API ectally_status ectally_enc(const char* params, const char* joint_key, int32_t choice,
                                        int32_t option_count, char** result, ectally_error* error);
 
-/* ectally_addec: the aggregate, as addec. */
+/* ectally_addec: the aggregate, as addec. A long text is summed on as many threads as the
+ * processors this process may run on (its affinity mask and cgroup quota), in runs of whole
+ * ballots; the result is the same byte for byte. */
 ECTALLY_API ectally_status ectally_addec(const char* ballots, int32_t option_count,
                                          char** result, ectally_error* error);
 
@@ -132,6 +134,15 @@ ECTALLY_API ectally_status ectally_addec(const char* ballots, int32_t option_cou
 ECTALLY_API ectally_status ectally_addec_stream(const ectally_reader* ballots,
                                                 int32_t option_count, char** result,
                                                 ectally_error* error);
+
+/* ectally_addec_threads, ectally_addec_stream_threads: the same on `threads` worker threads;
+ * 0 chooses as above, 1 keeps the call on the calling thread. */
+ECTALLY_API ectally_status ectally_addec_threads(const char* ballots, int32_t option_count,
+                                                 uint32_t threads, char** result,
+                                                 ectally_error* error);
+ECTALLY_API ectally_status ectally_addec_stream_threads(const ectally_reader* ballots,
+                                                        int32_t option_count, uint32_t threads,
+                                                        char** result, ectally_error* error);
 
 /* ectally_dec: a trustee's partial decryption, as dec. `secret` is the trustee's secret line;
  * no message names any part of it. */

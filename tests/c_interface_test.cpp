@@ -49,7 +49,7 @@ const std::set<std::string> kExports = {"param",
                                         "ectally_dec",
                                         "ectally_tally",
                                         "ectally_tally_stream",
-                                        "ectally_status_text", "ectally_tally_bounded", "ectally_tally_bounded_stream"};
+                                        "ectally_status_text", "ectally_tally_bounded", "ectally_tally_bounded_stream", "ectally_addec_threads", "ectally_addec_stream_threads"};
 
 TEST(CInterface, TheLibraryExportsExactlyTheOperationsAndTheSafeCalls) {
   EXPECT_EQ(exported_functions(ECTALLY_LIBRARY), kExports);

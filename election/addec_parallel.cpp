@@ -1,0 +1,367 @@
+// Aggregation on every core. The ballots are cut into runs of whole ballots as they are read,
+// worker threads sum the runs, and the sums are added in the order of the runs. A ballot as the
+// writers write it reads the same wherever it stands, so the sum of a run is what the one
+// reader of the whole text would add for it. Only what the writers never write, a parity that
+// is no plain number or a text that ends inside a ballot, makes reads carry something over to
+// the reads after them: from the first run holding such a pair, and for the incomplete tail,
+// the one sequential reader takes over with everything that followed.
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "election/ballot_sums.h"
+#include "election/operations.h"
+#include "group/group.h"
+#include "group/processors.h"
+
+namespace ectally {
+namespace {
+
+// A written ballot takes about 23 bytes a token: a 44-character x and its parity, with spaces.
+constexpr std::size_t kBytesPerToken = 23;
+
+bool is_white_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+// No token that the writers write is longer than this: a 44-character x or a parity.
+constexpr std::size_t kLongestWrittenToken = 64;
+
+// Cuts the text of a byte source into runs of a fixed number of tokens, the tokens being the
+// runs of characters between white space, each run's white space made single spaces (which
+// the reading rules cannot tell from any other white space). It gives up at a token longer
+// than any the writers write: such a text is the sequential reader's from there on, in its
+// constant memory. What is left, fewer tokens than a run, stays in the tail; a read that
+// fails is kept to be met where the reading gets to it.
+class RunCutter {
+ public:
+  RunCutter(ByteSource& source, std::size_t tokens_per_run)
+      : source_(source), tokens_per_run_(tokens_per_run) {}
+
+  // The next run, or nullopt once there is no whole run more or the cutter has given up.
+  std::optional<std::string> next() {
+    while (!gave_up_) {
+      for (; at_ < piece_.size(); ++at_) {
+        const char c = piece_[at_];
+        if (!is_white_space(c)) {
+          token_length_ = in_token_ ? token_length_ + 1 : 1;
+          in_token_ = true;
+          if (token_length_ > kLongestWrittenToken) {
+            gave_up_ = true;
+            run_.append(piece_.data() + at_, piece_.size() - at_);
+            return std::nullopt;
+          }
+          run_ += c;
+        } else if (in_token_) {
+          in_token_ = false;
+          if (++tokens_ == tokens_per_run_) {
+            ++at_;
+            return take_run();
+          }
+          run_ += ' ';
+        } else if (!run_.empty() && run_.back() != ' ') {
+          run_ += ' ';
+        }
+      }
+      if (ended_) {
+        if (in_token_ && tokens_ + 1 == tokens_per_run_) {
+          in_token_ = false;
+          return take_run();
+        }
+        return std::nullopt;
+      }
+      at_ = 0;
+      try {
+        piece_ = source_.next_piece();
+        ended_ = piece_.empty();
+      } catch (...) {
+        read_error_ = std::current_exception();
+        piece_ = {};
+        ended_ = true;
+      }
+    }
+    return std::nullopt;
+  }
+
+  // What was read after the last run and is in no run.
+  std::string& tail() { return run_; }
+  // Whether the source has been read to its end (or its error).
+  bool ended() const { return ended_; }
+  std::exception_ptr read_error() const { return read_error_; }
+  ByteSource& source() { return source_; }
+
+ private:
+  std::string take_run() {
+    std::string run = std::move(run_);
+    run_.clear();
+    tokens_ = 0;
+    return run;
+  }
+
+  ByteSource& source_;
+  std::size_t tokens_per_run_;
+  std::string run_;
+  std::string_view piece_;
+  std::size_t at_ = 0;
+  std::size_t tokens_ = 0;
+  std::size_t token_length_ = 0;
+  bool in_token_ = false;
+  bool ended_ = false;
+  bool gave_up_ = false;
+  std::exception_ptr read_error_;
+};
+
+// The texts left for the sequential reader, one after the other with a space between them,
+// then the rest of the source, then the read error met on it, if there was one.
+class RemainderSource final : public ByteSource {
+ public:
+  RemainderSource(std::deque<std::string> texts, RunCutter& cutter)
+      : texts_(std::move(texts)), cutter_(cutter) {}
+
+  std::string_view next_piece() override {
+    while (!texts_.empty()) {
+      current_ = std::move(texts_.front());
+      texts_.pop_front();
+      current_ += ' ';
+      return current_;
+    }
+    if (!cutter_.ended()) return cutter_.source().next_piece();
+    if (cutter_.read_error()) std::rethrow_exception(cutter_.read_error());
+    return {};
+  }
+
+ private:
+  std::deque<std::string> texts_;
+  RunCutter& cutter_;
+  std::string current_;
+};
+
+// What a worker made of one run.
+struct RunSum {
+  enum class Kind { kSums, kNotWhole, kError } kind = Kind::kSums;
+  std::vector<Point> sums;
+  std::exception_ptr error;
+};
+
+// Sums a run of `ballots` whole ballots; kNotWhole as soon as a pair is not as the writers
+// write it, kError when a token stops the radix-64 reader (or memory runs out) before that.
+RunSum sum_run(const Curve& curve, const std::string& text, std::size_t ballots,
+               std::size_t options, std::size_t tokens_before) {
+  RunSum result;
+  try {
+    TextSource source(text);
+    TokenStream in(source, "ballots", tokens_before);
+    PointTokenReader reader(curve);
+    result.sums.assign(2 * options, Point(curve));
+    Point c1(curve), c2(curve);
+    for (std::size_t ballot = 0; ballot < ballots; ++ballot) {
+      for (std::size_t option = 0; option < options; ++option) {
+        if (!reader.read_whole_pair(in, c1) || !reader.read_whole_pair(in, c2)) {
+          result.kind = RunSum::Kind::kNotWhole;
+          result.sums.clear();
+          return result;
+        }
+        curve.add(result.sums[2 * option], result.sums[2 * option], c1);
+        curve.add(result.sums[2 * option + 1], result.sums[2 * option + 1], c2);
+      }
+    }
+  } catch (...) {
+    result.kind = RunSum::Kind::kError;
+    result.error = std::current_exception();
+    result.sums.clear();
+  }
+  return result;
+}
+
+// The worker threads and the runs between them and the reader: at most `window` runs are
+// read and not yet added, so memory stays bounded however many ballots there are.
+class RunPool {
+ public:
+  RunPool(const Curve& curve, unsigned threads, std::size_t ballots_per_run, std::size_t options)
+      : curve_(curve), ballots_per_run_(ballots_per_run), options_(options),
+        window_(2 * static_cast<std::size_t>(threads)) {
+    for (unsigned t = 0; t < threads; ++t) workers_.emplace_back([this] { work(); });
+  }
+  RunPool(const RunPool&) = delete;
+  RunPool& operator=(const RunPool&) = delete;
+  ~RunPool() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      closing_ = true;
+    }
+    ready_.notify_all();
+    for (std::thread& worker : workers_) worker.join();
+  }
+
+  // Hands a run to the workers; waits while the window is full.
+  void submit(std::size_t index, std::shared_ptr<const std::string> text) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    room_.wait(lock, [&] { return in_flight_ < window_; });
+    ++in_flight_;
+    queue_.push_back({index, std::move(text)});
+    ready_.notify_one();
+  }
+
+  // The sum of run `index`, once a worker has made it.
+  RunSum take(std::size_t index) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    done_.wait(lock, [&] { return results_.count(index) > 0; });
+    RunSum result = std::move(results_[index]);
+    results_.erase(index);
+    --in_flight_;
+    room_.notify_one();
+    return result;
+  }
+
+ private:
+  struct Job {
+    std::size_t index;
+    std::shared_ptr<const std::string> text;
+  };
+
+  void work() {
+    for (;;) {
+      Job job;
+      {
+        std::unique_lock<std::mutex> lock(mutex_);
+        ready_.wait(lock, [&] { return closing_ || !queue_.empty(); });
+        if (queue_.empty()) return;
+        job = std::move(queue_.front());
+        queue_.pop_front();
+      }
+      RunSum result = sum_run(curve_, *job.text, ballots_per_run_, options_,
+                              job.index * ballots_per_run_ * 4 * options_);
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        results_.emplace(job.index, std::move(result));
+      }
+      done_.notify_all();
+    }
+  }
+
+  const Curve& curve_;
+  std::size_t ballots_per_run_;
+  std::size_t options_;
+  std::size_t window_;
+  std::mutex mutex_;
+  std::condition_variable ready_, room_, done_;
+  std::deque<Job> queue_;
+  std::map<std::size_t, RunSum> results_;
+  std::size_t in_flight_ = 0;
+  bool closing_ = false;
+  std::vector<std::thread> workers_;
+};
+
+// The last two tokens of a run, which ends with a token: its last point token pair.
+std::string last_pair_of(const std::string& run) {
+  const std::size_t space = run.rfind(' ');
+  const std::size_t before = space == 0 || space == std::string::npos ? std::string::npos
+                                                                       : run.rfind(' ', space - 1);
+  return run.substr(before == std::string::npos ? 0 : before + 1);
+}
+
+}  // namespace
+
+Text addec(ByteSource& ballots, std::int32_t option_count, unsigned threads,
+           std::size_t run_bytes) {
+  if (threads == 0) threads = available_processors();
+  if (threads <= 1 || option_count <= 0) {
+    TokenStream in(ballots, "ballots");
+    return addec(in, option_count);
+  }
+  const auto options = static_cast<std::size_t>(option_count);
+  const std::size_t ballots_per_run =
+      std::max<std::size_t>(1, run_bytes / (4 * options * kBytesPerToken));
+  RunCutter cutter(ballots, ballots_per_run * 4 * options);
+
+  // A text of less than two runs is read on this thread alone.
+  std::optional<std::string> first = cutter.next();
+  std::optional<std::string> second = first ? cutter.next() : std::nullopt;
+  if (!second) {
+    std::deque<std::string> texts;
+    if (first) texts.push_back(std::move(*first));
+    texts.push_back(std::move(cutter.tail()));
+    RemainderSource rest(std::move(texts), cutter);
+    TokenStream in(rest, "ballots");
+    return addec(in, option_count);
+  }
+
+  Curve curve;
+  check_memory(memory_for(options, 2 * (kPointFootprint + kMaxPointText + 1)), "addec");
+  std::vector<Point> sums(2 * options, Point(curve));
+  // Runs read and not yet added, in order, with their texts: from the first run that is not
+  // whole on, the sequential reader takes them over.
+  std::deque<std::pair<std::size_t, std::shared_ptr<const std::string>>> unmerged;
+  std::deque<std::string> remainder;
+  std::size_t merged = 0;
+  std::string last_pair;  // the last point token pair of the runs added
+  std::exception_ptr error;
+  {
+    RunPool pool(curve, threads, ballots_per_run, options);
+    std::size_t next_index = 0;
+    auto submit = [&](std::string text) {
+      auto shared = std::make_shared<const std::string>(std::move(text));
+      unmerged.emplace_back(next_index, shared);
+      pool.submit(next_index++, std::move(shared));
+    };
+    bool stopped = false;
+    // Adds the oldest run's sum, or stops where the sequential reader must take over.
+    auto merge_oldest = [&] {
+      const auto [index, text] = unmerged.front();
+      unmerged.pop_front();
+      RunSum result = pool.take(index);
+      if (result.kind == RunSum::Kind::kSums) {
+        for (std::size_t i = 0; i < sums.size(); ++i) curve.add(sums[i], sums[i], result.sums[i]);
+        ++merged;
+        last_pair = last_pair_of(*text);
+        return;
+      }
+      if (result.kind == RunSum::Kind::kError) error = result.error;
+      remainder.push_back(*text);
+      stopped = true;
+    };
+    submit(std::move(*first));
+    submit(std::move(*second));
+    while (!stopped) {
+      while (!stopped && unmerged.size() > threads) merge_oldest();
+      if (stopped) break;
+      std::optional<std::string> run = cutter.next();
+      if (!run) break;
+      submit(std::move(*run));
+    }
+    while (!stopped && !unmerged.empty()) merge_oldest();
+    // The runs the workers still hold are finished before the pool goes; their texts, and
+    // the rest of the input, are the sequential reader's.
+    for (const auto& [index, text] : unmerged) {
+      pool.take(index);
+      remainder.push_back(*text);
+    }
+  }
+  if (error) std::rethrow_exception(error);
+
+  remainder.push_back(std::move(cutter.tail()));
+  RemainderSource rest(std::move(remainder), cutter);
+  TokenStream in(rest, "ballots", merged * ballots_per_run * 4 * options);
+  PointTokenReader reader(curve);
+  // A read past the end of the text keeps the token and parity read last, which stand in
+  // the last run added: the reader takes them up before it goes on.
+  if (!last_pair.empty()) {
+    TextSource pair_text(last_pair);
+    TokenStream pair(pair_text);
+    Point scratch(curve);
+    reader.read_point(pair, scratch);
+  }
+  add_ballot_records(curve, reader, in, sums);
+
+  Text out;
+  reserve_text(out, options * 2 * (kMaxPointText + 1), "addec");
+  append_points(out, curve, sums);
+  return out;
+}
+
+}  // namespace ectally

@@ -1,0 +1,148 @@
+// Aggregation on worker threads: the same bytes, or the same error, as the one reader of the
+// whole text, for every way a text can be cut into runs of whole ballots and every ending.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "election/operations.h"
+#include "tests/election_fixture.h"
+
+namespace ectally {
+namespace {
+
+constexpr int kOptions = 2;
+
+// The aggregate of a text, or the report and message of the error it stops with.
+std::string outcome(const std::function<Text()>& aggregate) {
+  try {
+    return std::string(aggregate().c_str());
+  } catch (const LibraryError& error) {
+    return error.report() + error.where();
+  }
+}
+
+std::string sequential(const std::string& text) {
+  return outcome([&] {
+    TextSource source(text);
+    TokenStream in(source, "ballots");
+    return addec(in, kOptions);
+  });
+}
+
+// Runs of one ballot (the smallest run size), on three threads.
+std::string parallel(const std::string& text, std::size_t run_bytes = 1) {
+  return outcome([&] {
+    TextSource source(text);
+    return addec(source, kOptions, 3, run_bytes);
+  });
+}
+
+class ParallelAddec : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    const testing::Election election(1);
+    ballots_ = new std::vector<std::string>();
+    for (int voter = 0; voter < 12; ++voter)
+      ballots_->push_back(election.ballot(voter % 3, kOptions));
+  }
+  static void TearDownTestSuite() { delete ballots_; }
+
+  // The ballots joined by `separator`, with `token` (from 0, counting the whole text's
+  // tokens) replaced by `with` when given.
+  static std::string text(const std::string& separator = " ", std::size_t token = SIZE_MAX,
+                          const std::string& with = "") {
+    std::vector<std::string> tokens;
+    for (const auto& ballot : *ballots_)
+      for (const auto& t : testing::split_on_space(ballot)) tokens.push_back(t);
+    if (token < tokens.size()) tokens[token] = with;
+    std::string out;
+    for (std::size_t i = 0; i < tokens.size(); ++i)
+      out += (i == 0 ? "" : (i % (4 * kOptions) == 0 ? separator : " ")) + tokens[i];
+    return out;
+  }
+  static std::vector<std::string>* ballots_;
+};
+std::vector<std::string>* ParallelAddec::ballots_ = nullptr;
+
+TEST_F(ParallelAddec, EveryEndingAndEveryIrregularPairGivesTheSequentialResult) {
+  const std::string whole = text();
+  struct Case {
+    const char* name;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"whole ballots", whole},
+      {"line feeds and tabs between ballots", text("\n\t \r\n")},
+      {"white space around", "\n  " + whole + " \n\n"},
+      {"ends inside the last ballot", whole.substr(0, whole.rfind(' '))},
+      {"ends after one x token", whole + " AAA0"},
+      {"ends after a pair", whole + " AAA0 1"},
+      {"a parity with a tail in the fifth ballot", text(" ", 4 * 8 * 1 + 8 * 4 + 3, "1abc")},
+      {"a parity that is no number in the third ballot", text(" ", 8 * 2 + 1, "x")},
+      {"a parity out of the int range", text(" ", 8 * 6 + 5, "99999999999")},
+      {"a parity with a sign", text(" ", 8 * 3 + 1, "+1")},
+      {"a foreign character in the seventh ballot", text(" ", 8 * 6 + 2, "AB#C")},
+      {"a foreign character after a failed parity", text(" ", 8 * 2 + 1, "x") + " AB#C 0"},
+      {"a number too long", text(" ", 8 * 9, std::string(101, 'A') + "B")},
+      {"a token too long to be written", text(" ", 8 * 4, std::string(5000, 'A') + "AAA0")},
+      {"a pair naming no point", text(" ", 8 * 5, "AAAB")},
+      {"nothing", ""},
+      {"white space only", " \n\t "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string expected = sequential(c.text);
+    EXPECT_EQ(parallel(c.text), expected);
+    EXPECT_EQ(parallel(c.text, 300), expected);  // runs of a few ballots
+  }
+}
+
+TEST_F(ParallelAddec, ErrorsNameTheTokenWhereverItsRunStands) {
+  const std::string bad = text(" ", 8 * 7 + 2, "AB#C");
+  EXPECT_NE(parallel(bad).find("ballots: token 59 (\"AB#C\")"), std::string::npos);
+}
+
+// A source that fails after `good` bytes.
+class FailingAfter final : public ByteSource {
+ public:
+  FailingAfter(std::string text, std::size_t good) : text_(std::move(text)), good_(good) {}
+  std::string_view next_piece() override {
+    if (at_ >= good_) throw LibraryError::input_read();
+    const std::size_t size = std::min<std::size_t>(37, good_ - at_);
+    at_ += size;
+    return {text_.data() + at_ - size, size};
+  }
+
+ private:
+  std::string text_;
+  std::size_t good_;
+  std::size_t at_ = 0;
+};
+
+TEST_F(ParallelAddec, AReadErrorIsMetWhereTheSequentialReaderMeetsIt) {
+  const std::string whole = text();
+  for (const std::size_t good :
+       {std::size_t{0}, whole.size() / 3, whole.size() - 1, whole.size()}) {
+    SCOPED_TRACE(good);
+    const std::string expected = outcome([&] {
+      FailingAfter source(whole, good);
+      TokenStream in(source, "ballots");
+      return addec(in, kOptions);
+    });
+    EXPECT_EQ(outcome([&] {
+                FailingAfter source(whole, good);
+                return addec(source, kOptions, 3, 1);
+              }),
+              expected);
+  }
+  // A parity that fails the stream before the error: the rest is never read.
+  const std::string stops = text(" ", 8 + 1, "x");
+  EXPECT_EQ(outcome([&] {
+              FailingAfter source(stops, stops.size() - 10);
+              return addec(source, kOptions, 3, 1);
+            }),
+            sequential(stops.substr(0, stops.size() - 10)));
+}
+
+}  // namespace
+}  // namespace ectally
