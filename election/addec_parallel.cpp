@@ -13,6 +13,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -125,10 +126,13 @@ class RemainderSource final : public ByteSource {
 
   std::string_view next_piece() override {
     while (!texts_.empty()) {
+      // Runs end where a token ends and the next text starts after the white space that
+      // ended it: a space between them keeps their tokens apart. The last text, the tail,
+      // goes on straight into the rest of the source. An empty piece would end the input.
       current_ = std::move(texts_.front());
       texts_.pop_front();
-      current_ += ' ';
-      return current_;
+      if (!texts_.empty()) current_ += ' ';
+      if (!current_.empty()) return current_;
     }
     if (!cutter_.ended()) return cutter_.source().next_piece();
     if (cutter_.read_error()) std::rethrow_exception(cutter_.read_error());
@@ -185,7 +189,12 @@ class RunPool {
   RunPool(const Curve& curve, unsigned threads, std::size_t ballots_per_run, std::size_t options)
       : curve_(curve), ballots_per_run_(ballots_per_run), options_(options),
         window_(2 * static_cast<std::size_t>(threads)) {
-    for (unsigned t = 0; t < threads; ++t) workers_.emplace_back([this] { work(); });
+    // A system that cannot start as many threads as asked gets the work on those it starts.
+    try {
+      for (unsigned t = 0; t < threads; ++t) workers_.emplace_back([this] { work(); });
+    } catch (const std::system_error&) {
+      if (workers_.empty()) throw LibraryError::out_of_space("addec");
+    }
   }
   RunPool(const RunPool&) = delete;
   RunPool& operator=(const RunPool&) = delete;

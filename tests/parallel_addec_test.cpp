@@ -29,12 +29,34 @@ std::string sequential(const std::string& text) {
   });
 }
 
-// Runs of one ballot (the smallest run size), on three threads.
+// A text handed out in pieces of a few bytes, as a pipe or a file might.
+class SmallPieces final : public ByteSource {
+ public:
+  explicit SmallPieces(const std::string& text) : text_(text) {}
+  std::string_view next_piece() override {
+    const std::size_t size = std::min<std::size_t>(61, text_.size() - at_);
+    at_ += size;
+    return {text_.data() + at_ - size, size};
+  }
+
+ private:
+  const std::string& text_;
+  std::size_t at_ = 0;
+};
+
+// On three threads, in runs of one ballot (the smallest run size) or of `run_bytes`, from
+// the whole text at once and from small pieces of it: both give the same.
 std::string parallel(const std::string& text, std::size_t run_bytes = 1) {
-  return outcome([&] {
+  const std::string whole = outcome([&] {
     TextSource source(text);
     return addec(source, kOptions, 3, run_bytes);
   });
+  const std::string pieces = outcome([&] {
+    SmallPieces source(text);
+    return addec(source, kOptions, 3, run_bytes);
+  });
+  EXPECT_EQ(pieces, whole) << "read in small pieces";
+  return whole;
 }
 
 class ParallelAddec : public ::testing::Test {
@@ -85,6 +107,8 @@ TEST_F(ParallelAddec, EveryEndingAndEveryIrregularPairGivesTheSequentialResult) 
       {"a foreign character after a failed parity", text(" ", 8 * 2 + 1, "x") + " AB#C 0"},
       {"a number too long", text(" ", 8 * 9, std::string(101, 'A') + "B")},
       {"a token too long to be written", text(" ", 8 * 4, std::string(5000, 'A') + "AAA0")},
+      {"a token too long to be written, skipped characters",
+       text(" ", 8 * 8, std::string(5000, '\x01') + "AAA0")},
       {"a pair naming no point", text(" ", 8 * 5, "AAAB")},
       {"nothing", ""},
       {"white space only", " \n\t "},
