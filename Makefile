@@ -83,6 +83,7 @@ bench:
 	@bench/ratios.py $(RELEASE)/bench.json
 	@$(RELEASE)/election_bench
 	@bench/million_ballots.sh $(RELEASE)
+	@bench/large_counts.sh $(RELEASE)
 
 # libFuzzer harnesses (clang, with ASan and UBSan), each run for FUZZ_SECONDS.
 fuzz:
