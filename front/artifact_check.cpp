@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "field/constants.h"
+#include "group/error_place.h"
 #include "group/group.h"
 
 namespace ectally {
@@ -28,18 +29,8 @@ bool is_digit(char c) {
 }
 
 std::string shown(std::string_view token) {
-  std::string out;
-  for (char c : token.substr(0, 24)) {
-    const auto code = static_cast<unsigned char>(c);
-    if (code >= 0x20 && code < 0x7f && c != '"' && c != '\\') {
-      out += c;
-    } else {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\x%02x", code);
-      out += escaped;
-    }
-  }
-  return token.size() > 24 ? out + "\"..." : out + "\"";
+  const std::string start = printable(token.substr(0, 24));
+  return token.size() > 24 ? start + "\"..." : start + "\"";
 }
 
 Verdict invalid(const Layout& layout, std::size_t position, std::string_view token,
