@@ -30,6 +30,8 @@ constexpr std::size_t kBytesPerToken = 23;
 
 bool is_white_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
+constexpr std::int32_t kMostOptionsInParallel = 1024;
+
 // No token that the writers write is longer than this: a 44-character x or a parity.
 constexpr std::size_t kLongestWrittenToken = 64;
 
@@ -279,7 +281,9 @@ std::string last_pair_of(const std::string& run) {
 Text addec(ByteSource& ballots, std::int32_t option_count, unsigned threads,
            std::size_t run_bytes) {
   if (threads == 0) threads = available_processors();
-  if (threads <= 1 || option_count <= 0) {
+  // Past a thousand options a single ballot is a run, and the runs in flight with their sums
+  // would cost more memory than the threads are worth.
+  if (threads <= 1 || option_count <= 0 || option_count > kMostOptionsInParallel) {
     TokenStream in(ballots, "ballots");
     return addec(in, option_count);
   }
