@@ -56,7 +56,6 @@ class RunCutter {
           in_token_ = true;
           if (token_length_ > kLongestWrittenToken) {
             gave_up_ = true;
-            run_.append(piece_.data() + at_, piece_.size() - at_);
             return std::nullopt;
           }
           run_ += c;
@@ -91,8 +90,15 @@ class RunCutter {
     return std::nullopt;
   }
 
-  // What was read after the last run and is in no run.
-  std::string& tail() { return run_; }
+  // What was read after the last run and is in no run: the run begun, and the rest of the
+  // piece being read, which the source will not hand out again.
+  std::string take_tail() {
+    std::string tail = std::move(run_);
+    run_.clear();
+    tail.append(piece_.data() + at_, piece_.size() - at_);
+    at_ = piece_.size();
+    return tail;
+  }
   // Whether the source has been read to its end (or its error).
   bool ended() const { return ended_; }
   std::exception_ptr read_error() const { return read_error_; }
@@ -298,7 +304,7 @@ Text addec(ByteSource& ballots, std::int32_t option_count, unsigned threads,
   if (!second) {
     std::deque<std::string> texts;
     if (first) texts.push_back(std::move(*first));
-    texts.push_back(std::move(cutter.tail()));
+    texts.push_back(cutter.take_tail());
     RemainderSource rest(std::move(texts), cutter);
     TokenStream in(rest, "ballots");
     return addec(in, option_count);
@@ -357,7 +363,7 @@ Text addec(ByteSource& ballots, std::int32_t option_count, unsigned threads,
   }
   if (error) std::rethrow_exception(error);
 
-  remainder.push_back(std::move(cutter.tail()));
+  remainder.push_back(cutter.take_tail());
   RemainderSource rest(std::move(remainder), cutter);
   TokenStream in(rest, "ballots", merged * ballots_per_run * 4 * options);
   PointTokenReader reader(curve);

@@ -40,6 +40,10 @@ seeds = {
     "enc": [small_int(2, -2) + small_int(1, -2) + params + b"\0" + joint_key,
             small_int(1, -2) + small_int(5, -2) + params + b"\0"],
     "addec": [small_int(2, -2) + b"\n".join(ballots), small_int(1, -2) + b" "],
+    # Option count, run size in bytes, piece size, then the ballots.
+    "parallel_addec": [small_int(2, 1) + small_int(1, 1) + small_int(7, 1) + b"\n".join(ballots),
+                       small_int(2, 1) + small_int(1, 1) + small_int(3, 1)
+                       + b" ".join(ballots) + b" AAA0 1abc"],
     "dec": [secrets[0] + b"\0" + aggregate, secrets[1] + b"\n\0" + ballots[0]],
     "tally": [small_int(2, -2) + params + b"\0" + aggregate + b"\0" + partials,
               small_int(3, -2) + params + b"\0\0"],

@@ -34,7 +34,7 @@ class SmallPieces final : public ByteSource {
  public:
   explicit SmallPieces(const std::string& text) : text_(text) {}
   std::string_view next_piece() override {
-    const std::size_t size = std::min<std::size_t>(61, text_.size() - at_);
+    const std::size_t size = std::min<std::size_t>(2, text_.size() - at_);
     at_ += size;
     return {text_.data() + at_ - size, size};
   }
