@@ -29,6 +29,15 @@ def main():
     decompress = t["BM_Decompression"]
     add = t["BM_PointAddition"]
     rows = [
+        ("secret k*P, ours / OpenSSL's ladder",
+         mult / t["BM_ReferenceMultiplyBySecretScalar"], 1 / 5),
+        ("decompression, ours / OpenSSL's", decompress / t["BM_ReferenceDecompression"], 1 / 2),
+        ("point addition, ours / OpenSSL's", add / t["BM_ReferencePointAddition"], 1 / 2),
+        ("enc n = 4, new / before", t["BM_Enc/4"] / t["BM_ReferenceEnc/4"], 1 / 4),
+        ("dec of 4 options, new / before", t["BM_DecOf4Options"] / t["BM_ReferenceDecOf4Options"],
+         1 / 4),
+        ("addec ballots per second, before / new (bound 1/1.8)",
+         t["BM_AddecOf1000Ballots"] / t["BM_ReferenceAddecOf1000Ballots"], 1 / 1.8),
         ("tally: an unmatched option / linear scan of 100000 candidates",
          t["BM_TallyMatchingNothing"] / 4 / (100000 * t["BM_LinearScanCandidate"]), 1e-4),
         ("addec: per ballot / (8 decompressions + 8 additions)",
