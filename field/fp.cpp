@@ -76,7 +76,7 @@ Fp from_wide_integer(const std::uint64_t (&lo)[4], const std::uint64_t (&hi)[4])
 }
 
 void to_integer(const Fp& a, std::uint64_t (&limbs)[4]) {
-  const Fp plain = mul(a, Fp{{1, 0, 0, 0}});
+  const Fp plain = detail::canonical(mul(a, Fp{{1, 0, 0, 0}}));
   for (std::size_t i = 0; i < 4; ++i) limbs[i] = plain.limb[i];
 }
 
