@@ -23,25 +23,41 @@ constexpr Exponent sqrt_exponent() {
   return e;
 }
 
-// a^e for a public exponent: 4-bit windows over a table of a^0 .. a^15. The exponent's digits
-// steer the sequence, never a's value, so this is constant-time in a.
+bool bit_of(const Exponent& e, int bit) {
+  const auto position = static_cast<unsigned>(bit);
+  return ((e.limb[position / 64] >> (position % 64)) & 1) != 0;
+}
+
+// a^e for a public exponent, by sliding windows of up to four bits over the odd powers a^1,
+// a^3, ..., a^15. The exponent's bits steer the sequence, never a's value, so this is
+// constant-time in a.
 Fp power(const Fp& a, const Exponent& e) {
-  Fp table[16];
-  table[0] = kOne;
-  table[1] = a;
-  for (std::size_t i = 2; i < 16; ++i) table[i] = mul(table[i - 1], a);
+  constexpr int kWindow = 4;
+  Fp odd[8];
+  odd[0] = a;
+  const Fp a2 = sqr(a);
+  for (std::size_t i = 1; i < 8; ++i) odd[i] = mul(odd[i - 1], a2);
+  int bit = 255;
+  while (bit >= 0 && !bit_of(e, bit)) --bit;
   Fp result = kOne;
   bool started = false;
-  for (int digit_index = 63; digit_index >= 0; --digit_index) {
-    const auto limb = static_cast<std::size_t>(digit_index) / 16;
-    const auto shift = static_cast<unsigned>(digit_index % 16) * 4;
-    const auto digit = static_cast<std::size_t>((e.limb[limb] >> shift) & 15);
-    if (started)
-      for (int s = 0; s < 4; ++s) result = sqr(result);
-    if (digit != 0) {
-      result = started ? mul(result, table[digit]) : table[digit];
-      started = true;
+  while (bit >= 0) {
+    if (!bit_of(e, bit)) {
+      result = sqr(result);
+      --bit;
+      continue;
     }
+    // The longest window of at most four bits from here that ends in a one.
+    int low = bit - kWindow + 1 < 0 ? 0 : bit - kWindow + 1;
+    while (!bit_of(e, low)) ++low;
+    unsigned value = 0;
+    for (int b = bit; b >= low; --b) {
+      value = (value << 1) | (bit_of(e, b) ? 1u : 0u);
+      if (started) result = sqr(result);
+    }
+    result = started ? mul(result, odd[value / 2]) : odd[value / 2];
+    started = true;
+    bit = low - 1;
   }
   return result;
 }
