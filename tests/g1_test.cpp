@@ -54,8 +54,9 @@ TEST_F(G1Test, DecompressionAgreesForEveryKindOfX) {
         "2523648240000001ba344d80000000086121000000000013a700000000000013",
         "2523648240000001ba344d80000000086121000000000013a700000000000014",
         "4a46c9048000000374689b0000000010c2420000000000274e00000000000029",
-        // the largest value a text can hold, 2^300 - 1
-        "fffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff"})
+        // the largest value a text can hold, 2^300 - 1, and 2^400 + 5 from elsewhere
+        "fffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff",
+        "10000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000005"})
     xs.push_back(bn_hex(hex));
   for (int i = 0; i < 64; ++i) xs.push_back(random_below_2_to(i % 2 == 0 ? 254 : 300));
   int found = 0, missing = 0;
