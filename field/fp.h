@@ -42,23 +42,16 @@ constexpr std::uint64_t sub_borrow(std::uint64_t a, std::uint64_t b, std::uint64
   return difference;
 }
 
-// t - m when t >= m, else t; t below 2^256. The difference is taken, and m added back under
-// the borrow's mask: a second carry chain rather than a selection, which compilers keep in
-// registers.
+// t - m when t >= m, else t; t below 2^256. The choice is made with masks, limb by limb.
 constexpr Fp subtract_if_not_below(const std::uint64_t (&t)[4], const std::uint64_t (&m)[4]) {
   std::uint64_t borrow = 0;
-  Fp out{};
-  out.limb[0] = sub_borrow(t[0], m[0], borrow);
-  out.limb[1] = sub_borrow(t[1], m[1], borrow);
-  out.limb[2] = sub_borrow(t[2], m[2], borrow);
-  out.limb[3] = sub_borrow(t[3], m[3], borrow);
-  const std::uint64_t add_back = mask_of(borrow);
-  std::uint64_t carry = 0;
-  out.limb[0] = add_carry(out.limb[0], m[0] & add_back, carry);
-  out.limb[1] = add_carry(out.limb[1], m[1] & add_back, carry);
-  out.limb[2] = add_carry(out.limb[2], m[2] & add_back, carry);
-  out.limb[3] = add_carry(out.limb[3], m[3] & add_back, carry);
-  return out;
+  const std::uint64_t d0 = sub_borrow(t[0], m[0], borrow);
+  const std::uint64_t d1 = sub_borrow(t[1], m[1], borrow);
+  const std::uint64_t d2 = sub_borrow(t[2], m[2], borrow);
+  const std::uint64_t d3 = sub_borrow(t[3], m[3], borrow);
+  const std::uint64_t keep = mask_of(borrow);
+  return Fp{{(t[0] & keep) | (d0 & ~keep), (t[1] & keep) | (d1 & ~keep),
+             (t[2] & keep) | (d2 & ~keep), (t[3] & keep) | (d3 & ~keep)}};
 }
 
 // -p^-1 mod 2^64 by Newton's iteration, each step doubling the correct low bits.
