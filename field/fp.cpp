@@ -105,6 +105,82 @@ void to_big_endian(const Fp& a, unsigned char (&bytes)[32]) {
 
 Fp inverse(const Fp& a) { return power(a, inverse_exponent()); }
 
+namespace {
+
+using Integer = std::uint64_t[4];
+
+bool is_even(const Integer& v) { return (v[0] & 1) == 0; }
+
+bool is_one(const Integer& v) { return v[0] == 1 && (v[1] | v[2] | v[3]) == 0; }
+
+bool not_below(const Integer& a, const Integer& b) {
+  for (std::size_t i = 4; i-- > 0;)
+    if (a[i] != b[i]) return a[i] > b[i];
+  return true;
+}
+
+void subtract(Integer& a, const Integer& b) {
+  std::uint64_t borrow = 0;
+  for (std::size_t i = 0; i < 4; ++i) a[i] = detail::sub_borrow(a[i], b[i], borrow);
+}
+
+void halve(Integer& v) {
+  for (std::size_t i = 0; i < 3; ++i) v[i] = (v[i] >> 1) | (v[i + 1] << 63);
+  v[3] >>= 1;
+}
+
+// x / 2 mod p for x below p: an odd x becomes even by adding p (no carry out: p < 2^254).
+void halve_mod_p(Integer& x) {
+  if (!is_even(x)) {
+    std::uint64_t carry = 0;
+    for (std::size_t i = 0; i < 4; ++i) x[i] = detail::add_carry(x[i], kP[i], carry);
+  }
+  halve(x);
+}
+
+// x - y mod p for x, y below p.
+void subtract_mod_p(Integer& x, const Integer& y) {
+  if (!not_below(x, y)) {
+    std::uint64_t carry = 0;
+    for (std::size_t i = 0; i < 4; ++i) x[i] = detail::add_carry(x[i], kP[i], carry);
+  }
+  subtract(x, y);
+}
+
+}  // namespace
+
+Fp inverse_var(const Fp& a) {
+  // On the integer A = aR mod p held: x1 A = u and x2 A = v mod p hold throughout while u
+  // and v shrink, so the x of the one that reaches 1 is A^-1; and A^-1 R^3 R^-1 = a^-1 R.
+  Integer u;
+  const Fp held = detail::canonical(a);
+  for (std::size_t i = 0; i < 4; ++i) u[i] = held.limb[i];
+  if ((u[0] | u[1] | u[2] | u[3]) == 0) return kZero;
+  Integer v = {kP[0], kP[1], kP[2], kP[3]};
+  Integer x1 = {1, 0, 0, 0};
+  Integer x2 = {0, 0, 0, 0};
+  while (!is_one(u) && !is_one(v)) {
+    while (is_even(u)) {
+      halve(u);
+      halve_mod_p(x1);
+    }
+    while (is_even(v)) {
+      halve(v);
+      halve_mod_p(x2);
+    }
+    if (not_below(u, v)) {
+      subtract(u, v);
+      subtract_mod_p(x1, x2);
+    } else {
+      subtract(v, u);
+      subtract_mod_p(x2, x1);
+    }
+  }
+  const Integer& inverse_of_held = is_one(u) ? x1 : x2;
+  return mul(Fp{{inverse_of_held[0], inverse_of_held[1], inverse_of_held[2], inverse_of_held[3]}},
+             kR3);
+}
+
 Fp sqrt(const Fp& a, std::uint64_t& is_square) {
   const Fp root = power(a, sqrt_exponent());
   is_square = equal(sqr(root), a);

@@ -3,7 +3,7 @@
 // kept below 2p rather than below p: since 4p < R, a Montgomery product of two such values is
 // again below 2p, so no product needs a final subtraction; only comparisons and conversion out
 // bring a value below p. Every function runs in the same time and touches the same
-// memory whatever the values; the only exception is named with the suffix _var and may be given
+// memory whatever the values, except those named with the suffix _var, which may be given
 // public values alone.
 
 #include <cstddef>
@@ -286,6 +286,9 @@ void to_big_endian(const Fp& a, unsigned char (&bytes)[32]);
 
 // a^(p-2) = a^-1 for a != 0 and 0 for a = 0, by a fixed sequence of multiplications.
 Fp inverse(const Fp& a);
+// The same by the binary extended Euclidean algorithm, whose steps follow the value's bits:
+// faster, and for public values only.
+Fp inverse_var(const Fp& a);
 // a^((p+1)/4): a square root of a whenever a is a square (p = 3 mod 4). `is_square` becomes all
 // ones when the result squares back to a.
 Fp sqrt(const Fp& a, std::uint64_t& is_square);

@@ -36,7 +36,7 @@ SmallLogSearch::SmallLogSearch(const Curve& curve, const Point& base, std::uint3
   }
   curve.add(giant_stride_, baby_steps_.back(), base);
   curve.negate(giant_stride_);
-  curve.make_affine(baby_steps_);
+  curve.make_affine_var(baby_steps_);
   curve.make_affine(giant_stride_);
 
   index_.reserve(baby_count_);
@@ -83,7 +83,7 @@ std::uint32_t SmallLogSearch::find(const Point& target) const {
       block.push_back(current);
       curve_.add(current, current, giant_stride_);
     }
-    curve_.make_affine(block);
+    curve_.make_affine_var(block);
     for (std::uint32_t i = 0; i < size; ++i) {
       std::uint32_t step = 0;
       if (matches_baby_step(block[i], step)) {
