@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "group/group.h"
+#include "group/reference_curve.h"
 
 namespace ectally {
 namespace {
@@ -52,6 +53,45 @@ void BM_Decompression(benchmark::State& state) {
   for (auto _ : state) decompress(f.curve, f.p_x.get(), 0, point);
 }
 BENCHMARK(BM_Decompression);
+
+// The same three primitives on OpenSSL's curve code, as every operation ran before: the
+// targets are the ratios to these.
+struct ReferencePrimitives {
+  Primitives ours;
+  reference::ReferenceCurve openssl;
+  EcPointPtr p = openssl.from(ours.p);
+  EcPointPtr q = openssl.from(ours.q);
+  BnPtr secret = BnPtr(BN_new());
+
+  ReferencePrimitives() {
+    unsigned char bytes[40];
+    for (std::size_t i = 0; i < sizeof bytes; ++i)
+      bytes[i] = static_cast<unsigned char>(ours.secret.value().limb[i / 8] >> (8 * (i % 8)));
+    BN_lebin2bn(bytes, sizeof bytes, secret.get());
+    BN_set_flags(secret.get(), BN_FLG_CONSTTIME);
+  }
+};
+
+void BM_ReferenceMultiplyBySecretScalar(benchmark::State& state) {
+  ReferencePrimitives f;
+  EcPointPtr product = f.openssl.new_point();
+  for (auto _ : state) f.openssl.multiply(product.get(), f.p.get(), f.secret.get());
+}
+BENCHMARK(BM_ReferenceMultiplyBySecretScalar);
+
+void BM_ReferencePointAddition(benchmark::State& state) {
+  ReferencePrimitives f;
+  EcPointPtr sum = f.openssl.copy(f.p.get());
+  for (auto _ : state) f.openssl.add(sum.get(), sum.get(), f.q.get());
+}
+BENCHMARK(BM_ReferencePointAddition);
+
+void BM_ReferenceDecompression(benchmark::State& state) {
+  ReferencePrimitives f;
+  EcPointPtr point = f.openssl.new_point();
+  for (auto _ : state) f.openssl.decompress(f.ours.p_x.get(), 0, point.get());
+}
+BENCHMARK(BM_ReferenceDecompression);
 
 void BM_CompressionAndWriting(benchmark::State& state) {
   Primitives f;

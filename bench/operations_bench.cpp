@@ -4,12 +4,16 @@
 #include <sstream>
 
 #include "bench/bench_inputs.h"
+#include "bench/reference_operations.h"
 #include "group/group.h"
 
 namespace ectally {
 namespace {
 
 using bench::ElectionTexts;
+using bench::reference_addec;
+using bench::reference_dec;
+using bench::reference_enc;
 using bench::take;
 
 const ElectionTexts& election() {
@@ -74,6 +78,14 @@ void BM_Enc(benchmark::State& state) {
 }
 BENCHMARK(BM_Enc)->Arg(1)->Arg(4);
 
+void BM_ReferenceEnc(benchmark::State& state) {
+  const auto options = static_cast<int>(state.range(0));
+  for (auto _ : state)
+    benchmark::DoNotOptimize(
+        reference_enc(election().params, election().joint_key, 1, options).size());
+}
+BENCHMARK(BM_ReferenceEnc)->Arg(4);
+
 void BM_AddecOf1000Ballots(benchmark::State& state) {
   const std::string& ballots = thousand_ballots();
   for (auto _ : state) std::free(addec(ballots.c_str(), 4));
@@ -81,11 +93,27 @@ void BM_AddecOf1000Ballots(benchmark::State& state) {
 }
 BENCHMARK(BM_AddecOf1000Ballots)->Unit(benchmark::kMillisecond);
 
+void BM_ReferenceAddecOf1000Ballots(benchmark::State& state) {
+  const std::string& ballots = thousand_ballots();
+  if (reference_addec(ballots, 4) != aggregate()) state.SkipWithError("texts differ");
+  for (auto _ : state) benchmark::DoNotOptimize(reference_addec(ballots, 4).size());
+  state.SetItemsProcessed(state.iterations() * 1000);
+}
+BENCHMARK(BM_ReferenceAddecOf1000Ballots)->Unit(benchmark::kMillisecond);
+
 void BM_DecOf4Options(benchmark::State& state) {
   const std::string& secret = election().secrets[0];
   for (auto _ : state) std::free(dec(secret.c_str(), aggregate().c_str()));
 }
 BENCHMARK(BM_DecOf4Options);
+
+void BM_ReferenceDecOf4Options(benchmark::State& state) {
+  const std::string& secret = election().secrets[0];
+  if (reference_dec(secret, aggregate()) != take(dec(secret.c_str(), aggregate().c_str())))
+    state.SkipWithError("texts differ");
+  for (auto _ : state) benchmark::DoNotOptimize(reference_dec(secret, aggregate()).size());
+}
+BENCHMARK(BM_ReferenceDecOf4Options);
 
 void BM_TallyCountsNear50000(benchmark::State& state) {
   const std::string counts = aggregate_with_counts({49998, 50000, 50001, 50003});

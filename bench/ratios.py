@@ -1,5 +1,7 @@
 #!/usr/bin/env python3
-"""Reads the JSON of one ectally_bench run and prints the cost ratios that the targets bound.
+"""Reads the JSON of one ectally_bench run and prints the cost ratios that the targets bound:
+our arithmetic against the OpenSSL reference, and the operations against the way they ran
+before, all measured in the same run.
 
 Each ratio compares benchmarks of the same run (medians of the repetitions), so it holds up on
 a noisy machine where absolute times do not.
@@ -29,6 +31,15 @@ def main():
     decompress = t["BM_Decompression"]
     add = t["BM_PointAddition"]
     rows = [
+        ("secret k*P, ours / OpenSSL's ladder",
+         mult / t["BM_ReferenceMultiplyBySecretScalar"], 1 / 5),
+        ("decompression, ours / OpenSSL's", decompress / t["BM_ReferenceDecompression"], 1 / 2),
+        ("point addition, ours / OpenSSL's", add / t["BM_ReferencePointAddition"], 1 / 2),
+        ("enc n = 4, new / before", t["BM_Enc/4"] / t["BM_ReferenceEnc/4"], 1 / 4),
+        ("dec of 4 options, new / before", t["BM_DecOf4Options"] / t["BM_ReferenceDecOf4Options"],
+         1 / 4),
+        ("addec ballots per second, new / before (at least)",
+         t["BM_ReferenceAddecOf1000Ballots"] / t["BM_AddecOf1000Ballots"], -1.8),
         ("tally: an unmatched option / linear scan of 100000 candidates",
          t["BM_TallyMatchingNothing"] / 4 / (100000 * t["BM_LinearScanCandidate"]), 1e-4),
         ("addec: per ballot / (8 decompressions + 8 additions)",
@@ -45,10 +56,12 @@ def main():
     print("| target | measured | bound | holds |")
     print("|---|---|---|---|")
     failed = False
+    # A negative bound is a lower bound on the ratio: -1.8 reads "at least 1.8".
     for label, ratio, bound in rows:
-        holds = ratio <= bound
+        holds = ratio >= -bound if bound < 0 else ratio <= bound
         failed |= not holds
-        print(f"| {label} | {ratio:.3g} | {bound:g} | {'yes' if holds else 'NO'} |")
+        shown = f">= {-bound:g}" if bound < 0 else f"{bound:.3g}"
+        print(f"| {label} | {ratio:.3g} | {shown} | {'yes' if holds else 'NO'} |")
     print()
     print(f"linear scan per candidate: {t['BM_LinearScanCandidate'] * 1e6:.1f} us; "
           f"tally gain on an unmatched option: "

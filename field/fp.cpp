@@ -23,25 +23,41 @@ constexpr Exponent sqrt_exponent() {
   return e;
 }
 
-// a^e for a public exponent: 4-bit windows over a table of a^0 .. a^15. The exponent's digits
-// steer the sequence, never a's value, so this is constant-time in a.
+bool bit_of(const Exponent& e, int bit) {
+  const auto position = static_cast<unsigned>(bit);
+  return ((e.limb[position / 64] >> (position % 64)) & 1) != 0;
+}
+
+// a^e for a public exponent, by sliding windows of up to four bits over the odd powers a^1,
+// a^3, ..., a^15. The exponent's bits steer the sequence, never a's value, so this is
+// constant-time in a.
 Fp power(const Fp& a, const Exponent& e) {
-  Fp table[16];
-  table[0] = kOne;
-  table[1] = a;
-  for (std::size_t i = 2; i < 16; ++i) table[i] = mul(table[i - 1], a);
+  constexpr int kWindow = 4;
+  Fp odd[8];
+  odd[0] = a;
+  const Fp a2 = sqr(a);
+  for (std::size_t i = 1; i < 8; ++i) odd[i] = mul(odd[i - 1], a2);
+  int bit = 255;
+  while (bit >= 0 && !bit_of(e, bit)) --bit;
   Fp result = kOne;
   bool started = false;
-  for (int digit_index = 63; digit_index >= 0; --digit_index) {
-    const auto limb = static_cast<std::size_t>(digit_index) / 16;
-    const auto shift = static_cast<unsigned>(digit_index % 16) * 4;
-    const auto digit = static_cast<std::size_t>((e.limb[limb] >> shift) & 15);
-    if (started)
-      for (int s = 0; s < 4; ++s) result = sqr(result);
-    if (digit != 0) {
-      result = started ? mul(result, table[digit]) : table[digit];
-      started = true;
+  while (bit >= 0) {
+    if (!bit_of(e, bit)) {
+      result = sqr(result);
+      --bit;
+      continue;
     }
+    // The longest window of at most four bits from here that ends in a one.
+    int low = bit - kWindow + 1 < 0 ? 0 : bit - kWindow + 1;
+    while (!bit_of(e, low)) ++low;
+    unsigned value = 0;
+    for (int b = bit; b >= low; --b) {
+      value = (value << 1) | (bit_of(e, b) ? 1u : 0u);
+      if (started) result = sqr(result);
+    }
+    result = started ? mul(result, odd[value / 2]) : odd[value / 2];
+    started = true;
+    bit = low - 1;
   }
   return result;
 }
@@ -76,7 +92,7 @@ Fp from_wide_integer(const std::uint64_t (&lo)[4], const std::uint64_t (&hi)[4])
 }
 
 void to_integer(const Fp& a, std::uint64_t (&limbs)[4]) {
-  const Fp plain = mul(a, Fp{{1, 0, 0, 0}});
+  const Fp plain = detail::canonical(mul(a, Fp{{1, 0, 0, 0}}));
   for (std::size_t i = 0; i < 4; ++i) limbs[i] = plain.limb[i];
 }
 
@@ -88,6 +104,82 @@ void to_big_endian(const Fp& a, unsigned char (&bytes)[32]) {
 }
 
 Fp inverse(const Fp& a) { return power(a, inverse_exponent()); }
+
+namespace {
+
+using Integer = std::uint64_t[4];
+
+bool is_even(const Integer& v) { return (v[0] & 1) == 0; }
+
+bool is_one(const Integer& v) { return v[0] == 1 && (v[1] | v[2] | v[3]) == 0; }
+
+bool not_below(const Integer& a, const Integer& b) {
+  for (std::size_t i = 4; i-- > 0;)
+    if (a[i] != b[i]) return a[i] > b[i];
+  return true;
+}
+
+void subtract(Integer& a, const Integer& b) {
+  std::uint64_t borrow = 0;
+  for (std::size_t i = 0; i < 4; ++i) a[i] = detail::sub_borrow(a[i], b[i], borrow);
+}
+
+void halve(Integer& v) {
+  for (std::size_t i = 0; i < 3; ++i) v[i] = (v[i] >> 1) | (v[i + 1] << 63);
+  v[3] >>= 1;
+}
+
+// x / 2 mod p for x below p: an odd x becomes even by adding p (no carry out: p < 2^254).
+void halve_mod_p(Integer& x) {
+  if (!is_even(x)) {
+    std::uint64_t carry = 0;
+    for (std::size_t i = 0; i < 4; ++i) x[i] = detail::add_carry(x[i], kP[i], carry);
+  }
+  halve(x);
+}
+
+// x - y mod p for x, y below p.
+void subtract_mod_p(Integer& x, const Integer& y) {
+  if (!not_below(x, y)) {
+    std::uint64_t carry = 0;
+    for (std::size_t i = 0; i < 4; ++i) x[i] = detail::add_carry(x[i], kP[i], carry);
+  }
+  subtract(x, y);
+}
+
+}  // namespace
+
+Fp inverse_var(const Fp& a) {
+  // On the integer A = aR mod p held: x1 A = u and x2 A = v mod p hold throughout while u
+  // and v shrink, so the x of the one that reaches 1 is A^-1; and A^-1 R^3 R^-1 = a^-1 R.
+  Integer u;
+  const Fp held = detail::canonical(a);
+  for (std::size_t i = 0; i < 4; ++i) u[i] = held.limb[i];
+  if ((u[0] | u[1] | u[2] | u[3]) == 0) return kZero;
+  Integer v = {kP[0], kP[1], kP[2], kP[3]};
+  Integer x1 = {1, 0, 0, 0};
+  Integer x2 = {0, 0, 0, 0};
+  while (!is_one(u) && !is_one(v)) {
+    while (is_even(u)) {
+      halve(u);
+      halve_mod_p(x1);
+    }
+    while (is_even(v)) {
+      halve(v);
+      halve_mod_p(x2);
+    }
+    if (not_below(u, v)) {
+      subtract(u, v);
+      subtract_mod_p(x1, x2);
+    } else {
+      subtract(v, u);
+      subtract_mod_p(x2, x1);
+    }
+  }
+  const Integer& inverse_of_held = is_one(u) ? x1 : x2;
+  return mul(Fp{{inverse_of_held[0], inverse_of_held[1], inverse_of_held[2], inverse_of_held[3]}},
+             kR3);
+}
 
 Fp sqrt(const Fp& a, std::uint64_t& is_square) {
   const Fp root = power(a, sqrt_exponent());

@@ -1,7 +1,9 @@
 #pragma once
 // Integers mod p: four 64-bit limbs in Montgomery form (a is held as aR mod p, R = 2^256),
-// always fully reduced below p. Every function runs in the same time and touches the same
-// memory whatever the values; the only exception is named with the suffix _var and may be given
+// kept below 2p rather than below p: since 4p < R, a Montgomery product of two such values is
+// again below 2p, so no product needs a final subtraction; only comparisons and conversion out
+// bring a value below p. Every function runs in the same time and touches the same
+// memory whatever the values, except those named with the suffix _var, which may be given
 // public values alone.
 
 #include <cstddef>
@@ -40,23 +42,16 @@ constexpr std::uint64_t sub_borrow(std::uint64_t a, std::uint64_t b, std::uint64
   return difference;
 }
 
-// t - m when t >= m, else t; t below 2^256. The difference is taken, and m added back under
-// the borrow's mask: a second carry chain rather than a selection, which compilers keep in
-// registers.
+// t - m when t >= m, else t; t below 2^256. The choice is made with masks, limb by limb.
 constexpr Fp subtract_if_not_below(const std::uint64_t (&t)[4], const std::uint64_t (&m)[4]) {
   std::uint64_t borrow = 0;
-  Fp out{};
-  out.limb[0] = sub_borrow(t[0], m[0], borrow);
-  out.limb[1] = sub_borrow(t[1], m[1], borrow);
-  out.limb[2] = sub_borrow(t[2], m[2], borrow);
-  out.limb[3] = sub_borrow(t[3], m[3], borrow);
-  const std::uint64_t add_back = mask_of(borrow);
-  std::uint64_t carry = 0;
-  out.limb[0] = add_carry(out.limb[0], m[0] & add_back, carry);
-  out.limb[1] = add_carry(out.limb[1], m[1] & add_back, carry);
-  out.limb[2] = add_carry(out.limb[2], m[2] & add_back, carry);
-  out.limb[3] = add_carry(out.limb[3], m[3] & add_back, carry);
-  return out;
+  const std::uint64_t d0 = sub_borrow(t[0], m[0], borrow);
+  const std::uint64_t d1 = sub_borrow(t[1], m[1], borrow);
+  const std::uint64_t d2 = sub_borrow(t[2], m[2], borrow);
+  const std::uint64_t d3 = sub_borrow(t[3], m[3], borrow);
+  const std::uint64_t keep = mask_of(borrow);
+  return Fp{{(t[0] & keep) | (d0 & ~keep), (t[1] & keep) | (d1 & ~keep),
+             (t[2] & keep) | (d2 & ~keep), (t[3] & keep) | (d3 & ~keep)}};
 }
 
 // -p^-1 mod 2^64 by Newton's iteration, each step doubling the correct low bits.
@@ -66,16 +61,23 @@ constexpr std::uint64_t negated_inverse(std::uint64_t odd) {
   return 0 - inverse;
 }
 
+inline constexpr std::uint64_t k2P[4] = {kP[0] << 1, (kP[1] << 1) | (kP[0] >> 63),
+                                         (kP[2] << 1) | (kP[1] >> 63),
+                                         (kP[3] << 1) | (kP[2] >> 63)};
+
 constexpr Fp add_reduced(const Fp& a, const Fp& b) {
-  // Both below p < 2^254: the sum has no carry out of 256 bits.
+  // Both below 2p < 2^255: the sum has no carry out of 256 bits.
   std::uint64_t carry = 0;
   std::uint64_t sum[4] = {};
   sum[0] = add_carry(a.limb[0], b.limb[0], carry);
   sum[1] = add_carry(a.limb[1], b.limb[1], carry);
   sum[2] = add_carry(a.limb[2], b.limb[2], carry);
   sum[3] = add_carry(a.limb[3], b.limb[3], carry);
-  return subtract_if_not_below(sum, kP);
+  return subtract_if_not_below(sum, k2P);
 }
+
+// The one value below p that a value below 2p stands for.
+constexpr Fp canonical(const Fp& a) { return subtract_if_not_below(a.limb, kP); }
 
 // 2^count mod p, by doubling 1 count times.
 constexpr Fp power_of_two(int count) {
@@ -102,14 +104,14 @@ constexpr Fp sub(const Fp& a, const Fp& b) {
                               detail::sub_borrow(a.limb[1], b.limb[1], borrow),
                               detail::sub_borrow(a.limb[2], b.limb[2], borrow),
                               detail::sub_borrow(a.limb[3], b.limb[3], borrow)};
-  // A borrow means a < b: add p back.
+  // A borrow means a < b: add 2p back.
   const std::uint64_t add_back = mask_of(borrow);
   std::uint64_t carry = 0;
   Fp out{};
-  out.limb[0] = detail::add_carry(d[0], kP[0] & add_back, carry);
-  out.limb[1] = detail::add_carry(d[1], kP[1] & add_back, carry);
-  out.limb[2] = detail::add_carry(d[2], kP[2] & add_back, carry);
-  out.limb[3] = detail::add_carry(d[3], kP[3] & add_back, carry);
+  out.limb[0] = detail::add_carry(d[0], detail::k2P[0] & add_back, carry);
+  out.limb[1] = detail::add_carry(d[1], detail::k2P[1] & add_back, carry);
+  out.limb[2] = detail::add_carry(d[2], detail::k2P[2] & add_back, carry);
+  out.limb[3] = detail::add_carry(d[3], detail::k2P[3] & add_back, carry);
   return out;
 }
 
@@ -191,7 +193,7 @@ constexpr Fp mul(const Fp& x, const Fp& y) {
   add_product(c, m3, kP[3]);
   t[2] = detail::next_column(c);
   t[3] = c.c0;  // the result is below 2p < 2^255: four limbs hold it
-  return detail::subtract_if_not_below(t, kP);
+  return Fp{{t[0], t[1], t[2], t[3]}};
 }
 
 namespace detail {
@@ -204,7 +206,8 @@ constexpr std::uint64_t multiply_add(std::uint64_t a, std::uint64_t b, std::uint
   return static_cast<std::uint64_t>(w);
 }
 
-// t R^-1 mod p for a 512-bit t below p 2^256, by four rows that each clear one low limb.
+// t R^-1 mod p, below 2p, for a 512-bit t below p 2^256, by four rows that each clear one
+// low limb.
 constexpr Fp reduce_wide(std::uint64_t (&t)[8]) {
   std::uint64_t top = 0;
   for (std::size_t i = 0; i < 4; ++i) {
@@ -216,8 +219,7 @@ constexpr Fp reduce_wide(std::uint64_t (&t)[8]) {
     t[i + 3] = multiply_add(m, kP[3], t[i + 3], carry);
     t[i + 4] = add_carry(t[i + 4], carry, top);
   }
-  const std::uint64_t r[4] = {t[4], t[5], t[6], t[7]};
-  return subtract_if_not_below(r, kP);
+  return Fp{{t[4], t[5], t[6], t[7]}};
 }
 
 }  // namespace detail
@@ -262,12 +264,15 @@ constexpr Fp select(std::uint64_t mask, const Fp& a, const Fp& b) {
 }
 
 constexpr std::uint64_t is_zero(const Fp& a) {
-  return zero_mask(a.limb[0] | a.limb[1] | a.limb[2] | a.limb[3]);
+  const Fp c = detail::canonical(a);
+  return zero_mask(c.limb[0] | c.limb[1] | c.limb[2] | c.limb[3]);
 }
 
 constexpr std::uint64_t equal(const Fp& a, const Fp& b) {
-  return zero_mask((a.limb[0] ^ b.limb[0]) | (a.limb[1] ^ b.limb[1]) | (a.limb[2] ^ b.limb[2]) |
-                   (a.limb[3] ^ b.limb[3]));
+  const Fp x = detail::canonical(a);
+  const Fp y = detail::canonical(b);
+  return zero_mask((x.limb[0] ^ y.limb[0]) | (x.limb[1] ^ y.limb[1]) | (x.limb[2] ^ y.limb[2]) |
+                   (x.limb[3] ^ y.limb[3]));
 }
 
 // The Montgomery form of an integer below 2^256 given as limbs (reduced mod p first).
@@ -281,6 +286,9 @@ void to_big_endian(const Fp& a, unsigned char (&bytes)[32]);
 
 // a^(p-2) = a^-1 for a != 0 and 0 for a = 0, by a fixed sequence of multiplications.
 Fp inverse(const Fp& a);
+// The same by the binary extended Euclidean algorithm, whose steps follow the value's bits:
+// faster, and for public values only.
+Fp inverse_var(const Fp& a);
 // a^((p+1)/4): a square root of a whenever a is a square (p = 3 mod 4). `is_square` becomes all
 // ones when the result squares back to a.
 Fp sqrt(const Fp& a, std::uint64_t& is_square);

@@ -11,6 +11,27 @@ Fp times_3b(const Fp& a) {
   return add(twice(a2), a2);
 }
 
+template <Fp (*Invert)(const Fp&)>
+void batch_to_affine(G1* points, Fp* scratch, std::size_t count) {
+  if (count == 0) return;
+  // scratch[i] = z_0 ... z_i, with 1 standing in for the z of the point at infinity.
+  Fp product = kOne;
+  for (std::size_t i = 0; i < count; ++i) {
+    product = mul(product, select(is_infinity(points[i]), kOne, points[i].z));
+    scratch[i] = product;
+  }
+  Fp inverse_of_rest = Invert(product);
+  for (std::size_t i = count; i-- > 0;) {
+    G1& point = points[i];
+    const std::uint64_t infinite = is_infinity(point);
+    const Fp z = select(infinite, kOne, point.z);
+    const Fp z_inverse = i > 0 ? mul(inverse_of_rest, scratch[i - 1]) : inverse_of_rest;
+    inverse_of_rest = mul(inverse_of_rest, z);
+    const G1 affine{mul(point.x, z_inverse), mul(point.y, z_inverse), kOne};
+    point = select(infinite, kInfinity, affine);
+  }
+}
+
 }  // namespace
 
 G1 endomorphism(const G1& a) {
@@ -85,23 +106,11 @@ std::uint64_t on_curve_affine(const G1& a) {
 }
 
 void to_affine(G1* points, Fp* scratch, std::size_t count) {
-  if (count == 0) return;
-  // scratch[i] = z_0 ... z_i, with 1 standing in for the z of the point at infinity.
-  Fp product = kOne;
-  for (std::size_t i = 0; i < count; ++i) {
-    product = mul(product, select(is_infinity(points[i]), kOne, points[i].z));
-    scratch[i] = product;
-  }
-  Fp inverse_of_rest = inverse(product);
-  for (std::size_t i = count; i-- > 0;) {
-    G1& point = points[i];
-    const std::uint64_t infinite = is_infinity(point);
-    const Fp z = select(infinite, kOne, point.z);
-    const Fp z_inverse = i > 0 ? mul(inverse_of_rest, scratch[i - 1]) : inverse_of_rest;
-    inverse_of_rest = mul(inverse_of_rest, z);
-    const G1 affine{mul(point.x, z_inverse), mul(point.y, z_inverse), kOne};
-    point = select(infinite, kInfinity, affine);
-  }
+  batch_to_affine<inverse>(points, scratch, count);
+}
+
+void to_affine_var(G1* points, Fp* scratch, std::size_t count) {
+  batch_to_affine<inverse_var>(points, scratch, count);
 }
 
 }  // namespace ectally::field

@@ -47,5 +47,7 @@ std::uint64_t on_curve_affine(const G1& a);
 // Brings `count` points to z = 1 with one shared inversion; the point at infinity stays as
 // it is. `scratch` holds `count` elements.
 void to_affine(G1* points, Fp* scratch, std::size_t count);
+// The same with the variable-time inversion, for public points only.
+void to_affine_var(G1* points, Fp* scratch, std::size_t count);
 
 }  // namespace ectally::field

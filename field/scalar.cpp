@@ -106,14 +106,17 @@ GlvSplit split(const Scalar& k) {
   const std::uint64_t c1[1] = {wide1[4]};
   const std::uint64_t c2[2] = {wide2[4], wide2[5]};
   static constexpr std::uint64_t kA[1] = {kGlvA};
-  const Signed256 whole{{k.limb[0], k.limb[1], k.limb[2], k.limb[3]}};
-  const Signed256 k1 = subtract(subtract(whole, product(c1, kA)), product(c2, kGlvB));
-  const Signed256 k2 = subtract(product(c1, kGlvC), product(c2, kA));
+  Signed256 whole{{k.limb[0], k.limb[1], k.limb[2], k.limb[3]}};
+  Signed256 k1 = subtract(subtract(whole, product(c1, kA)), product(c2, kGlvB));
+  Signed256 k2 = subtract(product(c1, kGlvC), product(c2, kA));
   GlvSplit out{};
   magnitude(k1, out.k1, out.k1_negative);
   magnitude(k2, out.k2, out.k2_negative);
   wipe(wide1, sizeof wide1);
   wipe(wide2, sizeof wide2);
+  wipe(&k1, sizeof k1);
+  wipe(&k2, sizeof k2);
+  wipe(&whole, sizeof whole);
   return out;
 }
 

@@ -1,5 +1,5 @@
 // ectally's own arithmetic against OpenSSL's (the reference) on fuzzed inputs: field products,
-// sums and inverses of any two integers below 2^256, decompression of any x below 2^320 with
+// sums and both inverses of any two integers below 2^256, decompression of any x below 2^320 with
 // any parity, the group law on the points found, and k*P for any k below 2^320.
 #include <openssl/bn.h>
 
@@ -69,6 +69,7 @@ void check_field(const ectally::reference::ReferenceCurve& openssl,
   if (!BN_is_zero(bn_a.get())) {
     BN_mod_inverse(expected.get(), bn_a.get(), p, ctx);
     require(BN_cmp(integer_of(field::inverse(a)).get(), expected.get()) == 0);
+    require(BN_cmp(integer_of(field::inverse_var(a)).get(), expected.get()) == 0);
   }
 }
 

@@ -51,14 +51,27 @@ bool Curve::is_infinity(const Point& point) const { return field::is_infinity(po
 
 void Curve::set_infinity(Point& point) const { point.set(field::kInfinity, false); }
 
-void Curve::make_affine(std::vector<Point>& points) const {
+namespace {
+
+template <void (*ToAffine)(field::G1*, field::Fp*, std::size_t)>
+void batch_to_affine(std::vector<Point>& points) {
   std::vector<field::G1> values;
   values.reserve(points.size());
   for (const Point& point : points) values.push_back(point.value());
   std::vector<field::Fp> scratch(points.size());
-  field::to_affine(values.data(), scratch.data(), values.size());
+  ToAffine(values.data(), scratch.data(), values.size());
   for (std::size_t i = 0; i < points.size(); ++i)
     points[i].set(values[i], field::is_infinity(values[i]) == 0);
+}
+
+}  // namespace
+
+void Curve::make_affine(std::vector<Point>& points) const {
+  batch_to_affine<field::to_affine>(points);
+}
+
+void Curve::make_affine_var(std::vector<Point>& points) const {
+  batch_to_affine<field::to_affine_var>(points);
 }
 
 void Curve::make_affine(Point& point) const {

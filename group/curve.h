@@ -62,6 +62,8 @@ class Curve {
   // Converts all points to affine form with one shared field inversion.
   void make_affine(std::vector<Point>& points) const;
   void make_affine(Point& point) const;
+  // The same with a variable-time inversion, for points that are public: the tally's search.
+  void make_affine_var(std::vector<Point>& points) const;
 
   // Uniform in [2^255, 2^256), by rejection; never reduced mod n.
   SecretScalar random_scalar();

@@ -9,11 +9,12 @@
 namespace ectally {
 namespace {
 
-// x as a field element: x = lo + 2^256 hi for every x read from text (below 2^300); a larger
-// or negative BIGNUM from elsewhere is reduced by OpenSSL first.
+// x as a field element. Every x read from text is below 2^300: lo + 2^256 hi with hi below
+// 2^44 < p, and hi = 0 for every x that was written. A larger or negative BIGNUM from elsewhere
+// is reduced by OpenSSL first.
 field::Fp field_element(const BIGNUM* x) {
-  std::array<unsigned char, 64> bytes{};
-  if (BN_is_negative(x) || BN_num_bytes(x) > 64) {
+  std::array<unsigned char, 40> bytes{};
+  if (BN_is_negative(x) || BN_num_bytes(x) > static_cast<int>(bytes.size())) {
     BnPtr reduced(BN_new());
     BnPtr p(BN_new());
     BnCtxPtr ctx(BN_CTX_new());
@@ -22,22 +23,16 @@ field::Fp field_element(const BIGNUM* x) {
       p_bytes[i] = static_cast<unsigned char>(field::kP[i / 8] >> (8 * (i % 8)));
     check_alloc(reduced && p && ctx && BN_lebin2bn(p_bytes.data(), 32, p.get()) &&
                     BN_nnmod(reduced.get(), x, p.get(), ctx.get()) &&
-                    BN_bn2lebinpad(reduced.get(), bytes.data(), 64) == 64,
+                    BN_bn2lebinpad(reduced.get(), bytes.data(), 40) == 40,
                 "epoint_set");
   } else {
-    check_alloc(BN_bn2lebinpad(x, bytes.data(), 64) == 64, "epoint_set");
+    check_alloc(BN_bn2lebinpad(x, bytes.data(), 40) == 40, "epoint_set");
   }
   std::uint64_t lo[4] = {};
   std::uint64_t hi[4] = {};
-  for (std::size_t i = 0; i < 32; ++i) {
-    lo[i / 8] |= std::uint64_t{bytes[i]} << (8 * (i % 8));
-    hi[i / 8] |= std::uint64_t{bytes[32 + i]} << (8 * (i % 8));
-  }
-  // hi is below 2^44 for every x read from text; a larger one is brought below p first.
-  const field::Fp hi_reduced = field::from_integer(hi);
-  std::uint64_t hi_limbs[4];
-  field::to_integer(hi_reduced, hi_limbs);
-  return field::from_wide_integer(lo, hi_limbs);
+  for (std::size_t i = 0; i < 32; ++i) lo[i / 8] |= std::uint64_t{bytes[i]} << (8 * (i % 8));
+  for (std::size_t i = 32; i < 40; ++i) hi[0] |= std::uint64_t{bytes[i]} << (8 * (i - 32));
+  return hi[0] == 0 ? field::from_integer(lo) : field::from_wide_integer(lo, hi);
 }
 
 }  // namespace

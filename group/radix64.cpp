@@ -47,64 +47,6 @@ void append_digits(Text& out, const unsigned char* bytes, std::size_t size) {
 constexpr std::size_t kValueBytes = (kValueDigits * 6 + 7) / 8;  // 38 bytes hold 300 bits
 
 // Reads the whole of `text` into the little-endian bytes of its value.
-void read_value(std::string_view text, std::array<unsigned char, kValueBytes>& little_endian);
-
-}  // namespace
-
-void append_radix64(Text& out, const BIGNUM* value) {
-  const int bytes = BN_num_bytes(value);
-  if (bytes == 0) return;
-  // The leading zero bytes give the leading "A" pad; the digit count is then a multiple of 4.
-  const std::size_t padded = (static_cast<std::size_t>(bytes) + 2) / 3 * 3;
-  std::vector<unsigned char, WipingAllocator<unsigned char>> big_endian(padded);
-  Wiped<decltype(big_endian)> wipe(big_endian);
-  check_alloc(BN_bn2binpad(value, big_endian.data(), static_cast<int>(padded)) >= 0, "cotstr");
-  append_digits(out, big_endian.data(), padded);
-}
-
-void append_radix64(Text& out, const unsigned char* big_endian, std::size_t size) {
-  std::size_t first = 0;
-  while (first < size && big_endian[first] == 0) ++first;
-  if (first == size) return;
-  const std::size_t significant = size - first;
-  const std::size_t padded = (significant + 2) / 3 * 3;
-  std::array<unsigned char, 48> digits_bytes{};
-  check_alloc(padded <= digits_bytes.size(), "cotstr");
-  for (std::size_t i = 0; i < significant; ++i)
-    digits_bytes[padded - significant + i] = big_endian[first + i];
-  append_digits(out, digits_bytes.data(), padded);
-}
-
-void append_secret_radix64(Text& out, const SecretScalar& scalar) {
-  // A random scalar has exactly 256 bits: 33 bytes with one zero byte in front, 44 digits.
-  std::array<unsigned char, 33> big_endian{};
-  Wiped<decltype(big_endian)> wipe(big_endian);
-  for (std::size_t i = 0; i < 32; ++i)
-    big_endian[32 - i] = static_cast<unsigned char>(scalar.value().limb[i / 8] >> (8 * (i % 8)));
-  append_digits(out, big_endian.data(), big_endian.size());
-}
-
-void read_radix64(std::string_view text, BIGNUM* into) {
-  std::array<unsigned char, kValueBytes> little_endian{};
-  Wiped<decltype(little_endian)> wipe_bytes(little_endian);
-  read_value(text, little_endian);
-  check_alloc(
-      BN_lebin2bn(little_endian.data(), static_cast<int>(little_endian.size()), into) != nullptr,
-      "cinstr");
-}
-
-void read_radix64(std::string_view text, SecretScalar& into) {
-  std::array<unsigned char, kValueBytes> little_endian{};
-  Wiped<decltype(little_endian)> wipe_bytes(little_endian);
-  read_value(text, little_endian);
-  field::WideScalar& value = into.value();
-  for (auto& limb : value.limb) limb = 0;
-  for (std::size_t i = 0; i < little_endian.size(); ++i)
-    value.limb[i / 8] |= std::uint64_t{little_endian[i]} << (8 * (i % 8));
-}
-
-namespace {
-
 void read_value(std::string_view text, std::array<unsigned char, kValueBytes>& little_endian) {
   // digits[j - 1] holds digit position j, position 1 being the least significant.
   std::array<unsigned char, kMaxDigitPositions> digits{};
@@ -164,5 +106,57 @@ void read_value(std::string_view text, std::array<unsigned char, kValueBytes>& l
 }
 
 }  // namespace
+
+void append_radix64(Text& out, const BIGNUM* value) {
+  const int bytes = BN_num_bytes(value);
+  if (bytes == 0) return;
+  // The leading zero bytes give the leading "A" pad; the digit count is then a multiple of 4.
+  const std::size_t padded = (static_cast<std::size_t>(bytes) + 2) / 3 * 3;
+  std::vector<unsigned char, WipingAllocator<unsigned char>> big_endian(padded);
+  Wiped<decltype(big_endian)> wipe(big_endian);
+  check_alloc(BN_bn2binpad(value, big_endian.data(), static_cast<int>(padded)) >= 0, "cotstr");
+  append_digits(out, big_endian.data(), padded);
+}
+
+void append_radix64(Text& out, const unsigned char* big_endian, std::size_t size) {
+  std::size_t first = 0;
+  while (first < size && big_endian[first] == 0) ++first;
+  if (first == size) return;
+  const std::size_t significant = size - first;
+  const std::size_t padded = (significant + 2) / 3 * 3;
+  std::array<unsigned char, 48> digits_bytes{};
+  check_alloc(padded <= digits_bytes.size(), "cotstr");
+  for (std::size_t i = 0; i < significant; ++i)
+    digits_bytes[padded - significant + i] = big_endian[first + i];
+  append_digits(out, digits_bytes.data(), padded);
+}
+
+void append_secret_radix64(Text& out, const SecretScalar& scalar) {
+  // A random scalar has exactly 256 bits: 33 bytes with one zero byte in front, 44 digits.
+  std::array<unsigned char, 33> big_endian{};
+  Wiped<decltype(big_endian)> wipe(big_endian);
+  for (std::size_t i = 0; i < 32; ++i)
+    big_endian[32 - i] = static_cast<unsigned char>(scalar.value().limb[i / 8] >> (8 * (i % 8)));
+  append_digits(out, big_endian.data(), big_endian.size());
+}
+
+void read_radix64(std::string_view text, BIGNUM* into) {
+  std::array<unsigned char, kValueBytes> little_endian{};
+  Wiped<decltype(little_endian)> wipe_bytes(little_endian);
+  read_value(text, little_endian);
+  check_alloc(
+      BN_lebin2bn(little_endian.data(), static_cast<int>(little_endian.size()), into) != nullptr,
+      "cinstr");
+}
+
+void read_radix64(std::string_view text, SecretScalar& into) {
+  std::array<unsigned char, kValueBytes> little_endian{};
+  Wiped<decltype(little_endian)> wipe_bytes(little_endian);
+  read_value(text, little_endian);
+  field::WideScalar& value = into.value();
+  for (auto& limb : value.limb) limb = 0;
+  for (std::size_t i = 0; i < little_endian.size(); ++i)
+    value.limb[i / 8] |= std::uint64_t{little_endian[i]} << (8 * (i % 8));
+}
 
 }  // namespace ectally

@@ -45,7 +45,7 @@ SmallLogSearch::SmallLogSearch(const Curve& curve, const Point& base, std::uint6
       block.push_back(step);
       curve.add(step, step, base);
     }
-    curve.make_affine(block);
+    curve.make_affine_var(block);
     for (std::uint32_t i = 0; i < size; ++i) index_.push_back({key(block[i]), first + i});
   }
   std::sort(index_.begin(), index_.end());
@@ -98,7 +98,7 @@ std::uint64_t SmallLogSearch::find(const Point& target) const {
       block.push_back(current);
       curve_.add(current, current, giant_stride_);
     }
-    curve_.make_affine(block);
+    curve_.make_affine_var(block);
     for (std::uint32_t i = 0; i < size; ++i) {
       std::uint32_t step = 0;
       if (matches_baby_step(block[i], step)) {

@@ -4,7 +4,6 @@
 
 #include <set>
 
-#include "field/scalar.h"
 #include "group/point_codec.h"
 #include "group/radix64.h"
 #include "group/reference_curve.h"
@@ -148,28 +147,6 @@ TEST_F(CurveTest, GroupLaw) {
   EXPECT_TRUE(curve.equal(infinity, Point(curve)));
   EXPECT_FALSE(curve.equal(infinity, p));
   EXPECT_FALSE(curve.equal(p, q));
-}
-
-TEST_F(CurveTest, ConstantTimeReductionAgreesWithDivision) {
-  std::vector<BnPtr> values;
-  for (const char* hex :
-       {"0", "1", "2523648240000001ba344d8000000007ff9f800000000010a10000000000000c",
-        "2523648240000001ba344d8000000007ff9f800000000010a10000000000000d",
-        "ffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff"})
-    values.push_back(bn_hex(hex));
-  for (int bits : {64, 253, 254, 255, 256, 299, 300, 319, 320}) {
-    values.emplace_back(BN_new());
-    BN_rand(values.back().get(), bits, BN_RAND_TOP_ONE, BN_RAND_BOTTOM_ANY);
-  }
-  for (const BnPtr& value : values) {
-    SCOPED_TRACE(to_hex(value.get()));
-    BnPtr expected(BN_new());
-    BN_nnmod(expected.get(), value.get(), openssl.order(), openssl.bn_ctx());
-    const field::Scalar reduced = field::reduce(testing::from_bn(value.get()).value());
-    std::uint64_t limbs[4];
-    testing::to_limbs(expected.get(), limbs);
-    for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(reduced.limb[i], limbs[i]) << i;
-  }
 }
 
 TEST_F(CurveTest, BatchAffineConversionKeepsEveryPointAndTheInfinity) {

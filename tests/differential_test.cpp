@@ -1,5 +1,5 @@
-// The group layer against a second computation: the constant-time ladder against a plain
-// double-and-add, and decompression against compression, for random points and scalars.
+// The group layer against a second computation: the constant-time multiplication against a
+// plain double-and-add, and decompression against compression, for random points and scalars.
 #include <gtest/gtest.h>
 #include <openssl/rand.h>
 

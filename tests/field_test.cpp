@@ -106,9 +106,13 @@ TEST_F(FieldTest, ArithmeticAgreesWithOpenSsl) {
     EXPECT_EQ(to_hex(integer_of(field::sqr(fa)).get()), to_hex(expected.get()));
     BN_mod_sub(expected.get(), p.get(), a.get(), p.get(), ctx.get());
     EXPECT_EQ(to_hex(integer_of(field::neg(fa)).get()), to_hex(expected.get()));
-    if (!BN_is_zero(a.get())) {
+    if (BN_is_zero(a.get())) {
+      EXPECT_NE(field::is_zero(field::inverse(fa)), 0u);
+      EXPECT_NE(field::is_zero(field::inverse_var(fa)), 0u);
+    } else {
       BN_mod_inverse(expected.get(), a.get(), p.get(), ctx.get());
       EXPECT_EQ(to_hex(integer_of(field::inverse(fa)).get()), to_hex(expected.get()));
+      EXPECT_EQ(to_hex(integer_of(field::inverse_var(fa)).get()), to_hex(expected.get()));
     }
     for (const BnPtr& b : values) {
       const Fp fb = element(b.get());

@@ -54,8 +54,10 @@ TEST_F(G1Test, DecompressionAgreesForEveryKindOfX) {
         "2523648240000001ba344d80000000086121000000000013a700000000000013",
         "2523648240000001ba344d80000000086121000000000013a700000000000014",
         "4a46c9048000000374689b0000000010c2420000000000274e00000000000029",
-        // the largest value a text can hold, 2^300 - 1
-        "fffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff"})
+        // the largest value a text can hold, 2^300 - 1, and 2^400 + 5 from elsewhere
+        "fffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff",
+        "100000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
+        "00000000005"})
     xs.push_back(bn_hex(hex));
   for (int i = 0; i < 64; ++i) xs.push_back(random_below_2_to(i % 2 == 0 ? 254 : 300));
   int found = 0, missing = 0;
@@ -136,9 +138,12 @@ TEST_F(G1Test, BatchAffineConversionKeepsEveryPoint) {
     expected.push_back(openssl.from(points.back()));
     curve.add(running, running, base);
   }
+  std::vector<Point> public_points = points;
   curve.make_affine(points);
+  curve.make_affine_var(public_points);
   for (std::size_t i = 0; i < points.size(); ++i) {
     EXPECT_TRUE(same(points[i], expected[i].get())) << i;
+    EXPECT_TRUE(same(public_points[i], expected[i].get())) << i;
     EXPECT_EQ(points[i].is_affine(), !curve.is_infinity(points[i]));
   }
 }
