@@ -49,6 +49,7 @@ import operator
 import os
 import re
 import sys
+import warnings
 from typing import Any, Iterable, Iterator, List, Optional, Sequence, Tuple, Union
 
 from .. import _calls
@@ -348,9 +349,12 @@ def _local_client(workers: Optional[int]) -> Iterator[Any]:
     one process per core keeps each worker's memory its own)."""
     import distributed
 
-    with distributed.LocalCluster(n_workers=workers or _cpus(), threads_per_worker=1,
-                                  processes=True, dashboard_address=None) as cluster, \
-            distributed.Client(cluster) as client:
+    with warnings.catch_warnings():
+        # The scheduler's HTTP endpoint moves to a free port when 8787 is taken: nothing to say.
+        warnings.filterwarnings("ignore", "Port .* is already in use", UserWarning)
+        cluster = distributed.LocalCluster(n_workers=workers or _cpus(), threads_per_worker=1,
+                                           processes=True, dashboard_address=None)
+    with cluster, distributed.Client(cluster) as client:
         yield client
 
 
