@@ -134,10 +134,13 @@ def test_a_part_of_a_file_that_changed_is_refused(pool, tmp_path):
         distributed_tally.aggregate_part(path, OPTIONS, *parts[0], size, mtime_ns)
 
 
-@pytest.mark.parametrize("option_count", [0, -3])
-def test_an_option_count_below_one_is_refused(tmp_path, option_count):
-    with pytest.raises(ectally.ArgumentError):
-        distributed_tally.aggregate([str(tmp_path / "none.txt")], option_count)
+@pytest.mark.parametrize("option_count, block_bytes, fan_in, named", [
+    (0, None, 8, "option_count"), (-3, None, 8, "option_count"),
+    (OPTIONS, -1, 8, "block_bytes"), (OPTIONS, None, 1, "fan_in")])
+def test_an_argument_out_of_range_is_refused(tmp_path, option_count, block_bytes, fan_in, named):
+    with pytest.raises(ectally.ArgumentError, match=named):
+        distributed_tally.aggregate([str(tmp_path / "none.txt")], option_count,
+                                    block_bytes=block_bytes, fan_in=fan_in)
 
 
 # On a local cluster ------------------------------------------------------------------------

@@ -49,6 +49,7 @@ import operator
 import os
 import re
 import sys
+import uuid
 import warnings
 from typing import Any, Iterable, Iterator, List, Optional, Sequence, Tuple, Union
 
@@ -267,9 +268,10 @@ def _run(client: Any, files: List[str], option_count: int, block_bytes: Optional
     import distributed
     from dask.base import tokenize
 
+    # A plan is made afresh by every call: it reads the file's size and time as they are now.
+    run = uuid.uuid4().hex
     plan_futures = [client.submit(_plan, path, option_count, block_bytes,
-                                  key=f"ectally-plan-{tokenize(path, option_count, block_bytes)}",
-                                  pure=False)
+                                  key=f"ectally-plan-{tokenize(path, option_count, run)}")
                     for path in files]
     plans = client.gather(plan_futures)
     del plan_futures
@@ -318,6 +320,8 @@ def aggregate(paths_or_globs: Union[PathLike, Iterable[PathLike]], option_count:
     module's description). Raises InfinityError when no file holds a ballot, and the
     library's error of the first part that fails otherwise."""
     count, _ = _ballot_tokens(option_count)
+    if block_bytes is not None and operator.index(block_bytes) < 0:
+        raise ArgumentError(f"block_bytes: {block_bytes} is negative", Status.ARGUMENT)
     if operator.index(fan_in) < 2:
         raise ArgumentError(f"fan_in: {fan_in} is fewer than 2", Status.ARGUMENT)
     files = expand_paths(paths_or_globs)
