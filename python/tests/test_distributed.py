@@ -244,11 +244,22 @@ def command_line_aggregate(ballot_files):
                           capture_output=True, check=True).stdout
 
 
-@pytest.mark.parametrize("options", [["--workers", "2"], ["--workers", "3", "--progress",
-                                                         "--block-bytes", "4000"]])
-def test_the_command_line_prints_what_ectally_addec_prints(ballot_files, command_line_aggregate,
-                                                           options):
+# (name, options made from the running cluster's client)
+COMMAND_LINES = [
+    ("a local cluster", lambda client: ["--workers", "2"]),
+    ("parts of a few ballots, with a progress bar",
+     lambda client: ["--workers", "3", "--progress", "--block-bytes", "4000"]),
+    ("a running scheduler", lambda client: ["--scheduler", client.scheduler.address,
+                                            "--no-progress"]),
+]
+
+
+@pytest.mark.parametrize("make_options", [c[1] for c in COMMAND_LINES],
+                         ids=[c[0] for c in COMMAND_LINES])
+def test_the_command_line_prints_what_ectally_addec_prints(client, ballot_files,
+                                                           command_line_aggregate, make_options):
     paths, _ = ballot_files
+    options = make_options(client)
     run = command_line(*options, *paths, str(OPTIONS))
     assert run.returncode == 0, run.stderr.decode()
     assert run.stdout == command_line_aggregate
