@@ -377,8 +377,8 @@ def _parser() -> argparse.ArgumentParser:
         description="Aggregates the ballots of many files on a Dask cluster and prints the "
                     "aggregate as `ectally addec` does (no line feed after it).",
         epilog="Exit status: 0 with the aggregate on standard output; 1 for a wrong command "
-               "line or a file that cannot be read; 2 for a library error (also when no file "
-               "holds a ballot), its report on standard error.")
+               "line, a file that cannot be read or a scheduler out of reach; 2 for a library "
+               "error (also when no file holds a ballot), its report on standard error.")
     parser.add_argument("--scheduler", metavar="ADDRESS",
                         help="a running Dask scheduler (tcp://HOST:PORT); by default a local "
                              "cluster is made")
