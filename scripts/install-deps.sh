@@ -6,7 +6,7 @@ set -euo pipefail
 # python3 runs the allocation failure sweep; pkg-config, man-db and file serve the install
 # tests: the pkg-config host, the manual page, and CPack's search for the binaries whose
 # libraries the Debian package depends on.
-packages=(build-essential cmake libssl-dev libgtest-dev python3 pkg-config man-db file python3-pytest python3-pip python3-setuptools python3-wheel "$@")
+packages=(build-essential cmake libssl-dev libgtest-dev python3 pkg-config man-db file python3-pytest python3-pip python3-setuptools python3-wheel python3-distributed python3-dask "$@")
 
 missing=()
 for package in "${packages[@]}"; do

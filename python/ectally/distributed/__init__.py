@@ -1,0 +1,444 @@
+"""Aggregating ballot files across machines with Dask's distributed scheduler.
+
+    import ectally.distributed
+    aggregate = ectally.distributed.aggregate(["region-*.txt", "late/*.txt"], 4)
+
+Every file is one part, or, when it is larger than ``block_bytes``, several parts of whole
+ballots. One Dask task per part streams it through the library's addec (in constant memory);
+a tree of addec tasks then adds the partial aggregates, ``fan_in`` at a time, into the
+aggregate text, which is what ``ectally addec`` prints for the same ballots.
+
+Each file is read as one text, by the library's rules: its aggregate is what
+``ectally addec @FILE N`` prints for it, and the aggregate of all files is the sum of theirs.
+A file that holds whole ballots only (a multiple of 4*N tokens) therefore gives the same
+aggregate as the concatenation of all files through ``ectally.addec``; a file that ends
+mid-ballot has its last ballot completed from its own last tokens, never from another file's.
+
+Exactly once. A part is never counted twice, however often its task runs:
+
+- Every part has a key that names exactly what it reads: the file, the byte range of its
+  ballots, the option count, and the file's size and modification time. Its task is a pure
+  function of these (it refuses a file that changed since the parts were planned), so any run
+  of it gives the same partial aggregate, byte for byte.
+- Nothing is added up outside the task graph: no counter, no shared state, no side effect.
+  The only additions are the sum tasks, and each sum task takes as its inputs the results of
+  a fixed list of keys.
+- Dask's scheduler holds at most one result per key. When a worker dies, the results it held
+  are forgotten and the tasks of those keys run again where they are still needed; a task
+  that ran on the lost worker and on another (a retry, or work stolen at the wrong moment)
+  still yields one result for its key. A sum task therefore receives exactly one value per
+  key it depends on: every part is added once, and the final aggregate is the same whether
+  workers died or not.
+
+A file named twice (by two globs, or by a path and a glob) is aggregated once. A part with no
+ballot (an empty file, or only white space) contributes nothing. When no file holds any
+ballot, aggregate() raises ectally.InfinityError: the aggregate of no ballots is n pairs of
+the point at infinity, which has no text that the library reads back.
+
+Dask is needed only to run aggregate() and the command line (Debian: python3-distributed,
+python3-dask); ballot_blocks() and aggregate_part() need the library alone.
+"""
+
+from __future__ import annotations
+
+import argparse
+import contextlib
+import glob
+import io
+import operator
+import os
+import re
+import sys
+import uuid
+import warnings
+from typing import Any, Iterable, Iterator, List, Optional, Sequence, Tuple, Union
+
+from .. import _calls
+from .._errors import ArgumentError, Error, InfinityError, ReadError, Status
+
+__all__ = ["aggregate", "ballot_blocks", "aggregate_part", "expand_paths", "main",
+           "BLOCK_BYTES", "FAN_IN"]
+
+#: Files larger than this are cut into parts of about this size (32 MiB: some 90000 ballots of
+#: four options, about 12 s of addec on one core).
+BLOCK_BYTES = 32 * 1024 * 1024
+#: How many partial aggregates one sum task adds.
+FAN_IN = 8
+
+PathLike = Union[str, "os.PathLike[str]"]
+
+# The library's white space: space, tab, line feed, vertical tab, form feed, carriage return.
+_WHITE = b" \t\n\x0b\x0c\r"
+_TOKEN = re.compile(rb"[^ \t\n\x0b\x0c\r]+")
+_SCAN_BYTES = 1024 * 1024
+_READ_BYTES = 64 * 1024
+
+
+# Parts of whole ballots ---------------------------------------------------------------------
+
+
+def _ballot_tokens(option_count: Any) -> Tuple[int, int]:
+    count = operator.index(option_count)
+    if not 1 <= count <= 2**31 - 1:
+        raise ArgumentError(f"option_count: {count} is not a number of options (1 or more)",
+                            Status.ARGUMENT)
+    return count, 4 * count
+
+
+def _boundaries(file: Any, ballot_tokens: int, step: int,
+                scan_bytes: int) -> Tuple[int, int, List[int]]:
+    """Scans a binary file once: its length, its token count, and the offsets where a part may
+    start. A part starts at the first token of a ballot (a token whose index is a multiple of
+    ballot_tokens, never the first) lying at least `step` bytes after the previous start, and
+    only where at least one whole ballot follows: the last part of a file then opens with a
+    whole ballot, so a short last ballot is completed from the same tokens as in the whole
+    file."""
+    starts: List[Tuple[int, int]] = []  # (offset, token index)
+    target = step
+    tokens = 0  # tokens that start before the chunk at hand
+    base = 0
+    inside = False  # the previous chunk ended inside a token
+    while True:
+        chunk = file.read(scan_bytes)
+        if not chunk:
+            break
+        if base + len(chunk) > target:
+            for match in _TOKEN.finditer(chunk):
+                if match.start() == 0 and inside:
+                    continue  # the rest of a token counted in the previous chunk
+                offset = base + match.start()
+                if offset >= target and tokens and tokens % ballot_tokens == 0:
+                    starts.append((offset, tokens))
+                    target = offset + step
+                tokens += 1
+        else:
+            tokens += len(chunk.split()) - (1 if inside and chunk[0] not in _WHITE else 0)
+        inside = chunk[-1] not in _WHITE
+        base += len(chunk)
+    return base, tokens, [offset for offset, index in starts if index + ballot_tokens <= tokens]
+
+
+def ballot_blocks(path: PathLike, option_count: int, block_bytes: Optional[int] = BLOCK_BYTES,
+                  *, scan_bytes: int = _SCAN_BYTES) -> List[Tuple[int, int]]:
+    """The parts of a file as byte ranges [start, end): the whole file when it is no larger
+    than block_bytes (or block_bytes is None or 0), otherwise parts of about equal size, each
+    of a whole number of ballots (4 * option_count tokens each), the last one with whatever
+    follows its ballots. An empty file has no part. The aggregates of the parts add up to the
+    aggregate of the file."""
+    return _plan(os.fspath(path), option_count, block_bytes, scan_bytes)[2]
+
+
+def _plan(path: str, option_count: int, block_bytes: Optional[int],
+          scan_bytes: int = _SCAN_BYTES) -> Tuple[int, int, List[Tuple[int, int]]]:
+    """A file's size, modification time and parts: the plan of its tasks."""
+    _, ballot_tokens = _ballot_tokens(option_count)
+    with open(path, "rb") as file:
+        status = os.fstat(file.fileno())
+        size = status.st_size
+        starts: List[int] = []
+        if block_bytes and size > block_bytes:
+            blocks = -(-size // block_bytes)
+            length, _, starts = _boundaries(file, ballot_tokens, -(-size // blocks), scan_bytes)
+            if length != size:
+                raise ReadError(f"{path}: changed while its parts were planned ({size} bytes,"
+                                f" then {length})", Status.READ)
+    if size == 0:
+        return size, status.st_mtime_ns, []
+    offsets = [0] + starts + [size]
+    return size, status.st_mtime_ns, list(zip(offsets, offsets[1:]))
+
+
+class _Range(io.RawIOBase):
+    """The bytes [start, end) of an open binary file, read from where the file stands; white
+    space before the first token may be passed over (it changes no reading)."""
+
+    def __init__(self, file: Any, start: int, end: int, name: str) -> None:
+        super().__init__()
+        self._file = file
+        self._left = end - start
+        self._head = memoryview(b"")
+        self._name = name
+
+    def readable(self) -> bool:
+        return True
+
+    def _raw(self, size: int) -> bytes:
+        data = self._file.read(min(size, self._left))
+        if len(data) == 0 and self._left > 0:
+            raise OSError(f"{self._name}: the file ended {self._left} bytes early")
+        self._left -= len(data)
+        return data
+
+    def holds_token(self) -> bool:
+        """Whether any token is left; white space before it is dropped on the way."""
+        while self._left > 0:
+            data = self._raw(_READ_BYTES).lstrip(_WHITE)
+            if data:
+                self._head = memoryview(data)
+                return True
+        return bool(self._head)
+
+    def readinto(self, buffer: Any) -> int:
+        if not self._head:
+            if self._left <= 0:
+                return 0
+            self._head = memoryview(self._raw(len(buffer)))
+        count = min(len(buffer), len(self._head))
+        buffer[:count] = self._head[:count]
+        self._head = self._head[count:]
+        return count
+
+
+def aggregate_part(path: PathLike, option_count: int, start: int = 0,
+                   end: Optional[int] = None, size: Optional[int] = None,
+                   mtime_ns: Optional[int] = None) -> Optional[str]:
+    """The aggregate of the bytes [start, end) of a file (to its end by default), streamed
+    through the library's addec; None when they hold no token. With size and mtime_ns, a file
+    whose size or modification time differ is refused with ReadError: a part's result must not
+    depend on when its task runs."""
+    name = os.fspath(path)
+    with open(name, "rb") as file:
+        status = os.fstat(file.fileno())
+        if (size is not None and status.st_size != size) or (
+                mtime_ns is not None and status.st_mtime_ns != mtime_ns):
+            raise ReadError(f"{name}: changed since the aggregation began", Status.READ)
+        stop = status.st_size if end is None else end
+        file.seek(start)
+        part = _Range(file, start, stop, name)
+        if not part.holds_token():
+            return None
+        return _calls.addec(part, option_count)
+
+
+def _sum(option_count: int, *aggregates: Optional[str]) -> Optional[str]:
+    """The sum of partial aggregates; None for parts that held no ballot."""
+    present = [text for text in aggregates if text is not None]
+    if len(present) <= 1:
+        return present[0] if present else None
+    return _calls.addec(present, option_count)
+
+
+# The task graph -----------------------------------------------------------------------------
+
+
+def expand_paths(paths_or_globs: Union[PathLike, Iterable[PathLike]]) -> List[str]:
+    """The files named: a path or a glob, or an iterable of them. A glob is expanded here, in
+    sorted order, and must match a file; a path that names no file is left for the task that
+    opens it to report. A file named twice counts once."""
+    if isinstance(paths_or_globs, (str, os.PathLike)):
+        paths_or_globs = [paths_or_globs]
+    files: List[str] = []
+    seen = set()
+    for item in paths_or_globs:
+        name = os.fspath(item)
+        if glob.has_magic(name):
+            matches = sorted(path for path in glob.glob(name) if not os.path.isdir(path))
+            if not matches:
+                raise FileNotFoundError(f"{name}: no file matches")
+        else:
+            matches = [name]
+        for path in matches:
+            real = os.path.realpath(path)
+            if real not in seen:
+                seen.add(real)
+                files.append(real)
+    return files
+
+
+def _groups(items: Sequence[Any], size: int) -> Iterator[Sequence[Any]]:
+    for first in range(0, len(items), size):
+        yield items[first:first + size]
+
+
+def _no_ballots(files: Sequence[str], option_count: int) -> InfinityError:
+    return InfinityError(
+        f"no ballot in any of the {len(files)} files: the aggregate of no ballots is {option_count}"
+        " pairs of the point at infinity, which has no text that can be read back",
+        Status.INFINITY)
+
+
+def _show_progress(progress: Optional[bool]) -> bool:
+    if progress is None:
+        return sys.stderr.isatty()
+    return bool(progress)
+
+
+def _run(client: Any, files: List[str], option_count: int, block_bytes: Optional[int],
+         fan_in: int, progress: bool) -> str:
+    import distributed
+    from dask.base import tokenize
+
+    # A plan is made afresh by every call: it reads the file's size and time as they are now.
+    run = uuid.uuid4().hex
+    plan_futures = [client.submit(_plan, path, option_count, block_bytes,
+                                  key=f"ectally-plan-{tokenize(path, option_count, run)}")
+                    for path in files]
+    plans = client.gather(plan_futures)
+    del plan_futures
+
+    level = []
+    for path, (size, mtime_ns, ranges) in zip(files, plans):
+        for start, end in ranges:
+            key = f"ectally-part-{tokenize(path, option_count, start, end, size, mtime_ns)}"
+            level.append(client.submit(aggregate_part, path, option_count, start, end, size,
+                                       mtime_ns, key=key))
+    every = list(level)
+    while len(level) > 1:
+        above = []
+        for group in _groups(level, fan_in):
+            if len(group) == 1:
+                above.append(group[0])
+                continue
+            key = f"ectally-sum-{tokenize(option_count, [future.key for future in group])}"
+            above.append(client.submit(_sum, option_count, *group, key=key))
+            every.append(above[-1])
+        level = above
+    if progress and every:
+        # Dask draws its bar on standard output, which belongs to the aggregate.
+        with contextlib.redirect_stdout(sys.stderr):
+            distributed.progress(every)
+    result = level[0].result() if level else None
+    if result is None:
+        raise _no_ballots(files, option_count)
+    return result
+
+
+def aggregate(paths_or_globs: Union[PathLike, Iterable[PathLike]], option_count: int,
+              client: Any = None, *, block_bytes: Optional[int] = BLOCK_BYTES,
+              fan_in: int = FAN_IN, progress: Optional[bool] = None) -> str:
+    """The aggregate of the ballots in the files named (paths or globs), computed on a Dask
+    cluster: one task per part (a file, or a block of whole ballots of a file larger than
+    block_bytes), then a tree of sum tasks, fan_in partial aggregates at a time.
+
+    `client` is a dask.distributed Client; by default the current one, or, when there is
+    none, a local cluster of worker processes (one per CPU this process may use) made for
+    this call. Globs are expanded here; the workers open the files by the same paths.
+    `progress` shows Dask's progress bar on standard error: by default only when standard
+    error is a terminal.
+
+    Tasks are keyed by what they read, so that a retried task is counted once (see the
+    module's description). Raises InfinityError when no file holds a ballot, and the
+    library's error of the first part that fails otherwise."""
+    count, _ = _ballot_tokens(option_count)
+    if block_bytes is not None and operator.index(block_bytes) < 0:
+        raise ArgumentError(f"block_bytes: {block_bytes} is negative", Status.ARGUMENT)
+    if operator.index(fan_in) < 2:
+        raise ArgumentError(f"fan_in: {fan_in} is fewer than 2", Status.ARGUMENT)
+    files = expand_paths(paths_or_globs)
+    show = _show_progress(progress)
+    try:
+        import distributed
+    except ImportError as exc:
+        raise ImportError("ectally.distributed needs Dask's distributed scheduler (Debian: "
+                          "apt-get install python3-distributed python3-dask)") from exc
+    if client is None:
+        try:
+            client = distributed.default_client()
+        except ValueError:
+            with _local_client(None) as own:
+                return _run(own, files, count, block_bytes, fan_in, show)
+    return _run(client, files, count, block_bytes, fan_in, show)
+
+
+def _cpus() -> int:
+    try:
+        return len(os.sched_getaffinity(0))
+    except AttributeError:  # not Linux
+        return os.cpu_count() or 1
+
+
+@contextlib.contextmanager
+def _local_client(workers: Optional[int]) -> Iterator[Any]:
+    """A client of a local cluster of worker processes, one thread each (addec is CPU bound;
+    one process per core keeps each worker's memory its own)."""
+    import distributed
+
+    with warnings.catch_warnings():
+        # The scheduler's HTTP endpoint moves to a free port when 8787 is taken: nothing to say.
+        warnings.filterwarnings("ignore", "Port .* is already in use", UserWarning)
+        cluster = distributed.LocalCluster(n_workers=workers or _cpus(), threads_per_worker=1,
+                                           processes=True, dashboard_address=None)
+    with cluster, distributed.Client(cluster) as client:
+        yield client
+
+
+# The command line ---------------------------------------------------------------------------
+
+
+class _Parser(argparse.ArgumentParser):
+    def error(self, message: str) -> None:  # type: ignore[override]
+        self.print_usage(sys.stderr)
+        self.exit(1, f"{self.prog}: {message}\n")
+
+
+def _parser() -> argparse.ArgumentParser:
+    parser = _Parser(
+        prog="python3 -m ectally.distributed",
+        description="Aggregates the ballots of many files on a Dask cluster and prints the "
+                    "aggregate as `ectally addec` does (no line feed after it).",
+        epilog="Exit status: 0 with the aggregate on standard output; 1 for a wrong command "
+               "line, a file that cannot be read or a scheduler out of reach; 2 for a library "
+               "error (also when no file holds a ballot), its report on standard error.")
+    parser.add_argument("--scheduler", metavar="ADDRESS",
+                        help="a running Dask scheduler (tcp://HOST:PORT); by default a local "
+                             "cluster is made")
+    parser.add_argument("--workers", metavar="K", type=int,
+                        help="worker processes of the local cluster (default: the CPUs this "
+                             "process may use)")
+    parser.add_argument("--block-bytes", metavar="BYTES", type=int, default=BLOCK_BYTES,
+                        help=f"files larger than this are cut into parts of whole ballots "
+                             f"(default {BLOCK_BYTES}; 0: never)")
+    shown = parser.add_mutually_exclusive_group()
+    shown.add_argument("--progress", dest="progress", action="store_const", const=True,
+                       help="show the progress bar even when standard error is no terminal")
+    shown.add_argument("--no-progress", dest="progress", action="store_const", const=False,
+                       help="never show the progress bar")
+    parser.add_argument("files", nargs="+", metavar="FILES",
+                        help="ballot files or globs (quoted, to be expanded here)")
+    parser.add_argument("option_count", metavar="N", type=int, help="the number of options")
+    return parser
+
+
+def main(argv: Optional[Sequence[str]] = None) -> int:
+    """The command line; returns the exit status."""
+    parser = _parser()
+    arguments = parser.parse_args(argv)
+    if arguments.scheduler and arguments.workers is not None:
+        parser.error("--workers makes a local cluster: not with --scheduler")
+    if arguments.workers is not None and arguments.workers < 1:
+        parser.error(f"--workers: {arguments.workers} is fewer than 1")
+    prog = parser.prog
+    try:
+        import distributed
+    except ImportError as exc:
+        print(f"{prog}: needs Dask's distributed scheduler (Debian: apt-get install "
+              f"python3-distributed python3-dask): {exc}", file=sys.stderr)
+        return 1
+    if arguments.scheduler:
+        try:
+            client_made: Any = distributed.Client(arguments.scheduler, timeout=30)
+        except (OSError, TimeoutError) as exc:
+            print(f"{prog}: cannot reach the scheduler {arguments.scheduler}: {exc}",
+                  file=sys.stderr)
+            return 1
+    else:
+        client_made = _local_client(arguments.workers)
+    try:
+        with client_made as client:
+            result = aggregate(arguments.files, arguments.option_count, client,
+                               block_bytes=arguments.block_bytes or None,
+                               progress=arguments.progress)
+    except OSError as exc:
+        print(f"{prog}: cannot read {exc.filename or ''!r}: {exc.strerror or exc}",
+              file=sys.stderr)
+        return 1
+    except Error as exc:
+        print(f"{prog}: {exc.message} ({_calls.status_text(exc.status)})", file=sys.stderr)
+        return 2
+    try:
+        sys.stdout.write(result)
+        sys.stdout.flush()
+    except OSError as exc:
+        print(f"{prog}: the aggregate could not be written: {exc}", file=sys.stderr)
+        return 3
+    return 0

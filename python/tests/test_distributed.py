@@ -1,0 +1,289 @@
+"""Aggregation across worker processes with ectally.distributed: parts of whole ballots, the
+tree of sums on a local Dask cluster, a worker lost mid-run, and the command line."""
+
+import os
+import subprocess
+import sys
+import uuid
+
+import pytest
+
+import ectally
+import ectally.distributed as distributed_tally
+
+from conftest import OPTIONS, seeded_random
+
+BALLOT_TOKENS = 4 * OPTIONS
+SEPARATORS = [" ", "\n", "\t", "\r\n", " \x0b ", "\x0c", "   \n\n"]
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+pytestmark = [
+    pytest.mark.filterwarnings("ignore:Port .* is already in use"),
+    pytest.mark.filterwarnings("ignore:make_current is deprecated:DeprecationWarning"),
+]
+
+
+def joined(tokens, rng, lead=True, tail=True):
+    """Tokens joined by random white space, with some before and after when asked."""
+    text = "".join(token + rng.choice(SEPARATORS) for token in tokens)
+    text = text[:-1] if not tail and text else text
+    return (rng.choice(SEPARATORS) if lead else "") + text
+
+
+@pytest.fixture(scope="module")
+def pool():
+    """Distinct ballots of one election: files are drawn from them."""
+    params = ectally.param(11)
+    shares = [ectally.keygen(params) for _ in range(2)]
+    joint_key = ectally.combpk(params, shares)
+    return [ectally.enc(params, joint_key, 1 + index % OPTIONS, OPTIONS) for index in range(24)]
+
+
+# Sizes in ballots; None stands for a file of white space only.
+FILE_SIZES = [0, 1, 2, 3, 7, 19, 40, 64, 111, 180, 260, None]
+
+
+@pytest.fixture(scope="module")
+def ballot_files(pool, tmp_path_factory):
+    """A dozen files of varying sizes, an empty one and one of white space among them, and
+    the one-process aggregate of all their ballots."""
+    rng = seeded_random("ballot files")
+    folder = tmp_path_factory.mktemp("ballots")
+    paths = []
+    for number, size in enumerate(FILE_SIZES):
+        if size is None:
+            text = " \n\t\r\n\x0c  "
+        else:
+            tokens = [token for _ in range(size) for token in rng.choice(pool).split()]
+            text = joined(tokens, rng, lead=rng.random() < 0.5, tail=rng.random() < 0.5)
+        path = folder / f"polling-place-{number:02}.txt"
+        path.write_bytes(text.encode())
+        paths.append(str(path))
+    whole = ectally.addec((open(path, "rb").read() for path in paths), OPTIONS)
+    return paths, whole
+
+
+def outcome(call):
+    try:
+        return call()
+    except ectally.Error as error:
+        return type(error)
+
+
+# Parts of whole ballots (the library alone) ------------------------------------------------
+
+# (name, whole ballots, extra tokens at the end)
+ENDINGS = [
+    ("whole ballots", 30, 0),
+    ("a last ballot of one token", 30, 1),
+    ("a last ballot short of its last parity", 30, BALLOT_TOKENS - 1),
+    ("a last ballot of half its pairs", 30, BALLOT_TOKENS // 2),
+    ("one ballot", 1, 0),
+    ("one ballot and a short one", 1, 5),
+    ("less than a ballot", 0, 7),
+]
+
+
+@pytest.mark.parametrize("scan_bytes", [5, 97, 1 << 20])
+@pytest.mark.parametrize("ballots, extra", [case[1:] for case in ENDINGS],
+                         ids=[case[0] for case in ENDINGS])
+def test_parts_of_whole_ballots_add_up_to_the_file(pool, tmp_path, ballots, extra, scan_bytes):
+    rng = seeded_random("parts")
+    tokens = [token for _ in range(ballots + 1) for token in rng.choice(pool).split()]
+    tokens = tokens[:ballots * BALLOT_TOKENS + extra]
+    data = joined(tokens, rng, lead=rng.random() < 0.5, tail=rng.random() < 0.5).encode()
+    path = tmp_path / "ballots.txt"
+    path.write_bytes(data)
+    block = 3 * len(pool[0])  # about three ballots a part
+
+    parts = distributed_tally.ballot_blocks(path, OPTIONS, block, scan_bytes=scan_bytes)
+
+    assert parts[0][0] == 0 and parts[-1][1] == len(data)
+    assert all(end == start for (_, end), (start, _) in zip(parts, parts[1:]))
+    assert len(parts) >= max(1, ballots // 6), parts  # a big file is cut
+    for number, (start, end) in enumerate(parts):
+        count = len(data[start:end].split())
+        if number < len(parts) - 1:
+            assert count > 0 and count % BALLOT_TOKENS == 0, (number, count)
+        if number > 0:
+            assert data[start - 1:start].isspace() and not data[start:start + 1].isspace()
+    # The last part opens with a whole ballot, so that a short ballot ends it as in the file.
+    assert len(data[parts[-1][0]:].split()) >= min(len(tokens), BALLOT_TOKENS)
+    summed = outcome(lambda: distributed_tally._sum(OPTIONS, *[
+        distributed_tally.aggregate_part(path, OPTIONS, start, end) for start, end in parts]))
+    assert summed == outcome(lambda: ectally.addec(data, OPTIONS))
+
+
+@pytest.mark.parametrize("text", ["", " ", "\n\t \r\n\x0b\x0c" * 1000])
+def test_a_file_without_ballots_has_no_part_that_counts(tmp_path, text):
+    path = tmp_path / "empty.txt"
+    path.write_text(text)
+    parts = distributed_tally.ballot_blocks(path, OPTIONS, 100)
+    assert parts == ([] if not text else [(0, len(text))])
+    assert [distributed_tally.aggregate_part(path, OPTIONS, *part) for part in parts] == \
+        [None] * len(parts)
+
+
+def test_a_part_of_a_file_that_changed_is_refused(pool, tmp_path):
+    path = tmp_path / "ballots.txt"
+    path.write_text("\n".join(pool))
+    size, mtime_ns, parts = distributed_tally._plan(str(path), OPTIONS, None)
+    with open(path, "a") as ballots:
+        ballots.write("\n" + pool[0])
+    with pytest.raises(ectally.ReadError, match="changed"):
+        distributed_tally.aggregate_part(path, OPTIONS, *parts[0], size, mtime_ns)
+
+
+@pytest.mark.parametrize("option_count, block_bytes, fan_in, named", [
+    (0, None, 8, "option_count"), (-3, None, 8, "option_count"),
+    (OPTIONS, -1, 8, "block_bytes"), (OPTIONS, None, 1, "fan_in")])
+def test_an_argument_out_of_range_is_refused(tmp_path, option_count, block_bytes, fan_in, named):
+    with pytest.raises(ectally.ArgumentError, match=named):
+        distributed_tally.aggregate([str(tmp_path / "none.txt")], option_count,
+                                    block_bytes=block_bytes, fan_in=fan_in)
+
+
+# On a local cluster ------------------------------------------------------------------------
+
+
+def local_client():
+    distributed = pytest.importorskip("distributed")
+    cluster = distributed.LocalCluster(n_workers=3, threads_per_worker=1, processes=True,
+                                       dashboard_address=None)
+    return cluster, distributed.Client(cluster)
+
+
+@pytest.fixture(scope="module")
+def client():
+    cluster, client = local_client()
+    with cluster, client:
+        yield client
+
+
+# (name, how the files are named, block_bytes, fan_in)
+NAMINGS = [
+    ("one part a file, paths", lambda paths: paths, None, 8),
+    ("parts of a few ballots, a glob", lambda paths: [os.path.dirname(paths[0]) + "/*.txt"],
+     2000, 8),
+    ("a binary tree, a file named twice", lambda paths: paths + [paths[5]], 5000, 2),
+]
+
+
+@pytest.mark.parametrize("name, files, block_bytes, fan_in", NAMINGS, ids=[n[0] for n in NAMINGS])
+def test_the_aggregate_is_the_one_process_aggregate(client, ballot_files, name, files,
+                                                    block_bytes, fan_in):
+    paths, whole = ballot_files
+    assert distributed_tally.aggregate(files(paths), OPTIONS, client, block_bytes=block_bytes,
+                                       fan_in=fan_in) == whole
+
+
+def test_no_ballot_in_any_file_is_refused(client, ballot_files):
+    paths, _ = ballot_files
+    empty = [path for path, size in zip(paths, FILE_SIZES) if not size]
+    with pytest.raises(ectally.InfinityError, match="no ballot in any of the 2 files"):
+        distributed_tally.aggregate(empty, OPTIONS, client)
+
+
+def test_a_failing_part_reports_the_library_error(client, ballot_files, tmp_path):
+    paths, _ = ballot_files
+    spoiled = tmp_path / "spoiled.txt"
+    tokens = open(paths[-2]).read().split()
+    spoiled.write_text(" ".join(tokens[:20] + ["A#Bc"] + tokens[21:]))
+    with pytest.raises(ectally.InputFormatError, match="radix-64"):
+        distributed_tally.aggregate(paths + [str(spoiled)], OPTIONS, client)
+
+
+# (task kind, the state in which its worker dies)
+KILLS = [
+    ("ectally-part", "executing"),   # a part being read
+    ("ectally-part", "memory"),      # a part just summed, its result not yet collected
+    ("ectally-sum", "executing"),    # a sum, after parts it depends on were held there
+]
+
+
+@pytest.mark.parametrize("prefix, state", KILLS, ids=[f"{k[0]} {k[1]}" for k in KILLS])
+def test_a_worker_killed_mid_run_changes_nothing(ballot_files, tmp_path, prefix, state):
+    from dask_faults import KillOnce
+
+    paths, whole = ballot_files
+    marker = tmp_path / "killed"
+    cluster, client = local_client()
+    with cluster, client:
+        client.register_worker_plugin(KillOnce(str(marker), prefix, state),
+                                      name=f"kill-once-{uuid.uuid4()}")
+        pids = set(client.run(os.getpid).values())
+        result = distributed_tally.aggregate(paths, OPTIONS, client, block_bytes=3000,
+                                             fan_in=3)
+        assert marker.exists(), "no worker was killed"
+        note = marker.read_text()
+        print("killed:", note)
+        assert int(note.split()[-1]) in pids
+        assert result == whole
+
+
+# The command line --------------------------------------------------------------------------
+
+
+def command_line(*arguments, stdin=None):
+    environment = dict(os.environ, PYTHONPATH=os.path.dirname(HERE))
+    return subprocess.run([sys.executable, "-m", "ectally.distributed", *arguments],
+                          input=stdin, capture_output=True, env=environment, timeout=120,
+                          check=False)
+
+
+@pytest.fixture(scope="module")
+def command_line_aggregate(ballot_files):
+    """What the library's own command line prints for all the ballots."""
+    pytest.importorskip("distributed")
+    program = os.path.join(os.path.dirname(ectally.library_path), "ectally")
+    if not os.access(program, os.X_OK):
+        pytest.skip(f"{program}: no ectally command line beside the library")
+    paths, _ = ballot_files
+    stdin = b"\n".join(open(path, "rb").read() for path in paths)
+    return subprocess.run([program, "addec", "-", str(OPTIONS)], input=stdin,
+                          capture_output=True, check=True).stdout
+
+
+# (name, options made from the running cluster's client)
+COMMAND_LINES = [
+    ("a local cluster", lambda client: ["--workers", "2"]),
+    ("parts of a few ballots, with a progress bar",
+     lambda client: ["--workers", "3", "--progress", "--block-bytes", "4000"]),
+    ("a running scheduler", lambda client: ["--scheduler", client.scheduler.address,
+                                            "--no-progress"]),
+]
+
+
+@pytest.mark.parametrize("make_options", [c[1] for c in COMMAND_LINES],
+                         ids=[c[0] for c in COMMAND_LINES])
+def test_the_command_line_prints_what_ectally_addec_prints(client, ballot_files,
+                                                           command_line_aggregate, make_options):
+    paths, _ = ballot_files
+    options = make_options(client)
+    run = command_line(*options, *paths, str(OPTIONS))
+    assert run.returncode == 0, run.stderr.decode()
+    assert run.stdout == command_line_aggregate
+    if "--progress" in options:
+        assert b"100% Completed" in run.stderr
+
+
+# (name, arguments made from the files, status, what standard error says)
+FAILURES = [
+    ("no ballot", lambda paths: ["--workers", "1", paths[0], paths[-1], "4"], 2, b"no ballot"),
+    ("a missing file", lambda paths: ["--workers", "1", paths[1] + ".lost", "4"], 1,
+     b"No such file"),
+    ("no option count", lambda paths: [paths[1]], 1, b"usage"),
+    ("workers with a scheduler", lambda paths: ["--scheduler", "tcp://127.0.0.1:9",
+                                                "--workers", "2", paths[1], "4"], 1, b"--workers"),
+]
+
+
+@pytest.mark.parametrize("arguments, status, message", [f[1:] for f in FAILURES],
+                         ids=[f[0] for f in FAILURES])
+def test_the_command_line_fails_with_a_status_and_nothing_on_standard_output(
+        ballot_files, arguments, status, message):
+    pytest.importorskip("distributed")
+    paths, _ = ballot_files
+    run = command_line(*arguments(paths))
+    assert (run.returncode, run.stdout) == (status, b""), run.stderr.decode()
+    assert message in run.stderr
