@@ -1,7 +1,6 @@
 #include "group/small_log.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 
 #include "group/library_error.h"
