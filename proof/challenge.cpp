@@ -17,6 +17,11 @@ ChallengeInput& ChallengeInput::point(const Point& point) {
   return *this;
 }
 
+ChallengeInput& ChallengeInput::written(const Text& items) {
+  bytes_ += items;
+  return *this;
+}
+
 ChallengeInput& ChallengeInput::number(std::size_t value) {
   bytes_ += ' ';
   bytes_ += std::to_string(value).c_str();

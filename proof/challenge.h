@@ -27,6 +27,9 @@ class ChallengeInput {
   ChallengeInput(const Curve& curve, const char* tag);
 
   ChallengeInput& point(const Point& point);
+  // Items written before, each already with its leading space: an election's context, which
+  // every challenge of a ballot or a partial decryption repeats.
+  ChallengeInput& written(const Text& items);
   ChallengeInput& number(std::size_t value);
 
   // The exact bytes hashed.

@@ -19,10 +19,17 @@ ChallengeInput key_challenge(const Curve& curve, const char* tag, const Election
   return input;
 }
 
-// The election as ballot and partial decryption proofs name it.
-ChallengeInput counted_challenge(const Curve& curve, const char* tag, const Election& election) {
-  ChallengeInput input(curve, tag);
+// The election as ballot and partial decryption proofs name it: written once per call, since
+// every option's challenge repeats it.
+Text counted_context(const Curve& curve, const Election& election) {
+  ChallengeInput input(curve, "");
   input.point(election.g).point(election.h).point(election.joint).number(election.option_count);
+  return input.bytes();
+}
+
+ChallengeInput counted_challenge(const Curve& curve, const char* tag, const Text& context) {
+  ChallengeInput input(curve, tag);
+  input.written(context);
   return input;
 }
 
@@ -99,11 +106,14 @@ bool bit_proof_holds(const Curve& curve, const Election& election, ChallengeInpu
   curve.negate(minus_g);
   Point c2_minus_g(curve);
   curve.add(c2_minus_g, c2, minus_g);
-  const Point a0 = response_minus_challenge(curve, s0, election.g, c0, c1);
-  const Point b0 = response_minus_challenge(curve, s0, election.joint, c0, c2);
-  const Point a1 = response_minus_challenge(curve, s1, election.g, c1_, c1);
-  const Point b1 = response_minus_challenge(curve, s1, election.joint, c1_, c2_minus_g);
-  input.point(c1).point(c2).point(a0).point(b0).point(a1).point(b1);
+  std::vector<Point> commitments;
+  commitments.push_back(response_minus_challenge(curve, s0, election.g, c0, c1));
+  commitments.push_back(response_minus_challenge(curve, s0, election.joint, c0, c2));
+  commitments.push_back(response_minus_challenge(curve, s1, election.g, c1_, c1));
+  commitments.push_back(response_minus_challenge(curve, s1, election.joint, c1_, c2_minus_g));
+  curve.make_affine(commitments);  // one shared inversion for the four texts
+  input.point(c1).point(c2);
+  for (const Point& commitment : commitments) input.point(commitment);
   return scalar_equal_var(scalar_add(c0, c1_), input.challenge());
 }
 
@@ -168,6 +178,7 @@ std::string verify_key_proof(const Curve& curve, const Election& election,
 
 Text prove_ballot(Curve& curve, const Election& election, const std::vector<Point>& pairs,
                   const std::vector<Scalar>& randomness, const std::vector<std::uint32_t>& marks) {
+  const Text context = counted_context(curve, election);
   const std::size_t options = election.option_count;
   Text proof;
   reserve_text(proof, (options + 1) * 4 * 45, "enc");
@@ -175,7 +186,7 @@ Text prove_ballot(Curve& curve, const Election& election, const std::vector<Poin
   std::uint32_t sum_mark = 0;
   Point sum_c1(curve), sum_c2(curve);
   for (std::size_t i = 0; i < options; ++i) {
-    ChallengeInput input = counted_challenge(curve, kOptionTag, election);
+    ChallengeInput input = counted_challenge(curve, kOptionTag, context);
     input.number(i + 1);
     prove_bit(curve, election, input, pairs[2 * i], pairs[2 * i + 1], randomness[i], marks[i],
               proof);
@@ -184,7 +195,7 @@ Text prove_ballot(Curve& curve, const Election& election, const std::vector<Poin
     curve.add(sum_c1, sum_c1, pairs[2 * i]);
     curve.add(sum_c2, sum_c2, pairs[2 * i + 1]);
   }
-  prove_bit(curve, election, counted_challenge(curve, kSumTag, election), sum_c1, sum_c2, sum_r,
+  prove_bit(curve, election, counted_challenge(curve, kSumTag, context), sum_c1, sum_c2, sum_r,
             sum_mark, proof);
   return proof;
 }
@@ -226,17 +237,18 @@ ProvedText enc_with_proof(Curve& curve, const Election& election, std::int32_t c
 std::string verify_ballot_proof(const Curve& curve, const Election& election,
                                 const std::vector<Point>& ballot,
                                 const std::vector<Scalar>& proof) {
+  const Text context = counted_context(curve, election);
   const std::size_t options = election.option_count;
   Point sum_c1(curve), sum_c2(curve);
   for (std::size_t i = 0; i < options; ++i) {
-    ChallengeInput input = counted_challenge(curve, kOptionTag, election);
+    ChallengeInput input = counted_challenge(curve, kOptionTag, context);
     input.number(i + 1);
     if (!bit_proof_holds(curve, election, input, ballot[2 * i], ballot[2 * i + 1], &proof[4 * i]))
       return "option " + std::to_string(i + 1) + ": the proof that it encrypts 0 or 1 fails";
     curve.add(sum_c1, sum_c1, ballot[2 * i]);
     curve.add(sum_c2, sum_c2, ballot[2 * i + 1]);
   }
-  if (!bit_proof_holds(curve, election, counted_challenge(curve, kSumTag, election), sum_c1, sum_c2,
+  if (!bit_proof_holds(curve, election, counted_challenge(curve, kSumTag, context), sum_c1, sum_c2,
                        &proof[4 * options]))
     return "the proof that the sum of the options encrypts 0 or 1 fails";
   return "";
@@ -244,6 +256,7 @@ std::string verify_ballot_proof(const Curve& curve, const Election& election,
 
 ProvedText dec_with_proof(Curve& curve, const Election& election, const BIGNUM* secret,
                           const std::vector<Point>& aggregate) {
+  const Text context = counted_context(curve, election);
   const std::size_t options = election.option_count;
   const Scalar x1 = scalar_from_bn(secret);
   Point a1(curve);
@@ -264,7 +277,7 @@ ProvedText dec_with_proof(Curve& curve, const Election& election, const BIGNUM* 
     Point a(curve), b(curve);
     multiply_secret(curve, a, election.g, w);
     multiply_secret(curve, b, aggregate[2 * i], w);
-    ChallengeInput input = counted_challenge(curve, kPartialTag, election);
+    ChallengeInput input = counted_challenge(curve, kPartialTag, context);
     input.number(i + 1).point(a1).point(aggregate[2 * i]).point(partials[i]).point(a).point(b);
     const Scalar c = input.challenge();
     append_published(out.proof, c);
@@ -277,6 +290,7 @@ std::string verify_partial_proof(const Curve& curve, const Election& election, c
                                  const std::vector<Point>& aggregate,
                                  const std::vector<Point>& partial,
                                  const std::vector<Scalar>& proof) {
+  const Text context = counted_context(curve, election);
   for (std::size_t i = 0; i < election.option_count; ++i) {
     const Scalar& c = proof[2 * i];
     const Scalar& s = proof[2 * i + 1];
@@ -285,7 +299,7 @@ std::string verify_partial_proof(const Curve& curve, const Election& election, c
     Point minus_d = partial[i];
     curve.negate(minus_d);
     const Point b = response_minus_challenge(curve, s, aggregate[2 * i], c, minus_d);
-    ChallengeInput input = counted_challenge(curve, kPartialTag, election);
+    ChallengeInput input = counted_challenge(curve, kPartialTag, context);
     input.number(i + 1).point(a1).point(aggregate[2 * i]).point(partial[i]).point(a).point(b);
     if (!scalar_equal_var(input.challenge(), c))
       return "option " + std::to_string(i + 1) +
