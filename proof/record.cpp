@@ -112,6 +112,46 @@ std::string pairs_text(const Curve& curve, std::vector<Point> points, bool trail
 struct Batch {
   std::size_t first_line = 0;
   std::vector<std::string> lines;
+  std::vector<char> too_long;  // per line: it was cut at the longest a ballot line can be
+};
+
+// The lines of the ballots file, each cut at the longest that a ballot with its proof can be:
+// a hostile file of one endless line is read in constant memory too.
+class LineReader {
+ public:
+  LineReader(std::istream& in, std::size_t longest) : in_(in), longest_(longest) {}
+
+  // The next line, without its line feed; false at the end of the file or on a read error.
+  bool next(std::string& line, bool& too_long) {
+    line.clear();
+    too_long = false;
+    bool any = false;
+    while (true) {
+      if (at_ == size_) {
+        in_.read(buffer_, sizeof buffer_);
+        size_ = static_cast<std::size_t>(in_.gcount());
+        at_ = 0;
+        if (size_ == 0) return any;
+      }
+      any = true;
+      const char* start = buffer_ + at_;
+      const auto* end = static_cast<const char*>(std::memchr(start, '\n', size_ - at_));
+      const std::size_t piece = end ? static_cast<std::size_t>(end - start) : size_ - at_;
+      const std::size_t room = longest_ > line.size() ? longest_ - line.size() : 0;
+      line.append(start, std::min(piece, room));
+      if (piece > room) too_long = true;
+      at_ += piece + (end ? 1 : 0);
+      if (end) return true;
+    }
+  }
+  bool failed() const { return in_.bad(); }
+
+ private:
+  std::istream& in_;
+  std::size_t longest_;
+  char buffer_[64 * 1024];
+  std::size_t at_ = 0;
+  std::size_t size_ = 0;
 };
 
 class BatchQueue {
@@ -202,7 +242,8 @@ void verify_ballots(const ElectionTexts& texts, BatchQueue& queue, std::atomic<s
         const std::size_t number = batch->first_line + k;
         const std::string where = "ballots line " + std::to_string(number) + ": ";
         ++result.ballots;
-        std::string problem = split_tokens(line, false, tokens);
+        std::string problem = batch->too_long[k] ? "longer than any ballot with its proof"
+                                                 : split_tokens(line, false, tokens);
         if (problem.empty() && tokens.size() != ballot_tokens + proof_tokens) {
           problem = std::to_string(tokens.size()) + " tokens where " +
                     std::to_string(ballot_tokens + proof_tokens) +
@@ -273,12 +314,16 @@ BallotSummary ballots_of(const std::string& folder, const ElectionTexts& texts, 
   std::size_t line_number = 0;
   Batch batch;
   batch.first_line = 1;
+  // Every token of a ballot line is at most 44 characters and a space.
+  LineReader lines(in, (4 * texts.option_count + ballot_proof_scalars(texts.option_count)) * 45);
   std::string line;
+  bool too_long = false;
   bool read_failed = false;
   try {
-    while (std::getline(in, line)) {
+    while (lines.next(line, too_long)) {
       ++line_number;
       batch.lines.push_back(std::move(line));
+      batch.too_long.push_back(too_long ? 1 : 0);
       if (batch.lines.size() == kLinesPerBatch) {
         queue.push(std::move(batch));
         batch = Batch{};
@@ -290,7 +335,7 @@ BallotSummary ballots_of(const std::string& folder, const ElectionTexts& texts, 
         }
       }
     }
-    read_failed = in.bad();
+    read_failed = lines.failed();
     if (!batch.lines.empty()) queue.push(std::move(batch));
   } catch (...) {
     queue.close();
@@ -308,12 +353,16 @@ BallotSummary ballots_of(const std::string& folder, const ElectionTexts& texts, 
   const std::size_t pairs = 2 * texts.option_count;
   std::vector<Point> sums(pairs, Point(curve));
   std::vector<Fingerprint> prints;
+  std::size_t ballots_read = 0;
+  for (const WorkerResult& result : results) ballots_read += result.fingerprints.size();
+  prints.reserve(ballots_read);
   for (WorkerResult& result : results) {
     if (!result.error.empty()) throw LibraryError::out_of_space("verify");
     summary.ballots += result.ballots;
     summary.unreadable.merge(result.unreadable);
     summary.failing.merge(result.failing);
     prints.insert(prints.end(), result.fingerprints.begin(), result.fingerprints.end());
+    std::vector<Fingerprint>().swap(result.fingerprints);  // the peak holds one copy, not two
     std::vector<Point> points;
     for (std::size_t i = 0; i < pairs && i < result.sums.size(); ++i) {
       if (result.sums[i] == " 0") continue;  // the point at infinity adds nothing

@@ -305,6 +305,14 @@ TEST(Record, EachTamperedRecordFailsTheChecksItsFaultTouches) {
        },
        {"tally"},
        "tally line 1: "},
+      {"an endless line in the ballots file",
+       nullptr,
+       nullptr,
+       [](const std::string& f) {
+         std::ofstream(f + "/ballots", std::ios::app) << std::string(1 << 20, 'A') << "\n";
+       },
+       {"ballot proofs", "aggregate"},
+       "ballots line 7: longer than any ballot with its proof"},
       {"a missing trustee file",
        nullptr,
        nullptr,
