@@ -211,6 +211,42 @@ TEST(Proofs, EveryAlteredTokenOfABallotOrItsProofIsRefused) {
   }
 }
 
+TEST(Proofs, AProofTextThatTheProversNeverWriteIsRefusedNamingItsToken) {
+  const ProvedElection election(1);
+  const ProvedShare& share = election.shares()[0];
+  const auto tokens = split_on_space(share.key_proof);
+  const std::string rest = " " + tokens[1] + " " + tokens[2] + " " + tokens[3];
+  const struct {
+    std::string proof;
+    std::string message;
+  } cases[] = {
+      {tokens[0] + " " + tokens[1] + " " + tokens[2], "key proof: 3 tokens where 4 belong"},
+      {share.key_proof + " " + tokens[0], "key proof: 5 tokens where 4 belong"},
+      {tokens[0] + " " + rest, "key proof: token 2 (\"\"): empty: two spaces in a row"},
+      {share.key_proof + " ", "key proof: token 5 (\"\"): empty: two spaces in a row"},
+      {"AAAA" + tokens[0] + rest, "key proof: token 1 (\"AAAA" + tokens[0].substr(0, 20) +
+                                      "\"...): not canonical radix-64: an extra leading \"AAAA\""},
+      {tokens[0].substr(1) + rest, "its length is no multiple of 4"},
+      {"AB#D" + rest, "key proof: token 1 (\"AB#D\"): a character outside the radix-64 alphabet"},
+      // n itself: a scalar is written below n.
+      {"ACUjZIJAAAABujRNgAAAAAf/n4AAAAAAEKEAAAAAAAAN" + rest,
+       "key proof: token 1 (\"ACUjZIJAAAABujRNgAAAAAf/\"...): a scalar at or above n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.proof);
+    ectally_error error{};
+    EXPECT_EQ(ectally_verify_key(election.params().c_str(), share.public_line.c_str(),
+                                 c.proof.c_str(), &error),
+              ECTALLY_E_INVALID);
+    EXPECT_NE(std::string(error.message).find(c.message), std::string::npos) << error.message;
+  }
+  // n - 1 is a scalar, though not this proof's.
+  EXPECT_EQ(
+      ectally_verify_key(election.params().c_str(), share.public_line.c_str(),
+                         ("ACUjZIJAAAABujRNgAAAAAf/n4AAAAAAEKEAAAAAAAAM" + rest).c_str(), nullptr),
+      ECTALLY_E_PROOF);
+}
+
 TEST(Proofs, TheBallotCodeIsTheSha256OfTheBallotsRecordLine) {
   char* code = nullptr;
   // SHA-256 of "a b", worked out with sha256sum.
