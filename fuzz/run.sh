@@ -7,7 +7,7 @@ build=${1:?usage: fuzz/run.sh BUILD SECONDS [NAME...]}
 seconds=${2:?usage: fuzz/run.sh BUILD SECONDS [NAME...]}
 shift 2
 names=("$@")
-[ ${#names[@]} -gt 0 ] || names=(radix64 point_reader param keygen combpk enc addec dec tally)
+[ ${#names[@]} -gt 0 ] || names=(radix64 point_reader param keygen combpk enc addec dec tally ballot_proof)
 here=$(cd "$(dirname "$0")" && pwd)
 
 mkdir -p "$build/crashes"
