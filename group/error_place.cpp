@@ -10,6 +10,8 @@ bool is_digit(char c) {
          c == '/';
 }
 
+}  // namespace
+
 std::string printable(std::string_view text) {
   std::string out;
   for (char c : text) {
@@ -24,8 +26,6 @@ std::string printable(std::string_view text) {
   }
   return out;
 }
-
-}  // namespace
 
 std::string token_place(const Token& token) {
   std::string place = token.argument();

@@ -9,6 +9,9 @@
 
 namespace ectally {
 
+// `text` with bytes that are not printable, '"' and '\\' written as \xNN.
+std::string printable(std::string_view text);
+
 // "ballots: token 17 (\"A#Bc\")": the argument, the token's position and the start of its
 // text, with bytes that are not printable written as \xNN.
 std::string token_place(const Token& token);

@@ -1,7 +1,6 @@
 #include "proof/strict_text.h"
 
-#include <cstdio>
-
+#include "group/error_place.h"
 #include "group/library_error.h"
 #include "group/point_codec.h"
 #include "group/radix64.h"
@@ -34,18 +33,7 @@ std::string problem_at(std::size_t index, std::string_view token, const std::str
 }  // namespace
 
 std::string token_name(std::size_t position, std::string_view token) {
-  std::string shown;
-  for (char c : token.substr(0, 24)) {
-    const auto code = static_cast<unsigned char>(c);
-    if (code >= 0x20 && code < 0x7f && c != '"' && c != '\\') {
-      shown += c;
-    } else {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\x%02x", code);
-      shown += escaped;
-    }
-  }
-  return "token " + std::to_string(position) + " (\"" + shown +
+  return "token " + std::to_string(position) + " (\"" + printable(token.substr(0, 24)) +
          (token.size() > 24 ? "\"...)" : "\")");
 }
 
