@@ -99,7 +99,8 @@ ECTALLY_API ectally_status ectally_ballot_code(const char* ballot, const char* p
  * saying what it covered, or naming the first failure of its kind with file and line. The
  * status is ECTALLY_OK when every check holds and ECTALLY_E_PROOF when one fails; either way
  * the report is handed back. The ballots are verified on `threads` threads (0: one per
- * processor the calling thread may run on), streamed from the file. */
+ * processor the calling thread may run on; at most 256), streamed from the file. A thread count
+ * below 0 gives ECTALLY_E_ARGUMENT. */
 ECTALLY_API ectally_status ectally_verify_record(const char* folder, int32_t threads,
                                                  char** report, ectally_error* error);
 

@@ -30,6 +30,7 @@ constexpr std::size_t kLargestArtifactFile = 64 * 1024 * 1024;
 constexpr std::size_t kLinesPerBatch = 64;
 constexpr std::uint32_t kSearchBound = 100000;  // tally's
 constexpr std::size_t kNoLine = std::numeric_limits<std::size_t>::max();
+constexpr unsigned kMostThreads = 256;  // more ballot threads than that only cost memory
 
 std::string hex_of(const unsigned char* bytes, std::size_t size) {
   static const char kDigits[] = "0123456789abcdef";
@@ -306,9 +307,17 @@ BallotSummary ballots_of(const std::string& folder, const ElectionTexts& texts, 
   std::atomic<std::size_t> done{0};
   std::vector<WorkerResult> results(threads);
   std::vector<std::thread> workers;
-  for (unsigned t = 0; t < threads; ++t)
-    workers.emplace_back(verify_ballots, std::cref(texts), std::ref(queue), std::ref(done),
-                         std::ref(results[t]));
+  workers.reserve(threads);
+  try {
+    for (unsigned t = 0; t < threads; ++t)
+      workers.emplace_back(verify_ballots, std::cref(texts), std::ref(queue), std::ref(done),
+                           std::ref(results[t]));
+  } catch (...) {
+    // A thread the system refused: the ones started must end before the error goes on.
+    queue.close();
+    for (std::thread& worker : workers) worker.join();
+    throw;
+  }
 
   auto last_report = std::chrono::steady_clock::now();
   std::size_t line_number = 0;
@@ -459,6 +468,7 @@ unsigned available_processors() {
 RecordReport verify_record(const std::string& folder, unsigned threads,
                            const BallotProgress& progress) {
   if (threads == 0) threads = available_processors();
+  threads = std::min(threads, kMostThreads);
   RecordReport report;
   ElectionTexts texts;
 

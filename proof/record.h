@@ -36,7 +36,7 @@ struct RecordReport {
 using BallotProgress = std::function<void(std::size_t)>;
 
 // Verifies the record in `folder` with `threads` ballot threads (0: one per processor this
-// thread may run on).
+// thread may run on; at most 256).
 RecordReport verify_record(const std::string& folder, unsigned threads,
                            const BallotProgress& progress);
 
