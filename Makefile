@@ -45,7 +45,7 @@ deb: deps
 	@ls $(DEB)/ectally_*.deb
 
 # The whole suite under AddressSanitizer and UndefinedBehaviorSanitizer, halting on the first
-# report; the concurrency test under ThreadSanitizer.
+# report; the concurrency test and the record verifier under ThreadSanitizer.
 test-asan: deps
 	@cmake -S . -B $(ASAN) -DECTALLY_SANITIZER=address -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
 	@cmake --build $(ASAN) -j $(JOBS)
@@ -54,7 +54,7 @@ test-asan: deps
 test-tsan: deps
 	@cmake -S . -B $(TSAN) -DECTALLY_SANITIZER=thread -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
 	@cmake --build $(TSAN) -j $(JOBS) --target ectally_tests
-	@TSAN_OPTIONS=halt_on_error=1 $(TSAN)/tests/ectally_tests --gtest_filter='Concurrency.*:ParallelAddec.*'
+	@TSAN_OPTIONS=halt_on_error=1 $(TSAN)/tests/ectally_tests --gtest_filter='Concurrency.*:ParallelAddec.*:Record.*'
 
 # Every heap allocation of a few command lines and of a small election through the library made
 # to fail in turn: each run must end in a correct result or the "Out of space" report.

@@ -49,6 +49,9 @@ def main():
         ("enc: per option / two multiplications", t["BM_Enc/4"] / 4 / (2 * mult), 1.15),
         ("curve context set-up and tear-down / enc with n = 1",
          t["BM_ContextSetUpAndTearDown"] / t["BM_Enc/1"], 0.10),
+        ("enc with its proof / enc alone, n = 4", t["BM_EncWithProof/4"] / t["BM_Enc/4"], 5.0),
+        ("verifying a 4-option ballot in a record / k*P",
+         t["BM_VerifyBallotInRecord"] / mult, 12.0),
     ]
     print(f"CPU: {context.get('num_cpus')} x {context.get('mhz_per_cpu')} MHz, "
           f"{context.get('host_name')}, {context.get('date')}")

@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <string_view>
 
-#include "field/constants.h"
 #include "group/error_place.h"
 #include "group/group.h"
 
@@ -50,18 +49,6 @@ std::string radix64_problem_of(std::string_view token) {
   if (token.size() % 4 != 0) return "not canonical radix-64: its length is no multiple of 4";
   if (token.substr(0, 4) == "AAAA") return "not canonical radix-64: an extra leading \"AAAA\"";
   return "";
-}
-
-// The field prime as an integer, for telling an x at or above it from a reduced one.
-BnPtr field_prime() {
-  unsigned char big_endian[32];
-  for (int limb = 0; limb < 4; ++limb)
-    for (int byte = 0; byte < 8; ++byte)
-      big_endian[31 - 8 * limb - byte] =
-          static_cast<unsigned char>(field::kP[limb] >> (8 * byte));
-  BnPtr p(BN_bin2bn(big_endian, sizeof big_endian, nullptr));
-  check_alloc(p != nullptr, "check");
-  return p;
 }
 
 std::string coordinate_problem(const Curve& curve, const BIGNUM* p, std::string_view token) {

@@ -1,4 +1,5 @@
-// The command line: the four operations on public data, and the help and version words. The
+// The command line: the four operations on public data, the verifier of an election record,
+// and the help and version words. The
 // argument count chooses first, the command word second; a command line that fits none ends
 // with status 1, a one-line hint on standard error and no output. A text argument that is
 // exactly "-" is read from standard input, one of the form "@FILE" from that file, each as a
@@ -18,6 +19,7 @@
 #include "front/error_stop.h"
 #include "front/text_sources.h"
 #include "front/usage.h"
+#include "front/verify_command.h"
 #include "group/small_log.h"
 
 namespace {
@@ -159,6 +161,8 @@ int main(int argc, char** argv) {
   // A reader of the result that went away is a result that could not be written: status 3,
   // not death by SIGPIPE.
   std::signal(SIGPIPE, SIG_IGN);
+  // The verifier answers with a report and a verdict of its own, not a result text.
+  if (argc == 3 && std::strcmp(argv[1], "verify") == 0) return ectally::verify_command(argv[2]);
   const std::optional<ectally::Text> result = dispatch(argc, argv);
   if (!result) return kWrongCommandLine;
   return write_result(*result) ? 0 : kOutputFailed;

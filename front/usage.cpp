@@ -24,6 +24,9 @@ The public steps of an election, on texts of radix-64 integers and point token p
       trustees
   ectally tally --bound BOUND PARAMS AGGREGATE PARTIALS OPTION_COUNT
       the same, finding every count below BOUND (1 to 2^40) instead of below 100000
+  ectally verify FOLDER
+      checks the whole election record in FOLDER: every proof, the joint key, that no
+      ballot is there twice, the aggregate and the tally; one line per check
   ectally --help | -h | help
       this text
   ectally --version
@@ -50,6 +53,7 @@ Exit status:
   1  wrong command line, or a FILE that cannot be read; nothing on standard output
   2  library error, reported on standard error (for example "Input format error")
   3  the result could not be written
+  4  verify: the record does not verify (the report names each failure)
 
 See ectally(1).
 )";

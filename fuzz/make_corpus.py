@@ -31,6 +31,15 @@ ballots = [call("enc", params, joint_key, choice, 2) for choice in (1, 2, 2)]
 aggregate = call("addec", b"\n".join(ballots), 2)
 partials = b"".join(call("dec", secret, aggregate) for secret in secrets)
 
+# A ballot with its proof, made by the proving call of the safe interface.
+ballot_out, proof_out = ctypes.c_void_p(), ctypes.c_void_p()
+lib.ectally_enc_proved(params, joint_key, 2, 2, ctypes.byref(ballot_out), ctypes.byref(proof_out),
+                       None)
+proved_ballot = ctypes.string_at(ballot_out.value)
+ballot_proof = ctypes.string_at(proof_out.value)
+lib.ectally_free(ballot_out)
+lib.ectally_free(proof_out)
+
 seeds = {
     "radix64": [b"AAAB", b"AQ==", b"AB=C", secrets[0], b"A===", b"A" * 101, b" AAE=\n"],
     "point_reader": [params, ballots[0], b" 0 1abc AAAC 2"],
@@ -47,6 +56,10 @@ seeds = {
     "dec": [secrets[0] + b"\0" + aggregate, secrets[1] + b"\n\0" + ballots[0]],
     "tally": [small_int(2, -2) + params + b"\0" + aggregate + b"\0" + partials,
               small_int(3, -2) + params + b"\0\0"],
+    "ballot_proof": [small_int(2, 0) + params + b"\0" + joint_key + b"\0" + proved_ballot + b"\0" +
+                     ballot_proof,
+                     small_int(1, 0) + params + b"\0" + joint_key + b"\0" + ballots[0] + b"\0" +
+                     ballot_proof],
 }
 # The arithmetic harness: two field integers, two x values with parities, a scalar, all little
 # endian. x = p - 1 has the point (-1, 1); the scalar n - 1 and the all-ones integers sit where

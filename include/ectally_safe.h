@@ -62,7 +62,9 @@ typedef enum ectally_status {
   /* An argument outside what the call accepts, such as an unknown artifact kind. */
   ECTALLY_E_ARGUMENT = 11,
   /* A fault inside the library that none of the above describes. */
-  ECTALLY_E_INTERNAL = 12
+  ECTALLY_E_INTERNAL = 12,
+  /* A proof does not hold, or an election record does not verify (see ectally_proof.h). */
+  ECTALLY_E_PROOF = 13
 } ectally_status;
 
 #define ECTALLY_ERROR_MESSAGE_SIZE 256

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The timing check, a gate: builds the library with secret marking, runs keygen, enc and dec
-# under valgrind with their secret scalars marked undefined, and summarises every branch or
-# memory index that depends on them, by phase and by the innermost function that made it.
-# It fails when any report lies outside OpenSSL's random generator, and when the self-check's
-# deliberate branch on a marked byte goes unreported (the marking would then prove nothing).
+# and their proving forms under valgrind with their secrets marked undefined, and summarises
+# every branch or memory index that depends on them, by phase and by the innermost function
+# that made it. It fails when any report lies outside OpenSSL's random generator, and when the
+# self-check's deliberate branch on a marked byte goes unreported (the marking would then prove
+# nothing).
 #   scripts/ctime_check.sh [BUILD]
 set -euo pipefail
 build=${1:-build-ctime}
@@ -21,7 +22,7 @@ fi
 
 log="$build/ctime_check.log"
 : > "$log"
-for operation in keygen enc dec; do
+for operation in keygen enc dec keygen-proved enc-proved dec-proved; do
   valgrind --error-limit=no --num-callers=40 "$build/ctime_check" "$operation" 2>> "$log" || true
 done
 python3 scripts/ctime_summary.py "$log"

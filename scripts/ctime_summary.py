@@ -71,7 +71,7 @@ def flush():
 
 
 for raw in open(sys.argv[1], errors="replace"):
-    marker = re.match(r"@@ phase (\w+)", raw)
+    marker = re.match(r"@@ phase ([\w-]+)", raw)
     if marker:
         flush()
         if marker.group(1) == "done":

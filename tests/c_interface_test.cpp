@@ -49,7 +49,16 @@ const std::set<std::string> kExports = {"param",
                                         "ectally_dec",
                                         "ectally_tally",
                                         "ectally_tally_stream",
-                                        "ectally_status_text", "ectally_tally_bounded", "ectally_tally_bounded_stream", "ectally_addec_threads", "ectally_addec_stream_threads"};
+                                        "ectally_status_text", "ectally_tally_bounded", "ectally_tally_bounded_stream", "ectally_addec_threads", "ectally_addec_stream_threads",
+                                        "ectally_keygen_proved",
+                                        "ectally_verify_key",
+                                        "ectally_combpk_checked",
+                                        "ectally_enc_proved",
+                                        "ectally_verify_ballot",
+                                        "ectally_dec_proved",
+                                        "ectally_verify_partial",
+                                        "ectally_ballot_code",
+                                        "ectally_verify_record"};
 
 TEST(CInterface, TheLibraryExportsExactlyTheOperationsAndTheSafeCalls) {
   EXPECT_EQ(exported_functions(ECTALLY_LIBRARY), kExports);

@@ -1,7 +1,7 @@
 // The timing check: run under valgrind, with every secret scalar's bytes marked undefined, so
 // that valgrind reports each branch and memory index that depends on a secret. The scalars of
 // keygen and enc are marked by the library as they are drawn; dec's secret text is marked here.
-//   ctime_check keygen|enc|dec|selfcheck
+//   ctime_check keygen|enc|dec|keygen-proved|enc-proved|dec-proved|selfcheck
 // runs that one operation, so that each one's reports stand alone (valgrind reports a stack only
 // the first time it is met). The phase name goes to standard error before valgrind's reports.
 // `selfcheck` branches on a marked byte on purpose: the check must report it, or the marking
@@ -11,9 +11,12 @@
 #include <string>
 
 #include "election/operations.h"
-#include "group/constant_time.h"
 #include "group/byte_source.h"
+#include "group/constant_time.h"
+#include "group/group.h"
 #include "group/token_stream.h"
+#include "proof/proofs.h"
+#include "proof/strict_text.h"
 
 namespace {
 
@@ -55,8 +58,31 @@ int main(int argc, char** argv) {
     volatile unsigned char secret = 1;
     ectally::ct::classify(const_cast<unsigned char*>(&secret), 1);
     if (secret == 1) result = "marked";
+  } else if (operation == "keygen-proved" || operation == "enc-proved" ||
+             operation == "dec-proved") {
+    // The provers: their nonces, simulated challenges and responses are drawn as secrets.
+    ectally::Curve curve;
+    ectally::proof::Election election(curve);
+    std::vector<ectally::Point> points;
+    ectally::proof::read_point_text(curve, params, 2, false, points);
+    election.g = points[0];
+    election.h = points[1];
+    election.joint = points[0];
+    election.option_count = 3;
+    if (operation == "keygen-proved") {
+      result = ectally::proof::keygen_with_proof(curve, election).proof;
+    } else if (operation == "enc-proved") {
+      std::int32_t choice = 2;
+      ectally::ct::classify(&choice, sizeof choice);
+      result = ectally::proof::enc_with_proof(curve, election, choice).proof;
+    } else {
+      const ectally::SecretBnPtr secret = curve.random_scalar();
+      std::vector<ectally::Point> aggregate = {points[0], points[1], points[0],
+                                               points[1], points[0], points[1]};
+      result = ectally::proof::dec_with_proof(curve, election, secret.get(), aggregate).proof;
+    }
   } else {
-    std::fprintf(stderr, "usage: ctime_check keygen|enc|dec|selfcheck\n");
+    std::fprintf(stderr, "usage: ctime_check keygen|enc|dec|keygen-proved|enc-proved|dec-proved|selfcheck\n");
     return 2;
   }
   std::fprintf(stderr, "@@ phase done\n");

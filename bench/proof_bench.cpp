@@ -1,0 +1,99 @@
+// The proofs' costs against the operations they accompany: a voter's enc with its proof
+// against enc alone, and the verifier's work per ballot against one secret k*P.
+#include <benchmark/benchmark.h>
+
+#include "bench/bench_inputs.h"
+#include "ectally_proof.h"
+#include "group/group.h"
+#include "group/public_multiply.h"
+#include "proof/proofs.h"
+#include "proof/strict_text.h"
+
+namespace ectally {
+namespace {
+
+using bench::ElectionTexts;
+using bench::take;
+
+const ElectionTexts& election() {
+  static const ElectionTexts texts(3);
+  return texts;
+}
+
+struct ProvedBallotTexts {
+  std::string ballot;
+  std::string proof;
+};
+
+const ProvedBallotTexts& proved_ballot() {
+  static const ProvedBallotTexts texts = [] {
+    char* ballot = nullptr;
+    char* proof = nullptr;
+    ectally_enc_proved(election().params.c_str(), election().joint_key.c_str(), 2, 4, &ballot,
+                       &proof, nullptr);
+    return ProvedBallotTexts{take(ballot), take(proof)};
+  }();
+  return texts;
+}
+
+void BM_PublicDoubleMultiply(benchmark::State& state) {
+  Curve curve;
+  const Point p = curve.random_point();
+  const Point q = curve.random_point();
+  const SecretBnPtr a = curve.random_scalar();
+  const SecretBnPtr b = curve.random_scalar();
+  Point sum(curve);
+  for (auto _ : state) multiply_public_var(curve, sum, p, a.get(), q, b.get());
+}
+BENCHMARK(BM_PublicDoubleMultiply);
+
+void BM_EncWithProof(benchmark::State& state) {
+  const auto options = static_cast<int32_t>(state.range(0));
+  for (auto _ : state) {
+    char* ballot = nullptr;
+    char* proof = nullptr;
+    ectally_enc_proved(election().params.c_str(), election().joint_key.c_str(), 1, options, &ballot,
+                       &proof, nullptr);
+    ectally_free(ballot);
+    ectally_free(proof);
+  }
+}
+BENCHMARK(BM_EncWithProof)->Arg(1)->Arg(4);
+
+// The whole safe call: strict reading of every text, the curve context and the proof.
+void BM_VerifyBallotCall(benchmark::State& state) {
+  const ProvedBallotTexts& b = proved_ballot();
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(ectally_verify_ballot(election().params.c_str(),
+                                                   election().joint_key.c_str(), b.ballot.c_str(),
+                                                   b.proof.c_str(), 4, nullptr));
+  }
+}
+BENCHMARK(BM_VerifyBallotCall);
+
+// What the record verifier spends per ballot: reading its line and checking its proof.
+void BM_VerifyBallotInRecord(benchmark::State& state) {
+  const ProvedBallotTexts& b = proved_ballot();
+  Curve curve;
+  proof::Election context(curve);
+  std::vector<Point> points;
+  proof::read_point_text(curve, election().params, 2, false, points);
+  context.g = points[0];
+  context.h = points[1];
+  proof::read_point_text(curve, election().joint_key, 3, false, points);
+  context.joint = points[0];
+  context.option_count = 4;
+  const std::string line = b.ballot + " " + b.proof;
+  std::vector<std::string_view> tokens;
+  std::vector<proof::Scalar> scalars;
+  for (auto _ : state) {
+    proof::split_tokens(line, false, tokens);
+    proof::read_points(curve, tokens, 0, 8, points);
+    proof::read_scalars(tokens, 16, 20, scalars);
+    benchmark::DoNotOptimize(proof::verify_ballot_proof(curve, context, points, scalars));
+  }
+}
+BENCHMARK(BM_VerifyBallotInRecord);
+
+}  // namespace
+}  // namespace ectally

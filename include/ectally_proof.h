@@ -1,0 +1,111 @@
+/*
+ * ectally's proofs: a verifiable election. Beside the unchanged artifacts, each trustee
+ * publishes a proof of its key share and of its partial decryption, and each voter a proof of
+ * the ballot; anyone can then check a whole election record with ectally_verify_record (or
+ * `ectally verify FOLDER`).
+ *
+ * What is proved (non-interactive zero-knowledge proofs, strong Fiat-Shamir):
+ * - key share: the trustee knows x1 with A1 = x1*g, and A2 and A3 have one discrete log to g
+ *   and h. Without it, the last trustee to publish could choose A1 = x'*g minus the others' A1
+ *   and open every ballot alone. Text: "c s c' s'".
+ * - ballot: each option's pair encrypts 0 or 1 under the joint point Y, and so does the sum of
+ *   all options' pairs, so a ballot adds at most 1 to one option. Text: "c0 c1 s0 s1" for each
+ *   option, then four more for the sum.
+ * - partial decryption: each entry D_i = -(x1*C1_i) uses the x1 of the trustee's A1.
+ *   Text: "c s" for each option.
+ * Scalars are canonical radix-64 integers below the group order, separated by single spaces.
+ * A challenge is SHA-512 of its input read as a big-endian integer modulo the group order; the
+ * input is an ASCII tag, then for each item one space and the item's canonical text, and it
+ * names the election (the parameter string's four tokens; Y and the option count for ballots
+ * and partial decryptions), the whole statement, then the commitments. README.md gives every
+ * input item by item.
+ *
+ * The conventions of ectally_safe.h hold for every call here: text arguments NUL-terminated
+ * and not NULL, results in out parameters released with ectally_free, NULL in every out
+ * parameter on failure, `error` optional, no state kept, calls on different threads at once.
+ * Inputs are read strictly, as ectally_check reads them: an artifact that the writers never
+ * produce is refused with ECTALLY_E_INVALID, naming its token. A proof that does not hold gives
+ * ECTALLY_E_PROOF, naming the option or the part that fails.
+ */
+#ifndef ECTALLY_PROOF_H
+#define ECTALLY_PROOF_H
+
+#include <stdint.h>
+
+#include "ectally_safe.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* ectally_keygen_proved: a trustee's key share exactly as keygen writes it (public line, line
+ * feed, secret line) in `share`, and its key proof in `proof`. `share` holds the secret: release
+ * it with ectally_free. */
+ECTALLY_API ectally_status ectally_keygen_proved(const char* params, char** share, char** proof,
+                                                 ectally_error* error);
+
+/* ectally_verify_key: ECTALLY_OK when `proof` is a key proof of `public_line` (A1 A2 A3) in the
+ * election of `params`. */
+ECTALLY_API ectally_status ectally_verify_key(const char* params, const char* public_line,
+                                              const char* proof, ectally_error* error);
+
+/* ectally_combpk_checked: the joint key, as combpk, of trustees' public lines given one per
+ * line in `public_lines`, with their key proofs one per line, in the same order, in
+ * `key_proofs` (a final line feed is allowed in both). A line whose proof fails is refused
+ * with ECTALLY_E_PROOF, naming it by its number from 1. */
+ECTALLY_API ectally_status ectally_combpk_checked(const char* params, const char* public_lines,
+                                                  const char* key_proofs, char** result,
+                                                  ectally_error* error);
+
+/* ectally_enc_proved: a ballot exactly as enc writes it in `ballot`, and its proof in `proof`.
+ * The choice steers no branch and no memory index; a choice outside 1..option_count marks no
+ * option, and that ballot is proved too. option_count must be at least 1 (ECTALLY_E_ARGUMENT
+ * otherwise). `joint_key` is the joint key (only its first point, Y, is used). */
+ECTALLY_API ectally_status ectally_enc_proved(const char* params, const char* joint_key,
+                                              int32_t choice, int32_t option_count, char** ballot,
+                                              char** proof, ectally_error* error);
+
+/* ectally_verify_ballot: ECTALLY_OK when `proof` is a ballot proof of `ballot` in this
+ * election. */
+ECTALLY_API ectally_status ectally_verify_ballot(const char* params, const char* joint_key,
+                                                 const char* ballot, const char* proof,
+                                                 int32_t option_count, ectally_error* error);
+
+/* ectally_dec_proved: a trustee's partial decryption of `aggregate` exactly as dec writes it,
+ * in `partial`, and its proof in `proof`. `secret` is the trustee's secret line (exactly as
+ * keygen writes it); the parameters name A1 = x1*g. No message names any part of the secret. */
+ECTALLY_API ectally_status ectally_dec_proved(const char* params, const char* joint_key,
+                                              const char* secret, const char* aggregate,
+                                              int32_t option_count, char** partial, char** proof,
+                                              ectally_error* error);
+
+/* ectally_verify_partial: ECTALLY_OK when `proof` shows that `partial` is the partial
+ * decryption of `aggregate` with the secret of the trustee whose public line is
+ * `public_line`. */
+ECTALLY_API ectally_status ectally_verify_partial(const char* params, const char* joint_key,
+                                                  const char* public_line, const char* aggregate,
+                                                  const char* partial, const char* proof,
+                                                  int32_t option_count, ectally_error* error);
+
+/* ectally_ballot_code: the code a voter keeps, to find the ballot in the published record: the
+ * SHA-256 of the ballot text, one space and the proof text (the ballot's line in the record's
+ * ballots file), as 64 lower-case hexadecimal digits. The texts are hashed as given. */
+ECTALLY_API ectally_status ectally_ballot_code(const char* ballot, const char* proof, char** code,
+                                               ectally_error* error);
+
+/* ectally_verify_record: checks the whole election record in the folder `folder` (its layout is
+ * in README.md): every key proof, the joint key, every ballot proof, no ballot twice, the
+ * aggregate, every partial decryption proof and the tally. `report` receives one line per check
+ * saying what it covered, or naming the first failure of its kind with file and line. The
+ * status is ECTALLY_OK when every check holds and ECTALLY_E_PROOF when one fails; either way
+ * the report is handed back. The ballots are verified on `threads` threads (0: one per
+ * processor the calling thread may run on; at most 256), streamed from the file. A thread count
+ * below 0 gives ECTALLY_E_ARGUMENT. */
+ECTALLY_API ectally_status ectally_verify_record(const char* folder, int32_t threads,
+                                                 char** report, ectally_error* error);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* ECTALLY_PROOF_H */

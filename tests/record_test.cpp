@@ -1,0 +1,375 @@
+// The verifier of a whole election record: an honest record holds, and each record of the
+// tampering table fails exactly the checks its fault touches, naming the file and line.
+#include "proof/record.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <set>
+#include <sstream>
+
+#include "ectally_proof.h"
+#include "tests/proof_election.h"
+
+namespace ectally::testing {
+namespace {
+
+constexpr int kOptions = 3;
+
+class TempFolder {
+ public:
+  TempFolder() {
+    char pattern[] = "/tmp/ectally-record-XXXXXX";
+    EXPECT_NE(mkdtemp(pattern), nullptr);
+    path_ = pattern;
+  }
+  ~TempFolder() { std::filesystem::remove_all(path_); }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+void write_file(const std::string& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// What a record is made of before it is written: the tampering cases change these.
+struct RecordParts {
+  std::string params;
+  std::vector<std::string> public_lines;
+  std::vector<std::string> key_proofs;
+  std::vector<std::string> secrets;  // the secret each trustee's partial decryption is made with
+  std::string joint_key;
+  std::vector<ProvedBallot> listed;   // the ballots file
+  std::vector<ProvedBallot> counted;  // the ballots the aggregate adds
+};
+
+struct TamperCase {
+  const char* name;
+  // Changes the trustees (before the joint key and the ballots are made).
+  std::function<void(RecordParts&)> trustees;
+  // Changes the ballots (before the aggregate is made).
+  std::function<void(RecordParts&)> ballots;
+  // Changes the written files.
+  std::function<void(const std::string& folder)> files;
+  std::set<std::string> failing;  // the checks that must fail; every other one must hold
+  const char* message;            // in the detail of the first of them
+};
+
+const ProvedElection& election() {
+  static const ProvedElection e(3);
+  return e;
+}
+
+ProvedBallot ballot_for(const RecordParts& parts, int choice) {
+  char* ballot = nullptr;
+  char* proof = nullptr;
+  expect_status(ectally_enc_proved(parts.params.c_str(), parts.joint_key.c_str(), choice, kOptions,
+                                   &ballot, &proof, nullptr),
+                ECTALLY_OK);
+  return {take(ballot), take(proof)};
+}
+
+// Writes a record: honest unless a case changes its parts.
+void write_record(const std::string& folder, const TamperCase* tamper) {
+  const ProvedElection& e = election();
+  RecordParts parts;
+  parts.params = e.params();
+  for (const ProvedShare& share : e.shares()) {
+    parts.public_lines.push_back(share.public_line);
+    parts.key_proofs.push_back(share.key_proof);
+    parts.secrets.push_back(share.secret_line);
+  }
+  if (tamper && tamper->trustees) tamper->trustees(parts);
+  std::string lines;
+  for (const std::string& line : parts.public_lines) lines += line + "\n";
+  parts.joint_key = take(::combpk(parts.params.c_str(), lines.c_str()));
+  for (int choice : {1, 2, 3, 2, 0, 2}) parts.listed.push_back(ballot_for(parts, choice));
+  parts.counted = parts.listed;
+  if (tamper && tamper->ballots) tamper->ballots(parts);
+
+  std::string counted;
+  for (const ProvedBallot& b : parts.counted) counted += b.ballot + "\n";
+  const std::string aggregate = take(::addec(counted.c_str(), kOptions));
+  std::string ballots_file;
+  for (const ProvedBallot& b : parts.listed) ballots_file += b.ballot + " " + b.proof + "\n";
+
+  write_file(folder + "/params", parts.params + "\n");
+  write_file(folder + "/option-count", std::to_string(kOptions) + "\n");
+  write_file(folder + "/joint-key", parts.joint_key + "\n");
+  write_file(folder + "/ballots", ballots_file);
+  write_file(folder + "/aggregate", aggregate + "\n");
+  std::string partials;
+  for (std::size_t t = 0; t < parts.public_lines.size(); ++t) {
+    const std::string name = folder + "/trustee-" + std::to_string(t + 1);
+    write_file(name + ".public", parts.public_lines[t] + "\n");
+    write_file(name + ".key-proof", parts.key_proofs[t] + "\n");
+    char* partial = nullptr;
+    char* proof = nullptr;
+    expect_status(
+        ectally_dec_proved(parts.params.c_str(), parts.joint_key.c_str(), parts.secrets[t].c_str(),
+                           aggregate.c_str(), kOptions, &partial, &proof, nullptr),
+        ECTALLY_OK);
+    const std::string partial_text = take(partial);
+    partials += partial_text;
+    write_file(name + ".partial", partial_text + "\n");
+    write_file(name + ".partial-proof", take(proof) + "\n");
+  }
+  write_file(
+      folder + "/tally",
+      take(::tally(parts.params.c_str(), aggregate.c_str(), partials.c_str(), kOptions)) + "\n");
+  if (tamper && tamper->files) tamper->files(folder);
+}
+
+// Changes token `index` (from 0) of line `line` (from 1) of a file: a parity flips, any other
+// token gets another last digit. (A partial decryption's final space is an empty last token,
+// joined back as it was.)
+void flip_token(const std::string& path, std::size_t line, std::size_t index) {
+  std::istringstream in(read_file(path));
+  std::string text, current;
+  for (std::size_t number = 1; std::getline(in, current); ++number) {
+    if (number == line) {
+      auto tokens = split_on_space(current);
+      std::string& token = tokens.at(index);
+      if (token == "0" || token == "1") {
+        token = token == "0" ? "1" : "0";
+      } else {
+        token.back() = token.back() == 'A' ? 'B' : 'A';
+      }
+      current.clear();
+      for (const std::string& t : tokens) current += (current.empty() ? "" : " ") + t;
+    }
+    text += current + "\n";
+  }
+  write_file(path, text);
+}
+
+// The ballot with options 1 and 2 swapped, their proofs with them.
+ProvedBallot options_swapped(const ProvedBallot& b) {
+  const auto tokens = split_on_space(b.ballot);
+  const auto proof = split_on_space(b.proof);
+  auto join = [](const std::vector<std::string>& parts, std::vector<std::size_t> order) {
+    std::string out;
+    for (std::size_t i : order) out += (out.empty() ? "" : " ") + parts[i];
+    return out;
+  };
+  return {join(tokens, {4, 5, 6, 7, 0, 1, 2, 3, 8, 9, 10, 11}),
+          join(proof, {4, 5, 6, 7, 0, 1, 2, 3, 8, 9, 10, 11, 12, 13, 14, 15})};
+}
+
+std::set<std::string> failing_checks(const proof::RecordReport& report) {
+  std::set<std::string> out;
+  for (const proof::RecordCheck& check : report.checks)
+    if (!check.holds) out.insert(check.name);
+  return out;
+}
+
+TEST(Record, AnHonestRecordVerifiesOnOneThreadAndOnMany) {
+  TempFolder folder;
+  write_record(folder.path(), nullptr);
+  for (unsigned threads : {1u, 4u}) {
+    const proof::RecordReport report = proof::verify_record(folder.path(), threads, nullptr);
+    EXPECT_TRUE(report.holds()) << report.text();
+    EXPECT_EQ(report.checks.size(), 8u);
+    EXPECT_NE(
+        report.text().find("ok    ballot proofs: 6 ballots of 3 options, every proof holds\n"),
+        std::string::npos)
+        << report.text();
+  }
+}
+
+TEST(Record, EachTamperedRecordFailsTheChecksItsFaultTouches) {
+  const ProvedElection other(2);
+  const std::vector<TamperCase> cases = {
+      {"a ballot encrypting 2",
+       nullptr,
+       [](RecordParts& p) {
+         p.listed[2] = p.counted[2] = forged_ballot(election(), {0, 2, 0}, {0, 1, 0});
+       },
+       nullptr,
+       {"ballot proofs"},
+       "ballots line 3: option 2: the proof that it encrypts 0 or 1 fails"},
+      {"a ballot encrypting -1",
+       nullptr,
+       [](RecordParts& p) {
+         p.listed[0] = p.counted[0] = forged_ballot(election(), {-1, 0, 0}, {0, 0, 0});
+       },
+       nullptr,
+       {"ballot proofs"},
+       "ballots line 1: option 1: the proof that it encrypts 0 or 1 fails"},
+      {"a ballot with 1 in two options",
+       nullptr,
+       [](RecordParts& p) {
+         p.listed[5] = p.counted[5] = forged_ballot(election(), {1, 0, 1}, {1, 0, 1});
+       },
+       nullptr,
+       {"ballot proofs"},
+       "ballots line 6: the proof that the sum of the options encrypts 0 or 1 fails"},
+      {"a proof moved to another ballot",
+       nullptr,
+       [](RecordParts& p) { p.listed[3].proof = p.listed[1].proof; },
+       nullptr,
+       {"ballot proofs"},
+       "ballots line 4: option 1: the proof that it encrypts 0 or 1 fails"},
+      {"a proof moved to another option",
+       nullptr,
+       [](RecordParts& p) { p.listed[1] = p.counted[1] = options_swapped(p.listed[1]); },
+       nullptr,
+       {"ballot proofs"},
+       "ballots line 2: option 1: the proof that it encrypts 0 or 1 fails"},
+      {"a ballot and its proof from another election",
+       nullptr,
+       [&](RecordParts& p) { p.listed[4] = p.counted[4] = other.ballot(1, kOptions); },
+       nullptr,
+       {"ballot proofs"},
+       "ballots line 5: option 1: the proof that it encrypts 0 or 1 fails"},
+      {"a token flipped in a ballot",
+       nullptr,
+       nullptr,
+       [](const std::string& f) { flip_token(f + "/ballots", 2, 5); },
+       {"ballot proofs", "aggregate"},
+       "ballots line 2: option 2: the proof that it encrypts 0 or 1 fails"},
+      {"a token flipped in a ballot's proof",
+       nullptr,
+       nullptr,
+       [](const std::string& f) { flip_token(f + "/ballots", 3, 12 + 14); },
+       {"ballot proofs"},
+       "ballots line 3: the proof that the sum of the options encrypts 0 or 1 fails"},
+      {"a token flipped in a partial decryption",
+       nullptr,
+       nullptr,
+       [](const std::string& f) { flip_token(f + "/trustee-2.partial", 1, 3); },
+       {"partial proofs", "tally"},
+       "trustee-2.partial-proof line 1: option 2: the proof that the entry uses the secret of A1 "
+       "fails"},
+      {"a token flipped in a partial decryption's proof",
+       nullptr,
+       nullptr,
+       [](const std::string& f) { flip_token(f + "/trustee-1.partial-proof", 1, 4); },
+       {"partial proofs"},
+       "trustee-1.partial-proof line 1: option 3: the proof that the entry uses the secret of A1 "
+       "fails"},
+      {"a ballot dropped from the aggregate",
+       nullptr,
+       [](RecordParts& p) { p.counted.pop_back(); },
+       nullptr,
+       {"aggregate"},
+       "aggregate line 1: differs from addec of the 6 ballots"},
+      {"a ballot added to the aggregate",
+       nullptr,
+       [](RecordParts& p) { p.counted.push_back(ballot_for(p, 1)); },
+       nullptr,
+       {"aggregate"},
+       "aggregate line 1: differs from addec of the 6 ballots"},
+      {"a repeated ballot",
+       nullptr,
+       [](RecordParts& p) {
+         p.listed.push_back(p.listed[1]);
+         p.counted = p.listed;
+       },
+       nullptr,
+       {"no ballot twice"},
+       "ballots line 7: the same ballot as line 2"},
+      {"a rogue trustee key without its discrete log",
+       [](RecordParts& p) { p.public_lines[2] = rogue_public_line(election()); },
+       nullptr,
+       nullptr,
+       {"key proofs", "partial proofs"},
+       "1 trustee fails of 3; first: trustee-3.key-proof line 1: the proof of knowledge of the "
+       "discrete log of A1 fails"},
+      {"a partial decryption made with another secret",
+       [](RecordParts& p) { p.secrets[1] = p.secrets[0]; },
+       nullptr,
+       nullptr,
+       {"partial proofs"},
+       "trustee-2.partial-proof line 1: option 1: the proof that the entry uses the secret of A1 "
+       "fails"},
+      {"a tally off by one",
+       nullptr,
+       nullptr,
+       [](const std::string& f) {
+         std::string counts = read_file(f + "/tally");
+         counts[0] = static_cast<char>(counts[0] + 1);
+         write_file(f + "/tally", counts);
+       },
+       {"tally"},
+       "tally line 1: "},
+      {"an endless line in the ballots file",
+       nullptr,
+       nullptr,
+       [](const std::string& f) {
+         std::ofstream(f + "/ballots", std::ios::app) << std::string(1 << 20, 'A') << "\n";
+       },
+       {"ballot proofs", "aggregate"},
+       "ballots line 7: longer than any ballot with its proof"},
+      {"a missing trustee file",
+       nullptr,
+       nullptr,
+       [](const std::string& f) { std::filesystem::remove(f + "/trustee-2.key-proof"); },
+       {"key proofs"},
+       "trustee-2.key-proof: cannot be read"},
+  };
+  for (const TamperCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    write_record(folder.path(), &c);
+    const proof::RecordReport report = proof::verify_record(folder.path(), 2, nullptr);
+    EXPECT_FALSE(report.holds());
+    EXPECT_EQ(failing_checks(report), c.failing) << report.text();
+    EXPECT_NE(report.first_failure().find(c.message), std::string::npos) << report.text();
+  }
+}
+
+TEST(Record, TheCommandLineAndTheSafeCallGiveTheSameReport) {
+  TempFolder folder;
+  write_record(folder.path(), nullptr);
+  const auto honest = run_cli({"verify", folder.path()});
+  EXPECT_EQ(honest.status, 0);
+  EXPECT_EQ(honest.err, "");  // standard error is no terminal: no progress
+  char* report = nullptr;
+  ectally_error error{};
+  expect_status(ectally_verify_record(folder.path().c_str(), 0, &report, &error), ECTALLY_OK);
+  EXPECT_EQ(take(report), honest.out);
+  EXPECT_EQ(honest.out.substr(honest.out.rfind("the record")),
+            "the record verifies: every check holds\n");
+
+  flip_token(folder.path() + "/ballots", 1, 9);
+  const auto tampered = run_cli({"verify", folder.path()});
+  EXPECT_EQ(tampered.status, 4);
+  EXPECT_EQ(ectally_verify_record(folder.path().c_str(), 1, &report, &error), ECTALLY_E_PROOF);
+  EXPECT_EQ(take(report), tampered.out);
+  EXPECT_EQ(
+      std::string(error.message).rfind("verify_record: ballot proofs: 1 of 6 ballots fail", 0), 0u)
+      << error.message;
+
+  const auto missing = run_cli({"verify", folder.path() + "/nothing"});
+  EXPECT_EQ(missing.status, 4);
+  EXPECT_NE(missing.out.find("FAIL  election: params: cannot be read\n"), std::string::npos)
+      << missing.out;
+}
+
+#if defined(ECTALLY_DEMO_PROGRAM)
+TEST(Record, TheDemoElectionLeavesARecordThatVerifies) {
+  TempFolder folder;
+  const auto demo = run_program({ECTALLY_DEMO_PROGRAM, "40", folder.path()});
+  ASSERT_EQ(demo.status, 0) << demo.err;
+  const auto verified = run_cli({"verify", folder.path()});
+  EXPECT_EQ(verified.status, 0) << verified.out;
+  EXPECT_NE(verified.out.find("ok    ballot proofs: 40 ballots of 4 options"), std::string::npos)
+      << verified.out;
+}
+#endif
+
+}  // namespace
+}  // namespace ectally::testing

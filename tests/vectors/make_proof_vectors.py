@@ -1,0 +1,191 @@
+#!/usr/bin/env python3
+"""Writes tests/vectors/proof_vectors.txt: a small election with every proof, made here with
+Python's own integers, hashlib and base64, independently of OpenSSL and of our C++ code. For
+each challenge it gives its items, the exact bytes hashed and the challenge; the proofs are made
+with fixed nonces by the textbook provers (no shortcut of ours), so the C++ verifiers must
+accept them and the C++ challenge builder must hash the same bytes.
+
+Run from the repository root: python3 tests/vectors/make_proof_vectors.py
+"""
+import base64
+import hashlib
+
+p = 0x2523648240000001BA344D80000000086121000000000013A700000000000013
+n = 0x2523648240000001BA344D8000000007FF9F800000000010A10000000000000D
+
+
+def radix64(value):
+    if value == 0:
+        return ""
+    raw = value.to_bytes((value.bit_length() + 7) // 8, "big")
+    raw = b"\0" * (-len(raw) % 3) + raw
+    return base64.b64encode(raw).decode()
+
+
+def on_curve(point):
+    x, y = point
+    return (y * y - x ** 3 - 2) % p == 0
+
+
+def add(a, b):
+    if a is None:
+        return b
+    if b is None:
+        return a
+    if a[0] == b[0] and (a[1] + b[1]) % p == 0:
+        return None
+    if a == b:
+        slope = 3 * a[0] * a[0] * pow(2 * a[1], -1, p) % p
+    else:
+        slope = (b[1] - a[1]) * pow(b[0] - a[0], -1, p) % p
+    x = (slope * slope - a[0] - b[0]) % p
+    return (x, (slope * (a[0] - x) - a[1]) % p)
+
+
+def neg(a):
+    return None if a is None else (a[0], (-a[1]) % p)
+
+
+def mul(k, point):
+    k %= n
+    result = None
+    while k:
+        if k & 1:
+            result = add(result, point)
+        point = add(point, point)
+        k >>= 1
+    return result
+
+
+def lin(a, P, b, Q):
+    return add(mul(a, P), mul(b, Q))
+
+
+def point_text(point):
+    return radix64(point[0]) + " " + str(point[1] & 1)
+
+
+def point_with_x_from(label):
+    """The first point with x = H(label), H(label) + 1, ...; the even root, as param writes."""
+    x = int.from_bytes(hashlib.sha256(label.encode()).digest(), "big") % p
+    while True:
+        r = (x ** 3 + 2) % p
+        s = pow(r, (p + 1) // 4, p)
+        if s * s % p == r:
+            return (x, s if s % 2 == 0 else p - s)
+        x += 1
+
+
+def fixed_scalar(label):
+    return int.from_bytes(hashlib.sha512(label.encode()).digest(), "big") % n
+
+
+out = []
+challenges = []
+
+
+def challenge(tag, items):
+    """items: points and ints. Records the item texts, the input bytes and the value."""
+    texts = [point_text(i) if isinstance(i, tuple) else str(i) for i in items]
+    data = tag + "".join(" " + t for t in texts)
+    value = int.from_bytes(hashlib.sha512(data.encode("ascii")).digest(), "big") % n
+    challenges.append((tag, texts, data, value))
+    return value
+
+
+g = point_with_x_from("ectally proof vectors g")
+h = point_with_x_from("ectally proof vectors h")
+assert on_curve(g) and on_curve(h)
+params = [g, h]
+out.append(("params", point_text(g) + " " + point_text(h)))
+
+# Two trustees with fixed secrets and fixed nonces.
+trustees = []
+for t in (1, 2):
+    x1 = fixed_scalar(f"x1 of trustee {t}")
+    x2 = fixed_scalar(f"x2 of trustee {t}")
+    A1, A2, A3 = mul(x1, g), mul(x2, g), mul(x2, h)
+    statement = params + [A1, A2, A3]
+    w = fixed_scalar(f"key nonce of trustee {t}")
+    c = challenge("ectally-key-1", statement + [mul(w, g)])
+    s = (w + c * x1) % n
+    w2 = fixed_scalar(f"key2 nonce of trustee {t}")
+    c2 = challenge("ectally-key2-1", statement + [mul(w2, g), mul(w2, h)])
+    s2 = (w2 + c2 * x2) % n
+    trustees.append((x1, A1, A2, A3))
+    out.append((f"public_line_{t}", " ".join(point_text(P) for P in (A1, A2, A3))))
+    out.append((f"key_proof_{t}", " ".join(radix64(v) for v in (c, s, c2, s2))))
+
+S1 = add(trustees[0][1], trustees[1][1])
+S2 = add(trustees[0][2], trustees[1][2])
+S3 = add(add(trustees[0][3], trustees[1][3]), g)
+Y = S1
+out.append(("joint_key", " ".join(point_text(P) for P in (S1, S2, S3))))
+
+# A ballot of 3 options for option 2.
+options = 3
+choice = 2
+context = params + [Y, options]
+pairs = []
+rs = []
+ms = []
+for i in range(1, options + 1):
+    r = fixed_scalar(f"randomness of option {i}")
+    m = 1 if i == choice else 0
+    pairs.append((mul(r, g), add(mul(r, Y), mul(m, g))))
+    rs.append(r)
+    ms.append(m)
+out.append(("option_count", str(options)))
+out.append(("ballot", " ".join(point_text(C1) + " " + point_text(C2) for C1, C2 in pairs)))
+
+
+def prove_bit(tag, prefix, C1, C2, r, m, label):
+    """The disjunctive Chaum-Pedersen proof: branch m real, branch 1 - m simulated."""
+    w = fixed_scalar("nonce " + label)
+    c_sim = fixed_scalar("simulated challenge " + label)
+    s_sim = fixed_scalar("simulated response " + label)
+    a, b = [None, None], [None, None]
+    a[m], b[m] = mul(w, g), mul(w, Y)
+    j = 1 - m
+    a[j] = lin(s_sim, g, -c_sim, C1)
+    b[j] = lin(s_sim, Y, -c_sim, add(C2, neg(mul(j, g))))
+    c = challenge(tag, prefix + [C1, C2, a[0], b[0], a[1], b[1]])
+    cs, ss = [0, 0], [0, 0]
+    cs[j], ss[j] = c_sim, s_sim
+    cs[m] = (c - c_sim) % n
+    ss[m] = (w + cs[m] * r) % n
+    return [cs[0], cs[1], ss[0], ss[1]]
+
+
+proof = []
+for i in range(options):
+    proof += prove_bit("ectally-option-1", context + [i + 1], pairs[i][0], pairs[i][1], rs[i], ms[i],
+                       f"option {i + 1}")
+sum_c1 = sum_c2 = None
+for C1, C2 in pairs:
+    sum_c1, sum_c2 = add(sum_c1, C1), add(sum_c2, C2)
+proof += prove_bit("ectally-sum-1", context, sum_c1, sum_c2, sum(rs) % n, sum(ms), "sum")
+out.append(("ballot_proof", " ".join(radix64(v) for v in proof)))
+
+# The aggregate of that one ballot, and trustee 1's partial decryption with its proof.
+out.append(("aggregate", " ".join(point_text(C1) + " " + point_text(C2) for C1, C2 in pairs)))
+x1, A1 = trustees[0][0], trustees[0][1]
+entries = [neg(mul(x1, C1)) for C1, _ in pairs]
+partial_proof = []
+for i, (C1, _) in enumerate(pairs):
+    w = fixed_scalar(f"partial nonce of option {i + 1}")
+    c = challenge("ectally-partial-1", context + [i + 1, A1, C1, entries[i], mul(w, g), mul(w, C1)])
+    partial_proof += [c, (w + c * x1) % n]
+out.append(("partial_1", "".join(point_text(D) + " " for D in entries)))
+out.append(("partial_proof_1", " ".join(radix64(v) for v in partial_proof)))
+
+with open("tests/vectors/proof_vectors.txt", "w") as f:
+    f.write("# Made by tests/vectors/make_proof_vectors.py; do not edit.\n")
+    for key, value in out:
+        f.write(f"{key}={value}\n")
+    for tag, texts, data, value in challenges:
+        f.write(f"challenge={tag}\n")
+        for t in texts:
+            f.write(f"item={t}\n")
+        f.write(f"input={data}\n")
+        f.write(f"value={value:064x}\n")
