@@ -76,10 +76,10 @@ int main(int argc, char** argv) {
       ectally::ct::classify(&choice, sizeof choice);
       result = ectally::proof::enc_with_proof(curve, election, choice).proof;
     } else {
-      const ectally::SecretBnPtr secret = curve.random_scalar();
+      const ectally::SecretScalar secret = curve.random_scalar();
       std::vector<ectally::Point> aggregate = {points[0], points[1], points[0],
                                                points[1], points[0], points[1]};
-      result = ectally::proof::dec_with_proof(curve, election, secret.get(), aggregate).proof;
+      result = ectally::proof::dec_with_proof(curve, election, secret, aggregate).proof;
     }
   } else {
     std::fprintf(stderr, "usage: ctime_check keygen|enc|dec|keygen-proved|enc-proved|dec-proved|selfcheck\n");
