@@ -40,8 +40,10 @@ void BM_PublicDoubleMultiply(benchmark::State& state) {
   Curve curve;
   const Point p = curve.random_point();
   const Point q = curve.random_point();
-  const SecretBnPtr a = curve.random_scalar();
-  const SecretBnPtr b = curve.random_scalar();
+  // Public scalars, as a verifier's are: 256 random bits each.
+  const BnPtr a(BN_new()), b(BN_new());
+  BN_rand(a.get(), 256, BN_RAND_TOP_ANY, BN_RAND_BOTTOM_ANY);
+  BN_rand(b.get(), 256, BN_RAND_TOP_ANY, BN_RAND_BOTTOM_ANY);
   Point sum(curve);
   for (auto _ : state) multiply_public_var(curve, sum, p, a.get(), q, b.get());
 }

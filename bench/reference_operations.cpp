@@ -1,5 +1,6 @@
 #include "bench/reference_operations.h"
 
+#include <locale>
 #include <sstream>
 #include <vector>
 
@@ -36,7 +37,7 @@ class Reader {
 
 std::istringstream tokens(const std::string& text) {
   std::istringstream in(text);
-  use_token_rules(in);
+  in.imbue(std::locale::classic());
   return in;
 }
 
