@@ -88,7 +88,9 @@ int main(int argc, char** argv) {
       for (long i = w; i < ballots; i += threads) {
         char* ballot = nullptr;
         char* proof = nullptr;
-        must(ectally_enc_proved(params.c_str(), joint_key.c_str(), static_cast<int32_t>(1 + i % 5),
+        // Choices 1 to 4 and 5 to 12, which mark no option: every count stays below tally's
+        // search bound up to 1.2 million ballots.
+        must(ectally_enc_proved(params.c_str(), joint_key.c_str(), static_cast<int32_t>(1 + i % 12),
                                 kOptions, &ballot, &proof, &local),
              local);
         const std::string both = sums[w].empty() ? std::string(ballot) : sums[w] + " " + ballot;
