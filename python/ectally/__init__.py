@@ -14,17 +14,22 @@ interpreter lock while the library works, so threads run them in parallel.
     ectally.tally(params, aggregate, partials, 4)  # [1, 0, 2, 0]
 """
 
-from ._calls import (SEARCH_BOUND, Artifact, KeyShare, addec, check, combpk, dec, enc, keygen,
-                     library_path, param, status_text, tally, version)
+from ._calls import (MAX_SEARCH_BOUND, SEARCH_BOUND, Artifact, KeyShare, addec, check, combpk,
+                     dec, enc, keygen, library_path, param, status_text, tally, version)
+from ._proofs import (ballot_code, combpk_checked, dec_proved, enc_proved, keygen_proved, verify,
+                      verify_ballot, verify_key, verify_partial)
 from ._errors import (ArgumentError, CountNotFoundError, EntropyError, Error, InfinityError,
                       InputFormatError, InternalError, InvalidArtifactError, NullArgumentError,
-                      NumberTooBigError, OutOfMemoryError, ReadError, Status, TooManyDigitsError)
+                      NumberTooBigError, OutOfMemoryError, ProofError, ReadError, Status,
+                      TooManyDigitsError)
 
 __version__ = "0.1.0"
 
 __all__ = [
     "param", "keygen", "combpk", "enc", "addec", "dec", "tally", "check", "version",
     "status_text", "library_path", "KeyShare", "Artifact", "Status", "SEARCH_BOUND",
+    "MAX_SEARCH_BOUND", "keygen_proved", "verify_key", "combpk_checked", "enc_proved",
+    "verify_ballot", "dec_proved", "verify_partial", "ballot_code", "verify", "ProofError",
     "Error", "NullArgumentError", "InputFormatError", "NumberTooBigError", "TooManyDigitsError",
     "OutOfMemoryError", "EntropyError", "ReadError", "InfinityError", "CountNotFoundError",
     "InvalidArtifactError", "ArgumentError", "InternalError",

@@ -14,9 +14,12 @@ from ._errors import (ArgumentError, CountNotFoundError, Error, InputFormatError
 
 _lib, library_path = _library.load()
 
-#: The largest count that tally() can find; an option whose count is not below it is reported
-#: by CountNotFoundError.
+#: The search bound of tally() unless told otherwise; an option whose count is not below the
+#: bound is reported by CountNotFoundError.
 SEARCH_BOUND = 100000
+#: The largest bound tally() takes: counts up to about 10^12. Its table of baby steps takes 16
+#: bytes for each of the square root of the bound's steps (16 MiB for this one).
+MAX_SEARCH_BOUND = 2**40
 
 Text = Union[str, bytes, bytearray, memoryview]
 _INT32 = (-(2**31), 2**31 - 1)
@@ -352,24 +355,28 @@ def dec(secret: Union[Text, KeyShare], aggregate: Text) -> str:
 
 
 def tally(params: Text, aggregate: Text, partials: Union[Text, Iterable[Text], Any],
-          option_count: int) -> List[int]:
+          option_count: int, bound: int = SEARCH_BOUND) -> List[int]:
     """The count of each option from the aggregate and the partial decryptions of all
-    trustees (one text, an iterable of them, or a file object, streamed).
+    trustees (one text, an iterable of them, or a file object, streamed). Every count below
+    `bound` (1 to MAX_SEARCH_BOUND) is found.
 
     Raises CountNotFoundError, with every count in its ``counts``, when an option's count is
-    not below SEARCH_BOUND: a trustee missing or repeated, or inputs that do not belong
+    not below the bound: a trustee missing or repeated, or inputs that do not belong
     together."""
     params_text = _text(params, "params")
     aggregate_text = _text(aggregate, "aggregate")
     count = _int32(option_count, "option_count")
+    if isinstance(bound, bool) or not isinstance(bound, int) or not 1 <= bound <= MAX_SEARCH_BOUND:
+        raise ArgumentError(f"bound: {bound!r} is not a whole number from 1 to 2^40",
+                            Status.ARGUMENT)
     if _is_text(partials) or partials is None:
-        status, text, message = _invoke(_lib.ectally_tally, params_text, aggregate_text,
-                                        _text(partials, "partials"), count)
+        status, text, message = _invoke(_lib.ectally_tally_bounded, params_text, aggregate_text,
+                                        _text(partials, "partials"), count, bound)
     else:
         pieces = _Pieces(partials, "partials")
-        status, text, message = _invoke_reading(pieces, _lib.ectally_tally_stream,
+        status, text, message = _invoke_reading(pieces, _lib.ectally_tally_bounded_stream,
                                              params_text, aggregate_text,
-                                             ctypes.byref(pieces.reader), count)
+                                             ctypes.byref(pieces.reader), count, bound)
     if status == Status.COUNT_NOT_FOUND and text is not None:
         counts = [int(token) for token in text.decode("ascii").split()]
         raise CountNotFoundError(message or status_text(status), Status.COUNT_NOT_FOUND,

@@ -22,6 +22,7 @@ class Status(enum.IntEnum):
     INVALID = 10
     ARGUMENT = 11
     INTERNAL = 12
+    PROOF = 13
 
 
 class Error(Exception):
@@ -120,6 +121,18 @@ class ArgumentError(Error, ValueError):
     status = Status.ARGUMENT
 
 
+class ProofError(Error, ValueError):
+    """A proof that does not hold, or an election record that fails a check. For a record,
+    ``report`` holds the verifier's whole report, one line per check."""
+
+    status = Status.PROOF
+
+    def __init__(self, message: str = "", status: Optional[Union[Status, int]] = None,
+                 report: str = ""):
+        super().__init__(message, status)
+        self.report = report
+
+
 class InternalError(Error):
     """A fault inside the library that no other status describes."""
 
@@ -130,7 +143,7 @@ _BY_STATUS: Dict[int, Type[Error]] = {
     cls.status: cls
     for cls in (NullArgumentError, InputFormatError, NumberTooBigError, TooManyDigitsError,
                 OutOfMemoryError, EntropyError, ReadError, InfinityError, CountNotFoundError,
-                InvalidArtifactError, ArgumentError, InternalError)
+                InvalidArtifactError, ArgumentError, ProofError, InternalError)
 }
 
 

@@ -58,6 +58,21 @@ _PROTOTYPES = {
     "ectally_tally": (_status, [_text, _text, _text, _int32, _result, _error]),
     "ectally_tally_stream": (_status, [_text, _text, _reader, _int32, _result, _error]),
     "ectally_check": (_status, [_status, _text, _int32, _error]),
+    "ectally_tally_bounded": (_status, [_text, _text, _text, _int32, ctypes.c_uint64, _result,
+                                        _error]),
+    "ectally_tally_bounded_stream": (_status, [_text, _text, _reader, _int32, ctypes.c_uint64,
+                                               _result, _error]),
+    "ectally_keygen_proved": (_status, [_text, _result, _result, _error]),
+    "ectally_verify_key": (_status, [_text, _text, _text, _error]),
+    "ectally_combpk_checked": (_status, [_text, _text, _text, _result, _error]),
+    "ectally_enc_proved": (_status, [_text, _text, _int32, _int32, _result, _result, _error]),
+    "ectally_verify_ballot": (_status, [_text, _text, _text, _text, _int32, _error]),
+    "ectally_dec_proved": (_status, [_text, _text, _text, _text, _int32, _result, _result,
+                                     _error]),
+    "ectally_verify_partial": (_status, [_text, _text, _text, _text, _text, _text, _int32,
+                                         _error]),
+    "ectally_ballot_code": (_status, [_text, _text, _result, _error]),
+    "ectally_verify_record": (_status, [_text, _int32, _result, _error]),
 }
 
 
