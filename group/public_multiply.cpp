@@ -1,15 +1,30 @@
 #include "group/public_multiply.h"
 
-namespace ectally {
+#include <array>
 
-void multiply_public_var(const Curve& curve, Point& sum, const Point& p, const BIGNUM* a,
+#include "field/scalar_multiplication.h"
+#include "group/library_error.h"
+
+namespace ectally {
+namespace {
+
+// A public scalar below 2^320, reduced mod n.
+field::Scalar reduced(const BIGNUM* k) {
+  std::array<unsigned char, 40> bytes{};
+  check_alloc(
+      !BN_is_negative(k) && BN_bn2lebinpad(k, bytes.data(), static_cast<int>(bytes.size())) >= 0,
+      "ecurve_mult");
+  field::WideScalar wide{};
+  for (std::size_t i = 0; i < bytes.size(); ++i)
+    wide.limb[i / 8] |= std::uint64_t{bytes[i]} << (8 * (i % 8));
+  return field::reduce(wide);
+}
+
+}  // namespace
+
+void multiply_public_var(const Curve&, Point& sum, const Point& p, const BIGNUM* a,
                          const Point& q, const BIGNUM* b) {
-  // Two products on the GLV windows, then one addition; the scalars are public, so nothing
-  // here needs to hide them, but nothing faster is written yet either.
-  Point second(curve);
-  curve.multiply(sum, p, a);
-  curve.multiply(second, q, b);
-  curve.add(sum, sum, second);
+  sum.set(field::multiply_sum(p.value(), reduced(a), q.value(), reduced(b)), false);
 }
 
 }  // namespace ectally

@@ -1,7 +1,8 @@
 #pragma once
 // Multi-scalar multiplication for public data only: a*P + b*Q, which verifying a proof needs
 // and nothing else; nothing a verifier holds is secret. The name keeps secrets away: it may
-// become a variable-time method sharing the doublings, which a secret must never reach.
+// become a variable-time method, which a secret must never reach. Today its four GLV halves
+// share one run of doublings.
 
 #include <openssl/bn.h>
 
