@@ -1,7 +1,6 @@
 #include "front/artifact_check.h"
 
 #include <cctype>
-#include <cstdio>
 #include <string_view>
 
 #include "group/error_place.h"
