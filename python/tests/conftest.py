@@ -29,6 +29,9 @@ def election():
     ballots = [ectally.enc(params, joint_key, choice, OPTIONS) for choice in choices]
     aggregate = ectally.addec(ballots, OPTIONS)
     partials = [ectally.dec(share.secret, aggregate) for share in shares]
-    return SimpleNamespace(params=params, shares=shares, joint_key=joint_key, choices=choices,
+    # The secret lines as str, for the tests that take them apart or look for them in messages.
+    secrets = [bytes(share.secret).decode("ascii") for share in shares]
+    return SimpleNamespace(params=params, shares=shares, secrets=secrets, joint_key=joint_key,
+                           choices=choices,
                            ballots=ballots, aggregate=aggregate, partials=partials,
                            counts=[choices.count(option) for option in range(1, OPTIONS + 1)])
