@@ -58,7 +58,7 @@ from .. import _calls
 from .._errors import ArgumentError, Error, InfinityError, ReadError, Status
 
 __all__ = ["aggregate", "ballot_blocks", "aggregate_part", "expand_paths", "main",
-           "BLOCK_BYTES", "FAN_IN"]
+           "NoMatchError", "PathLike", "BLOCK_BYTES", "FAN_IN", "CONNECT_TIMEOUT"]
 
 #: Files larger than this are cut into parts of about this size (32 MiB: some 90000 ballots of
 #: four options, about 12 s of addec on one core).
