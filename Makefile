@@ -11,7 +11,7 @@ FUZZ_SECONDS ?= 60
 PREFIX ?= /usr/local
 DEB ?= build-deb
 
-.PHONY: all deps configure build demo test install deb test-asan test-tsan memcheck ctime bench fuzz \
+.PHONY: all deps configure build demo test install deb lintian test-asan test-tsan memcheck ctime bench fuzz \
   fault-sweep clean
 
 all: build
@@ -36,13 +36,20 @@ test: build
 install: build
 	@cmake --install $(BUILD) --prefix $(PREFIX)
 
-# The Debian package, laid out for /usr (multiarch library directory), in $(DEB)/.
+# The Debian packages libectally0, libectally-dev and ectally, laid out for /usr (multiarch
+# library directory), in $(DEB)/; built with Debian's compiler and linker flags (hardening).
 deb: deps
-	@cmake -S . -B $(DEB) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=/usr \
+	@eval "$$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --export=sh)" && \
+	  cmake -S . -B $(DEB) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=/usr \
 	  -DECTALLY_TESTS=OFF -DECTALLY_DEMO=OFF > /dev/null
 	@cmake --build $(DEB) -j $(JOBS)
-	@cd $(DEB) && cpack -G DEB > /dev/null
-	@ls $(DEB)/ectally_*.deb
+	@rm -f $(DEB)/*.deb
+	@cmake/debian/make-debs.sh $(DEB) $(DEB)
+
+# lintian, pedantic, on the Debian packages: any error or warning fails.
+lintian: deb
+	@scripts/install-deps.sh lintian
+	@lintian --pedantic --fail-on error,warning $(DEB)/*.deb
 
 # The whole suite under AddressSanitizer and UndefinedBehaviorSanitizer, halting on the first
 # report; the concurrency test and the record verifier under ThreadSanitizer.

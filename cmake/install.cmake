@@ -1,4 +1,8 @@
-# What `cmake --install` puts where, and the Debian package made of the same files.
+# What `cmake --install` puts where. The install components are the Debian packages that
+# cmake/debian/make-debs.sh makes of them: libectally0 (the shared library), libectally-dev
+# (headers, the link libectally.so, the static library, pkg-config and CMake files) and ectally
+# (the command line and its manual page); `doc` (the license) goes into plain installs only,
+# as each package carries its own copyright file.
 include(CMakePackageConfigHelpers)
 
 set(ECTALLY_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/ectally)
@@ -7,16 +11,21 @@ set(ECTALLY_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/ectally)
 # election/ and group/ never leave the source tree.
 install(DIRECTORY include/
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}
-  COMPONENT ectally
+  COMPONENT libectally-dev
   FILES_MATCHING PATTERN "*.h")
 install(FILES ${PROJECT_BINARY_DIR}/include/ectally_version.h
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}
-  COMPONENT ectally)
+  COMPONENT libectally-dev)
 
 install(TARGETS ectally EXPORT ectallyTargets
-  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT ectally)
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+    COMPONENT libectally0
+    NAMELINK_COMPONENT libectally-dev)
+install(TARGETS ectally_static EXPORT ectallyStaticTargets
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT libectally-dev)
 install(TARGETS ectally_cli
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT ectally)
+install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT doc)
 
 # The manual page, compressed as Debian keeps them; -n leaves out the time stamp, so the same
 # page always gives the same bytes.
@@ -29,11 +38,16 @@ add_custom_target(ectally_man_page ALL DEPENDS ${ECTALLY_MAN_PAGE})
 install(FILES ${ECTALLY_MAN_PAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT ectally)
 
 # The CMake package: find_package(ectally CONFIG) gives ectally::ectally. The imported library
-# brings its own dependency on libcrypto, so the package config asks for nothing more.
+# brings its own dependency on libcrypto, so the package config asks for nothing more. The
+# component `static` adds ectally::ectally_static, which does need OpenSSL and Threads found.
 install(EXPORT ectallyTargets
   NAMESPACE ectally::
   DESTINATION ${ECTALLY_CMAKE_DIR}
-  COMPONENT ectally)
+  COMPONENT libectally-dev)
+install(EXPORT ectallyStaticTargets
+  NAMESPACE ectally::
+  DESTINATION ${ECTALLY_CMAKE_DIR}
+  COMPONENT libectally-dev)
 configure_package_config_file(cmake/ectallyConfig.cmake.in
   ${PROJECT_BINARY_DIR}/ectallyConfig.cmake
   INSTALL_DESTINATION ${ECTALLY_CMAKE_DIR})
@@ -42,11 +56,12 @@ write_basic_package_version_file(${PROJECT_BINARY_DIR}/ectallyConfigVersion.cmak
   COMPATIBILITY SameMajorVersion)
 install(FILES ${PROJECT_BINARY_DIR}/ectallyConfig.cmake ${PROJECT_BINARY_DIR}/ectallyConfigVersion.cmake
   DESTINATION ${ECTALLY_CMAKE_DIR}
-  COMPONENT ectally)
+  COMPONENT libectally-dev)
 
 # pkg-config. The prefix is found from where the .pc file lies, so a copy of the install tree
 # (a staging directory, an unpacked .deb) describes itself, wherever `--prefix` put it.
-# Libs.private names what a static link would add; a dynamic link needs only -lectally.
+# A dynamic link needs only -lectally; `pkg-config --static` adds what libectally.a needs:
+# libcrypto (Requires.private) and the C++ runtime.
 foreach(dir IN ITEMS LIBDIR INCLUDEDIR)
   if(IS_ABSOLUTE "${CMAKE_INSTALL_${dir}}")
     set(ECTALLY_PC_${dir} "${CMAKE_INSTALL_${dir}}")
@@ -64,26 +79,4 @@ endif()
 configure_file(cmake/ectally.pc.in ${PROJECT_BINARY_DIR}/ectally.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/ectally.pc
   DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig
-  COMPONENT ectally)
-
-# The Debian package (cpack -G DEB, or `make deb`): one package with the library, the
-# executable, the headers and the manual page. dpkg-shlibdeps declares the packages of the
-# libraries they load: libssl3 for libcrypto, and the C and C++ runtimes.
-set(CPACK_GENERATOR DEB)
-set(CPACK_PACKAGE_NAME ectally)
-set(CPACK_PACKAGE_VENDOR ectally)
-set(CPACK_PACKAGE_CONTACT "ectally developers <ectally@localhost>")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
-  "count encrypted votes without decrypting any ballot")
-set(CPACK_PACKAGE_DESCRIPTION
-  "ectally adds ballots encrypted with exponential ElGamal in G1 of BN254\n\
-and counts them with the partial decryptions of all trustees, without\n\
-ever opening a single ballot. This package holds the shared library,\n\
-its C headers, pkg-config and CMake files, the ectally command line\n\
-for the public steps of an election, and its manual page.")
-set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_SECTION science)
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
-set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
-include(CPack)
+  COMPONENT libectally-dev)

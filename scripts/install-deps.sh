@@ -3,10 +3,10 @@
 # As root it runs apt-get; otherwise it prints the one apt-get line needed and stops.
 set -euo pipefail
 
-# python3 runs the allocation failure sweep; pkg-config, man-db and file serve the install
-# tests: the pkg-config host, the manual page, and CPack's search for the binaries whose
-# libraries the Debian package depends on.
-packages=(build-essential cmake libssl-dev libgtest-dev python3 pkg-config man-db file python3-pytest python3-pip python3-setuptools python3-wheel python3-distributed python3-dask "$@")
+# python3 runs the allocation failure sweep; pkg-config and man-db serve the install tests (the
+# pkg-config hosts, the manual page); python3-mypy checks the Python package's types. Other
+# targets name what they add, such as lintian for `make lintian`.
+packages=(build-essential cmake libssl-dev libgtest-dev python3 pkg-config man-db python3-pytest python3-pip python3-setuptools python3-wheel python3-venv python3-distributed python3-dask python3-mypy "$@")
 
 missing=()
 for package in "${packages[@]}"; do

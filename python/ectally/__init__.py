@@ -10,12 +10,16 @@ interpreter lock while the library works, so threads run them in parallel.
     key = ectally.combpk(params, [share.public for share in shares])
     ballots = [ectally.enc(params, key, choice, 4) for choice in (1, 3, 3)]
     aggregate = ectally.addec(ballots, 4)
-    partials = [ectally.dec(share.secret, aggregate) for share in shares]
+    partials = [ectally.dec(share, aggregate) for share in shares]
     ectally.tally(params, aggregate, partials, 4)  # [1, 0, 2, 0]
+    for share in shares:
+        share.wipe()  # or: with ectally.keygen(params) as share: ...
+
+A KeyShare keeps its secret line in a buffer that wipe() overwrites; its repr never shows it.
 """
 
-from ._calls import (MAX_SEARCH_BOUND, SEARCH_BOUND, Artifact, KeyShare, addec, check, combpk,
-                     dec, enc, keygen, library_path, param, status_text, tally, version)
+from ._calls import (MAX_SEARCH_BOUND, SEARCH_BOUND, Artifact, KeyShare, Text, addec, check,
+                     combpk, dec, enc, keygen, library_path, param, status_text, tally, version)
 from ._proofs import (ballot_code, combpk_checked, dec_proved, enc_proved, keygen_proved, verify,
                       verify_ballot, verify_key, verify_partial)
 from ._errors import (ArgumentError, CountNotFoundError, EntropyError, Error, InfinityError,
@@ -27,10 +31,21 @@ __version__ = "0.1.0"
 
 __all__ = [
     "param", "keygen", "combpk", "enc", "addec", "dec", "tally", "check", "version",
-    "status_text", "library_path", "KeyShare", "Artifact", "Status", "SEARCH_BOUND",
+    "status_text", "library_path", "KeyShare", "Artifact", "Status", "Text", "SEARCH_BOUND",
     "MAX_SEARCH_BOUND", "keygen_proved", "verify_key", "combpk_checked", "enc_proved",
     "verify_ballot", "dec_proved", "verify_partial", "ballot_code", "verify", "ProofError",
     "Error", "NullArgumentError", "InputFormatError", "NumberTooBigError", "TooManyDigitsError",
     "OutOfMemoryError", "EntropyError", "ReadError", "InfinityError", "CountNotFoundError",
     "InvalidArtifactError", "ArgumentError", "InternalError",
 ]
+
+# The public names are ectally's own: help() and reprs name this module, not where each is
+# written.
+for _name in __all__:
+    _value = globals()[_name]
+    if isinstance(_value, type) or callable(_value):
+        try:
+            _value.__module__ = __name__
+        except (AttributeError, TypeError):
+            pass
+del _name, _value

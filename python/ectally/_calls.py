@@ -49,16 +49,88 @@ _ARTIFACT_NAMES = {
 
 class KeyShare:
     """A trustee's key share: the public line, which goes to combpk, and the secret line, which
-    the trustee keeps for dec. Its repr never shows the secret."""
+    the trustee keeps for dec.
 
-    __slots__ = ("public", "secret")
+    The secret line lives in a buffer of its own that wipe() overwrites with zeros; a key share
+    is wiped when it leaves a ``with`` block and when it is collected. ``secret`` is a
+    read-only view of that buffer (bytes-like: dec and check take it as it is); it raises
+    ValueError once the share is wiped. Its repr never shows the secret."""
 
-    def __init__(self, public: str, secret: str) -> None:
+    __slots__ = ("public", "_secret")
+
+    def __init__(self, public: str, secret: Union[str, bytes, bytearray, memoryview]) -> None:
         self.public = public
-        self.secret = secret
+        self._secret: Optional[bytearray] = (bytearray(secret, "ascii") if isinstance(secret, str)
+                                              else bytearray(secret))
+
+    @property
+    def secret(self) -> memoryview:
+        """The secret line's bytes, as a read-only view of the buffer that wipe() clears."""
+        if self._secret is None:
+            raise ValueError("this key share has been wiped")
+        return memoryview(self._secret).toreadonly()
+
+    @property
+    def wiped(self) -> bool:
+        return self._secret is None
+
+    def wipe(self) -> None:
+        """Overwrites the secret line with zeros and lets go of it; the public line stays."""
+        secret = getattr(self, "_secret", None)  # unset when __init__ failed
+        if secret is not None:
+            _wipe(secret)
+            self._secret = None
+
+    def __enter__(self) -> "KeyShare":
+        return self
+
+    def __exit__(self, *exc_info: Any) -> None:
+        self.wipe()
+
+    def __del__(self) -> None:
+        self.wipe()
 
     def __repr__(self) -> str:
-        return f"KeyShare(public={self.public!r}, secret=<hidden>)"
+        state = "<wiped>" if self._secret is None else "<hidden>"
+        return f"KeyShare(public={self.public!r}, secret={state})"
+
+
+def _wipe(buffer: bytearray) -> None:
+    """Zeros in place: the buffer keeps its memory, so no copy is left where it was."""
+    if buffer:
+        ctypes.memset((ctypes.c_char * len(buffer)).from_buffer(buffer), 0, len(buffer))
+
+
+def _take_key_share(pointer: ctypes.c_void_p) -> Optional[KeyShare]:
+    """The key share of a result pointer, its secret line copied straight from the library's
+    memory into the share's own buffer (never into a str or bytes, which cannot be wiped), then
+    wiped and freed by the library."""
+    if not pointer.value:
+        return None
+    try:
+        length = _strlen(pointer.value)
+        whole = bytearray(length)
+        if length:
+            ctypes.memmove((ctypes.c_char * length).from_buffer(whole), pointer.value, length)
+    finally:
+        _lib.ectally_free(pointer)
+    try:
+        separator = whole.find(b"\n")
+        if separator < 0 or whole.find(b"\n", separator + 1) >= 0:
+            raise InternalError("keygen: the key share is not two lines", Status.INTERNAL)
+        share = KeyShare(bytes(whole[:separator]).decode("ascii"), b"")
+        share._secret = whole[separator + 1:]
+        return share
+    finally:
+        _wipe(whole)
+
+
+def _strlen(address: int) -> int:
+    """The length of a NUL-terminated text at `address`, read in place."""
+    length = 0
+    while ctypes.c_char.from_address(address + length).value != b"\0":
+        length += 1
+    return length
 
 
 # Reading arguments -------------------------------------------------------------------------
@@ -106,7 +178,7 @@ class _SecretText:
     def __init__(self, value: Any, name: str, fault: type = InputFormatError) -> None:
         if isinstance(value, KeyShare):
             value = value.secret
-        self._buffer = None
+        self._buffer: Optional[ctypes.Array[ctypes.c_char]] = None
         if value is None:
             return
         if isinstance(value, str):
@@ -124,14 +196,19 @@ class _SecretText:
                 raise fault(f"{name}: character {nul + 1} is NUL, which would end the text there")
             # Sized once: a buffer that grew would leave a copy behind in the memory it left.
             self._buffer = ctypes.create_string_buffer(len(data) + 1)
-            self._buffer[:len(data)] = data
+            if data:
+                ctypes.memmove(self._buffer, (ctypes.c_char * len(data)).from_buffer(data),
+                               len(data))
         finally:
-            data[:] = bytes(len(data))
+            _wipe(data)
 
     def __enter__(self) -> Any:
         return self._buffer
 
     def __exit__(self, *exc_info: Any) -> None:
+        self.wipe()
+
+    def wipe(self) -> None:
         if self._buffer is not None:
             ctypes.memset(self._buffer, 0, len(self._buffer))
 
@@ -304,12 +381,20 @@ def param(seed: int) -> str:
 
 
 def keygen(params: Text) -> KeyShare:
-    """A trustee's key share. The library's copy of it is wiped when it has been read."""
-    text = _result(*_invoke(_lib.ectally_keygen, _text(params, "params")))
-    public, separator, secret = text.partition("\n")
-    if not separator or "\n" in secret:
-        raise InternalError("keygen: the key share is not two lines", Status.INTERNAL)
-    return KeyShare(public, secret)
+    """A trustee's key share. The library's copy of it is wiped when it has been read; the
+    share's own is wiped by its wipe() (or at the end of a ``with`` block)."""
+    result = ctypes.c_void_p()
+    report = _library.ErrorReport()
+    status = _lib.ectally_keygen(_text(params, "params"), ctypes.byref(result),
+                                 ctypes.byref(report))
+    share = _take_key_share(result)
+    if status != Status.OK:
+        if share is not None:
+            share.wipe()
+        raise _failure(status, report.message.decode("utf-8", "backslashreplace"))
+    if share is None:
+        raise InternalError("the library reported success without a result", Status.INTERNAL)
+    return share
 
 
 def combpk(params: Text, public_lines: Union[Text, Iterable[Union[Text, KeyShare]]]) -> str:

@@ -3,7 +3,7 @@
 from __future__ import annotations
 
 import enum
-from typing import Dict, List, Optional, Type, Union
+from typing import Dict, List, Optional, Tuple, Type, Union
 
 
 class Status(enum.IntEnum):
@@ -139,12 +139,11 @@ class InternalError(Error):
     status = Status.INTERNAL
 
 
-_BY_STATUS: Dict[int, Type[Error]] = {
-    cls.status: cls
-    for cls in (NullArgumentError, InputFormatError, NumberTooBigError, TooManyDigitsError,
-                OutOfMemoryError, EntropyError, ReadError, InfinityError, CountNotFoundError,
-                InvalidArtifactError, ArgumentError, ProofError, InternalError)
-}
+_CLASSES: Tuple[Type[Error], ...] = (
+    NullArgumentError, InputFormatError, NumberTooBigError, TooManyDigitsError, OutOfMemoryError,
+    EntropyError, ReadError, InfinityError, CountNotFoundError, InvalidArtifactError,
+    ArgumentError, ProofError, InternalError)
+_BY_STATUS: Dict[int, Type[Error]] = {cls.status: cls for cls in _CLASSES}
 
 
 def error_class(status: int) -> Type[Error]:

@@ -9,10 +9,11 @@ from __future__ import annotations
 
 import ctypes
 import os
-from typing import Iterable, Optional, Tuple, Union
+from typing import Any, Callable, Iterable, Optional, Tuple, Union
 
 from . import _library
-from ._calls import KeyShare, Text, _failure, _int32, _lib, _SecretText, _text
+from ._calls import (KeyShare, Text, _failure, _int32, _lib, _SecretText, _take_key_share,
+                     _text)
 from ._errors import InternalError, ProofError, Status
 
 
@@ -26,7 +27,7 @@ def _take(pointer: ctypes.c_void_p) -> Optional[bytes]:
         _lib.ectally_free(pointer)
 
 
-def _two_results(function, *arguments) -> Tuple[str, str]:
+def _two_results(function: Callable[..., int], *arguments: Any) -> Tuple[str, str]:
     first, second = ctypes.c_void_p(), ctypes.c_void_p()
     report = _library.ErrorReport()
     status = function(*arguments, ctypes.byref(first), ctypes.byref(second), ctypes.byref(report))
@@ -38,7 +39,7 @@ def _two_results(function, *arguments) -> Tuple[str, str]:
     return first_text.decode("ascii"), second_text.decode("ascii")
 
 
-def _checked(function, *arguments) -> None:
+def _checked(function: Callable[..., int], *arguments: Any) -> None:
     report = _library.ErrorReport()
     status = function(*arguments, ctypes.byref(report))
     if status != Status.OK:
@@ -55,10 +56,20 @@ def _lines(value: Union[Text, Iterable[Text]], name: str) -> Optional[bytes]:
 
 def keygen_proved(params: Text) -> Tuple[KeyShare, str]:
     """A trustee's key share and the proof that its public line is well made: that the
-    trustee knows x1 of A1 = x1*g, and that A2 and A3 have one discrete log."""
-    share, proof = _two_results(_lib.ectally_keygen_proved, _text(params, "params"))
-    public, _, secret = share.partition("\n")
-    return KeyShare(public, secret), proof
+    trustee knows x1 of A1 = x1*g, and that A2 and A3 have one discrete log. The share's
+    secret line goes straight into its wipeable buffer, as keygen's does."""
+    first, second = ctypes.c_void_p(), ctypes.c_void_p()
+    report = _library.ErrorReport()
+    status = _lib.ectally_keygen_proved(_text(params, "params"), ctypes.byref(first),
+                                        ctypes.byref(second), ctypes.byref(report))
+    share, proof = _take_key_share(first), _take(second)
+    if status != Status.OK or share is None or proof is None:
+        if share is not None:
+            share.wipe()
+        if status != Status.OK:
+            raise _failure(status, report.message.decode("utf-8", "backslashreplace"))
+        raise InternalError("the library reported success without a result", Status.INTERNAL)
+    return share, proof.decode("ascii")
 
 
 def verify_key(params: Text, public_line: Union[Text, KeyShare], proof: Text) -> None:

@@ -41,7 +41,7 @@ def writer_outputs(e):
         ("ballot", e.ballots[0], OPTIONS),
         ("aggregate", e.aggregate, OPTIONS),
         ("partial", e.partials[0], OPTIONS),
-        ("secret_line", e.shares[0].secret, 0),
+        ("secret_line", e.secrets[0], 0),
     ]
 
 
@@ -97,8 +97,8 @@ TAMPERED = [
     ("a partial without its last space", "partial", lambda e: e.partials[0].rstrip(), OPTIONS),
     ("a digit outside radix 64", "public_line",
      lambda e: replace_token(e.shares[0].public, 4, "A#" + e.shares[0].public.split()[4][2:]), 0),
-    ("a secret line one digit short", "secret_line", lambda e: e.shares[0].secret[1:], 0),
-    ("a secret line with a space before it", "secret_line", lambda e: " " + e.shares[0].secret, 0),
+    ("a secret line one digit short", "secret_line", lambda e: e.secrets[0][1:], 0),
+    ("a secret line with a space before it", "secret_line", lambda e: " " + e.secrets[0], 0),
     ("a public line given as a secret line", "secret_line", lambda e: e.shares[0].public, 0),
     ("a str beyond ASCII", "ballot", lambda e: e.ballots[0][:-1] + "\u00e9", OPTIONS),
     ("a NUL before extra tokens", "ballot", lambda e: (e.ballots[0] + "\0 AAAC 0").encode(),
@@ -113,5 +113,5 @@ def test_tampered_artifacts_are_refused(election, kind, tamper, count):
         ectally.check(kind, tamper(election), count)
     assert raised.value.status == ectally.Status.INVALID
     assert raised.value.message
-    for share in election.shares:
-        assert share.secret not in raised.value.message
+    for secret in election.secrets:
+        assert secret not in raised.value.message

@@ -267,23 +267,47 @@ def test_the_command_line_prints_what_ectally_addec_prints(client, ballot_files,
         assert b"100% Completed" in run.stderr
 
 
-# (name, arguments made from the files, status, what standard error says)
+# (name, arguments made from the files, status, what standard error says, and whether that is
+# all it says: one line, no warning of a worker or of Dask before it)
 FAILURES = [
-    ("no ballot", lambda paths: ["--workers", "1", paths[0], paths[-1], "4"], 2, b"no ballot"),
+    ("no ballot", lambda paths: ["--workers", "1", paths[0], paths[-1], "4"], 2, b"no ballot",
+     True),
     ("a missing file", lambda paths: ["--workers", "1", paths[1] + ".lost", "4"], 1,
-     b"No such file"),
-    ("no option count", lambda paths: [paths[1]], 1, b"usage"),
+     b".lost': No such file or directory", True),
+    ("a glob that matches nothing",
+     lambda paths: ["--workers", "1", os.path.join(os.path.dirname(paths[1]), "none-*.txt"), "4"],
+     1, b": no file matches '", True),
+    ("no option count", lambda paths: [paths[1]], 1, b"usage", False),
+    ("option count 0", lambda paths: ["--workers", "1", paths[1], "0"], 1,
+     b"N: 0 is not a number of options", False),
+    ("a negative block size", lambda paths: ["--block-bytes", "-1", paths[1], "4"], 1,
+     b"--block-bytes: -1 is negative", False),
     ("workers with a scheduler", lambda paths: ["--scheduler", "tcp://127.0.0.1:9",
-                                                "--workers", "2", paths[1], "4"], 1, b"--workers"),
+                                                "--workers", "2", paths[1], "4"], 1, b"--workers",
+     False),
+    ("a timeout of 0", lambda paths: ["--scheduler", "tcp://127.0.0.1:9", "--timeout", "0",
+                                      paths[1], "4"], 1, b"--timeout: 0 is not", False),
+    ("a scheduler out of reach", lambda paths: ["--scheduler", "tcp://127.0.0.1:9", "--timeout",
+                                                "0.5", paths[1], "4"], 1,
+     b": cannot reach the scheduler tcp://127.0.0.1:9", True),
 ]
 
 
-@pytest.mark.parametrize("arguments, status, message", [f[1:] for f in FAILURES],
+@pytest.mark.parametrize("arguments, status, message, alone", [f[1:] for f in FAILURES],
                          ids=[f[0] for f in FAILURES])
 def test_the_command_line_fails_with_a_status_and_nothing_on_standard_output(
-        ballot_files, arguments, status, message):
+        ballot_files, arguments, status, message, alone):
     pytest.importorskip("distributed")
     paths, _ = ballot_files
     run = command_line(*arguments(paths))
     assert (run.returncode, run.stdout) == (status, b""), run.stderr.decode()
     assert message in run.stderr
+    if alone:
+        assert run.stderr.count(b"\n") == 1, run.stderr.decode()
+        assert run.stderr.startswith(b"python3 -m ectally.distributed: "), run.stderr.decode()
+
+
+def test_the_scheduler_timeout_is_short_by_default():
+    parser = distributed_tally._parser()
+    assert parser.parse_args(["--scheduler", "tcp://host:8786", "f", "4"]).timeout <= 10
+    assert "--timeout" in parser.format_help()

@@ -26,7 +26,7 @@ def test_results_are_str_of_the_written_shapes(election):
     share = election.shares[0]
     assert isinstance(share, ectally.KeyShare)
     assert len(share.public.split()) == 6 and "\n" not in share.public
-    assert isinstance(share.secret, str) and len(share.secret.split()) == 1
+    assert share.secret.readonly and len(bytes(share.secret).split()) == 1
     assert len(election.joint_key.split()) == 6
     for ballot in election.ballots:
         assert isinstance(ballot, str) and len(ballot.split()) == 4 * OPTIONS
@@ -39,7 +39,7 @@ def test_bytes_and_str_give_the_same_results(election):
     assert ectally.addec(as_bytes, OPTIONS) == e.aggregate
     assert ectally.addec(b" ".join(as_bytes), OPTIONS) == e.aggregate
     assert ectally.addec(bytearray(b" ".join(as_bytes)), OPTIONS) == e.aggregate
-    assert ectally.dec(e.shares[0].secret.encode(), e.aggregate.encode()) == e.partials[0]
+    assert ectally.dec(e.secrets[0].encode(), e.aggregate.encode()) == e.partials[0]
     publics = [share.public.encode() for share in e.shares]
     assert ectally.combpk(e.params.encode(), publics) == e.joint_key
     assert ectally.tally(e.params.encode(), e.aggregate.encode(),
@@ -80,7 +80,7 @@ def test_dec_takes_the_secret_line_or_the_key_share(election):
 def test_a_key_share_never_shows_its_secret(election):
     share = election.shares[0]
     for shown in (repr(share), str(share), f"{share}", repr([share])):
-        assert share.secret not in shown
+        assert election.secrets[0] not in shown
         assert share.public in shown
 
 
@@ -91,7 +91,7 @@ def test_no_options_count_nothing(election):
 @pytest.mark.parametrize("form", [str, lambda s: s.encode(), lambda s: bytearray(s.encode())],
                          ids=["str", "bytes", "bytearray"])
 def test_the_copy_of_a_secret_handed_to_the_library_is_wiped(election, form):
-    secret = election.shares[0].secret
+    secret = election.secrets[0]
     given = form(secret)
     holder = ectally._calls._SecretText(given, "secret")
     with holder as buffer:

@@ -97,8 +97,8 @@ def test_each_failure_raises_its_exception(election, call, exception, words):
     assert error.status == exception.status
     assert error.message and str(error) == error.message
     assert words in error.message
-    for share in election.shares:  # no message ever holds a secret
-        assert share.secret not in error.message
+    for secret in election.secrets:  # no message ever holds a secret
+        assert secret not in error.message
 
 
 def test_a_count_at_the_bound_still_carries_the_counts(election):
@@ -116,7 +116,7 @@ def test_a_str_beyond_ascii_is_refused_before_the_library(election, argument):
     e = election
     spoiled = {name: value for name, value in [
         ("params", e.params), ("joint_key", e.joint_key), ("ballots", " ".join(e.ballots)),
-        ("secret", e.shares[0].secret), ("aggregate", e.aggregate),
+        ("secret", e.secrets[0]), ("aggregate", e.aggregate),
         ("partials", "".join(e.partials)), ("public_lines", e.shares[0].public)]}
     # An accented letter in a parity token would otherwise be read without a word.
     spoiled[argument] = spoiled[argument][:-1] + "\u00e9"

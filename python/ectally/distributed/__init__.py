@@ -43,6 +43,7 @@ from __future__ import annotations
 
 import argparse
 import contextlib
+import errno
 import glob
 import io
 import operator
@@ -57,13 +58,15 @@ from .. import _calls
 from .._errors import ArgumentError, Error, InfinityError, ReadError, Status
 
 __all__ = ["aggregate", "ballot_blocks", "aggregate_part", "expand_paths", "main",
-           "BLOCK_BYTES", "FAN_IN"]
+           "NoMatchError", "PathLike", "BLOCK_BYTES", "FAN_IN", "CONNECT_TIMEOUT"]
 
 #: Files larger than this are cut into parts of about this size (32 MiB: some 90000 ballots of
 #: four options, about 12 s of addec on one core).
 BLOCK_BYTES = 32 * 1024 * 1024
 #: How many partial aggregates one sum task adds.
 FAN_IN = 8
+#: Seconds the command line waits for a scheduler named with --scheduler.
+CONNECT_TIMEOUT = 5.0
 
 PathLike = Union[str, "os.PathLike[str]"]
 
@@ -126,6 +129,22 @@ def ballot_blocks(path: PathLike, option_count: int, block_bytes: Optional[int] 
     follows its ballots. An empty file has no part. The aggregates of the parts add up to the
     aggregate of the file."""
     return _plan(os.fspath(path), option_count, block_bytes, scan_bytes)[2]
+
+
+class NoMatchError(FileNotFoundError):
+    """A glob that matches no file."""
+
+    def __init__(self, pattern: str) -> None:
+        super().__init__(errno.ENOENT, "no file matches", pattern)
+
+
+def _plan_or_failure(path: str, option_count: int, block_bytes: Optional[int]) -> Any:
+    """_plan, with a file that cannot be opened handed back as its exception instead of
+    raised: the caller raises it, and the worker has no failed task to log."""
+    try:
+        return _plan(path, option_count, block_bytes)
+    except OSError as exc:
+        return exc
 
 
 def _plan(path: str, option_count: int, block_bytes: Optional[int],
@@ -234,7 +253,7 @@ def expand_paths(paths_or_globs: Union[PathLike, Iterable[PathLike]]) -> List[st
         if glob.has_magic(name):
             matches = sorted(path for path in glob.glob(name) if not os.path.isdir(path))
             if not matches:
-                raise FileNotFoundError(f"{name}: no file matches")
+                raise NoMatchError(name)
         else:
             matches = [name]
         for path in matches:
@@ -270,11 +289,14 @@ def _run(client: Any, files: List[str], option_count: int, block_bytes: Optional
 
     # A plan is made afresh by every call: it reads the file's size and time as they are now.
     run = uuid.uuid4().hex
-    plan_futures = [client.submit(_plan, path, option_count, block_bytes,
+    plan_futures = [client.submit(_plan_or_failure, path, option_count, block_bytes,
                                   key=f"ectally-plan-{tokenize(path, option_count, run)}")
                     for path in files]
     plans = client.gather(plan_futures)
     del plan_futures
+    for plan in plans:
+        if isinstance(plan, BaseException):
+            raise plan
 
     level = []
     for path, (size, mtime_ns, ranges) in zip(files, plans):
@@ -377,11 +399,15 @@ def _parser() -> argparse.ArgumentParser:
         description="Aggregates the ballots of many files on a Dask cluster and prints the "
                     "aggregate as `ectally addec` does (no line feed after it).",
         epilog="Exit status: 0 with the aggregate on standard output; 1 for a wrong command "
-               "line, a file that cannot be read or a scheduler out of reach; 2 for a library "
-               "error (also when no file holds a ballot), its report on standard error.")
+               "line (an option count below 1 too), a file that cannot be read, a glob that "
+               "matches no file or a scheduler out of reach; 2 for a library error (also when "
+               "no file holds a ballot), its report on standard error.")
     parser.add_argument("--scheduler", metavar="ADDRESS",
                         help="a running Dask scheduler (tcp://HOST:PORT); by default a local "
                              "cluster is made")
+    parser.add_argument("--timeout", metavar="SECONDS", type=float, default=CONNECT_TIMEOUT,
+                        help=f"how long to wait for the scheduler of --scheduler (default "
+                             f"{CONNECT_TIMEOUT:g})")
     parser.add_argument("--workers", metavar="K", type=int,
                         help="worker processes of the local cluster (default: the CPUs this "
                              "process may use)")
@@ -407,6 +433,12 @@ def main(argv: Optional[Sequence[str]] = None) -> int:
         parser.error("--workers makes a local cluster: not with --scheduler")
     if arguments.workers is not None and arguments.workers < 1:
         parser.error(f"--workers: {arguments.workers} is fewer than 1")
+    if not arguments.timeout > 0:
+        parser.error(f"--timeout: {arguments.timeout:g} is not a positive number of seconds")
+    if arguments.block_bytes < 0:
+        parser.error(f"--block-bytes: {arguments.block_bytes} is negative")
+    if arguments.option_count < 1:
+        parser.error(f"N: {arguments.option_count} is not a number of options (1 or more)")
     prog = parser.prog
     try:
         import distributed
@@ -416,7 +448,8 @@ def main(argv: Optional[Sequence[str]] = None) -> int:
         return 1
     if arguments.scheduler:
         try:
-            client_made: Any = distributed.Client(arguments.scheduler, timeout=30)
+            client_made: Any = distributed.Client(arguments.scheduler,
+                                                  timeout=arguments.timeout)
         except (OSError, TimeoutError) as exc:
             print(f"{prog}: cannot reach the scheduler {arguments.scheduler}: {exc}",
                   file=sys.stderr)
@@ -428,6 +461,9 @@ def main(argv: Optional[Sequence[str]] = None) -> int:
             result = aggregate(arguments.files, arguments.option_count, client,
                                block_bytes=arguments.block_bytes or None,
                                progress=arguments.progress)
+    except NoMatchError as exc:
+        print(f"{prog}: no file matches {exc.filename!r}", file=sys.stderr)
+        return 1
     except OSError as exc:
         print(f"{prog}: cannot read {exc.filename or ''!r}: {exc.strerror or exc}",
               file=sys.stderr)
