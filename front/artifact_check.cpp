@@ -76,7 +76,7 @@ Verdict check_secret_line(const Layout& layout, std::string_view text) {
 
 }  // namespace
 
-Verdict check_artifact(ectally_artifact kind, const char* text, std::int32_t option_count) {
+Verdict check_artifact(std::int32_t kind, const char* text, std::int32_t option_count) {
   if (option_count < 0) return {ECTALLY_E_ARGUMENT, "check: the option count is negative"};
   const auto options = static_cast<std::size_t>(option_count);
   Layout layout{};

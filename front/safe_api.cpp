@@ -251,7 +251,7 @@ ectally_status ectally_tally_bounded_stream(const char* params, const char* aggr
   });
 }
 
-ectally_status ectally_check(ectally_artifact kind, const char* text, int32_t option_count,
+ectally_status ectally_check(int32_t kind, const char* text, int32_t option_count,
                              ectally_error* error) {
   char* unused = nullptr;
   const ectally_status status = safe_call("check", &unused, error, [&](Text&) {
