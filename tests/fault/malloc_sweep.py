@@ -102,13 +102,15 @@ def main():
                 return None, f"status {got.returncode}, stderr {got.stderr[-120:]!r}"
 
             chosen = [n for n in range(1, total + 1) if n % every == 0 or n > total - 100]
+            faults_before = len(failures)
             for n, (outcome, problem) in zip(chosen, pool.map(attempt, chosen)):
                 tried += 1
                 if outcome:
                     outcomes[outcome] += 1
                 else:
                     failures.append(f"{name}: allocation {n} of {total} failing: {problem}")
-            print(f"{name}: {total} allocations, {len(chosen)} of them made to fail in turn")
+            print(f"{name}: {total} allocations, {len(chosen)} of them made to fail in turn, "
+                  f"{len(failures) - faults_before} faults")
     print(f"{tried} runs: {outcomes['result']} correct results, "
           f"{outcomes['Out of space']} \"Out of space\" reports, "
           f"{outcomes['host']} of the host's own allocations, {len(failures)} faults")
