@@ -63,8 +63,10 @@ test-tsan: deps
 	@cmake --build $(TSAN) -j $(JOBS) --target ectally_tests
 	@TSAN_OPTIONS=halt_on_error=1 $(TSAN)/tests/ectally_tests --gtest_filter='Concurrency.*:ParallelAddec.*:Record.*'
 
-# Every heap allocation of a few command lines and of a small election through the library made
-# to fail in turn: each run must end in a correct result or the "Out of space" report.
+# Every heap allocation of a few command lines (parallel addec among them), of a small election
+# through the library, of the proving and verifying calls and of a proved election through the
+# Python package made to fail in turn: each run must end in a correct result or the "Out of
+# space" report.
 fault-sweep: build
 	@python3 tests/fault/malloc_sweep.py $(BUILD)/tests/libfail_malloc.so $(BUILD)/ectally \
 	  $(BUILD)/tests/small_election

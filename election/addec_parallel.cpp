@@ -5,16 +5,19 @@
 // is no plain number or a text that ends inside a ballot, makes reads carry something over to
 // the reads after them: from the first run holding such a pair, and for the incomplete tail,
 // the one sequential reader takes over with everything that followed.
+#include <algorithm>
 #include <condition_variable>
 #include <deque>
 #include <exception>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <string>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "election/ballot_sums.h"
@@ -191,18 +194,22 @@ RunSum sum_run(const Curve& curve, const std::string& text, std::size_t ballots,
 }
 
 // The worker threads and the runs between them and the reader: at most `window` runs are
-// read and not yet added, so memory stays bounded however many ballots there are.
+// read and not yet added, so memory stays bounded however many ballots there are. The pool
+// goes on with the workers that started: a system that refuses new threads, or memory that
+// runs out while they start, leaves the runs to fewer of them, and with none the calling
+// thread sums each run as it takes it. No allocation happens on a worker outside a try: the
+// place of each run's sum is made when the run is handed over.
 class RunPool {
  public:
   RunPool(const Curve& curve, unsigned threads, std::size_t ballots_per_run, std::size_t options)
-      : curve_(curve), ballots_per_run_(ballots_per_run), options_(options),
-        window_(2 * static_cast<std::size_t>(threads)) {
-    // A system that cannot start as many threads as asked gets the work on those it starts.
+      : curve_(curve), ballots_per_run_(ballots_per_run), options_(options) {
     try {
+      workers_.reserve(threads);
       for (unsigned t = 0; t < threads; ++t) workers_.emplace_back([this] { work(); });
     } catch (const std::system_error&) {
-      if (workers_.empty()) throw LibraryError::out_of_space("addec");
+    } catch (const std::bad_alloc&) {
     }
+    window_ = workers_.size() + 1;
   }
   RunPool(const RunPool&) = delete;
   RunPool& operator=(const RunPool&) = delete;
@@ -215,23 +222,39 @@ class RunPool {
     for (std::thread& worker : workers_) worker.join();
   }
 
-  // Hands a run to the workers; waits while the window is full.
+  // How many runs may be handed over and not yet taken.
+  std::size_t window() const { return window_; }
+
+  // Hands a run to the workers. The caller takes runs back before it hands over more than
+  // the window holds.
   void submit(std::size_t index, std::shared_ptr<const std::string> text) {
     std::unique_lock<std::mutex> lock(mutex_);
-    room_.wait(lock, [&] { return in_flight_ < window_; });
+    if (in_flight_ >= window_) throw LibraryError::internal("addec");
+    const auto slot = results_.emplace(index, std::nullopt).first;
+    try {
+      queue_.push_back({index, std::move(text)});
+    } catch (...) {
+      results_.erase(slot);
+      throw;
+    }
     ++in_flight_;
-    queue_.push_back({index, std::move(text)});
     ready_.notify_one();
   }
 
-  // The sum of run `index`, once a worker has made it.
+  // The sum of run `index`, once a worker has made it; with no worker, made here.
   RunSum take(std::size_t index) {
     std::unique_lock<std::mutex> lock(mutex_);
-    done_.wait(lock, [&] { return results_.count(index) > 0; });
-    RunSum result = std::move(results_[index]);
-    results_.erase(index);
+    const auto slot = results_.find(index);
+    if (slot == results_.end()) throw LibraryError::internal("addec");
+    if (workers_.empty()) {
+      Job job = std::move(queue_.front());
+      queue_.pop_front();
+      slot->second = sum_of(job);
+    }
+    done_.wait(lock, [&] { return slot->second.has_value(); });
+    RunSum result = std::move(*slot->second);
+    results_.erase(slot);
     --in_flight_;
-    room_.notify_one();
     return result;
   }
 
@@ -240,6 +263,11 @@ class RunPool {
     std::size_t index;
     std::shared_ptr<const std::string> text;
   };
+
+  RunSum sum_of(const Job& job) const {
+    return sum_run(curve_, *job.text, ballots_per_run_, options_,
+                   job.index * ballots_per_run_ * 4 * options_);
+  }
 
   void work() {
     for (;;) {
@@ -251,11 +279,10 @@ class RunPool {
         job = std::move(queue_.front());
         queue_.pop_front();
       }
-      RunSum result = sum_run(curve_, *job.text, ballots_per_run_, options_,
-                              job.index * ballots_per_run_ * 4 * options_);
+      RunSum result = sum_of(job);
       {
         std::lock_guard<std::mutex> lock(mutex_);
-        results_.emplace(job.index, std::move(result));
+        results_.find(job.index)->second = std::move(result);
       }
       done_.notify_all();
     }
@@ -264,11 +291,11 @@ class RunPool {
   const Curve& curve_;
   std::size_t ballots_per_run_;
   std::size_t options_;
-  std::size_t window_;
+  std::size_t window_ = 1;
   std::mutex mutex_;
-  std::condition_variable ready_, room_, done_;
+  std::condition_variable ready_, done_;
   std::deque<Job> queue_;
-  std::map<std::size_t, RunSum> results_;
+  std::map<std::size_t, std::optional<RunSum>> results_;
   std::size_t in_flight_ = 0;
   bool closing_ = false;
   std::vector<std::thread> workers_;
@@ -277,8 +304,8 @@ class RunPool {
 // The last two tokens of a run, which ends with a token: its last point token pair.
 std::string last_pair_of(const std::string& run) {
   const std::size_t space = run.rfind(' ');
-  const std::size_t before = space == 0 || space == std::string::npos ? std::string::npos
-                                                                       : run.rfind(' ', space - 1);
+  const std::size_t before =
+      space == 0 || space == std::string::npos ? std::string::npos : run.rfind(' ', space - 1);
   return run.substr(before == std::string::npos ? 0 : before + 1);
 }
 
@@ -287,6 +314,9 @@ std::string last_pair_of(const std::string& run) {
 Text addec(ByteSource& ballots, std::int32_t option_count, unsigned threads,
            std::size_t run_bytes) {
   if (threads == 0) threads = available_processors();
+  // The runs in memory at once are one more than the threads: a bound on the threads is
+  // one on that memory.
+  threads = std::min(threads, kMostAddecThreads);
   // Past a thousand options a single ballot is a run, and the runs in flight with their sums
   // would cost more memory than the threads are worth.
   if (threads <= 1 || option_count <= 0 || option_count > kMostOptionsInParallel) {
@@ -344,12 +374,14 @@ Text addec(ByteSource& ballots, std::int32_t option_count, unsigned threads,
       remainder.push_back(*text);
       stopped = true;
     };
+    // The second run, read and not yet handed over: with a window of one run, the first is
+    // added before it goes.
+    std::optional<std::string> held = std::move(second);
     submit(std::move(*first));
-    submit(std::move(*second));
     while (!stopped) {
-      while (!stopped && unmerged.size() > threads) merge_oldest();
+      while (!stopped && unmerged.size() >= pool.window()) merge_oldest();
       if (stopped) break;
-      std::optional<std::string> run = cutter.next();
+      std::optional<std::string> run = held ? std::exchange(held, std::nullopt) : cutter.next();
       if (!run) break;
       submit(std::move(*run));
     }
@@ -360,6 +392,7 @@ Text addec(ByteSource& ballots, std::int32_t option_count, unsigned threads,
       pool.take(index);
       remainder.push_back(*text);
     }
+    if (held) remainder.push_back(std::move(*held));
   }
   if (error) std::rethrow_exception(error);
 

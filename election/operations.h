@@ -36,7 +36,9 @@ Text addec(TokenStream& ballots, std::int32_t option_count);
 // Byte for byte what the reader of the whole text gives, library errors included; a text of
 // less than two runs is read on the calling thread alone, and memory stays bounded in the
 // number of ballots.
+// More than kMostAddecThreads threads are taken as that many, as on the command line.
 constexpr std::size_t kBallotRunBytes = 128 * 1024;
+constexpr unsigned kMostAddecThreads = 1024;
 Text addec(ByteSource& ballots, std::int32_t option_count, unsigned threads,
            std::size_t run_bytes = kBallotRunBytes);
 

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <string_view>
 
+#include "group/constant_time.h"
 #include "group/error_place.h"
 #include "group/group.h"
 
@@ -11,8 +12,6 @@ namespace {
 
 // A coordinate below p has at most 43 radix-64 digits: 44 characters with the leading pad.
 constexpr std::size_t kLongestCoordinate = 44;
-// A secret scalar has exactly 256 bits: "A", one of "I" to "P", then 42 digits.
-constexpr std::size_t kSecretLength = 44;
 
 struct Layout {
   const char* name;
@@ -63,11 +62,22 @@ std::string coordinate_problem(const Curve& curve, const BIGNUM* p, std::string_
   return "";
 }
 
-// The secret line, checked without a branch that names any of its characters in a message.
-Verdict check_secret_line(const Layout& layout, std::string_view text) {
-  const std::string problem = radix64_problem_of(text);
-  if (!problem.empty() || text.size() != kSecretLength || text[0] != 'A' || text[1] < 'I' ||
-      text[1] > 'P')
+// The secret line, read in constant time: no branch and no memory index depends on any of its
+// characters, only on its length and on the verdict, which are public.
+Verdict check_secret_line(const Layout& layout, const char* text) {
+  const std::size_t length = ct::public_length(text, kSecretLineLength + 1);
+  std::uint32_t well_formed = 0;
+  if (length == kSecretLineLength) {
+    well_formed = ct::in_range(static_cast<unsigned char>(text[0]), 'A', 'A') &
+                  ct::in_range(static_cast<unsigned char>(text[1]), 'I', 'P');
+    for (std::size_t i = 0; i < kSecretLineLength; ++i) {
+      std::uint32_t is_digit = 0;
+      ct::digit_of(static_cast<unsigned char>(text[i]), is_digit);
+      well_formed &= is_digit;
+    }
+  }
+  ct::declassify(&well_formed, sizeof well_formed);
+  if (well_formed == 0)
     return invalid(layout,
                    "not a secret line: one radix-64 integer of exactly 256 bits, 44 characters, "
                    "and nothing else");
@@ -76,7 +86,7 @@ Verdict check_secret_line(const Layout& layout, std::string_view text) {
 
 }  // namespace
 
-Verdict check_artifact(ectally_artifact kind, const char* text, std::int32_t option_count) {
+Verdict check_artifact(std::int32_t kind, const char* text, std::int32_t option_count) {
   if (option_count < 0) return {ECTALLY_E_ARGUMENT, "check: the option count is negative"};
   const auto options = static_cast<std::size_t>(option_count);
   Layout layout{};

@@ -50,7 +50,7 @@ char* dec(const char* secret, const char* aggregate) {
   return ectally::at_boundary("dec", [&] {
     const char* secret_line = require_text(secret, "dec", "secret");
     TextTokens aggregate_stream(require_text(aggregate, "dec", "aggregate"), "aggregate");
-    return ectally::toCharStr(ectally::dec(secret_line, aggregate_stream));
+    return ectally::toCharStr(ectally::dec(ectally::secret_text(secret_line), aggregate_stream));
   });
 }
 

@@ -2,7 +2,11 @@
 // The text arguments of a call at the C boundary: each read in place as a token stream of its
 // own, named for error messages; a null pointer is the caller's mistake.
 
+#include <limits>
+#include <string_view>
+
 #include "group/byte_source.h"
+#include "group/constant_time.h"
 #include "group/library_error.h"
 #include "group/token_stream.h"
 
@@ -12,6 +16,11 @@ namespace ectally {
 inline const char* require_text(const char* text, const char* routine, const char* argument) {
   if (text == nullptr) throw LibraryError::null_argument(routine, argument);
   return text;
+}
+
+// A secret text as a view, its length found without a branch on any of its characters.
+inline std::string_view secret_text(const char* text) {
+  return {text, ct::public_length(text, std::numeric_limits<std::size_t>::max())};
 }
 
 // A caller's text read as a token stream, in place: the text is only read, never copied.

@@ -17,6 +17,7 @@
 #include "election/operations.h"
 #include "front/bound_warning.h"
 #include "front/error_stop.h"
+#include "front/standard_streams.h"
 #include "front/text_sources.h"
 #include "front/usage.h"
 #include "front/verify_command.h"
@@ -158,6 +159,7 @@ bool write_result(const ectally::Text& result) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  ectally::hold_standard_descriptors();
   // A reader of the result that went away is a result that could not be written: status 3,
   // not death by SIGPIPE.
   std::signal(SIGPIPE, SIG_IGN);

@@ -268,7 +268,7 @@ ectally_status ectally_dec_proved(const char* params, const char* joint_key, con
                                option_count);
         const auto sums = ectally::points_of(curve, aggregate, 2 * options, false);
         ectally::SecretScalar x;
-        ectally::read_radix64(secret_line, x);
+        ectally::read_radix64({secret_line, ectally::kSecretLineLength}, x);
         ectally::proof::ProvedText proved =
             ectally::proof::dec_with_proof(curve, election, x, sums);
         text = std::move(proved.artifact);

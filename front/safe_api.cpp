@@ -61,7 +61,7 @@ Text reading(const char* argument, Operation&& operation) {
 // never shows any of its characters.
 Text dec_naming_no_secret(const char* secret, TokenStream& aggregate) {
   try {
-    return dec(secret, aggregate);
+    return dec(secret_text(secret), aggregate);
   } catch (LibraryError& error) {
     const auto kind = error.kind();
     const bool from_secret = error.where().empty() && (kind == LibraryError::Kind::kInputFormat ||
@@ -134,7 +134,8 @@ const char* ectally_status_text(ectally_status status) {
 
 void ectally_free(char* text) {
   if (text == nullptr) return;
-  OPENSSL_cleanse(text, std::strlen(text));
+  // The text may hold a secret line: its length is found without a branch on its characters.
+  OPENSSL_cleanse(text, ectally::ct::public_length(text, SIZE_MAX));
   std::free(text);
 }
 
@@ -251,7 +252,7 @@ ectally_status ectally_tally_bounded_stream(const char* params, const char* aggr
   });
 }
 
-ectally_status ectally_check(ectally_artifact kind, const char* text, int32_t option_count,
+ectally_status ectally_check(int32_t kind, const char* text, int32_t option_count,
                              ectally_error* error) {
   char* unused = nullptr;
   const ectally_status status = safe_call("check", &unused, error, [&](Text&) {

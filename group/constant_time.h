@@ -61,4 +61,18 @@ inline void declassify(const void* data, std::size_t size) {
 #endif
 }
 
+// The length of a NUL-terminated text whose characters may be secret, counting at most `most`
+// of them. Where the text ends is public (a secret line's length is always the same), so each
+// character's being the end is declassified before it steers the loop; nothing else of the
+// character is looked at.
+inline std::size_t public_length(const char* text, std::size_t most) {
+  for (std::size_t i = 0; i < most; ++i) {
+    unsigned char at_end =
+        static_cast<unsigned char>(in_range(static_cast<unsigned char>(text[i]), 0, 0) & 1u);
+    declassify(&at_end, sizeof at_end);
+    if (at_end != 0) return i;
+  }
+  return most;
+}
+
 }  // namespace ectally::ct

@@ -4,12 +4,12 @@
 #include <openssl/crypto.h>
 #include <openssl/err.h>
 #include <openssl/params.h>
-
 #include <sys/random.h>
 
 #include <cstring>
 
 #include "group/library_error.h"
+#include "group/openssl_setup.h"
 
 namespace ectally {
 namespace {
@@ -34,11 +34,7 @@ LibraryError failure_of(const char* routine) {
 }  // namespace
 
 Drbg::Drbg(std::optional<std::int32_t> seed_input) {
-  // OpenSSL sets itself up on first use, and when memory runs out there it goes on with null
-  // locks; set up explicitly, a failure is one that can be reported.
-  check_alloc(OSSL_LIB_CTX_get0_global_default() != nullptr &&
-                  OPENSSL_init_crypto(OPENSSL_INIT_LOAD_CONFIG, nullptr) == 1,
-              "mirsys");
+  set_up_openssl("mirsys");
   const std::unique_ptr<EVP_RAND, RandFree> method(EVP_RAND_fetch(nullptr, "CTR-DRBG", nullptr));
   check_alloc(method != nullptr, "strong_init");
   // No parent: the DRBG draws its seed straight from the operating system's entropy source.

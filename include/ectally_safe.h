@@ -193,9 +193,10 @@ ECTALLY_API ectally_status ectally_tally_bounded_stream(const char* params, cons
  * four), every x below p naming a curve point, parities "0" or "1" ("0" for the parameters),
  * the separators the writer uses and nothing after the last token. ECTALLY_OK when it is
  * well-formed, ECTALLY_E_INVALID with the first wrong token named otherwise. A secret line is
- * checked without naming any of its characters. */
-ECTALLY_API ectally_status ectally_check(ectally_artifact kind, const char* text,
-                                         int32_t option_count, ectally_error* error);
+ * checked without naming any of its characters. `kind` is one of the ectally_artifact
+ * values; any other gives ECTALLY_E_ARGUMENT. */
+ECTALLY_API ectally_status ectally_check(int32_t kind, const char* text, int32_t option_count,
+                                         ectally_error* error);
 
 #ifdef __cplusplus
 }

@@ -1,11 +1,9 @@
 #include "proof/challenge.h"
 
-#include <openssl/sha.h>
-
-#include <array>
 #include <string>
 
 #include "group/point_codec.h"
+#include "proof/digest.h"
 
 namespace ectally::proof {
 
@@ -29,8 +27,7 @@ ChallengeInput& ChallengeInput::number(std::size_t value) {
 }
 
 Scalar ChallengeInput::challenge() const {
-  std::array<unsigned char, SHA512_DIGEST_LENGTH> digest{};
-  SHA512(reinterpret_cast<const unsigned char*>(bytes_.data()), bytes_.size(), digest.data());
+  const Sha512Digest digest = sha512({bytes_.data(), bytes_.size()}, "challenge");
   return scalar_from_bytes(digest.data(), digest.size());
 }
 

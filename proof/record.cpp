@@ -20,6 +20,7 @@
 #include "group/library_error.h"
 #include "group/point_codec.h"
 #include "group/small_log.h"
+#include "proof/digest.h"
 #include "proof/proofs.h"
 #include "proof/strict_text.h"
 
@@ -428,8 +429,7 @@ std::string ballot_code(std::string_view ballot, std::string_view proof) {
   std::string line(ballot);
   line += ' ';
   line += proof;
-  std::array<unsigned char, SHA256_DIGEST_LENGTH> digest{};
-  SHA256(reinterpret_cast<const unsigned char*>(line.data()), line.size(), digest.data());
+  const Sha256Digest digest = sha256(line, "ballot_code");
   return hex_of(digest.data(), digest.size());
 }
 

@@ -13,7 +13,7 @@ import sys
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 OUR_FILES = {
     name
-    for folder in ("field", "group", "election", "front", "tests")
+    for folder in ("field", "group", "election", "front", "proof", "tests")
     for name in os.listdir(os.path.join(ROOT, folder))
     if name.endswith((".cpp", ".h"))
 }
@@ -99,7 +99,10 @@ if not any(key[0] not in ("done", "set-up") for key in counts):
     print("| all | - | none | - | 0 |")
 
 gating = [key for key in counts if key[0] not in ("done", "set-up") and key not in allowed]
-missing = [ph for ph in ("keygen", "enc", "dec") if ph not in finished]
+PHASES = ("keygen", "enc", "dec", "keygen-proved", "enc-proved", "dec-proved", "public-keygen",
+          "public-keygen-proved", "public-enc", "public-enc-proved", "public-dec",
+          "public-dec-proved", "public-check-secret", "plain-keygen", "plain-enc", "plain-dec")
+missing = [ph for ph in PHASES if ph not in finished]
 if missing:
     print(f"ctime: {', '.join(missing)} did not run to the end", file=sys.stderr)
     sys.exit(2)

@@ -121,7 +121,12 @@ TEST_F(ArtifactCheck, WhatTheWritersNeverProduceIsRejectedNamingTheToken) {
 }
 
 TEST(ArtifactCheckArguments, UnknownKindsAndNegativeCountsAreArgumentErrors) {
-  EXPECT_EQ(check(static_cast<ectally_artifact>(0), "", 0, nullptr), ECTALLY_E_ARGUMENT);
+  for (const std::int32_t kind : {0, 8, 99, -1, INT32_MIN, INT32_MAX}) {
+    SCOPED_TRACE(kind);
+    ectally_error error;
+    EXPECT_EQ(ectally_check(kind, "AAA0 0 AAAC 0", 0, &error), ECTALLY_E_ARGUMENT);
+    EXPECT_STREQ(error.message, "check: unknown artifact kind");
+  }
   EXPECT_EQ(check(ECTALLY_BALLOT, "", -1, nullptr), ECTALLY_E_ARGUMENT);
 }
 

@@ -1,15 +1,22 @@
 // The timing check: run under valgrind, with every secret scalar's bytes marked undefined, so
 // that valgrind reports each branch and memory index that depends on a secret. The scalars of
-// keygen and enc are marked by the library as they are drawn; dec's secret text is marked here.
-//   ctime_check keygen|enc|dec|keygen-proved|enc-proved|dec-proved|selfcheck
+// keygen and enc are marked by the library as they are drawn; the voter's choice and a
+// trustee's secret text are marked here. Each operation runs on the inside and through the
+// entry points a host calls: the plain functions, the safe calls and the proving calls, with
+// the results released as a host releases them.
+//   ctime_check OPERATION
 // runs that one operation, so that each one's reports stand alone (valgrind reports a stack only
 // the first time it is met). The phase name goes to standard error before valgrind's reports.
 // `selfcheck` branches on a marked byte on purpose: the check must report it, or the marking
 // does not reach valgrind and a clean run would prove nothing.
 #include <cstdio>
+#include <cstdlib>
 #include <sstream>
 #include <string>
 
+#include "ectally.h"
+#include "ectally_proof.h"
+#include "ectally_safe.h"
 #include "election/operations.h"
 #include "group/byte_source.h"
 #include "group/constant_time.h"
@@ -30,6 +37,69 @@ class Tokens {
   ectally::TextSource source_;
   ectally::TokenStream stream_;
 };
+
+// A trustee's secret line, marked secret.
+std::string marked_secret() {
+  std::string secret = "AKmVsQ3dPj0n8Jq2ZxT5wLcYbE7uHf1GiR9oNa4Ds6Ue";
+  ectally::ct::classify(secret.data(), secret.size());
+  return secret;
+}
+
+std::int32_t marked_choice() {
+  std::int32_t choice = 2;
+  ectally::ct::classify(&choice, sizeof choice);
+  return choice;
+}
+
+// A safe call's status, which is public: a call that fails ends the check.
+void must(ectally_status status, const ectally_error& error) {
+  ectally::ct::declassify(&status, sizeof status);
+  if (status != ECTALLY_OK) {
+    std::fprintf(stderr, "ctime_check: %s\n", error.message);
+    std::exit(3);
+  }
+}
+
+// The operations through the entry points a host calls. g stands in for the joint key (its
+// three points g, h, g) and the pair (g, h) for an aggregate.
+bool public_entry(const std::string& operation, const std::string& params) {
+  const std::string joint_key =
+      params + " " + params.substr(0, params.find(' ', params.find(' ') + 1));
+  const std::string aggregate = params + " " + params + " " + params;
+  ectally_error error;
+  char* first = nullptr;
+  char* second = nullptr;
+  if (operation == "public-keygen") {
+    must(ectally_keygen(params.c_str(), &first, &error), error);
+  } else if (operation == "public-keygen-proved") {
+    must(ectally_keygen_proved(params.c_str(), &first, &second, &error), error);
+  } else if (operation == "public-enc") {
+    must(ectally_enc(params.c_str(), joint_key.c_str(), marked_choice(), 3, &first, &error), error);
+  } else if (operation == "public-enc-proved") {
+    must(ectally_enc_proved(params.c_str(), joint_key.c_str(), marked_choice(), 3, &first, &second,
+                            &error),
+         error);
+  } else if (operation == "public-dec") {
+    must(ectally_dec(marked_secret().c_str(), aggregate.c_str(), &first, &error), error);
+  } else if (operation == "public-dec-proved") {
+    must(ectally_dec_proved(params.c_str(), joint_key.c_str(), marked_secret().c_str(),
+                            aggregate.c_str(), 3, &first, &second, &error),
+         error);
+  } else if (operation == "public-check-secret") {
+    must(ectally_check(ECTALLY_SECRET_LINE, marked_secret().c_str(), 0, &error), error);
+  } else if (operation == "plain-keygen") {
+    first = keygen(params.c_str());
+  } else if (operation == "plain-enc") {
+    first = enc(params.c_str(), joint_key.c_str(), marked_choice(), 3);
+  } else if (operation == "plain-dec") {
+    first = dec(marked_secret().c_str(), aggregate.c_str());
+  } else {
+    return false;
+  }
+  ectally_free(first);
+  ectally_free(second);
+  return true;
+}
 
 }  // namespace
 
@@ -81,8 +151,8 @@ int main(int argc, char** argv) {
                                                points[1], points[0], points[1]};
       result = ectally::proof::dec_with_proof(curve, election, secret, aggregate).proof;
     }
-  } else {
-    std::fprintf(stderr, "usage: ctime_check keygen|enc|dec|keygen-proved|enc-proved|dec-proved|selfcheck\n");
+  } else if (!public_entry(operation, params)) {
+    std::fprintf(stderr, "usage: ctime_check OPERATION (see scripts/ctime_check.sh)\n");
     return 2;
   }
   std::fprintf(stderr, "@@ phase done\n");

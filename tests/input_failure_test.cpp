@@ -1,6 +1,11 @@
 // A text argument whose source fails is an error, never an early end of the ballots; a token
 // of any length costs constant memory; a result that cannot be written is status 3.
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
 
 #include "tests/election_fixture.h"
 
@@ -42,6 +47,32 @@ TEST(InputFailure, ClosedOrDirectoryStandardInputIsAReadError) {
     directory.input_path = ".";
     expect_read_error(run_cli(command, directory));
   }
+}
+
+// A file opened while standard input is closed must not stand in for it.
+TEST(InputFailure, AClosedStandardInputIsNoFileOpenedAfterIt) {
+  char folder_template[] = "/tmp/ectally-closed-XXXXXX";
+  ASSERT_NE(mkdtemp(folder_template), nullptr);
+  const std::string folder = folder_template;
+  const std::string params = folder + "/params";
+  const std::string aggregate = folder + "/aggregate";
+  std::ofstream(params) << "AAA0 0";
+  std::ofstream(aggregate) << "AAA0 0 AAAC 1";
+  const std::vector<std::vector<std::string>> commands = {
+      {"combpk", "@" + params, "-"},
+      {"tally", "@" + params, "@" + aggregate, "-", "1"},
+      {"tally", "@" + params, "-", "@" + aggregate, "1"},
+      {"addec", "-", "1"},
+  };
+  for (const auto& command : commands) {
+    SCOPED_TRACE(command[0] + " " + command[1] + " " + command[2]);
+    RunOptions closed;
+    closed.input_kind = RunOptions::Input::kClosed;
+    expect_read_error(run_cli(command, closed));
+  }
+  std::remove(params.c_str());
+  std::remove(aggregate.c_str());
+  rmdir(folder.c_str());
 }
 
 #if defined(ECTALLY_FAIL_READ)

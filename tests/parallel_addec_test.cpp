@@ -1,7 +1,10 @@
 // Aggregation on worker threads: the same bytes, or the same error, as the one reader of the
 // whole text, for every way a text can be cut into runs of whole ballots and every ending.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdio>
+#include <fstream>
 #include <functional>
 
 #include "election/operations.h"
@@ -167,6 +170,70 @@ TEST_F(ParallelAddec, AReadErrorIsMetWhereTheSequentialReaderMeetsIt) {
             }),
             sequential(stops.substr(0, stops.size() - 10)));
 }
+
+#if defined(ECTALLY_FAIL_THREAD)
+// A text of several runs of the default size, so that the aggregation starts its threads.
+std::string several_runs() {
+  const testing::Election election(1);
+  std::string four;
+  for (int choice = 0; choice < 4; ++choice) four += election.ballot(choice, kOptions) + " ";
+  std::string all;
+  for (int i = 0; i < 700; ++i) all += four;
+  return all;
+}
+
+testing::RunOptions with_threads_allowed(const std::string& input, long allowed,
+                                         const std::string& count_path = "") {
+  testing::RunOptions options;
+  options.input = input;
+  options.environment = {std::string("LD_PRELOAD=") + ECTALLY_FAIL_THREAD,
+                         "ECTALLY_THREADS_ALLOWED=" + std::to_string(allowed)};
+  if (!count_path.empty()) options.environment.push_back("ECTALLY_COUNT_THREADS=" + count_path);
+  return options;
+}
+
+TEST(ParallelAddecThreads, ASystemThatRefusesThreadsLeavesTheRunsToThoseThatStarted) {
+  const std::string ballots = several_runs();
+  const testing::Run one = testing::run_cli({"addec", "--threads", "1", "-", "2"}, ballots);
+  ASSERT_EQ(one.status, 0) << one.err;
+  for (const long allowed : {0L, 1L, 3L}) {
+    SCOPED_TRACE("threads allowed: " + std::to_string(allowed));
+    const testing::RunOptions options = with_threads_allowed(ballots, allowed);
+    for (const auto& command : std::vector<std::vector<std::string>>{
+             {"addec", "-", "2"}, {"addec", "--threads", "8", "-", "2"}}) {
+      const testing::Run run = testing::run_cli(command, options);
+      EXPECT_EQ(run.status, 0) << run.err;
+      EXPECT_EQ(run.out, one.out);
+    }
+    const testing::Run library =
+        testing::run_program({ECTALLY_PROVED_CALLS, "addec-threads", "8"}, options);
+    EXPECT_EQ(library.status, 0) << library.err;
+    EXPECT_EQ(library.out, one.out + "\n");
+  }
+}
+
+TEST(ParallelAddecThreads, TheLibraryStartsNoMoreThreadsThanTheCommandLineAllows) {
+  const std::string ballots = several_runs();
+  const testing::Run one = testing::run_cli({"addec", "--threads", "1", "-", "2"}, ballots);
+  ASSERT_EQ(one.status, 0) << one.err;
+  char path[] = "/tmp/ectally-threads-XXXXXX";
+  const int fd = mkstemp(path);
+  ASSERT_GE(fd, 0);
+  close(fd);
+  // A system that would refuse threads past 1100 keeps a library that asks for more in check.
+  const testing::Run run =
+      testing::run_program({ECTALLY_PROVED_CALLS, "addec-threads", "4294967295"},
+                           with_threads_allowed(ballots, 1100, path));
+  std::ifstream count_file(path);
+  long asked = -1;
+  count_file >> asked;
+  std::remove(path);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, one.out + "\n");
+  EXPECT_GT(asked, 0);
+  EXPECT_LE(asked, static_cast<long>(kMostAddecThreads));
+}
+#endif
 
 }  // namespace
 }  // namespace ectally

@@ -5,6 +5,9 @@ status 2: never a crash, a hang, another report or a wrong result.
 
     malloc_sweep.py SHIM EXECUTABLE HOST [EVERY]
 
+HOST is the small election through the library; the host of the proving calls, proved_calls,
+is beside it. The Python package's calls run under /usr/bin/python3 when it is there.
+
 With EVERY, only every EVERY-th allocation is made to fail, and the last hundred of each run
 (where the results are written) all are: a quick sample of the whole sweep.
 """
@@ -19,7 +22,16 @@ H = "AAAC 1"
 P = "AAAD 0"
 
 
-def cases(exe, host):
+# Ballots of two options enough for several runs of the parallel aggregation (about 700 such
+# ballots a run), so that it starts its threads.
+MANY_BALLOTS = " ".join([G, H, P, G, H, P, G, H] * 1100)
+
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+PYTHON = "/usr/bin/python3"
+
+
+def cases(exe, host, proved):
     ballots = " ".join([G, H, P, G, H, P, G, H])
     yield "param", [exe, "param", "5"], "", None
     yield "combpk", [exe, "combpk", G + " " + H, " ".join([G, H, P, H, P, G])], "", None
@@ -27,6 +39,19 @@ def cases(exe, host):
     yield "addec from standard input", [exe, "addec", "-", "2"], ballots, None
     yield "tally", [exe, "tally", G, " ".join([G, H, P, G]), "-", "2"], P + " " + H, None
     yield "election through the library", [host], "", "1 2"
+    yield "key proofs through the library", [proved, "keys"], "", "key proofs hold\n"
+    yield "ballot proof through the library", [proved, "ballots"], "", "ballot proof holds\n"
+    yield ("partial decryption proof through the library", [proved, "partials"], "",
+           "partial decryption proof holds\n")
+    yield "ballot code through the library", [proved, "code"], "", None
+    yield "parallel addec", [exe, "addec", "-", "2"], MANY_BALLOTS, None
+    yield "parallel addec on four threads", [exe, "addec", "--threads", "4", "-", "2"], \
+        MANY_BALLOTS, None
+    yield "parallel addec through the library", [proved, "addec-threads"], MANY_BALLOTS, None
+    if os.path.exists(PYTHON):
+        yield ("proved election through Python",
+               [PYTHON, os.path.join(HERE, "python_calls.py"),
+                os.path.join(os.path.dirname(os.path.dirname(HERE)), "python")], "", "1 2\n")
 
 
 def run(argv, stdin, env):
@@ -35,26 +60,33 @@ def run(argv, stdin, env):
 
 def main():
     shim, exe, host = sys.argv[1:4]
+    proved = os.path.join(os.path.dirname(host), "proved_calls")
+    hosts = {host, proved, PYTHON}
     every = int(sys.argv[4]) if len(sys.argv) > 4 else 1
     base = dict(os.environ, LD_PRELOAD=shim)
+    # The interpreter counts its allocations from the mark on, with the build's library.
+    python_env = dict(ECTALLY_COUNT_FROM_MARK="1", PYTHONDONTWRITEBYTECODE="1",
+                      ECTALLY_LIBRARY=os.path.join(os.path.dirname(os.path.abspath(exe)),
+                                                   "libectally.so.0"))
     failures = []
     tried = 0
     outcomes = {"result": 0, "Out of space": 0, "host": 0}
     with tempfile.TemporaryDirectory() as scratch, concurrent.futures.ThreadPoolExecutor(
             max_workers=os.cpu_count() or 2) as pool:
-        for name, argv, stdin, expected in cases(exe, host):
+        for name, argv, stdin, expected in cases(exe, host, proved):
             count_file = os.path.join(scratch, "count")
-            reference = run(argv, stdin, dict(base, ECTALLY_COUNT_ALLOCATIONS=count_file))
+            env = dict(base, **python_env) if argv[0] == PYTHON else base
+            reference = run(argv, stdin, dict(env, ECTALLY_COUNT_ALLOCATIONS=count_file))
             if reference.returncode != 0 or (expected and reference.stdout.decode() != expected):
                 failures.append(f"{name}: the run without failures went wrong: {reference}")
                 continue
             with open(count_file) as f:
                 total = int(f.read())
             random_result = argv[1:2] == ["param"]
-            host_program = argv[0] == host
+            host_program = argv[0] in hosts
 
-            def attempt(n):
-                got = run(argv, stdin, dict(base, ECTALLY_FAIL_ALLOCATION=str(n)))
+            def attempt(n, argv=argv, stdin=stdin, env=env):
+                got = run(argv, stdin, dict(env, ECTALLY_FAIL_ALLOCATION=str(n)))
                 if got.returncode == 0:
                     right = (len(got.stdout.split(b" ")) == 4 if random_result
                              else got.stdout == reference.stdout)
@@ -70,13 +102,15 @@ def main():
                 return None, f"status {got.returncode}, stderr {got.stderr[-120:]!r}"
 
             chosen = [n for n in range(1, total + 1) if n % every == 0 or n > total - 100]
+            faults_before = len(failures)
             for n, (outcome, problem) in zip(chosen, pool.map(attempt, chosen)):
                 tried += 1
                 if outcome:
                     outcomes[outcome] += 1
                 else:
                     failures.append(f"{name}: allocation {n} of {total} failing: {problem}")
-            print(f"{name}: {total} allocations, {len(chosen)} of them made to fail in turn")
+            print(f"{name}: {total} allocations, {len(chosen)} of them made to fail in turn, "
+                  f"{len(failures) - faults_before} faults")
     print(f"{tried} runs: {outcomes['result']} correct results, "
           f"{outcomes['Out of space']} \"Out of space\" reports, "
           f"{outcomes['host']} of the host's own allocations, {len(failures)} faults")

@@ -1,0 +1,156 @@
+/* The proving and verifying calls through the library, for runs in which allocations fail:
+ *   proved_calls keys|ballots|partials|code|addec-threads [THREADS]
+ * Each mode makes what its calls need with the safe calls, then proves and verifies. A proof
+ * that a call handed over must hold, and the mode prints what it checked and exits 0. An
+ * "out of memory" status from the library ends the run with the "Out of space" report and
+ * status 2; any other status, or a proof that fails, with status 1; an allocation of the
+ * host's own that fails with status 4. */
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "ectally_proof.h"
+
+enum { kHostOutOfMemory = 4 };
+
+static void must(ectally_status status, const ectally_error* error) {
+  if (status == ECTALLY_OK) return;
+  if (status == ECTALLY_E_OUT_OF_MEMORY) {
+    fputs("\nOut of space\n", stderr);
+    exit(2);
+  }
+  fprintf(stderr, "status %d: %s\n", (int)status, error->message);
+  exit(1);
+}
+
+/* The public line of a key share: its first line. */
+static char* public_line_of(const char* share) {
+  const size_t size = strcspn(share, "\n");
+  char* line = malloc(size + 1);
+  if (!line) exit(kHostOutOfMemory);
+  memcpy(line, share, size);
+  line[size] = '\0';
+  return line;
+}
+
+static char* joined(const char* a, const char* separator, const char* b) {
+  char* both = malloc(strlen(a) + strlen(separator) + strlen(b) + 1);
+  if (!both) exit(kHostOutOfMemory);
+  sprintf(both, "%s%s%s", a, separator, b);
+  return both;
+}
+
+/* An election of one trustee: its parameters, share and joint key. */
+struct Election {
+  char* params;
+  char* share;
+  char* joint_key;
+};
+
+static struct Election one_trustee(void) {
+  ectally_error error;
+  struct Election e;
+  must(ectally_param(7, &e.params, &error), &error);
+  must(ectally_keygen(e.params, &e.share, &error), &error);
+  char* line = public_line_of(e.share);
+  must(ectally_combpk(e.params, line, &e.joint_key, &error), &error);
+  free(line);
+  return e;
+}
+
+static void keys(void) {
+  ectally_error error;
+  char* params;
+  must(ectally_param(7, &params, &error), &error);
+  char *shares[2], *proofs[2], *lines[2];
+  for (int i = 0; i < 2; ++i) {
+    must(ectally_keygen_proved(params, &shares[i], &proofs[i], &error), &error);
+    lines[i] = public_line_of(shares[i]);
+    must(ectally_verify_key(params, lines[i], proofs[i], &error), &error);
+  }
+  char* all_lines = joined(lines[0], "\n", lines[1]);
+  char* all_proofs = joined(proofs[0], "\n", proofs[1]);
+  char* joint_key;
+  must(ectally_combpk_checked(params, all_lines, all_proofs, &joint_key, &error), &error);
+  char* plain;
+  must(ectally_combpk(params, all_lines, &plain, &error), &error);
+  if (strcmp(plain, joint_key) != 0) exit(1);
+  puts("key proofs hold");
+}
+
+static void ballots(void) {
+  ectally_error error;
+  const struct Election e = one_trustee();
+  char *ballot, *proof, *code;
+  must(ectally_enc_proved(e.params, e.joint_key, 2, 3, &ballot, &proof, &error), &error);
+  must(ectally_verify_ballot(e.params, e.joint_key, ballot, proof, 3, &error), &error);
+  must(ectally_ballot_code(ballot, proof, &code, &error), &error);
+  if (strlen(code) != 64) exit(1);
+  puts("ballot proof holds");
+}
+
+static void partials(void) {
+  ectally_error error;
+  const struct Election e = one_trustee();
+  char *ballot, *aggregate, *partial, *proof;
+  must(ectally_enc(e.params, e.joint_key, 1, 2, &ballot, &error), &error);
+  must(ectally_addec(ballot, 2, &aggregate, &error), &error);
+  const char* secret = strchr(e.share, '\n') + 1;
+  must(ectally_dec_proved(e.params, e.joint_key, secret, aggregate, 2, &partial, &proof, &error),
+       &error);
+  char* line = public_line_of(e.share);
+  must(ectally_verify_partial(e.params, e.joint_key, line, aggregate, partial, proof, 2, &error),
+       &error);
+  char* plain;
+  must(ectally_dec(secret, aggregate, &plain, &error), &error);
+  if (strcmp(plain, partial) != 0) exit(1);
+  puts("partial decryption proof holds");
+}
+
+/* A fixed ballot line: its code is known. */
+static void code(void) {
+  ectally_error error;
+  char* code;
+  must(ectally_ballot_code("AAA0 0 AAAC 1", "AAAB AAAC", &code, &error), &error);
+  puts(code);
+}
+
+/* The aggregate of the ballots of two options on standard input, summed on `threads`
+ * threads. */
+static void addec_threads(uint32_t threads) {
+  size_t size = 0, room = 1 << 16;
+  char* text = malloc(room);
+  if (!text) exit(kHostOutOfMemory);
+  for (size_t got; (got = fread(text + size, 1, room - size - 1, stdin)) > 0;) {
+    size += got;
+    if (size + 1 == room) {
+      char* more = realloc(text, room *= 2);
+      if (!more) exit(kHostOutOfMemory);
+      text = more;
+    }
+  }
+  text[size] = '\0';
+  ectally_error error;
+  char* aggregate;
+  must(ectally_addec_threads(text, 2, threads, &aggregate, &error), &error);
+  puts(aggregate);
+}
+
+int main(int argc, char** argv) {
+  const char* mode = argc >= 2 ? argv[1] : "";
+  if (strcmp(mode, "keys") == 0)
+    keys();
+  else if (strcmp(mode, "ballots") == 0)
+    ballots();
+  else if (strcmp(mode, "partials") == 0)
+    partials();
+  else if (strcmp(mode, "code") == 0)
+    code();
+  else if (strcmp(mode, "addec-threads") == 0)
+    addec_threads(argc == 3 ? (uint32_t)strtoul(argv[2], NULL, 10) : 4);
+  else {
+    fputs("usage: proved_calls keys|ballots|partials|code|addec-threads [THREADS]\n", stderr);
+    return 64;
+  }
+  return 0;
+}
