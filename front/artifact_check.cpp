@@ -50,7 +50,9 @@ std::string radix64_problem_of(std::string_view token) {
   return "";
 }
 
-std::string coordinate_problem(const Curve& curve, const BIGNUM* p, std::string_view token) {
+// The point of even y at `token` goes to `point`.
+std::string coordinate_problem(const Curve& curve, const BIGNUM* p, std::string_view token,
+                               Point& point) {
   std::string problem = radix64_problem_of(token);
   if (!problem.empty()) return problem;
   if (token.size() > kLongestCoordinate) return "longer than any coordinate below p";
@@ -58,7 +60,6 @@ std::string coordinate_problem(const Curve& curve, const BIGNUM* p, std::string_
   check_alloc(x != nullptr, "check");
   read_radix64(token, x.get());
   if (BN_cmp(x.get(), p) >= 0) return "an x coordinate at or above p";
-  Point point(curve);
   if (!decompress(curve, x.get(), 0, point)) return "no curve point has this x coordinate";
   return "";
 }
@@ -76,7 +77,8 @@ Verdict check_secret_line(const Layout& layout, std::string_view text) {
 
 }  // namespace
 
-Verdict check_artifact(ectally_artifact kind, const char* text, std::int32_t option_count) {
+Verdict check_artifact(ectally_artifact kind, const char* text, std::int32_t option_count,
+                       std::vector<Point>* points) {
   if (option_count < 0) return {ECTALLY_E_ARGUMENT, "check: the option count is negative"};
   const auto options = static_cast<std::size_t>(option_count);
   Layout layout{};
@@ -112,6 +114,8 @@ Verdict check_artifact(ectally_artifact kind, const char* text, std::int32_t opt
   Curve curve;
   const BnPtr p = field_prime();
   std::size_t count = 0;
+  Point point(curve);
+  if (points != nullptr) points->clear();
   for (std::size_t at = 0; at < all.size();) {
     ++count;
     std::size_t end = at;
@@ -127,12 +131,15 @@ Verdict check_artifact(ectally_artifact kind, const char* text, std::int32_t opt
                      "empty: two spaces in a row, or the point at infinity");
     }
     if (count % 2 == 1) {
-      const std::string problem = coordinate_problem(curve, p.get(), token);
+      const std::string problem = coordinate_problem(curve, p.get(), token, point);
       if (!problem.empty()) return invalid(layout, position, token, problem);
     } else if (layout.parities_are_zero ? token != "0" : token != "0" && token != "1") {
       return invalid(layout, position, token,
                      layout.parities_are_zero ? "a parity other than \"0\", which param writes"
                                               : "a parity other than \"0\" or \"1\"");
+    } else if (points != nullptr) {
+      if (token == "1") curve.negate(point);
+      points->push_back(point);
     }
     const bool last = position == expected;
     const bool needs_space = !last || layout.space_after_each_pair;
