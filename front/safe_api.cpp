@@ -85,9 +85,8 @@ ectally_status argument_error(const char* message, char** result, ectally_error*
 }
 
 // The tally with its three texts, the partial decryptions as a stream.
-Failure bounded_tally(Text& text, const char* params, const char* aggregate,
-                      TokenStream& partials, std::int32_t option_count,
-                      std::uint64_t search_bound) {
+Failure bounded_tally(Text& text, const char* params, const char* aggregate, TokenStream& partials,
+                      std::int32_t option_count, std::uint64_t search_bound) {
   TextTokens params_stream(require_text(params, "tally", "params"), "params");
   TextTokens aggregate_stream(require_text(aggregate, "tally", "aggregate"), "aggregate");
   return counted(text,
@@ -114,20 +113,34 @@ const char* ectally_version(void) { return ECTALLY_VERSION_STRING; }
 
 const char* ectally_status_text(ectally_status status) {
   switch (status) {
-    case ECTALLY_OK: return "success";
-    case ECTALLY_E_NULL_ARGUMENT: return "null argument";
-    case ECTALLY_E_INPUT_FORMAT: return "input format error";
-    case ECTALLY_E_NUMBER_TOO_BIG: return "number of 2^300 or more";
-    case ECTALLY_E_TOO_MANY_DIGITS: return "number of more than 100 digit positions";
-    case ECTALLY_E_OUT_OF_MEMORY: return "out of memory";
-    case ECTALLY_E_ENTROPY: return "entropy source failed";
-    case ECTALLY_E_READ: return "input read error";
-    case ECTALLY_E_INFINITY: return "result would hold the point at infinity";
-    case ECTALLY_E_COUNT_NOT_FOUND: return "count not found below the search bound";
-    case ECTALLY_E_INVALID: return "invalid artifact";
-    case ECTALLY_E_ARGUMENT: return "argument out of range";
-    case ECTALLY_E_INTERNAL: return "internal error";
-    case ECTALLY_E_PROOF: return "proof does not hold";
+    case ECTALLY_OK:
+      return "success";
+    case ECTALLY_E_NULL_ARGUMENT:
+      return "null argument";
+    case ECTALLY_E_INPUT_FORMAT:
+      return "input format error";
+    case ECTALLY_E_NUMBER_TOO_BIG:
+      return "number of 2^300 or more";
+    case ECTALLY_E_TOO_MANY_DIGITS:
+      return "number of more than 100 digit positions";
+    case ECTALLY_E_OUT_OF_MEMORY:
+      return "out of memory";
+    case ECTALLY_E_ENTROPY:
+      return "entropy source failed";
+    case ECTALLY_E_READ:
+      return "input read error";
+    case ECTALLY_E_INFINITY:
+      return "result would hold the point at infinity";
+    case ECTALLY_E_COUNT_NOT_FOUND:
+      return "count not found below the search bound";
+    case ECTALLY_E_INVALID:
+      return "invalid artifact";
+    case ECTALLY_E_ARGUMENT:
+      return "argument out of range";
+    case ECTALLY_E_INTERNAL:
+      return "internal error";
+    case ECTALLY_E_PROOF:
+      return "proof does not hold";
   }
   return "unknown status";
 }
@@ -151,6 +164,33 @@ ectally_status ectally_keygen(const char* params, char** result, ectally_error* 
     text = ectally::keygen(params_stream);
     return ectally::without_infinity(text, ectally::PointNames::kPublicLine);
   });
+}
+
+ectally_status ectally_keygen_split(const char* params, char** public_line, char** secret_line,
+                                    ectally_error* error) {
+  if (secret_line == nullptr) {
+    if (public_line != nullptr) *public_line = nullptr;
+    ectally::fill(error, ECTALLY_E_NULL_ARGUMENT, "keygen: secret_line is NULL");
+    return ECTALLY_E_NULL_ARGUMENT;
+  }
+  *secret_line = nullptr;
+  char* secret_copy = nullptr;
+  const ectally_status status = safe_call("keygen", public_line, error, [&](Text& text) {
+    TextTokens params_stream(require_text(params, "keygen", "params"), "params");
+    const Text share = ectally::keygen(params_stream);
+    const std::size_t feed = share.find('\n');
+    text.assign(share, 0, feed);
+    const Failure failure = ectally::without_infinity(text, ectally::PointNames::kPublicLine);
+    if (failure.status == ECTALLY_OK) secret_copy = ectally::toCharStr(share.substr(feed + 1));
+    return failure;
+  });
+  // The public line could not be handed over after the secret was copied: that copy goes.
+  if (status != ECTALLY_OK) {
+    ectally_free(secret_copy);
+    return status;
+  }
+  *secret_line = secret_copy;
+  return status;
 }
 
 ectally_status ectally_combpk(const char* params, const char* public_lines, char** result,
@@ -193,11 +233,11 @@ ectally_status ectally_addec_threads(const char* ballots, int32_t option_count, 
 }
 
 ectally_status ectally_addec_stream_threads(const ectally_reader* ballots, int32_t option_count,
-                                            uint32_t threads, char** result,
-                                            ectally_error* error) {
+                                            uint32_t threads, char** result, ectally_error* error) {
   return safe_call("addec", result, error, [&](Text& text) {
     ectally::ReaderSource source(ectally::require_reader(ballots, "addec", "ballots"));
-    text = ectally::reading("ballots", [&] { return ectally::addec(source, option_count, threads); });
+    text =
+        ectally::reading("ballots", [&] { return ectally::addec(source, option_count, threads); });
     return ectally::without_infinity(text, ectally::PointNames::kCiphertexts);
   });
 }

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "ectally.h"
 #include "ectally_safe.h"
 #include "tests/test_support.h"
 

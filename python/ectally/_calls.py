@@ -304,12 +304,25 @@ def param(seed: int) -> str:
 
 
 def keygen(params: Text) -> KeyShare:
-    """A trustee's key share. The library's copy of it is wiped when it has been read."""
-    text = _result(*_invoke(_lib.ectally_keygen, _text(params, "params")))
-    public, separator, secret = text.partition("\n")
-    if not separator or "\n" in secret:
-        raise InternalError("keygen: the key share is not two lines", Status.INTERNAL)
-    return KeyShare(public, secret)
+    """A trustee's key share. The library hands over its public and secret lines apart, so no
+    copy of the secret is split off here; the library's copies are wiped when read."""
+    public, secret = ctypes.c_void_p(), ctypes.c_void_p()
+    report = _library.ErrorReport()
+    status = _lib.ectally_keygen_split(_text(params, "params"), ctypes.byref(public),
+                                       ctypes.byref(secret), ctypes.byref(report))
+    lines = []
+    for pointer in (public, secret):
+        if pointer.value:
+            try:
+                lines.append(ctypes.string_at(pointer.value).decode("ascii"))
+            finally:
+                _lib.ectally_free(pointer)
+    if status != Status.OK:
+        raise _failure(status, report.message.decode("utf-8", "backslashreplace"))
+    if len(lines) != 2:
+        raise InternalError("keygen: the library reported success without a result",
+                            Status.INTERNAL)
+    return KeyShare(lines[0], lines[1])
 
 
 def combpk(params: Text, public_lines: Union[Text, Iterable[Union[Text, KeyShare]]]) -> str:
