@@ -1,6 +1,7 @@
 #include "front/artifact_check.h"
 
 #include <cctype>
+#include <optional>
 #include <string_view>
 
 #include "group/error_place.h"
@@ -77,8 +78,10 @@ Verdict check_secret_line(const Layout& layout, std::string_view text) {
 
 }  // namespace
 
-Verdict check_artifact(ectally_artifact kind, const char* text, std::int32_t option_count,
-                       std::vector<Point>* points) {
+CheckContext::CheckContext() : p(field_prime()) {}
+
+Verdict check_artifact(ectally_artifact kind, std::string_view text, std::int32_t option_count,
+                       std::vector<Point>* points, const CheckContext* given) {
   if (option_count < 0) return {ECTALLY_E_ARGUMENT, "check: the option count is negative"};
   const auto options = static_cast<std::size_t>(option_count);
   Layout layout{};
@@ -109,10 +112,12 @@ Verdict check_artifact(ectally_artifact kind, const char* text, std::int32_t opt
 
   // Tokens are separated by single spaces, and a partial decryption ends every pair with one.
   // The tokens are checked in order, so the first wrong one is the one named.
-  const std::string_view all(text);
+  const std::string_view all = text;
   const std::size_t expected = 2 * layout.pairs;
-  Curve curve;
-  const BnPtr p = field_prime();
+  std::optional<CheckContext> own;
+  const CheckContext& context = given != nullptr ? *given : own.emplace();
+  const Curve& curve = context.curve;
+  const BnPtr& p = context.p;
   std::size_t count = 0;
   Point point(curve);
   if (points != nullptr) points->clear();
