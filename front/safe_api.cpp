@@ -19,6 +19,7 @@
 #include "front/safe_call.h"
 #include "front/strict_artifacts.h"
 #include "front/verdict.h"
+#include "group/processors.h"
 
 namespace ectally {
 namespace {
@@ -111,6 +112,24 @@ void require_aggregate(const char* aggregate) {
   require_artifact(ECTALLY_AGGREGATE, aggregate, static_cast<std::int32_t>(options));
 }
 
+// Runs `operation` over the text that `strict` checks, and finishes the check. An operation
+// that stops on a malformed token of its own has read a token that the check refuses: the
+// refusal is the answer.
+template <class Operation>
+Text read_strictly(StrictArtifacts& strict, Operation&& operation) {
+  try {
+    Text text = operation();
+    strict.finish();
+    return text;
+  } catch (const LibraryError& error) {
+    const auto kind = error.kind();
+    if (kind == LibraryError::Kind::kInputFormat || kind == LibraryError::Kind::kNumberTooBig ||
+        kind == LibraryError::Kind::kTooManyDigits)
+      strict.refuse_what_was_read();
+    throw;
+  }
+}
+
 // A call refused before it starts, for an argument outside what it takes.
 ectally_status argument_error(const char* message, char** result, ectally_error* error) {
   if (result != nullptr) *result = nullptr;
@@ -135,10 +154,10 @@ Failure bounded_tally(Text& text, const char* params, const char* aggregate, Byt
     return counted(text,
                    reading("partials",
                            [&] {
-                             Text counts = tally(params_stream, aggregate_stream, partials_stream,
-                                                 option_count, search_bound);
-                             strict.finish();
-                             return counts;
+                             return read_strictly(strict, [&] {
+                               return tally(params_stream, aggregate_stream, partials_stream,
+                                            option_count, search_bound);
+                             });
                            }),
                    search_bound);
   });
@@ -148,11 +167,11 @@ Failure bounded_tally(Text& text, const char* params, const char* aggregate, Byt
 Failure strict_addec(Text& text, ByteSource& ballots, std::int32_t option_count, unsigned threads) {
   return strictly([&] {
     require_options(option_count, "addec");
-    StrictArtifacts strict(ballots, ECTALLY_BALLOT, option_count, "ballots", "ballot");
+    // The ballots are checked on as many threads as they are summed on.
+    const unsigned checkers = threads == 0 ? available_processors() : threads;
+    StrictArtifacts strict(ballots, ECTALLY_BALLOT, option_count, "ballots", "ballot", checkers);
     text = reading("ballots", [&] {
-      Text sums = addec(strict, option_count, threads);
-      strict.finish();
-      return sums;
+      return read_strictly(strict, [&] { return addec(strict, option_count, threads); });
     });
     return without_infinity(text, PointNames::kCiphertexts);
   });
@@ -270,8 +289,8 @@ ectally_status ectally_combpk(const char* params, const char* public_lines, char
       ectally::StrictArtifacts lines(lines_text, ECTALLY_PUBLIC_LINE, 0, "public_lines",
                                      "public line");
       ectally::TokenStream lines_stream(lines, "public_lines");
-      text = ectally::combpk(params_stream, lines_stream);
-      lines.finish();
+      text = ectally::read_strictly(lines,
+                                    [&] { return ectally::combpk(params_stream, lines_stream); });
       return ectally::without_infinity(text, ectally::PointNames::kJointKey);
     });
   });

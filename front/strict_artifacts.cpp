@@ -1,5 +1,8 @@
 #include "front/strict_artifacts.h"
 
+#include <memory>
+#include <system_error>
+
 namespace ectally {
 namespace {
 
@@ -10,6 +13,9 @@ bool is_white_space(char c) {
 // No token that the check accepts is longer than a coordinate; what lies beyond this much of a
 // longer one cannot change its refusal, so memory stays bounded however long a token is.
 constexpr std::size_t kLongestTokenKept = 64;
+// Artifacts handed to a checking thread at once, and batches waiting per thread at most.
+constexpr std::size_t kBatchArtifacts = 256;
+constexpr std::size_t kBatchesPerChecker = 2;
 
 std::size_t tokens_of(ectally_artifact kind, std::int32_t option_count) {
   const auto options = static_cast<std::size_t>(option_count);
@@ -43,6 +49,19 @@ bool holds_secret_line(std::string_view text) {
   return false;
 }
 
+// The refusal of artifact `index` (from 0), whose text so far is `text`.
+Verdict refusal(const char* argument, const char* artifact, std::size_t index,
+                std::string_view text, const std::string& problem) {
+  const std::string where =
+      std::string(argument) + ": " + artifact + " " + std::to_string(index + 1) + ": ";
+  // A key share given whole puts its secret line where the next public line belongs: that
+  // token is never shown.
+  if (holds_secret_line(text))
+    return {ECTALLY_E_INVALID,
+            where + "a secret line where a " + artifact + " belongs (not shown)"};
+  return {ECTALLY_E_INVALID, where + problem};
+}
+
 }  // namespace
 
 void require_artifact(ectally_artifact kind, const char* text, std::int32_t option_count) {
@@ -52,24 +71,41 @@ void require_artifact(ectally_artifact kind, const char* text, std::int32_t opti
 
 StrictArtifacts::StrictArtifacts(ByteSource& input, ectally_artifact kind,
                                  std::int32_t option_count, const char* argument,
-                                 const char* artifact)
+                                 const char* artifact, unsigned checkers)
     : input_(input),
       kind_(kind),
       option_count_(option_count),
       argument_(argument),
       artifact_(artifact),
       tokens_per_artifact_(tokens_of(kind, option_count)),
-      space_ends_artifact_(kind == ECTALLY_PARTIAL) {}
+      space_ends_artifact_(kind == ECTALLY_PARTIAL),
+      wanted_checkers_(checkers) {}
+
+void StrictArtifacts::start_checkers() {
+  started_ = true;
+  // The checkers' contexts are made on this thread, where a failure is the call's to report.
+  for (unsigned i = 0; i < wanted_checkers_; ++i)
+    contexts_.push_back(std::make_unique<CheckContext>());
+  try {
+    for (unsigned i = 0; i < wanted_checkers_; ++i)
+      checkers_.emplace_back([this, i] { check_batches(*contexts_[i]); });
+  } catch (const std::system_error&) {
+    // Fewer threads than asked: those started check all the same, or this one does.
+  }
+}
+
+StrictArtifacts::~StrictArtifacts() { stop_checkers(); }
 
 std::string_view StrictArtifacts::next_piece() {
   if (ended_) return {};
   const std::string_view piece = input_.next_piece();
   for (char c : piece) take(c);
   if (piece.empty()) {
-    // The end is handed on only once the last artifact has been checked.
+    // The end is handed on only once the last artifact has been checked or queued.
     ended_ = true;
     if (!collected_.empty()) finish_artifact();
-    if (artifacts_ == 0) refuse(std::string("no ") + artifact_);
+    if (artifacts_ == 0)
+      throw StrictRefusal{{ECTALLY_E_INVALID, std::string(argument_) + ": no " + artifact_}};
   }
   return piece;
 }
@@ -77,6 +113,16 @@ std::string_view StrictArtifacts::next_piece() {
 void StrictArtifacts::finish() {
   while (!next_piece().empty()) {
   }
+  submit_batch();
+  stop_checkers();
+  throw_first_refusal();
+}
+
+void StrictArtifacts::refuse_what_was_read() {
+  submit_batch();
+  stop_checkers();
+  throw_first_refusal();
+  if (!collected_.empty()) check_collected();
 }
 
 void StrictArtifacts::take(char c) {
@@ -109,23 +155,94 @@ void StrictArtifacts::check_collected() {
 }
 
 void StrictArtifacts::finish_artifact() {
-  check_collected();
+  // Threads of their own check whole artifacts once there are more than a batch of them.
+  if (wanted_checkers_ <= 1 || (started_ && checkers_.empty())) {
+    check_collected();
+  } else {
+    if (batch_.artifacts.empty()) batch_.first = artifacts_;
+    batch_.artifacts.push_back(std::move(collected_));
+    if (batch_.artifacts.size() == kBatchArtifacts) submit_batch();
+  }
   collected_.clear();
   tokens_ = 0;
   ++artifacts_;
 }
 
-void StrictArtifacts::refuse(const std::string& problem) {
-  const std::string where = std::string(argument_) + ": ";
-  if (collected_.empty() && tokens_ == 0) throw StrictRefusal{{ECTALLY_E_INVALID, where + problem}};
-  const std::string artifact = where + artifact_ + " " + std::to_string(artifacts_ + 1) + ": ";
-  // A key share given whole puts its secret line where the next public line belongs: that
-  // token is never shown.
-  if (holds_secret_line(collected_)) {
-    throw StrictRefusal{{ECTALLY_E_INVALID,
-                         artifact + "a secret line where a " + artifact_ + " belongs (not shown)"}};
+void StrictArtifacts::submit_batch() {
+  if (batch_.artifacts.empty()) return;
+  if (!started_) start_checkers();
+  if (checkers_.empty()) {
+    // No thread could be started: the batch is checked here.
+    for (std::size_t i = 0; i < batch_.artifacts.size(); ++i) {
+      const std::string& text = batch_.artifacts[i];
+      const Verdict verdict = check_artifact(kind_, text, option_count_, nullptr, &context_);
+      if (verdict.status != ECTALLY_OK) {
+        throw StrictRefusal{
+            refusal(argument_, artifact_, batch_.first + i, text, without_name(verdict.message))};
+      }
+    }
+    batch_ = Batch{};
+    return;
   }
-  throw StrictRefusal{{ECTALLY_E_INVALID, artifact + problem}};
+  std::unique_lock<std::mutex> lock(mutex_);
+  // The reader waits for the checkers rather than holding the whole text.
+  changed_.wait(lock, [&] { return queue_.size() < kBatchesPerChecker * checkers_.size(); });
+  queue_.push_back(std::move(batch_));
+  batch_ = Batch{};
+  changed_.notify_all();
+}
+
+void StrictArtifacts::check_batches(const CheckContext& context) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  while (true) {
+    changed_.wait(lock, [&] { return closing_ || !queue_.empty(); });
+    if (queue_.empty()) return;
+    Batch batch = std::move(queue_.front());
+    queue_.pop_front();
+    changed_.notify_all();
+    lock.unlock();
+    std::optional<std::pair<std::size_t, Verdict>> refused;
+    try {
+      for (std::size_t i = 0; i < batch.artifacts.size() && !refused; ++i) {
+        const std::string& text = batch.artifacts[i];
+        const Verdict verdict = check_artifact(kind_, text, option_count_, nullptr, &context);
+        if (verdict.status != ECTALLY_OK) {
+          refused.emplace(batch.first + i, refusal(argument_, artifact_, batch.first + i, text,
+                                                   without_name(verdict.message)));
+        }
+      }
+    } catch (...) {
+      // The check allocates, and nothing else can fail in it.
+      refused.emplace(batch.first,
+                      Verdict{ECTALLY_E_OUT_OF_MEMORY, std::string(argument_) + ": Out of space"});
+    }
+    lock.lock();
+    if (refused && (!first_refused_ || refused->first < first_refused_->first))
+      first_refused_ = std::move(refused);
+  }
+}
+
+void StrictArtifacts::stop_checkers() {
+  {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    closing_ = true;
+  }
+  changed_.notify_all();
+  for (std::thread& checker : checkers_) checker.join();
+  checkers_.clear();
+}
+
+void StrictArtifacts::throw_first_refusal() {
+  if (first_refused_) throw StrictRefusal{std::move(first_refused_->second)};
+}
+
+void StrictArtifacts::refuse(const std::string& problem) {
+  // An artifact before this one, still being checked, may be the first refused.
+  Verdict verdict = refusal(argument_, artifact_, artifacts_, collected_, problem);
+  submit_batch();
+  stop_checkers();
+  throw_first_refusal();
+  throw StrictRefusal{std::move(verdict)};
 }
 
 }  // namespace ectally

@@ -233,6 +233,10 @@ TEST_F(SafeCalls, NonStrictInputsAreRefusedByEverySafeCall) {
   // Many ballots, one of them late with a tab inside: the threads see it as well.
   std::string many;
   for (int i = 0; i < 4000; ++i) many += (i == 3500 ? separated(ballot, 3, "\t") : ballot) + "\n";
+  // And one before it whose fault only the checking threads see: that one is named.
+  const std::string off_curve_ballot = off_curve_x + ballot.substr(ballot.find(' '));
+  std::string many_two_faults = many;
+  many_two_faults.replace(299 * (ballot.size() + 1), ballot.size(), off_curve_ballot);
   struct Case {
     const char* name;
     std::function<ectally_status(char**, ectally_error*)> call;
@@ -293,6 +297,10 @@ TEST_F(SafeCalls, NonStrictInputsAreRefusedByEverySafeCall) {
       {"addec_threads: a tab in ballot 3501 of 4000",
        [&](char** r, E* e) { return ectally_addec_threads(many.c_str(), 2, 4, r, e); },
        "ballots: ballot 3501: token 3 ("},
+      {"addec_threads: an x of no curve point in ballot 300 of 4000, a tab in 3501",
+       [&](char** r, E* e) { return ectally_addec_threads(many_two_faults.c_str(), 2, 4, r, e); },
+       "ballots: ballot 300: token 1 (\"" + off_curve_x.substr(0, 24) +
+           "\"...): no curve point..."},
       {"addec_stream: a line feed inside a ballot",
        [&](char** r, E* e) {
          Pieces pieces{separated(ballot, 5, "\n")};
