@@ -62,6 +62,14 @@ TEST(CommandLineHelp, EveryHelpWordPrintsTheSameUsageOnStandardOutput) {
            "the Python package only",
            "the exit status 0 stay as\nthey are",
            "  ectally tally --bound BOUND PARAMS AGGREGATE PARTIALS OPTION_COUNT\n",
+           // The warnings of inputs that cannot be what the user meant.
+           "  - a number that is not a plain decimal in range",
+           "  - a text whose token count is no whole number of the artifacts read",
+           "  - a token where a parity belongs that is neither 0 nor 1",
+           "  - a text that names an existing file but has no \"@\"\n",
+           "  - an empty text\n",
+           "A wrong command line is named before the hint",
+           "a line after its report names the\nargument and the token",
        }) {
     EXPECT_NE(help.out.find(line), std::string::npos) << line;
   }
