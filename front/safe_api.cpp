@@ -163,15 +163,23 @@ Failure bounded_tally(Text& text, const char* params, const char* aggregate, Byt
   });
 }
 
+constexpr std::int32_t kMostOptionsOnThreads = 1000;
+
 // The aggregate of ballots read strictly from `ballots`.
 Failure strict_addec(Text& text, ByteSource& ballots, std::int32_t option_count, unsigned threads) {
   return strictly([&] {
     require_options(option_count, "addec");
-    // The ballots are checked on as many threads as they are summed on.
-    const unsigned checkers = threads == 0 ? available_processors() : threads;
-    StrictArtifacts strict(ballots, ECTALLY_BALLOT, option_count, "ballots", "ballot", checkers);
+    // Each ballot is checked and its points added up on the checking threads, every point
+    // decompressed once: for ballots that the check accepts, the plain addec's sum. Past a
+    // thousand options, a thread's own sums would cost more memory than it is worth.
+    const unsigned checkers = option_count > kMostOptionsOnThreads ? 1
+                              : threads == 0                       ? available_processors()
+                                                                   : threads;
+    StrictArtifacts strict(ballots, ECTALLY_BALLOT, option_count, "ballots", "ballot", checkers,
+                           true);
     text = reading("ballots", [&] {
-      return read_strictly(strict, [&] { return addec(strict, option_count, threads); });
+      strict.finish();
+      return strict.sum_text();
     });
     return without_infinity(text, PointNames::kCiphertexts);
   });

@@ -3,6 +3,9 @@
 #include <memory>
 #include <system_error>
 
+#include "group/memory.h"
+#include "group/point_codec.h"
+
 namespace ectally {
 namespace {
 
@@ -13,8 +16,10 @@ bool is_white_space(char c) {
 // No token that the check accepts is longer than a coordinate; what lies beyond this much of a
 // longer one cannot change its refusal, so memory stays bounded however long a token is.
 constexpr std::size_t kLongestTokenKept = 64;
-// Artifacts handed to a checking thread at once, and batches waiting per thread at most.
+// Artifacts handed to a checking thread at once (fewer when they are long, so that the waiting
+// batches stay small whatever the option count), and batches waiting per thread at most.
 constexpr std::size_t kBatchArtifacts = 256;
+constexpr std::size_t kBatchBytes = 256 * 1024;
 constexpr std::size_t kBatchesPerChecker = 2;
 
 std::size_t tokens_of(ectally_artifact kind, std::int32_t option_count) {
@@ -62,6 +67,10 @@ Verdict refusal(const char* argument, const char* artifact, std::size_t index,
   return {ECTALLY_E_INVALID, where + problem};
 }
 
+void add_points(const Curve& curve, const std::vector<Point>& points, std::vector<Point>& sums) {
+  for (std::size_t i = 0; i < sums.size(); ++i) curve.add(sums[i], sums[i], points[i]);
+}
+
 }  // namespace
 
 void require_artifact(ectally_artifact kind, const char* text, std::int32_t option_count) {
@@ -71,7 +80,7 @@ void require_artifact(ectally_artifact kind, const char* text, std::int32_t opti
 
 StrictArtifacts::StrictArtifacts(ByteSource& input, ectally_artifact kind,
                                  std::int32_t option_count, const char* argument,
-                                 const char* artifact, unsigned checkers)
+                                 const char* artifact, unsigned checkers, bool summing)
     : input_(input),
       kind_(kind),
       option_count_(option_count),
@@ -79,16 +88,25 @@ StrictArtifacts::StrictArtifacts(ByteSource& input, ectally_artifact kind,
       artifact_(artifact),
       tokens_per_artifact_(tokens_of(kind, option_count)),
       space_ends_artifact_(kind == ECTALLY_PARTIAL),
-      wanted_checkers_(checkers) {}
+      summing_(summing),
+      wanted_checkers_(checkers) {
+  if (summing_) {
+    const std::size_t points = tokens_per_artifact_ / 2;
+    check_memory(memory_for(points, kPointFootprint + kMaxPointText + 1), "addec");
+    sums_.assign(points, Point(context_.curve));
+  }
+}
 
 void StrictArtifacts::start_checkers() {
   started_ = true;
   // The checkers' contexts are made on this thread, where a failure is the call's to report.
-  for (unsigned i = 0; i < wanted_checkers_; ++i)
+  for (unsigned i = 0; i < wanted_checkers_; ++i) {
     contexts_.push_back(std::make_unique<CheckContext>());
+    checker_sums_.emplace_back(sums_.size(), Point(context_.curve));
+  }
   try {
     for (unsigned i = 0; i < wanted_checkers_; ++i)
-      checkers_.emplace_back([this, i] { check_batches(*contexts_[i]); });
+      checkers_.emplace_back([this, i] { check_batches(i); });
   } catch (const std::system_error&) {
     // Fewer threads than asked: those started check all the same, or this one does.
   }
@@ -149,19 +167,40 @@ void StrictArtifacts::take(char c) {
   if (c != ' ' || !ends_token) check_collected();
 }
 
-void StrictArtifacts::check_collected() {
-  const Verdict verdict = check_artifact(kind_, collected_, option_count_, nullptr, &context_);
+void StrictArtifacts::check_collected(bool complete) {
+  const bool adding = complete && summing_;
+  const Verdict verdict =
+      check_artifact(kind_, collected_, option_count_, adding ? &points_ : nullptr, &context_);
   if (verdict.status != ECTALLY_OK) refuse(without_name(verdict.message));
+  if (adding) add_points(context_.curve, points_, sums_);
+}
+
+Verdict StrictArtifacts::check_whole(const std::string& text, const CheckContext& context,
+                                     std::vector<Point>& points, std::vector<Point>& sums) const {
+  Verdict verdict =
+      check_artifact(kind_, text, option_count_, summing_ ? &points : nullptr, &context);
+  if (verdict.status == ECTALLY_OK && summing_) add_points(context.curve, points, sums);
+  return verdict;
+}
+
+Text StrictArtifacts::sum_text() {
+  for (std::vector<Point>& sums : checker_sums_) add_points(context_.curve, sums, sums_);
+  checker_sums_.clear();
+  Text out;
+  reserve_text(out, sums_.size() * (kMaxPointText + 1), "addec");
+  append_points(out, context_.curve, sums_);
+  return out;
 }
 
 void StrictArtifacts::finish_artifact() {
   // Threads of their own check whole artifacts once there are more than a batch of them.
   if (wanted_checkers_ <= 1 || (started_ && checkers_.empty())) {
-    check_collected();
+    check_collected(true);
   } else {
     if (batch_.artifacts.empty()) batch_.first = artifacts_;
+    batch_.bytes += collected_.size();
     batch_.artifacts.push_back(std::move(collected_));
-    if (batch_.artifacts.size() == kBatchArtifacts) submit_batch();
+    if (batch_.artifacts.size() == kBatchArtifacts || batch_.bytes >= kBatchBytes) submit_batch();
   }
   collected_.clear();
   tokens_ = 0;
@@ -175,7 +214,7 @@ void StrictArtifacts::submit_batch() {
     // No thread could be started: the batch is checked here.
     for (std::size_t i = 0; i < batch_.artifacts.size(); ++i) {
       const std::string& text = batch_.artifacts[i];
-      const Verdict verdict = check_artifact(kind_, text, option_count_, nullptr, &context_);
+      const Verdict verdict = check_whole(text, context_, points_, sums_);
       if (verdict.status != ECTALLY_OK) {
         throw StrictRefusal{
             refusal(argument_, artifact_, batch_.first + i, text, without_name(verdict.message))};
@@ -192,7 +231,10 @@ void StrictArtifacts::submit_batch() {
   changed_.notify_all();
 }
 
-void StrictArtifacts::check_batches(const CheckContext& context) {
+void StrictArtifacts::check_batches(std::size_t checker) {
+  const CheckContext& context = *contexts_[checker];
+  std::vector<Point>& sums = checker_sums_[checker];
+  std::vector<Point> points;
   std::unique_lock<std::mutex> lock(mutex_);
   while (true) {
     changed_.wait(lock, [&] { return closing_ || !queue_.empty(); });
@@ -205,7 +247,7 @@ void StrictArtifacts::check_batches(const CheckContext& context) {
     try {
       for (std::size_t i = 0; i < batch.artifacts.size() && !refused; ++i) {
         const std::string& text = batch.artifacts[i];
-        const Verdict verdict = check_artifact(kind_, text, option_count_, nullptr, &context);
+        const Verdict verdict = check_whole(text, context, points, sums);
         if (verdict.status != ECTALLY_OK) {
           refused.emplace(batch.first + i, refusal(argument_, artifact_, batch.first + i, text,
                                                    without_name(verdict.message)));

@@ -151,9 +151,10 @@ ECTALLY_NODISCARD ECTALLY_API ectally_status ectally_combpk(const char* params, 
 ECTALLY_NODISCARD ECTALLY_API ectally_status ectally_enc(const char* params, const char* joint_key, int32_t choice,
                                        int32_t option_count, char** result, ectally_error* error);
 
-/* ectally_addec: the aggregate, as addec, of one or more ballots or aggregates. A long text is
- * summed on as many threads as the processors this process may run on (its affinity mask and
- * cgroup quota), in runs of whole ballots; the result is the same byte for byte.
+/* ectally_addec: the aggregate, as addec, of one or more ballots or aggregates. Past a few
+ * hundred ballots (of at most 1000 options) they are checked and summed on as many threads as
+ * the processors this process may run on (its affinity mask and cgroup quota), in batches of
+ * whole ballots, each point decompressed once; the result is the same byte for byte.
  * Statuses: ECTALLY_OK, ECTALLY_E_INVALID (a ballot, or none at all), ECTALLY_E_ARGUMENT (an
  * option count below 1), ECTALLY_E_INFINITY. */
 ECTALLY_NODISCARD ECTALLY_API ectally_status ectally_addec(const char* ballots, int32_t option_count,

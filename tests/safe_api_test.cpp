@@ -47,6 +47,19 @@ class SafeCalls : public ::testing::Test {
 };
 testing::Election* SafeCalls::election_ = nullptr;
 
+// Hands its text out in pieces of a few bytes.
+struct Pieces {
+  std::string text;
+  std::size_t at = 0;
+  static ptrdiff_t read(void* context, char* buffer, size_t size) {
+    auto* self = static_cast<Pieces*>(context);
+    const std::size_t n = std::min({size, std::size_t{7}, self->text.size() - self->at});
+    std::memcpy(buffer, self->text.data() + self->at, n);
+    self->at += n;
+    return static_cast<ptrdiff_t>(n);
+  }
+};
+
 TEST_F(SafeCalls, DeterministicCallsMatchTheirPlainTwins) {
   const std::string& params = election().params();
   const std::string ballots = election().ballots({1, 2, 2, 3}, 3);
@@ -77,6 +90,30 @@ TEST_F(SafeCalls, DeterministicCallsMatchTheirPlainTwins) {
   EXPECT_EQ(counts.text,
             take(tally(params.c_str(), aggregate.c_str(), partials_by_line.c_str(), 3)));
   EXPECT_EQ(counts.text, "1 2 1");
+}
+
+// Past a batch of ballots the checking threads add them up: the sum is the plain one, on any
+// number of threads, whole or in pieces, with aggregates among the ballots.
+TEST_F(SafeCalls, ManyBallotsOnThreadsGiveThePlainSum) {
+  std::vector<int> choices;
+  for (int voter = 0; voter < 1200; ++voter) choices.push_back(voter % 3);
+  std::string ballots = election().ballots(choices, 2);
+  ballots += "\n" + take(addec(ballots.c_str(), 2)) + "\n";
+  const std::string plain = take(addec(ballots.c_str(), 2));
+  for (const std::uint32_t threads : {0u, 1u, 2u, 7u}) {
+    SCOPED_TRACE(threads);
+    const auto whole = outcome([&](char** r, ectally_error* e) {
+      return ectally_addec_threads(ballots.c_str(), 2, threads, r, e);
+    });
+    EXPECT_EQ(whole.status, ECTALLY_OK) << whole.message;
+    EXPECT_EQ(whole.text, plain);
+    Pieces pieces{ballots};
+    const ectally_reader reader{&Pieces::read, &pieces};
+    const auto streamed = outcome([&](char** r, ectally_error* e) {
+      return ectally_addec_stream_threads(&reader, 2, threads, r, e);
+    });
+    EXPECT_EQ(streamed.text, plain);
+  }
 }
 
 // Where the plain twin ends the process, the safe call refuses the text before reading it.
@@ -178,19 +215,6 @@ TEST_F(SafeCalls, MessagesNameTheArgumentTheTokenAndTheFault) {
   EXPECT_THAT(bad_secret.message, ::testing::Not(HasSubstr("secret#")));
   EXPECT_THAT(bad_secret.message, ::testing::Not(HasSubstr("QQQ")));
 }
-
-// Hands its text out in pieces of a few bytes.
-struct Pieces {
-  std::string text;
-  std::size_t at = 0;
-  static ptrdiff_t read(void* context, char* buffer, size_t size) {
-    auto* self = static_cast<Pieces*>(context);
-    const std::size_t n = std::min({size, std::size_t{7}, self->text.size() - self->at});
-    std::memcpy(buffer, self->text.data() + self->at, n);
-    self->at += n;
-    return static_cast<ptrdiff_t>(n);
-  }
-};
 
 // `text` with its token `index` (from 0) replaced by `with`.
 std::string replaced_token(const std::string& text, std::size_t index, const std::string& with) {
