@@ -200,34 +200,20 @@ const char* ectally_version(void) { return ECTALLY_VERSION_STRING; }
 
 const char* ectally_status_text(ectally_status status) {
   switch (status) {
-    case ECTALLY_OK:
-      return "success";
-    case ECTALLY_E_NULL_ARGUMENT:
-      return "null argument";
-    case ECTALLY_E_INPUT_FORMAT:
-      return "input format error";
-    case ECTALLY_E_NUMBER_TOO_BIG:
-      return "number of 2^300 or more";
-    case ECTALLY_E_TOO_MANY_DIGITS:
-      return "number of more than 100 digit positions";
-    case ECTALLY_E_OUT_OF_MEMORY:
-      return "out of memory";
-    case ECTALLY_E_ENTROPY:
-      return "entropy source failed";
-    case ECTALLY_E_READ:
-      return "input read error";
-    case ECTALLY_E_INFINITY:
-      return "result would hold the point at infinity";
-    case ECTALLY_E_COUNT_NOT_FOUND:
-      return "count not found below the search bound";
-    case ECTALLY_E_INVALID:
-      return "invalid artifact";
-    case ECTALLY_E_ARGUMENT:
-      return "argument out of range";
-    case ECTALLY_E_INTERNAL:
-      return "internal error";
-    case ECTALLY_E_PROOF:
-      return "proof does not hold";
+    case ECTALLY_OK: return "success";
+    case ECTALLY_E_NULL_ARGUMENT: return "null argument";
+    case ECTALLY_E_INPUT_FORMAT: return "input format error";
+    case ECTALLY_E_NUMBER_TOO_BIG: return "number of 2^300 or more";
+    case ECTALLY_E_TOO_MANY_DIGITS: return "number of more than 100 digit positions";
+    case ECTALLY_E_OUT_OF_MEMORY: return "out of memory";
+    case ECTALLY_E_ENTROPY: return "entropy source failed";
+    case ECTALLY_E_READ: return "input read error";
+    case ECTALLY_E_INFINITY: return "result would hold the point at infinity";
+    case ECTALLY_E_COUNT_NOT_FOUND: return "count not found below the search bound";
+    case ECTALLY_E_INVALID: return "invalid artifact";
+    case ECTALLY_E_ARGUMENT: return "argument out of range";
+    case ECTALLY_E_INTERNAL: return "internal error";
+    case ECTALLY_E_PROOF: return "proof does not hold";
   }
   return "unknown status";
 }
@@ -340,7 +326,8 @@ ectally_status ectally_addec_threads(const char* ballots, int32_t option_count, 
 }
 
 ectally_status ectally_addec_stream_threads(const ectally_reader* ballots, int32_t option_count,
-                                            uint32_t threads, char** result, ectally_error* error) {
+                                            uint32_t threads, char** result,
+                                            ectally_error* error) {
   return safe_call("addec", result, error, [&](Text& text) {
     ectally::ReaderSource source(ectally::require_reader(ballots, "addec", "ballots"));
     return ectally::strict_addec(text, source, option_count, threads);
