@@ -44,13 +44,15 @@ extern "C" {
  * feed, secret line) in `share`, and its key proof in `proof`. `share` holds the secret: release
  * it with ectally_free.
  * Statuses: ECTALLY_OK, ECTALLY_E_INVALID, ECTALLY_E_ENTROPY, ECTALLY_E_INFINITY. */
-ECTALLY_NODISCARD ECTALLY_API ectally_status ectally_keygen_proved(const char* params, char** share, char** proof,
+ECTALLY_NODISCARD
+ECTALLY_API ectally_status ectally_keygen_proved(const char* params, char** share, char** proof,
                                                  ectally_error* error);
 
 /* ectally_verify_key: ECTALLY_OK when `proof` is a key proof of `public_line` (A1 A2 A3) in the
  * election of `params`.
  * Statuses: ECTALLY_OK, ECTALLY_E_INVALID, ECTALLY_E_PROOF. */
-ECTALLY_NODISCARD ECTALLY_API ectally_status ectally_verify_key(const char* params, const char* public_line,
+ECTALLY_NODISCARD
+ECTALLY_API ectally_status ectally_verify_key(const char* params, const char* public_line,
                                               const char* proof, ectally_error* error);
 
 /* ectally_combpk_checked: the joint key, as combpk, of trustees' public lines given one per
@@ -58,7 +60,8 @@ ECTALLY_NODISCARD ECTALLY_API ectally_status ectally_verify_key(const char* para
  * `key_proofs` (a final line feed is allowed in both). A line whose proof fails is refused
  * with ECTALLY_E_PROOF, naming it by its number from 1.
  * Statuses: ECTALLY_OK, ECTALLY_E_INVALID, ECTALLY_E_PROOF, ECTALLY_E_INFINITY. */
-ECTALLY_NODISCARD ECTALLY_API ectally_status ectally_combpk_checked(const char* params, const char* public_lines,
+ECTALLY_NODISCARD
+ECTALLY_API ectally_status ectally_combpk_checked(const char* params, const char* public_lines,
                                                   const char* key_proofs, char** result,
                                                   ectally_error* error);
 
@@ -68,14 +71,16 @@ ECTALLY_NODISCARD ECTALLY_API ectally_status ectally_combpk_checked(const char* 
  * otherwise). `joint_key` is the joint key (only its first point, Y, is used).
  * Statuses: ECTALLY_OK, ECTALLY_E_INVALID, ECTALLY_E_ARGUMENT, ECTALLY_E_ENTROPY,
  * ECTALLY_E_INFINITY. */
-ECTALLY_NODISCARD ECTALLY_API ectally_status ectally_enc_proved(const char* params, const char* joint_key,
+ECTALLY_NODISCARD
+ECTALLY_API ectally_status ectally_enc_proved(const char* params, const char* joint_key,
                                               int32_t choice, int32_t option_count, char** ballot,
                                               char** proof, ectally_error* error);
 
 /* ectally_verify_ballot: ECTALLY_OK when `proof` is a ballot proof of `ballot` in this
  * election.
  * Statuses: ECTALLY_OK, ECTALLY_E_INVALID, ECTALLY_E_ARGUMENT, ECTALLY_E_PROOF. */
-ECTALLY_NODISCARD ECTALLY_API ectally_status ectally_verify_ballot(const char* params, const char* joint_key,
+ECTALLY_NODISCARD
+ECTALLY_API ectally_status ectally_verify_ballot(const char* params, const char* joint_key,
                                                  const char* ballot, const char* proof,
                                                  int32_t option_count, ectally_error* error);
 
@@ -84,7 +89,8 @@ ECTALLY_NODISCARD ECTALLY_API ectally_status ectally_verify_ballot(const char* p
  * keygen writes it); the parameters name A1 = x1*g. No message names any part of the secret.
  * Statuses: ECTALLY_OK, ECTALLY_E_INVALID, ECTALLY_E_ARGUMENT, ECTALLY_E_ENTROPY,
  * ECTALLY_E_INFINITY. */
-ECTALLY_NODISCARD ECTALLY_API ectally_status ectally_dec_proved(const char* params, const char* joint_key,
+ECTALLY_NODISCARD
+ECTALLY_API ectally_status ectally_dec_proved(const char* params, const char* joint_key,
                                               const char* secret, const char* aggregate,
                                               int32_t option_count, char** partial, char** proof,
                                               ectally_error* error);
@@ -93,7 +99,8 @@ ECTALLY_NODISCARD ECTALLY_API ectally_status ectally_dec_proved(const char* para
  * decryption of `aggregate` with the secret of the trustee whose public line is
  * `public_line`.
  * Statuses: ECTALLY_OK, ECTALLY_E_INVALID, ECTALLY_E_ARGUMENT, ECTALLY_E_PROOF. */
-ECTALLY_NODISCARD ECTALLY_API ectally_status ectally_verify_partial(const char* params, const char* joint_key,
+ECTALLY_NODISCARD
+ECTALLY_API ectally_status ectally_verify_partial(const char* params, const char* joint_key,
                                                   const char* public_line, const char* aggregate,
                                                   const char* partial, const char* proof,
                                                   int32_t option_count, ectally_error* error);
@@ -102,7 +109,8 @@ ECTALLY_NODISCARD ECTALLY_API ectally_status ectally_verify_partial(const char* 
  * SHA-256 of the ballot text, one space and the proof text (the ballot's line in the record's
  * ballots file), as 64 lower-case hexadecimal digits. The texts are hashed as given.
  * Statuses: ECTALLY_OK. */
-ECTALLY_NODISCARD ECTALLY_API ectally_status ectally_ballot_code(const char* ballot, const char* proof, char** code,
+ECTALLY_NODISCARD
+ECTALLY_API ectally_status ectally_ballot_code(const char* ballot, const char* proof, char** code,
                                                ectally_error* error);
 
 /* ectally_verify_record: checks the whole election record in the folder `folder` (its layout is
@@ -114,7 +122,8 @@ ECTALLY_NODISCARD ECTALLY_API ectally_status ectally_ballot_code(const char* bal
  * processor the calling thread may run on; at most 256), streamed from the file. A thread count
  * below 0 gives ECTALLY_E_ARGUMENT.
  * Statuses: ECTALLY_OK, ECTALLY_E_PROOF, ECTALLY_E_ARGUMENT. */
-ECTALLY_NODISCARD ECTALLY_API ectally_status ectally_verify_record(const char* folder, int32_t threads,
+ECTALLY_NODISCARD
+ECTALLY_API ectally_status ectally_verify_record(const char* folder, int32_t threads,
                                                  char** report, ectally_error* error);
 
 #ifdef __cplusplus

@@ -119,13 +119,15 @@ ECTALLY_API void ectally_free(char* text);
 
 /* ectally_param: the parameter string, as param.
  * Statuses: ECTALLY_OK, ECTALLY_E_ENTROPY, ECTALLY_E_INFINITY. */
-ECTALLY_NODISCARD ECTALLY_API ectally_status ectally_param(int32_t seed_input, char** result,
+ECTALLY_NODISCARD
+ECTALLY_API ectally_status ectally_param(int32_t seed_input, char** result,
                                          ectally_error* error);
 
 /* ectally_keygen: a trustee's key share, as keygen: the public line, one line feed, the secret
  * line. The result holds a secret: release it with ectally_free.
  * Statuses: ECTALLY_OK, ECTALLY_E_INVALID (params), ECTALLY_E_ENTROPY, ECTALLY_E_INFINITY. */
-ECTALLY_NODISCARD ECTALLY_API ectally_status ectally_keygen(const char* params, char** result,
+ECTALLY_NODISCARD
+ECTALLY_API ectally_status ectally_keygen(const char* params, char** result,
                                           ectally_error* error);
 
 /* ectally_keygen_split: the same key share as two texts, so that a host never splits one and
@@ -133,22 +135,23 @@ ECTALLY_NODISCARD ECTALLY_API ectally_status ectally_keygen(const char* params, 
  * secret line for ectally_dec, each without a line feed. Release both with ectally_free; on
  * any failure both receive NULL.
  * Statuses: those of ectally_keygen. */
-ECTALLY_NODISCARD ECTALLY_API ectally_status ectally_keygen_split(const char* params,
-                                                                  char** public_line,
-                                                                  char** secret_line,
-                                                                  ectally_error* error);
+ECTALLY_NODISCARD
+ECTALLY_API ectally_status ectally_keygen_split(const char* params, char** public_line,
+                                                char** secret_line, ectally_error* error);
 
 /* ectally_combpk: the joint key, as combpk, of one or more public lines.
  * Statuses: ECTALLY_OK, ECTALLY_E_INVALID (params, a public line, or none at all),
  * ECTALLY_E_INFINITY. */
-ECTALLY_NODISCARD ECTALLY_API ectally_status ectally_combpk(const char* params, const char* public_lines,
+ECTALLY_NODISCARD
+ECTALLY_API ectally_status ectally_combpk(const char* params, const char* public_lines,
                                           char** result, ectally_error* error);
 
 /* ectally_enc: a ballot, as enc. The choice is handled in constant time. A choice outside 1 to
  * option_count marks no option, as enc does.
  * Statuses: ECTALLY_OK, ECTALLY_E_INVALID (params, joint_key), ECTALLY_E_ARGUMENT (an option
  * count below 1), ECTALLY_E_ENTROPY, ECTALLY_E_INFINITY. */
-ECTALLY_NODISCARD ECTALLY_API ectally_status ectally_enc(const char* params, const char* joint_key, int32_t choice,
+ECTALLY_NODISCARD
+ECTALLY_API ectally_status ectally_enc(const char* params, const char* joint_key, int32_t choice,
                                        int32_t option_count, char** result, ectally_error* error);
 
 /* ectally_addec: the aggregate, as addec, of one or more ballots or aggregates. Past a few
@@ -157,30 +160,35 @@ ECTALLY_NODISCARD ECTALLY_API ectally_status ectally_enc(const char* params, con
  * whole ballots, each point decompressed once; the result is the same byte for byte.
  * Statuses: ECTALLY_OK, ECTALLY_E_INVALID (a ballot, or none at all), ECTALLY_E_ARGUMENT (an
  * option count below 1), ECTALLY_E_INFINITY. */
-ECTALLY_NODISCARD ECTALLY_API ectally_status ectally_addec(const char* ballots, int32_t option_count,
+ECTALLY_NODISCARD
+ECTALLY_API ectally_status ectally_addec(const char* ballots, int32_t option_count,
                                          char** result, ectally_error* error);
 
 /* ectally_addec_stream: the same with the ballots handed over in pieces by `ballots` (which
  * must not be NULL), in constant memory however many there are.
  * Statuses: those of ectally_addec, and ECTALLY_E_READ. */
-ECTALLY_NODISCARD ECTALLY_API ectally_status ectally_addec_stream(const ectally_reader* ballots,
+ECTALLY_NODISCARD
+ECTALLY_API ectally_status ectally_addec_stream(const ectally_reader* ballots,
                                                 int32_t option_count, char** result,
                                                 ectally_error* error);
 
 /* ectally_addec_threads, ectally_addec_stream_threads: the same on `threads` worker threads;
  * 0 chooses as above, 1 keeps the call on the calling thread.
  * Statuses: those of ectally_addec and ectally_addec_stream. */
-ECTALLY_NODISCARD ECTALLY_API ectally_status ectally_addec_threads(const char* ballots, int32_t option_count,
+ECTALLY_NODISCARD
+ECTALLY_API ectally_status ectally_addec_threads(const char* ballots, int32_t option_count,
                                                  uint32_t threads, char** result,
                                                  ectally_error* error);
-ECTALLY_NODISCARD ECTALLY_API ectally_status ectally_addec_stream_threads(const ectally_reader* ballots,
+ECTALLY_NODISCARD
+ECTALLY_API ectally_status ectally_addec_stream_threads(const ectally_reader* ballots,
                                                         int32_t option_count, uint32_t threads,
                                                         char** result, ectally_error* error);
 
 /* ectally_dec: a trustee's partial decryption, as dec. `secret` is the trustee's secret line,
  * exactly as keygen writes it; no message names any part of it.
  * Statuses: ECTALLY_OK, ECTALLY_E_INVALID (secret, aggregate), ECTALLY_E_INFINITY. */
-ECTALLY_NODISCARD ECTALLY_API ectally_status ectally_dec(const char* secret, const char* aggregate, char** result,
+ECTALLY_NODISCARD
+ECTALLY_API ectally_status ectally_dec(const char* secret, const char* aggregate, char** result,
                                        ectally_error* error);
 
 /* ectally_tally: the counts, as tally, with its search bound of 100000. When an option's count
@@ -189,13 +197,15 @@ ECTALLY_NODISCARD ECTALLY_API ectally_status ectally_dec(const char* secret, con
  * `partials` holds one or more partial decryptions.
  * Statuses: ECTALLY_OK, ECTALLY_E_COUNT_NOT_FOUND, ECTALLY_E_INVALID (params, aggregate, a
  * partial decryption, or none at all), ECTALLY_E_ARGUMENT (an option count below 1). */
-ECTALLY_NODISCARD ECTALLY_API ectally_status ectally_tally(const char* params, const char* aggregate,
+ECTALLY_NODISCARD
+ECTALLY_API ectally_status ectally_tally(const char* params, const char* aggregate,
                                          const char* partials, int32_t option_count,
                                          char** result, ectally_error* error);
 
 /* ectally_tally_stream: the same with the partial decryptions handed over in pieces.
  * Statuses: those of ectally_tally, and ECTALLY_E_READ. */
-ECTALLY_NODISCARD ECTALLY_API ectally_status ectally_tally_stream(const char* params, const char* aggregate,
+ECTALLY_NODISCARD
+ECTALLY_API ectally_status ectally_tally_stream(const char* params, const char* aggregate,
                                                 const ectally_reader* partials,
                                                 int32_t option_count, char** result,
                                                 ectally_error* error);
@@ -211,14 +221,16 @@ ECTALLY_NODISCARD ECTALLY_API ectally_status ectally_tally_stream(const char* pa
  * ECTALLY_E_COUNT_NOT_FOUND as for ectally_tally, such options written as the bound; a bound
  * outside the range is ECTALLY_E_ARGUMENT. With a bound of 100000 it is ectally_tally.
  * Statuses: those of ectally_tally. */
-ECTALLY_NODISCARD ECTALLY_API ectally_status ectally_tally_bounded(const char* params, const char* aggregate,
+ECTALLY_NODISCARD
+ECTALLY_API ectally_status ectally_tally_bounded(const char* params, const char* aggregate,
                                                  const char* partials, int32_t option_count,
                                                  uint64_t search_bound, char** result,
                                                  ectally_error* error);
 
 /* ectally_tally_bounded_stream: the same with the partial decryptions handed over in pieces.
  * Statuses: those of ectally_tally, and ECTALLY_E_READ. */
-ECTALLY_NODISCARD ECTALLY_API ectally_status ectally_tally_bounded_stream(const char* params, const char* aggregate,
+ECTALLY_NODISCARD
+ECTALLY_API ectally_status ectally_tally_bounded_stream(const char* params, const char* aggregate,
                                                         const ectally_reader* partials,
                                                         int32_t option_count,
                                                         uint64_t search_bound, char** result,
@@ -234,7 +246,8 @@ ECTALLY_NODISCARD ECTALLY_API ectally_status ectally_tally_bounded_stream(const 
  * checked without naming any of its characters.
  * Statuses: ECTALLY_OK, ECTALLY_E_INVALID, ECTALLY_E_ARGUMENT (an unknown kind, a negative
  * option count). */
-ECTALLY_NODISCARD ECTALLY_API ectally_status ectally_check(ectally_artifact kind, const char* text,
+ECTALLY_NODISCARD
+ECTALLY_API ectally_status ectally_check(ectally_artifact kind, const char* text,
                                          int32_t option_count, ectally_error* error);
 
 #ifdef __cplusplus
