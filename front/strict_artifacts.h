@@ -90,8 +90,8 @@ class StrictArtifacts final : public ByteSource {
   CheckContext context_;
   std::vector<Point> points_;  // of the artifact checked last
   std::vector<Point> sums_;    // of the artifacts checked on this thread
-  std::string collected_;   // the artifact being read
-  std::size_t tokens_ = 0;  // its tokens begun so far
+  std::string collected_;      // the artifact being read
+  std::size_t tokens_ = 0;     // its tokens begun so far
   bool in_token_ = false;
   std::size_t token_length_ = 0;
   std::size_t artifacts_ = 0;  // artifacts complete
