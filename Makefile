@@ -25,8 +25,9 @@ configure: deps
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
+# The demo leaves a record for `ectally verify`, so the executable is built with it.
 demo: configure
-	@cmake --build $(BUILD) -j $(JOBS) --target demo_election
+	@cmake --build $(BUILD) -j $(JOBS) --target demo_election ectally_cli
 	@$(BUILD)/demo_election
 
 test: build

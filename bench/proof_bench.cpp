@@ -2,6 +2,8 @@
 // against enc alone, and the verifier's work per ballot against one secret k*P.
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
+
 #include "bench/bench_inputs.h"
 #include "ectally_proof.h"
 #include "group/group.h"
@@ -29,8 +31,9 @@ const ProvedBallotTexts& proved_ballot() {
   static const ProvedBallotTexts texts = [] {
     char* ballot = nullptr;
     char* proof = nullptr;
-    ectally_enc_proved(election().params.c_str(), election().joint_key.c_str(), 2, 4, &ballot,
-                       &proof, nullptr);
+    if (ectally_enc_proved(election().params.c_str(), election().joint_key.c_str(), 2, 4, &ballot,
+                           &proof, nullptr) != ECTALLY_OK)
+      std::abort();
     return ProvedBallotTexts{take(ballot), take(proof)};
   }();
   return texts;
@@ -54,8 +57,9 @@ void BM_EncWithProof(benchmark::State& state) {
   for (auto _ : state) {
     char* ballot = nullptr;
     char* proof = nullptr;
-    ectally_enc_proved(election().params.c_str(), election().joint_key.c_str(), 1, options, &ballot,
-                       &proof, nullptr);
+    if (ectally_enc_proved(election().params.c_str(), election().joint_key.c_str(), 1, options,
+                           &ballot, &proof, nullptr) != ECTALLY_OK)
+      std::abort();
     ectally_free(ballot);
     ectally_free(proof);
   }

@@ -1,6 +1,7 @@
 #include "front/artifact_check.h"
 
 #include <cctype>
+#include <optional>
 #include <string_view>
 
 #include "group/constant_time.h"
@@ -49,7 +50,9 @@ std::string radix64_problem_of(std::string_view token) {
   return "";
 }
 
-std::string coordinate_problem(const Curve& curve, const BIGNUM* p, std::string_view token) {
+// The point of even y at `token` goes to `point`.
+std::string coordinate_problem(const Curve& curve, const BIGNUM* p, std::string_view token,
+                               Point& point) {
   std::string problem = radix64_problem_of(token);
   if (!problem.empty()) return problem;
   if (token.size() > kLongestCoordinate) return "longer than any coordinate below p";
@@ -57,17 +60,15 @@ std::string coordinate_problem(const Curve& curve, const BIGNUM* p, std::string_
   check_alloc(x != nullptr, "check");
   read_radix64(token, x.get());
   if (BN_cmp(x.get(), p) >= 0) return "an x coordinate at or above p";
-  Point point(curve);
   if (!decompress(curve, x.get(), 0, point)) return "no curve point has this x coordinate";
   return "";
 }
 
 // The secret line, read in constant time: no branch and no memory index depends on any of its
 // characters, only on its length and on the verdict, which are public.
-Verdict check_secret_line(const Layout& layout, const char* text) {
-  const std::size_t length = ct::public_length(text, kSecretLineLength + 1);
+Verdict check_secret_line(const Layout& layout, std::string_view text) {
   std::uint32_t well_formed = 0;
-  if (length == kSecretLineLength) {
+  if (text.size() == kSecretLineLength) {
     well_formed = ct::in_range(static_cast<unsigned char>(text[0]), 'A', 'A') &
                   ct::in_range(static_cast<unsigned char>(text[1]), 'I', 'P');
     for (std::size_t i = 0; i < kSecretLineLength; ++i) {
@@ -86,7 +87,17 @@ Verdict check_secret_line(const Layout& layout, const char* text) {
 
 }  // namespace
 
+CheckContext::CheckContext() : p(field_prime()) {}
+
 Verdict check_artifact(std::int32_t kind, const char* text, std::int32_t option_count) {
+  const std::size_t length = kind == ECTALLY_SECRET_LINE
+                                 ? ct::public_length(text, kSecretLineLength + 1)
+                                 : std::string_view(text).size();
+  return check_artifact(kind, std::string_view(text, length), option_count);
+}
+
+Verdict check_artifact(std::int32_t kind, std::string_view text, std::int32_t option_count,
+                       std::vector<Point>* points, const CheckContext* given) {
   if (option_count < 0) return {ECTALLY_E_ARGUMENT, "check: the option count is negative"};
   const auto options = static_cast<std::size_t>(option_count);
   Layout layout{};
@@ -117,11 +128,15 @@ Verdict check_artifact(std::int32_t kind, const char* text, std::int32_t option_
 
   // Tokens are separated by single spaces, and a partial decryption ends every pair with one.
   // The tokens are checked in order, so the first wrong one is the one named.
-  const std::string_view all(text);
+  const std::string_view all = text;
   const std::size_t expected = 2 * layout.pairs;
-  Curve curve;
-  const BnPtr p = field_prime();
+  std::optional<CheckContext> own;
+  const CheckContext& context = given != nullptr ? *given : own.emplace();
+  const Curve& curve = context.curve;
+  const BnPtr& p = context.p;
   std::size_t count = 0;
+  Point point(curve);
+  if (points != nullptr) points->clear();
   for (std::size_t at = 0; at < all.size();) {
     ++count;
     std::size_t end = at;
@@ -137,12 +152,15 @@ Verdict check_artifact(std::int32_t kind, const char* text, std::int32_t option_
                      "empty: two spaces in a row, or the point at infinity");
     }
     if (count % 2 == 1) {
-      const std::string problem = coordinate_problem(curve, p.get(), token);
+      const std::string problem = coordinate_problem(curve, p.get(), token, point);
       if (!problem.empty()) return invalid(layout, position, token, problem);
     } else if (layout.parities_are_zero ? token != "0" : token != "0" && token != "1") {
       return invalid(layout, position, token,
                      layout.parities_are_zero ? "a parity other than \"0\", which param writes"
                                               : "a parity other than \"0\" or \"1\"");
+    } else if (points != nullptr) {
+      if (token == "1") curve.negate(point);
+      points->push_back(point);
     }
     const bool last = position == expected;
     const bool needs_space = !last || layout.space_after_each_pair;

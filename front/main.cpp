@@ -1,21 +1,25 @@
 // The command line: the four operations on public data, the verifier of an election record,
 // and the help and version words. The
 // argument count chooses first, the command word second; a command line that fits none ends
-// with status 1, a one-line hint on standard error and no output. A text argument that is
+// with status 1, a line saying what is wrong and a one-line hint on standard error, and no
+// output. Inputs that cannot be what the user meant (see front/command_warnings.h) are warned of
+// on standard error; the results stay as they are. A text argument that is
 // exactly "-" is read from standard input, one of the form "@FILE" from that file, each as a
 // stream, so an election's ballots need not fit in one argument.
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <csignal>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <string>
 
 #include "election/operations.h"
 #include "front/bound_warning.h"
+#include "front/command_warnings.h"
 #include "front/error_stop.h"
 #include "front/standard_streams.h"
 #include "front/text_sources.h"
@@ -39,10 +43,37 @@ bool is_help_word(const char* word) {
          std::strcmp(word, "help") == 0;
 }
 
-std::nullopt_t wrong_command_line() {
+std::nullopt_t wrong_command_line(int argc, char** argv) {
+  std::fprintf(stderr, "ectally: %s\n", ectally::wrong_command_line_problem(argc, argv).c_str());
   ectally::print_hint();
   return std::nullopt;
 }
+
+constexpr long long kLowestOptionCount = 1;
+constexpr long long kHighestOptionCount = INT32_MAX;
+
+// The option count argument, warned of when it is no plain decimal from 1 up.
+std::int32_t option_count(const char* text) {
+  const std::int32_t options = to_number(text);
+  ectally::warn_of_number("option count", text, kLowestOptionCount, kHighestOptionCount, options);
+  return options;
+}
+
+// The text arguments `texts` named `names`, warned of when one names a file without the "@".
+void warn_of_file_names(char** texts, const char* const* names, int count) {
+  for (int i = 0; i < count; ++i) ectally::warn_of_file_name(names[i], texts[i]);
+}
+
+// "5-option ballots" and the like; an option count below 1 gives no shape to check.
+std::uint64_t tokens_per_option(std::int32_t options, std::uint64_t per_option) {
+  return options < 1 ? 0 : static_cast<std::uint64_t>(options) * per_option;
+}
+
+std::string of_options(std::int32_t options, const char* what) {
+  return std::to_string(options) + "-option " + what;
+}
+
+const ectally::TextShape kParams{"params", "a parameter string", 4, false};
 
 // A search bound given on the command line: decimal digits only, from 1 to the largest bound.
 std::optional<std::uint64_t> to_search_bound(const char* text) {
@@ -75,29 +106,46 @@ std::optional<unsigned> to_thread_count(const char* text) {
 // as the processors this process may run on).
 std::optional<ectally::Text> addec(ectally::TextArguments& texts, char** arguments,
                                    unsigned threads) {
+  static const char* const kNames[] = {"ballots"};
   if (!texts.open(arguments, 1)) return std::nullopt;
-  const std::int32_t options = to_number(arguments[1]);
+  const std::int32_t options = option_count(arguments[1]);
+  warn_of_file_names(arguments, kNames, 1);
   return ectally::at_boundary("addec", [&] {
-    texts.start_reading();
-    return ectally::addec(texts.source(0), options, threads);
+    texts.start_reading(kNames);
+    ectally::Text sums = ectally::addec(texts.source(0), options, threads);
+    texts.finish_reading();
+    ectally::warn_of_shape(
+        {"ballots", of_options(options, "ballots"), tokens_per_option(options, 4), true},
+        texts.census(0));
+    return sums;
   });
 }
 
 // tally over the texts PARAMS AGGREGATE PARTIALS and the option count after them.
 std::optional<ectally::Text> tally(ectally::TextArguments& texts, char** arguments,
                                    std::uint64_t search_bound) {
+  static const char* const kNames[] = {"params", "aggregate", "partials"};
   if (!texts.open(arguments, 3)) return std::nullopt;
-  const std::int32_t options = to_number(arguments[3]);
+  const std::int32_t options = option_count(arguments[3]);
+  warn_of_file_names(arguments, kNames, 3);
   return ectally::at_boundary("tally", [&] {
-    texts.start_reading();
+    texts.start_reading(kNames);
     ectally::Text counts = ectally::tally(texts[0], texts[1], texts[2], options, search_bound);
+    texts.finish_reading();
+    ectally::warn_of_shape(kParams, texts.census(0));
+    ectally::warn_of_shape({"aggregate", "one " + of_options(options, "aggregate"),
+                            tokens_per_option(options, 4), false},
+                           texts.census(1));
+    ectally::warn_of_shape({"partials", of_options(options, "partial decryptions"),
+                            tokens_per_option(options, 2), true},
+                           texts.census(2));
     ectally::warn_of_counts_at_bound(counts, search_bound);
     return counts;
   });
 }
 
 std::optional<ectally::Text> dispatch(int argc, char** argv) {
-  if (argc < 2) return wrong_command_line();
+  if (argc < 2) return wrong_command_line(argc, argv);
   const char* word = argv[1];
   if (argc == 2 && is_help_word(word)) {
     return ectally::at_boundary("help", [] { return ectally::Text(ectally::usage_text()); });
@@ -108,14 +156,25 @@ std::optional<ectally::Text> dispatch(int argc, char** argv) {
   ectally::TextArguments texts;
   if (argc == 3 && std::strcmp(word, "param") == 0) {
     const std::int32_t seed_input = to_number(argv[2]);
+    ectally::warn_of_number("number", argv[2], INT32_MIN, INT32_MAX, seed_input);
     return ectally::at_boundary("param", [&] { return ectally::param(seed_input); });
   }
   if (argc == 4 && std::strcmp(word, "combpk") == 0) {
+    static const char* const kNames[] = {"params", "public_lines"};
     if (!texts.open(argv + 2, 2)) return std::nullopt;
-    return ectally::at_boundary("combpk", [&] {
-      texts.start_reading();
-      return ectally::combpk(texts[0], texts[1]);
-    });
+    warn_of_file_names(argv + 2, kNames, 2);
+    // A malformed token is named after the report, as the safe calls name it.
+    return ectally::at_boundary(
+        "combpk",
+        [&] {
+          texts.start_reading(kNames);
+          ectally::Text joint_key = ectally::combpk(texts[0], texts[1]);
+          texts.finish_reading();
+          ectally::warn_of_shape(kParams, texts.census(0));
+          ectally::warn_of_shape({"public_lines", "public lines", 6, true}, texts.census(1));
+          return joint_key;
+        },
+        true);
   }
   if (argc == 4 && std::strcmp(word, "addec") == 0) return addec(texts, argv + 2, 0);
   if (argc == 6 && std::strcmp(word, "addec") == 0 && std::strcmp(argv[2], "--threads") == 0) {
@@ -139,7 +198,7 @@ std::optional<ectally::Text> dispatch(int argc, char** argv) {
     }
     return tally(texts, argv + 4, *bound);
   }
-  return wrong_command_line();
+  return wrong_command_line(argc, argv);
 }
 
 // Writes the whole result to standard output; false when any of it could not be written.

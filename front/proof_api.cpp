@@ -34,19 +34,19 @@ void require_valid(ectally_artifact kind, const char* text, std::int32_t option_
   if (verdict.status != ECTALLY_OK) throw Refusal{std::move(verdict)};
 }
 
+// The points of a text read strictly; each is decompressed once, by the check.
+std::vector<Point> valid_points(ectally_artifact kind, const char* text,
+                                std::int32_t option_count) {
+  std::vector<Point> points;
+  Verdict verdict = check_artifact(kind, text, option_count, &points);
+  if (verdict.status != ECTALLY_OK) throw Refusal{std::move(verdict)};
+  return points;
+}
+
 std::size_t require_options(std::int32_t option_count, const char* routine) {
   if (option_count < 1)
     throw Refusal{{ECTALLY_E_ARGUMENT, std::string(routine) + ": the option count is below 1"}};
   return static_cast<std::size_t>(option_count);
-}
-
-// Points of a text that require_valid has accepted.
-std::vector<Point> points_of(const Curve& curve, std::string_view text, std::size_t count,
-                             bool trailing_space) {
-  std::vector<Point> points;
-  const std::string problem = proof::read_point_text(curve, text, count, trailing_space, points);
-  if (!problem.empty()) throw LibraryError::internal("read_points");
-  return points;
 }
 
 std::vector<proof::Scalar> proof_scalars(std::string_view text, std::size_t count,
@@ -60,15 +60,11 @@ std::vector<proof::Scalar> proof_scalars(std::string_view text, std::size_t coun
 // The election named by the parameters and, when given, the joint key.
 proof::Election election_of(const Curve& curve, const char* params, const char* joint_key,
                             std::size_t option_count) {
-  require_valid(ECTALLY_PARAMS, params, 0);
   proof::Election election(curve);
-  const std::vector<Point> g_h = points_of(curve, params, 2, false);
+  const std::vector<Point> g_h = valid_points(ECTALLY_PARAMS, params, 0);
   election.g = g_h[0];
   election.h = g_h[1];
-  if (joint_key != nullptr) {
-    require_valid(ECTALLY_JOINT_KEY, joint_key, 0);
-    election.joint = points_of(curve, joint_key, 3, false)[0];
-  }
+  if (joint_key != nullptr) election.joint = valid_points(ECTALLY_JOINT_KEY, joint_key, 0)[0];
   election.option_count = option_count;
   return election;
 }
@@ -170,9 +166,8 @@ ectally_status ectally_verify_key(const char* params, const char* public_line, c
     Curve curve;
     const auto election =
         ectally::election_of(curve, require_text(params, "verify_key", "params"), nullptr, 0);
-    ectally::require_valid(ECTALLY_PUBLIC_LINE,
-                           require_text(public_line, "verify_key", "public_line"), 0);
-    const auto line = ectally::points_of(curve, public_line, 3, false);
+    const auto line = ectally::valid_points(
+        ECTALLY_PUBLIC_LINE, require_text(public_line, "verify_key", "public_line"), 0);
     const auto scalars = ectally::proof_scalars(require_text(proof, "verify_key", "proof"),
                                                 ectally::proof::kKeyProofScalars, "key proof");
     return ectally::failed_proof("key proof",
@@ -198,9 +193,9 @@ ectally_status ectally_combpk_checked(const char* params, const char* public_lin
       for (std::size_t i = 0; i < lines.size(); ++i) {
         const std::string name = "public line " + std::to_string(i + 1);
         const std::string line(lines[i]);
-        Verdict verdict = ectally::check_artifact(ECTALLY_PUBLIC_LINE, line.c_str(), 0);
+        std::vector<Point> points;
+        Verdict verdict = ectally::check_artifact(ECTALLY_PUBLIC_LINE, line.c_str(), 0, &points);
         if (verdict.status != ECTALLY_OK) return {verdict.status, name + ": " + verdict.message};
-        const auto points = ectally::points_of(curve, line, 3, false);
         const auto scalars = ectally::proof_scalars(proofs[i], ectally::proof::kKeyProofScalars,
                                                     ("key proof " + std::to_string(i + 1)).c_str());
         verdict = ectally::failed_proof(
@@ -241,9 +236,8 @@ ectally_status ectally_verify_ballot(const char* params, const char* joint_key, 
     const auto election =
         ectally::election_of(curve, require_text(params, "verify_ballot", "params"),
                              require_text(joint_key, "verify_ballot", "joint_key"), options);
-    ectally::require_valid(ECTALLY_BALLOT, require_text(ballot, "verify_ballot", "ballot"),
-                           option_count);
-    const auto points = ectally::points_of(curve, ballot, 2 * options, false);
+    const auto points = ectally::valid_points(
+        ECTALLY_BALLOT, require_text(ballot, "verify_ballot", "ballot"), option_count);
     const auto scalars =
         ectally::proof_scalars(require_text(proof, "verify_ballot", "proof"),
                                ectally::proof::ballot_proof_scalars(options), "ballot proof");
@@ -264,9 +258,8 @@ ectally_status ectally_dec_proved(const char* params, const char* joint_key, con
                                  require_text(joint_key, "dec", "joint_key"), options);
         const char* secret_line = require_text(secret, "dec", "secret");
         ectally::require_valid(ECTALLY_SECRET_LINE, secret_line, 0);
-        ectally::require_valid(ECTALLY_AGGREGATE, require_text(aggregate, "dec", "aggregate"),
-                               option_count);
-        const auto sums = ectally::points_of(curve, aggregate, 2 * options, false);
+        const auto sums = ectally::valid_points(
+            ECTALLY_AGGREGATE, require_text(aggregate, "dec", "aggregate"), option_count);
         ectally::SecretScalar x;
         ectally::read_radix64({secret_line, ectally::kSecretLineLength}, x);
         ectally::proof::ProvedText proved =
@@ -287,15 +280,12 @@ ectally_status ectally_verify_partial(const char* params, const char* joint_key,
     const auto election =
         ectally::election_of(curve, require_text(params, "verify_partial", "params"),
                              require_text(joint_key, "verify_partial", "joint_key"), options);
-    ectally::require_valid(ECTALLY_PUBLIC_LINE,
-                           require_text(public_line, "verify_partial", "public_line"), 0);
-    ectally::require_valid(ECTALLY_AGGREGATE,
-                           require_text(aggregate, "verify_partial", "aggregate"), option_count);
-    ectally::require_valid(ECTALLY_PARTIAL, require_text(partial, "verify_partial", "partial"),
-                           option_count);
-    const Point a1 = ectally::points_of(curve, public_line, 3, false)[0];
-    const auto sums = ectally::points_of(curve, aggregate, 2 * options, false);
-    const auto entries = ectally::points_of(curve, partial, options, true);
+    const Point a1 = ectally::valid_points(
+        ECTALLY_PUBLIC_LINE, require_text(public_line, "verify_partial", "public_line"), 0)[0];
+    const auto sums = ectally::valid_points(
+        ECTALLY_AGGREGATE, require_text(aggregate, "verify_partial", "aggregate"), option_count);
+    const auto entries = ectally::valid_points(
+        ECTALLY_PARTIAL, require_text(partial, "verify_partial", "partial"), option_count);
     const auto scalars =
         ectally::proof_scalars(require_text(proof, "verify_partial", "proof"),
                                ectally::proof::partial_proof_scalars(options), "partial proof");

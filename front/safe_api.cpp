@@ -3,6 +3,7 @@
 // into a status and a message instead of the end of the process.
 #include <openssl/crypto.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,7 +18,9 @@
 #include "front/result_check.h"
 #include "front/result_text.h"
 #include "front/safe_call.h"
+#include "front/strict_artifacts.h"
 #include "front/verdict.h"
+#include "group/processors.h"
 
 namespace ectally {
 namespace {
@@ -77,6 +80,57 @@ Failure counted(Text& text, Text counts, std::uint64_t search_bound) {
   return unmatched_counts(text, search_bound);
 }
 
+// A safe call's body, which reads its inputs strictly: a refusal is its verdict.
+template <class Body>
+Failure strictly(Body&& body) {
+  try {
+    return body();
+  } catch (StrictRefusal& refusal) {
+    return std::move(refusal.verdict);
+  }
+}
+
+void require_options(std::int32_t option_count, const char* routine) {
+  if (option_count < 1) {
+    throw StrictRefusal{
+        {ECTALLY_E_ARGUMENT, std::string(routine) + ": the option count is below 1"}};
+  }
+}
+
+// An aggregate read strictly without an option count: its tokens say how many options it has.
+void require_aggregate(const char* aggregate) {
+  std::size_t tokens = 0;
+  bool in_token = false;
+  for (const char* c = aggregate; *c != '\0'; ++c) {
+    const bool white = std::strchr(" \t\n\v\f\r", *c) != nullptr;
+    if (!white && !in_token) ++tokens;
+    in_token = !white;
+  }
+  if (tokens == 0) throw StrictRefusal{{ECTALLY_E_INVALID, "aggregate: no option"}};
+  const std::size_t options = (tokens + 3) / 4;
+  if (options > static_cast<std::size_t>(INT32_MAX))
+    throw StrictRefusal{{ECTALLY_E_INVALID, "aggregate: more options than an option count holds"}};
+  require_artifact(ECTALLY_AGGREGATE, aggregate, static_cast<std::int32_t>(options));
+}
+
+// Runs `operation` over the text that `strict` checks, and finishes the check. An operation
+// that stops on a malformed token of its own has read a token that the check refuses: the
+// refusal is the answer.
+template <class Operation>
+Text read_strictly(StrictArtifacts& strict, Operation&& operation) {
+  try {
+    Text text = operation();
+    strict.finish();
+    return text;
+  } catch (const LibraryError& error) {
+    const auto kind = error.kind();
+    if (kind == LibraryError::Kind::kInputFormat || kind == LibraryError::Kind::kNumberTooBig ||
+        kind == LibraryError::Kind::kTooManyDigits)
+      strict.refuse_what_was_read();
+    throw;
+  }
+}
+
 // A call refused before it starts, for an argument outside what it takes.
 ectally_status argument_error(const char* message, char** result, ectally_error* error) {
   if (result != nullptr) *result = nullptr;
@@ -84,19 +138,52 @@ ectally_status argument_error(const char* message, char** result, ectally_error*
   return ECTALLY_E_ARGUMENT;
 }
 
-// The tally with its three texts, the partial decryptions as a stream.
-Failure bounded_tally(Text& text, const char* params, const char* aggregate,
-                      TokenStream& partials, std::int32_t option_count,
-                      std::uint64_t search_bound) {
-  TextTokens params_stream(require_text(params, "tally", "params"), "params");
-  TextTokens aggregate_stream(require_text(aggregate, "tally", "aggregate"), "aggregate");
-  return counted(text,
-                 reading("partials",
-                         [&] {
-                           return tally(params_stream, aggregate_stream, partials, option_count,
-                                        search_bound);
-                         }),
-                 search_bound);
+// The tally with its three texts, the partial decryptions as a stream of bytes.
+Failure bounded_tally(Text& text, const char* params, const char* aggregate, ByteSource& partials,
+                      std::int32_t option_count, std::uint64_t search_bound) {
+  return strictly([&] {
+    require_text(params, "tally", "params");
+    require_text(aggregate, "tally", "aggregate");
+    require_options(option_count, "tally");
+    require_artifact(ECTALLY_PARAMS, params, 0);
+    require_artifact(ECTALLY_AGGREGATE, aggregate, option_count);
+    TextTokens params_stream(params, "params");
+    TextTokens aggregate_stream(aggregate, "aggregate");
+    StrictArtifacts strict(partials, ECTALLY_PARTIAL, option_count, "partials",
+                           "partial decryption");
+    TokenStream partials_stream(strict, "partials");
+    return counted(text,
+                   reading("partials",
+                           [&] {
+                             return read_strictly(strict, [&] {
+                               return tally(params_stream, aggregate_stream, partials_stream,
+                                            option_count, search_bound);
+                             });
+                           }),
+                   search_bound);
+  });
+}
+
+constexpr std::int32_t kMostOptionsOnThreads = 1000;
+
+// The aggregate of ballots read strictly from `ballots`.
+Failure strict_addec(Text& text, ByteSource& ballots, std::int32_t option_count, unsigned threads) {
+  return strictly([&] {
+    require_options(option_count, "addec");
+    // Each ballot is checked and its points added up on the checking threads, every point
+    // decompressed once: for ballots that the check accepts, the plain addec's sum. Past a
+    // thousand options, a thread's own sums would cost more memory than it is worth.
+    const unsigned checkers = option_count > kMostOptionsOnThreads ? 1
+                              : threads == 0 ? available_processors()
+                                             : std::min(threads, kMostAddecThreads);
+    StrictArtifacts strict(ballots, ECTALLY_BALLOT, option_count, "ballots", "ballot", checkers,
+                           true);
+    text = reading("ballots", [&] {
+      strict.finish();
+      return strict.sum_text();
+    });
+    return without_infinity(text, PointNames::kCiphertexts);
+  });
 }
 
 }  // namespace
@@ -148,29 +235,77 @@ ectally_status ectally_param(int32_t seed_input, char** result, ectally_error* e
 
 ectally_status ectally_keygen(const char* params, char** result, ectally_error* error) {
   return safe_call("keygen", result, error, [&](Text& text) {
-    TextTokens params_stream(require_text(params, "keygen", "params"), "params");
-    text = ectally::keygen(params_stream);
-    return ectally::without_infinity(text, ectally::PointNames::kPublicLine);
+    return ectally::strictly([&] {
+      ectally::require_artifact(ECTALLY_PARAMS, require_text(params, "keygen", "params"), 0);
+      TextTokens params_stream(params, "params");
+      text = ectally::keygen(params_stream);
+      return ectally::without_infinity(text, ectally::PointNames::kPublicLine);
+    });
   });
+}
+
+ectally_status ectally_keygen_split(const char* params, char** public_line, char** secret_line,
+                                    ectally_error* error) {
+  if (secret_line == nullptr) {
+    if (public_line != nullptr) *public_line = nullptr;
+    ectally::fill(error, ECTALLY_E_NULL_ARGUMENT, "keygen: secret_line is NULL");
+    return ECTALLY_E_NULL_ARGUMENT;
+  }
+  *secret_line = nullptr;
+  char* secret_copy = nullptr;
+  const ectally_status status = safe_call("keygen", public_line, error, [&](Text& text) {
+    return ectally::strictly([&] {
+      ectally::require_artifact(ECTALLY_PARAMS, require_text(params, "keygen", "params"), 0);
+      TextTokens params_stream(params, "params");
+      const Text share = ectally::keygen(params_stream);
+      const std::size_t feed = share.find('\n');
+      text.assign(share, 0, feed);
+      const Failure failure = ectally::without_infinity(text, ectally::PointNames::kPublicLine);
+      if (failure.status == ECTALLY_OK) secret_copy = ectally::toCharStr(share.substr(feed + 1));
+      return failure;
+    });
+  });
+  // The public line could not be handed over after the secret was copied: that copy goes.
+  if (status != ECTALLY_OK) {
+    ectally_free(secret_copy);
+    return status;
+  }
+  *secret_line = secret_copy;
+  return status;
 }
 
 ectally_status ectally_combpk(const char* params, const char* public_lines, char** result,
                               ectally_error* error) {
   return safe_call("combpk", result, error, [&](Text& text) {
-    TextTokens params_stream(require_text(params, "combpk", "params"), "params");
-    TextTokens lines_stream(require_text(public_lines, "combpk", "public_lines"), "public_lines");
-    text = ectally::combpk(params_stream, lines_stream);
-    return ectally::without_infinity(text, ectally::PointNames::kJointKey);
+    return ectally::strictly([&] {
+      require_text(params, "combpk", "params");
+      ectally::TextSource lines_text(require_text(public_lines, "combpk", "public_lines"));
+      ectally::require_artifact(ECTALLY_PARAMS, params, 0);
+      TextTokens params_stream(params, "params");
+      ectally::StrictArtifacts lines(lines_text, ECTALLY_PUBLIC_LINE, 0, "public_lines",
+                                     "public line");
+      ectally::TokenStream lines_stream(lines, "public_lines");
+      text = ectally::read_strictly(lines,
+                                    [&] { return ectally::combpk(params_stream, lines_stream); });
+      return ectally::without_infinity(text, ectally::PointNames::kJointKey);
+    });
   });
 }
 
 ectally_status ectally_enc(const char* params, const char* joint_key, int32_t choice,
                            int32_t option_count, char** result, ectally_error* error) {
   return safe_call("enc", result, error, [&](Text& text) {
-    TextTokens params_stream(require_text(params, "enc", "params"), "params");
-    TextTokens key_stream(require_text(joint_key, "enc", "joint_key"), "joint_key");
-    text = ectally::enc(params_stream, key_stream, choice, option_count);
-    return ectally::without_infinity(text, ectally::PointNames::kCiphertexts);
+    return ectally::strictly([&] {
+      require_text(params, "enc", "params");
+      require_text(joint_key, "enc", "joint_key");
+      ectally::require_options(option_count, "enc");
+      ectally::require_artifact(ECTALLY_PARAMS, params, 0);
+      ectally::require_artifact(ECTALLY_JOINT_KEY, joint_key, 0);
+      TextTokens params_stream(params, "params");
+      TextTokens key_stream(joint_key, "joint_key");
+      text = ectally::enc(params_stream, key_stream, choice, option_count);
+      return ectally::without_infinity(text, ectally::PointNames::kCiphertexts);
+    });
   });
 }
 
@@ -188,8 +323,7 @@ ectally_status ectally_addec_threads(const char* ballots, int32_t option_count, 
                                      char** result, ectally_error* error) {
   return safe_call("addec", result, error, [&](Text& text) {
     ectally::TextSource ballots_text(require_text(ballots, "addec", "ballots"));
-    text = ectally::addec(ballots_text, option_count, threads);
-    return ectally::without_infinity(text, ectally::PointNames::kCiphertexts);
+    return ectally::strict_addec(text, ballots_text, option_count, threads);
   });
 }
 
@@ -198,18 +332,22 @@ ectally_status ectally_addec_stream_threads(const ectally_reader* ballots, int32
                                             ectally_error* error) {
   return safe_call("addec", result, error, [&](Text& text) {
     ectally::ReaderSource source(ectally::require_reader(ballots, "addec", "ballots"));
-    text = ectally::reading("ballots", [&] { return ectally::addec(source, option_count, threads); });
-    return ectally::without_infinity(text, ectally::PointNames::kCiphertexts);
+    return ectally::strict_addec(text, source, option_count, threads);
   });
 }
 
 ectally_status ectally_dec(const char* secret, const char* aggregate, char** result,
                            ectally_error* error) {
   return safe_call("dec", result, error, [&](Text& text) {
-    const char* secret_line = require_text(secret, "dec", "secret");
-    TextTokens aggregate_stream(require_text(aggregate, "dec", "aggregate"), "aggregate");
-    text = ectally::dec_naming_no_secret(secret_line, aggregate_stream);
-    return ectally::without_infinity(text, ectally::PointNames::kPartials);
+    return ectally::strictly([&] {
+      const char* secret_line = require_text(secret, "dec", "secret");
+      ectally::require_text(aggregate, "dec", "aggregate");
+      ectally::require_artifact(ECTALLY_SECRET_LINE, secret_line, 0);
+      ectally::require_aggregate(aggregate);
+      TextTokens aggregate_stream(aggregate, "aggregate");
+      text = ectally::dec_naming_no_secret(secret_line, aggregate_stream);
+      return ectally::without_infinity(text, ectally::PointNames::kPartials);
+    });
   });
 }
 
@@ -232,8 +370,8 @@ ectally_status ectally_tally_bounded(const char* params, const char* aggregate,
   if (search_bound < 1 || search_bound > ECTALLY_MAX_SEARCH_BOUND)
     return ectally::argument_error("tally: the search bound is outside 1 to 2^40", result, error);
   return safe_call("tally", result, error, [&](Text& text) {
-    TextTokens partials_stream(require_text(partials, "tally", "partials"), "partials");
-    return ectally::bounded_tally(text, params, aggregate, partials_stream, option_count,
+    ectally::TextSource partials_text(require_text(partials, "tally", "partials"));
+    return ectally::bounded_tally(text, params, aggregate, partials_text, option_count,
                                   search_bound);
   });
 }
@@ -246,9 +384,7 @@ ectally_status ectally_tally_bounded_stream(const char* params, const char* aggr
     return ectally::argument_error("tally: the search bound is outside 1 to 2^40", result, error);
   return safe_call("tally", result, error, [&](Text& text) {
     ectally::ReaderSource source(ectally::require_reader(partials, "tally", "partials"));
-    ectally::TokenStream partials_stream(source, "partials");
-    return ectally::bounded_tally(text, params, aggregate, partials_stream, option_count,
-                                  search_bound);
+    return ectally::bounded_tally(text, params, aggregate, source, option_count, search_bound);
   });
 }
 

@@ -51,6 +51,7 @@ bool TextArguments::open(char** texts, int count) {
   int from_stdin = 0;
   for (int i = 0; i < count; ++i) from_stdin += is_standard_input(texts[i]) ? 1 : 0;
   if (from_stdin > 1) {
+    std::fputs("ectally: only one text may be read from standard input (\"-\")\n", stderr);
     print_hint();
     return false;
   }
@@ -68,15 +69,21 @@ bool TextArguments::open(char** texts, int count) {
   return true;
 }
 
-void TextArguments::start_reading() {
+void TextArguments::start_reading(const char* const* names) {
   for (int i = 0; i < count_; ++i) {
     if (descriptors_[i] >= 0) {
       sources_[i] = std::make_unique<DescriptorSource>(descriptors_[i]);
     } else {
       sources_[i] = std::make_unique<TextSource>(texts_[i]);
     }
-    streams_[i] = std::make_unique<TokenStream>(*sources_[i]);
+    censuses_[i] = std::make_unique<TokenCensus>(*sources_[i]);
+    streams_[i] = names != nullptr ? std::make_unique<TokenStream>(*censuses_[i], names[i])
+                                   : std::make_unique<TokenStream>(*censuses_[i]);
   }
+}
+
+void TextArguments::finish_reading() {
+  for (int i = 0; i < count_; ++i) censuses_[i]->finish();
 }
 
 }  // namespace ectally

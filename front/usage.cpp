@@ -44,13 +44,27 @@ decryption is missing or repeated, or the inputs do not belong together. tally t
 those options in a warning on standard error; the counts and the exit status 0 stay as
 they are.
 
+Warnings, one line each on standard error ("ectally: warning: ..."), of inputs that cannot
+be what was meant; the result and the exit status stay as they are:
+  - a number that is not a plain decimal in range (OPTION_COUNT from 1, NUMBER within 32
+    bits), with the value it is read as
+  - a text whose token count is no whole number of the artifacts read (exactly one
+    for PARAMS and tally's AGGREGATE)
+  - a token where a parity belongs that is neither 0 nor 1 (a ballot with its proof)
+  - a text that names an existing file but has no "@"
+  - an empty text
+A wrong command line is named before the hint ("ectally: tally takes 4 arguments, 3
+given"). When combpk stops on a malformed token, a line after its report names the
+argument and the token.
+
 Key generation (keygen), encryption (enc) and partial decryption (dec) handle secrets or a
 voter's choice: they are offered by the library, libectally, and the Python package only,
 never on a command line.
 
 Exit status:
   0  the result was written
-  1  wrong command line, or a FILE that cannot be read; nothing on standard output
+  1  wrong command line (what is wrong, then the hint), or a FILE that cannot be read;
+     nothing on standard output
   2  library error, reported on standard error (for example "Input format error")
   3  the result could not be written
   4  verify: the record does not verify (the report names each failure)

@@ -8,7 +8,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::int32_t options = input.small_int(0, 4);
   const auto texts = input.texts(4);
   ectally_error error;
-  ectally_verify_ballot(texts[0].c_str(), texts[1].c_str(), texts[2].c_str(), texts[3].c_str(),
-                        options, &error);
+  // Any status will do: the fuzzer looks for crashes and sanitizer reports.
+  (void)ectally_verify_ballot(texts[0].c_str(), texts[1].c_str(), texts[2].c_str(),
+                              texts[3].c_str(), options, &error);
   return 0;
 }

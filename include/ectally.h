@@ -21,11 +21,7 @@
 
 #include <stdint.h>
 
-#if defined(ECTALLY_BUILDING)
-#define ECTALLY_API __attribute__((visibility("default")))
-#else
-#define ECTALLY_API
-#endif
+#include "ectally_api.h"
 
 #ifdef __cplusplus
 extern "C" {

@@ -25,7 +25,9 @@
  * parameter on failure, `error` optional, no state kept, calls on different threads at once.
  * Inputs are read strictly, as ectally_check reads them: an artifact that the writers never
  * produce is refused with ECTALLY_E_INVALID, naming its token. A proof that does not hold gives
- * ECTALLY_E_PROOF, naming the option or the part that fails.
+ * ECTALLY_E_PROOF, naming the option or the part that fails. As there, each call lists its
+ * statuses beside ECTALLY_E_NULL_ARGUMENT, ECTALLY_E_OUT_OF_MEMORY and ECTALLY_E_INTERNAL, and
+ * the compiler warns when a status is dropped.
  */
 #ifndef ECTALLY_PROOF_H
 #define ECTALLY_PROOF_H
@@ -40,19 +42,25 @@ extern "C" {
 
 /* ectally_keygen_proved: a trustee's key share exactly as keygen writes it (public line, line
  * feed, secret line) in `share`, and its key proof in `proof`. `share` holds the secret: release
- * it with ectally_free. */
+ * it with ectally_free.
+ * Statuses: ECTALLY_OK, ECTALLY_E_INVALID, ECTALLY_E_ENTROPY, ECTALLY_E_INFINITY. */
+ECTALLY_NODISCARD
 ECTALLY_API ectally_status ectally_keygen_proved(const char* params, char** share, char** proof,
                                                  ectally_error* error);
 
 /* ectally_verify_key: ECTALLY_OK when `proof` is a key proof of `public_line` (A1 A2 A3) in the
- * election of `params`. */
+ * election of `params`.
+ * Statuses: ECTALLY_OK, ECTALLY_E_INVALID, ECTALLY_E_PROOF. */
+ECTALLY_NODISCARD
 ECTALLY_API ectally_status ectally_verify_key(const char* params, const char* public_line,
                                               const char* proof, ectally_error* error);
 
 /* ectally_combpk_checked: the joint key, as combpk, of trustees' public lines given one per
  * line in `public_lines`, with their key proofs one per line, in the same order, in
  * `key_proofs` (a final line feed is allowed in both). A line whose proof fails is refused
- * with ECTALLY_E_PROOF, naming it by its number from 1. */
+ * with ECTALLY_E_PROOF, naming it by its number from 1.
+ * Statuses: ECTALLY_OK, ECTALLY_E_INVALID, ECTALLY_E_PROOF, ECTALLY_E_INFINITY. */
+ECTALLY_NODISCARD
 ECTALLY_API ectally_status ectally_combpk_checked(const char* params, const char* public_lines,
                                                   const char* key_proofs, char** result,
                                                   ectally_error* error);
@@ -60,20 +68,28 @@ ECTALLY_API ectally_status ectally_combpk_checked(const char* params, const char
 /* ectally_enc_proved: a ballot exactly as enc writes it in `ballot`, and its proof in `proof`.
  * The choice steers no branch and no memory index; a choice outside 1..option_count marks no
  * option, and that ballot is proved too. option_count must be at least 1 (ECTALLY_E_ARGUMENT
- * otherwise). `joint_key` is the joint key (only its first point, Y, is used). */
+ * otherwise). `joint_key` is the joint key (only its first point, Y, is used).
+ * Statuses: ECTALLY_OK, ECTALLY_E_INVALID, ECTALLY_E_ARGUMENT, ECTALLY_E_ENTROPY,
+ * ECTALLY_E_INFINITY. */
+ECTALLY_NODISCARD
 ECTALLY_API ectally_status ectally_enc_proved(const char* params, const char* joint_key,
                                               int32_t choice, int32_t option_count, char** ballot,
                                               char** proof, ectally_error* error);
 
 /* ectally_verify_ballot: ECTALLY_OK when `proof` is a ballot proof of `ballot` in this
- * election. */
+ * election.
+ * Statuses: ECTALLY_OK, ECTALLY_E_INVALID, ECTALLY_E_ARGUMENT, ECTALLY_E_PROOF. */
+ECTALLY_NODISCARD
 ECTALLY_API ectally_status ectally_verify_ballot(const char* params, const char* joint_key,
                                                  const char* ballot, const char* proof,
                                                  int32_t option_count, ectally_error* error);
 
 /* ectally_dec_proved: a trustee's partial decryption of `aggregate` exactly as dec writes it,
  * in `partial`, and its proof in `proof`. `secret` is the trustee's secret line (exactly as
- * keygen writes it); the parameters name A1 = x1*g. No message names any part of the secret. */
+ * keygen writes it); the parameters name A1 = x1*g. No message names any part of the secret.
+ * Statuses: ECTALLY_OK, ECTALLY_E_INVALID, ECTALLY_E_ARGUMENT, ECTALLY_E_ENTROPY,
+ * ECTALLY_E_INFINITY. */
+ECTALLY_NODISCARD
 ECTALLY_API ectally_status ectally_dec_proved(const char* params, const char* joint_key,
                                               const char* secret, const char* aggregate,
                                               int32_t option_count, char** partial, char** proof,
@@ -81,7 +97,9 @@ ECTALLY_API ectally_status ectally_dec_proved(const char* params, const char* jo
 
 /* ectally_verify_partial: ECTALLY_OK when `proof` shows that `partial` is the partial
  * decryption of `aggregate` with the secret of the trustee whose public line is
- * `public_line`. */
+ * `public_line`.
+ * Statuses: ECTALLY_OK, ECTALLY_E_INVALID, ECTALLY_E_ARGUMENT, ECTALLY_E_PROOF. */
+ECTALLY_NODISCARD
 ECTALLY_API ectally_status ectally_verify_partial(const char* params, const char* joint_key,
                                                   const char* public_line, const char* aggregate,
                                                   const char* partial, const char* proof,
@@ -89,7 +107,9 @@ ECTALLY_API ectally_status ectally_verify_partial(const char* params, const char
 
 /* ectally_ballot_code: the code a voter keeps, to find the ballot in the published record: the
  * SHA-256 of the ballot text, one space and the proof text (the ballot's line in the record's
- * ballots file), as 64 lower-case hexadecimal digits. The texts are hashed as given. */
+ * ballots file), as 64 lower-case hexadecimal digits. The texts are hashed as given.
+ * Statuses: ECTALLY_OK. */
+ECTALLY_NODISCARD
 ECTALLY_API ectally_status ectally_ballot_code(const char* ballot, const char* proof, char** code,
                                                ectally_error* error);
 
@@ -100,7 +120,9 @@ ECTALLY_API ectally_status ectally_ballot_code(const char* ballot, const char* p
  * status is ECTALLY_OK when every check holds and ECTALLY_E_PROOF when one fails; either way
  * the report is handed back. The ballots are verified on `threads` threads (0: one per
  * processor the calling thread may run on; at most 256), streamed from the file. A thread count
- * below 0 gives ECTALLY_E_ARGUMENT. */
+ * below 0 gives ECTALLY_E_ARGUMENT.
+ * Statuses: ECTALLY_OK, ECTALLY_E_PROOF, ECTALLY_E_ARGUMENT. */
+ECTALLY_NODISCARD
 ECTALLY_API ectally_status ectally_verify_record(const char* folder, int32_t threads,
                                                  char** report, ectally_error* error);
 

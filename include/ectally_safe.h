@@ -21,6 +21,15 @@
  * - A result never holds the point at infinity: the writers mark it with an empty x token,
  *   which no reader can read back as it was meant. A call whose result would hold it fails
  *   with ECTALLY_E_INFINITY instead, naming the point.
+ * - Inputs are read strictly, as ectally_check reads them: each artifact exactly as the
+ *   writers produce it, its tokens separated by single spaces. A text of several artifacts
+ *   (public lines, ballots or aggregates, partial decryptions) may separate them, and begin
+ *   and end, with any white space. Anything else is refused with ECTALLY_E_INVALID, naming the
+ *   argument, the artifact and the token, before any of it is used; so the radix-64 errors of
+ *   the plain calls (ECTALLY_E_INPUT_FORMAT, _NUMBER_TOO_BIG, _TOO_MANY_DIGITS) never arise.
+ * - Each call's comment lists the statuses it returns; the compiler warns when a status is
+ *   dropped. ECTALLY_E_NULL_ARGUMENT, ECTALLY_E_OUT_OF_MEMORY and ECTALLY_E_INTERNAL can come
+ *   from every call that returns a status and are not listed again.
  */
 #ifndef ECTALLY_SAFE_H
 #define ECTALLY_SAFE_H
@@ -28,7 +37,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#include "ectally.h"
+#include "ectally_api.h"
 #include "ectally_version.h"
 
 #ifdef __cplusplus
@@ -108,57 +117,94 @@ ECTALLY_API const char* ectally_status_text(ectally_status status);
  * memory. NULL is accepted and ignored. */
 ECTALLY_API void ectally_free(char* text);
 
-/* ectally_param: the parameter string, as param. */
+/* ectally_param: the parameter string, as param.
+ * Statuses: ECTALLY_OK, ECTALLY_E_ENTROPY, ECTALLY_E_INFINITY. */
+ECTALLY_NODISCARD
 ECTALLY_API ectally_status ectally_param(int32_t seed_input, char** result,
                                          ectally_error* error);
 
 /* ectally_keygen: a trustee's key share, as keygen: the public line, one line feed, the secret
- * line. The result holds a secret: release it with ectally_free. */
+ * line. The result holds a secret: release it with ectally_free.
+ * Statuses: ECTALLY_OK, ECTALLY_E_INVALID (params), ECTALLY_E_ENTROPY, ECTALLY_E_INFINITY. */
+ECTALLY_NODISCARD
 ECTALLY_API ectally_status ectally_keygen(const char* params, char** result,
                                           ectally_error* error);
 
-/* ectally_combpk: the joint key, as combpk. */
+/* ectally_keygen_split: the same key share as two texts, so that a host never splits one and
+ * copies the secret: `public_line` receives the public line (A1 A2 A3), `secret_line` the
+ * secret line for ectally_dec, each without a line feed. Release both with ectally_free; on
+ * any failure both receive NULL.
+ * Statuses: those of ectally_keygen. */
+ECTALLY_NODISCARD
+ECTALLY_API ectally_status ectally_keygen_split(const char* params, char** public_line,
+                                                char** secret_line, ectally_error* error);
+
+/* ectally_combpk: the joint key, as combpk, of one or more public lines.
+ * Statuses: ECTALLY_OK, ECTALLY_E_INVALID (params, a public line, or none at all),
+ * ECTALLY_E_INFINITY. */
+ECTALLY_NODISCARD
 ECTALLY_API ectally_status ectally_combpk(const char* params, const char* public_lines,
                                           char** result, ectally_error* error);
 
-/* ectally_enc: a ballot, as enc. The choice is handled in constant time. */
+/* ectally_enc: a ballot, as enc. The choice is handled in constant time. A choice outside 1 to
+ * option_count marks no option, as enc does.
+ * Statuses: ECTALLY_OK, ECTALLY_E_INVALID (params, joint_key), ECTALLY_E_ARGUMENT (an option
+ * count below 1), ECTALLY_E_ENTROPY, ECTALLY_E_INFINITY. */
+ECTALLY_NODISCARD
 ECTALLY_API ectally_status ectally_enc(const char* params, const char* joint_key, int32_t choice,
                                        int32_t option_count, char** result, ectally_error* error);
 
-/* ectally_addec: the aggregate, as addec. A long text is summed on as many threads as the
- * processors this process may run on (its affinity mask and cgroup quota), in runs of whole
- * ballots; the result is the same byte for byte. */
+/* ectally_addec: the aggregate, as addec, of one or more ballots or aggregates. Past a few
+ * hundred ballots (of at most 1000 options) they are checked and summed on as many threads as
+ * the processors this process may run on (its affinity mask and cgroup quota), in batches of
+ * whole ballots, each point decompressed once; the result is the same byte for byte.
+ * Statuses: ECTALLY_OK, ECTALLY_E_INVALID (a ballot, or none at all), ECTALLY_E_ARGUMENT (an
+ * option count below 1), ECTALLY_E_INFINITY. */
+ECTALLY_NODISCARD
 ECTALLY_API ectally_status ectally_addec(const char* ballots, int32_t option_count,
                                          char** result, ectally_error* error);
 
 /* ectally_addec_stream: the same with the ballots handed over in pieces by `ballots` (which
- * must not be NULL), in constant memory however many there are. */
+ * must not be NULL), in constant memory however many there are.
+ * Statuses: those of ectally_addec, and ECTALLY_E_READ. */
+ECTALLY_NODISCARD
 ECTALLY_API ectally_status ectally_addec_stream(const ectally_reader* ballots,
                                                 int32_t option_count, char** result,
                                                 ectally_error* error);
 
 /* ectally_addec_threads, ectally_addec_stream_threads: the same on `threads` worker threads;
- * 0 chooses as above, 1 keeps the call on the calling thread. */
+ * 0 chooses as above, 1 keeps the call on the calling thread.
+ * Statuses: those of ectally_addec and ectally_addec_stream. */
+ECTALLY_NODISCARD
 ECTALLY_API ectally_status ectally_addec_threads(const char* ballots, int32_t option_count,
                                                  uint32_t threads, char** result,
                                                  ectally_error* error);
+ECTALLY_NODISCARD
 ECTALLY_API ectally_status ectally_addec_stream_threads(const ectally_reader* ballots,
                                                         int32_t option_count, uint32_t threads,
                                                         char** result, ectally_error* error);
 
-/* ectally_dec: a trustee's partial decryption, as dec. `secret` is the trustee's secret line;
- * no message names any part of it. */
+/* ectally_dec: a trustee's partial decryption, as dec. `secret` is the trustee's secret line,
+ * exactly as keygen writes it; no message names any part of it.
+ * Statuses: ECTALLY_OK, ECTALLY_E_INVALID (secret, aggregate), ECTALLY_E_INFINITY. */
+ECTALLY_NODISCARD
 ECTALLY_API ectally_status ectally_dec(const char* secret, const char* aggregate, char** result,
                                        ectally_error* error);
 
 /* ectally_tally: the counts, as tally, with its search bound of 100000. When an option's count
  * is not found below the bound, the status is ECTALLY_E_COUNT_NOT_FOUND, the message names the
- * options, and the counts are still handed back in `result` (such options as 100000). */
+ * options, and the counts are still handed back in `result` (such options as 100000).
+ * `partials` holds one or more partial decryptions.
+ * Statuses: ECTALLY_OK, ECTALLY_E_COUNT_NOT_FOUND, ECTALLY_E_INVALID (params, aggregate, a
+ * partial decryption, or none at all), ECTALLY_E_ARGUMENT (an option count below 1). */
+ECTALLY_NODISCARD
 ECTALLY_API ectally_status ectally_tally(const char* params, const char* aggregate,
                                          const char* partials, int32_t option_count,
                                          char** result, ectally_error* error);
 
-/* ectally_tally_stream: the same with the partial decryptions handed over in pieces. */
+/* ectally_tally_stream: the same with the partial decryptions handed over in pieces.
+ * Statuses: those of ectally_tally, and ECTALLY_E_READ. */
+ECTALLY_NODISCARD
 ECTALLY_API ectally_status ectally_tally_stream(const char* params, const char* aggregate,
                                                 const ectally_reader* partials,
                                                 int32_t option_count, char** result,
@@ -173,13 +219,17 @@ ECTALLY_API ectally_status ectally_tally_stream(const char* params, const char* 
  * ceil(sqrt(search_bound)) steps (1 MiB for 2^32, 16 MiB for 2^40), and each option then costs
  * about sqrt(search_bound) point additions at most. A count not found below the bound is
  * ECTALLY_E_COUNT_NOT_FOUND as for ectally_tally, such options written as the bound; a bound
- * outside the range is ECTALLY_E_ARGUMENT. With a bound of 100000 it is ectally_tally. */
+ * outside the range is ECTALLY_E_ARGUMENT. With a bound of 100000 it is ectally_tally.
+ * Statuses: those of ectally_tally. */
+ECTALLY_NODISCARD
 ECTALLY_API ectally_status ectally_tally_bounded(const char* params, const char* aggregate,
                                                  const char* partials, int32_t option_count,
                                                  uint64_t search_bound, char** result,
                                                  ectally_error* error);
 
-/* ectally_tally_bounded_stream: the same with the partial decryptions handed over in pieces. */
+/* ectally_tally_bounded_stream: the same with the partial decryptions handed over in pieces.
+ * Statuses: those of ectally_tally, and ECTALLY_E_READ. */
+ECTALLY_NODISCARD
 ECTALLY_API ectally_status ectally_tally_bounded_stream(const char* params, const char* aggregate,
                                                         const ectally_reader* partials,
                                                         int32_t option_count,
@@ -194,7 +244,10 @@ ECTALLY_API ectally_status ectally_tally_bounded_stream(const char* params, cons
  * the separators the writer uses and nothing after the last token. ECTALLY_OK when it is
  * well-formed, ECTALLY_E_INVALID with the first wrong token named otherwise. A secret line is
  * checked without naming any of its characters. `kind` is one of the ectally_artifact
- * values; any other gives ECTALLY_E_ARGUMENT. */
+ * values; any other gives ECTALLY_E_ARGUMENT.
+ * Statuses: ECTALLY_OK, ECTALLY_E_INVALID, ECTALLY_E_ARGUMENT (an unknown kind, a negative
+ * option count). */
+ECTALLY_NODISCARD
 ECTALLY_API ectally_status ectally_check(int32_t kind, const char* text, int32_t option_count,
                                          ectally_error* error);
 

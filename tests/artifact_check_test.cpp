@@ -1,9 +1,12 @@
 // Strict validation: everything the writers produce is accepted, and a table of what they
 // never produce is rejected per artifact kind, each with the token named.
+#include "front/artifact_check.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "ectally_safe.h"
+#include "proof/strict_text.h"
 #include "tests/election_fixture.h"
 
 namespace ectally {
@@ -136,6 +139,46 @@ TEST(ArtifactCheckArguments, ASecretLineIsRejectedWithoutShowingIt) {
   EXPECT_EQ(check(ECTALLY_SECRET_LINE, secret, 0, &message), ECTALLY_E_INVALID);
   EXPECT_THAT(message, ::testing::Not(HasSubstr("secret#")));
   EXPECT_THAT(message, ::testing::Not(HasSubstr("QQ")));
+}
+
+// A check that hands back its points reads them as the proof layer's strict reader does, even
+// and odd y alike: the proving calls take them from the check instead of decompressing twice.
+TEST_F(ArtifactCheck, ThePointsOfACheckAreThoseOfTheStrictReader) {
+  const std::string ballots = election.ballots({1, 3, 2}, 3);
+  const std::string aggregate = take(addec(ballots.c_str(), 3));
+  const std::string partial = election.partials(aggregate, {1});
+  const std::string public_line =
+      testing::split_share(take(keygen(election.params().c_str()))).public_line;
+  struct Case {
+    ectally_artifact kind;
+    std::string text;
+    int n;
+    std::size_t pairs;
+    bool trailing_space;
+  };
+  const Case cases[] = {
+      {ECTALLY_PARAMS, election.params(), 0, 2, false},
+      {ECTALLY_PUBLIC_LINE, public_line, 0, 3, false},
+      {ECTALLY_JOINT_KEY, election.joint_key(), 0, 3, false},
+      {ECTALLY_BALLOT, election.ballot(2, 3), 3, 6, false},
+      {ECTALLY_AGGREGATE, aggregate, 3, 6, false},
+      {ECTALLY_PARTIAL, partial, 3, 3, true},
+  };
+  Curve curve;
+  bool odd_y_seen = false;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::vector<Point> checked;
+    ASSERT_EQ(check_artifact(c.kind, c.text.c_str(), c.n, &checked).status, ECTALLY_OK);
+    std::vector<Point> read;
+    ASSERT_EQ(proof::read_point_text(curve, c.text, c.pairs, c.trailing_space, read), "");
+    ASSERT_EQ(checked.size(), read.size());
+    for (std::size_t i = 0; i < read.size(); ++i) {
+      EXPECT_TRUE(curve.equal(checked[i], read[i])) << "point " << i;
+      odd_y_seen = odd_y_seen || testing::split_on_space(c.text)[2 * i + 1] == "1";
+    }
+  }
+  EXPECT_TRUE(odd_y_seen);
 }
 
 }  // namespace

@@ -49,7 +49,12 @@ const std::set<std::string> kExports = {"param",
                                         "ectally_dec",
                                         "ectally_tally",
                                         "ectally_tally_stream",
-                                        "ectally_status_text", "ectally_tally_bounded", "ectally_tally_bounded_stream", "ectally_addec_threads", "ectally_addec_stream_threads",
+                                        "ectally_status_text",
+                                        "ectally_tally_bounded",
+                                        "ectally_tally_bounded_stream",
+                                        "ectally_addec_threads",
+                                        "ectally_addec_stream_threads",
+                                        "ectally_keygen_split",
                                         "ectally_keygen_proved",
                                         "ectally_verify_key",
                                         "ectally_combpk_checked",
@@ -91,6 +96,12 @@ TEST(CInterface, SafeCallsReachTheLibraryEvenWhenTheHostDefinesThePlainNames) {
   const auto host = testing::run_program({ECTALLY_OWN_DEC_HOST});
   EXPECT_EQ(host.status, 0) << host.err;
   EXPECT_EQ(host.out, "0 1\n");
+}
+
+TEST(CInterface, AHostOfTheSafeHeadersMayGiveThePlainNamesOtherTypes) {
+  const auto host = testing::run_program({ECTALLY_OWN_NAMES_HOST});
+  EXPECT_EQ(host.status, 0) << host.err;
+  EXPECT_EQ(host.out, "0 1 28\n");
 }
 
 // A null text is a caller's mistake: the error stop, naming the function and the argument.

@@ -62,6 +62,14 @@ TEST(CommandLineHelp, EveryHelpWordPrintsTheSameUsageOnStandardOutput) {
            "the Python package only",
            "the exit status 0 stay as\nthey are",
            "  ectally tally --bound BOUND PARAMS AGGREGATE PARTIALS OPTION_COUNT\n",
+           // The warnings of inputs that cannot be what the user meant.
+           "  - a number that is not a plain decimal in range",
+           "  - a text whose token count is no whole number of the artifacts read",
+           "  - a token where a parity belongs that is neither 0 nor 1",
+           "  - a text that names an existing file but has no \"@\"\n",
+           "  - an empty text\n",
+           "A wrong command line is named before the hint",
+           "a line after its report names the\nargument and the token",
        }) {
     EXPECT_NE(help.out.find(line), std::string::npos) << line;
   }
@@ -72,15 +80,15 @@ TEST(CommandLineHelp, VersionAndTheWordsAroundTheNewForms) {
   const std::vector<std::pair<std::vector<std::string>, Expected>> cases = {
       {{"--version"}, {0, "ectally " ECTALLY_PROJECT_VERSION "\n", ""}},
       // Only the exact words, alone, are help or version.
-      {{"--help", "param"}, {1, "", kHint}},
-      {{"help", "addec"}, {1, "", kHint}},
-      {{"--version", "1"}, {1, "", kHint}},
-      {{"--HELP"}, {1, "", kHint}},
-      {{"-help"}, {1, "", kHint}},
-      {{"-v"}, {1, "", kHint}},
-      {{"version"}, {1, "", kHint}},
-      {{"-"}, {1, "", kHint}},
-      {{"@help"}, {1, "", kHint}},
+      {{"--help", "param"}, {1, "", "ectally: --help takes 0 arguments, 1 given\n" + kHint}},
+      {{"help", "addec"}, {1, "", "ectally: help takes 0 arguments, 1 given\n" + kHint}},
+      {{"--version", "1"}, {1, "", "ectally: --version takes 0 arguments, 1 given\n" + kHint}},
+      {{"--HELP"}, {1, "", "ectally: unknown command '--HELP'\n" + kHint}},
+      {{"-help"}, {1, "", "ectally: unknown command '-help'\n" + kHint}},
+      {{"-v"}, {1, "", "ectally: unknown command '-v'\n" + kHint}},
+      {{"version"}, {1, "", "ectally: unknown command 'version'\n" + kHint}},
+      {{"-"}, {1, "", "ectally: unknown command '-'\n" + kHint}},
+      {{"@help"}, {1, "", "ectally: unknown command '@help'\n" + kHint}},
   };
   for (const auto& [args, expected] : cases) expect_run(args, "", expected);
   // After a command word, "--help" is that command's argument as it always was.
@@ -143,12 +151,16 @@ TEST_F(CommandLineFiles, EachTextArgumentMayComeFromAFile) {
       {{"combpk", "-", at("lines")}, params, {0, key, ""}},
       {{"tally", at("params"), "-", at("partials"), n}, aggregate_, {0, "1 1 3", ""}},
       {{"tally", at("params"), at("aggregate"), "-", n}, partials_, {0, "1 1 3", ""}},
-      // The same file twice is two streams of its own.
+      // The same file twice is two streams of its own; parameters are no public lines.
       {{"combpk", at("params"), at("params")},
        "",
-       {0, testing::take(::combpk(params.c_str(), params.c_str())), ""}},
+       {0, testing::take(::combpk(params.c_str(), params.c_str())),
+        "ectally: warning: public_lines: 4 tokens are not a whole number of public lines (6 "
+        "tokens each)\n"}},
       // Still at most one "-".
-      {{"tally", "-", "-", at("partials"), n}, params, {1, "", kHint}},
+      {{"tally", "-", "-", at("partials"), n},
+       params,
+       {1, "", "ectally: only one text may be read from standard input (\"-\")\n" + kHint}},
       // A file that cannot be read is named, and nothing else runs.
       {{"addec", at("missing"), n},
        "",
@@ -209,9 +221,10 @@ TEST_F(CommandLineFiles, CountsAtTheSearchBoundKeepTheirTextAndAreNamedOnStandar
   const std::string& params = election_.params();
   const auto words = testing::split_on_space(params);
   const std::string g = words[0] + " " + words[1], h = words[2] + " " + words[3];
-  // tally never reads the C1 of the aggregate; with no partials each count is the small log
-  // of C2 itself: 1 for g, none below the bound for the random h.
+  // tally never reads the C1 of the aggregate; with no partials (an empty text, warned of)
+  // each count is the small log of C2 itself: 1 for g, none below the bound for the random h.
   const std::string c1 = "AAA0 0 ";
+  const std::string kEmptyPartials = "ectally: warning: partials: the text is empty\n";
   const auto warning = [](const std::string& options) {
     return "ectally: warning: no count below 100000 was found for " + options +
            " (written as 100000): a trustee's partial decryption is missing or repeated, or "
@@ -219,9 +232,9 @@ TEST_F(CommandLineFiles, CountsAtTheSearchBoundKeepTheirTextAndAreNamedOnStandar
   };
   const std::vector<std::pair<std::vector<std::string>, Expected>> cases = {
       {{"tally", params, c1 + g + " " + c1 + h + " " + c1 + g, "", "3"},
-       {0, "1 100000 1", warning("option 2")}},
+       {0, "1 100000 1", kEmptyPartials + warning("option 2")}},
       {{"tally", params, c1 + h + " " + c1 + g + " " + c1 + h, "", "3"},
-       {0, "100000 1 100000", warning("options 1, 3")}},
+       {0, "100000 1 100000", kEmptyPartials + warning("options 1, 3")}},
       // A trustee's partial decryption missing.
       {{"tally", params, aggregate_, at("partial of one"), "3"},
        {0, "100000 100000 100000", warning("options 1, 2, 3")}},
@@ -229,7 +242,8 @@ TEST_F(CommandLineFiles, CountsAtTheSearchBoundKeepTheirTextAndAreNamedOnStandar
       {{"tally", params, aggregate_, partials_ + partials_, "3"},
        {0, "100000 100000 100000", warning("options 1, 2, 3")}},
       {{"tally", params, aggregate_, partials_, "3"}, {0, "1 1 3", ""}},
-      {{"tally", params, aggregate_, partials_, "0"}, {0, "", ""}},
+      {{"tally", params, aggregate_, partials_, "0"},
+       {0, "", "ectally: warning: option count '0' is outside 1 to 2147483647; read as 0\n"}},
   };
   for (const auto& [args, expected] : cases) expect_run(args, "", expected);
 }

@@ -10,37 +10,56 @@ using testing::run_cli;
 using testing::split_on_space;
 
 TEST(CommandLine, WrongCommandLinesEndWithStatusOneNoOutputAndTheHint) {
-  const std::vector<std::vector<std::string>> cases = {
-      {},
-      {"param"},
-      {"param", "7", "extra"},
-      {"Param", "7"},
-      {"PARAM", "7"},
-      {"tally", "a", "b", "c"},
-      {"tally", "a", "b", "c", "4", "extra"},
-      {"combpk", "a"},
-      {"addec", "a", "4", "b"},
-      {"keygen", "a"},
-      {"enc", "a", "b", "1", "4"},
-      {"dec", "a", "b"},
-      {"combpk", "a", "b", "c", "d"},  // tally's count with another word
-      {""},
+  // Each with what is wrong with it, said before the hint.
+  const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+      {{}, "no command given"},
+      {{"param"}, "param takes 1 argument, 0 given"},
+      {{"param", "7", "extra"}, "param takes 1 argument, 2 given"},
+      {{"Param", "7"}, "unknown command 'Param'"},
+      {{"PARAM", "7"}, "unknown command 'PARAM'"},
+      {{"tally", "a", "b", "c"}, "tally takes 4 arguments, 3 given"},
+      {{"tally", "a", "b", "c", "4", "extra"}, "tally takes 4 arguments, 5 given"},
+      {{"tally", "--bound", "9", "a", "b", "c"}, "tally --bound takes 5 arguments, 4 given"},
+      {{"combpk", "a"}, "combpk takes 2 arguments, 1 given"},
+      {{"addec", "a", "4", "b"}, "addec takes 2 arguments, 3 given"},
+      {{"addec", "--threads", "2", "a"}, "addec --threads takes 4 arguments, 2 given"},
+      {{"verify"}, "verify takes 1 argument, 0 given"},
+      {{"keygen", "a"},
+       "keygen handles secrets or a voter's choice: only the library offers it, not the "
+       "command line"},
+      {{"enc", "a", "b", "1", "4"},
+       "enc handles secrets or a voter's choice: only the library offers it, not the command "
+       "line"},
+      {{"dec", "a", "b"},
+       "dec handles secrets or a voter's choice: only the library offers it, not the command "
+       "line"},
+      {{"combpk", "a", "b", "c", "d"}, "combpk takes 2 arguments, 4 given"},  // tally's count
+      {{""}, "unknown command ''"},
   };
-  for (const auto& args : cases) {
+  for (const auto& [args, problem] : cases) {
     SCOPED_TRACE(::testing::PrintToString(args));
     const auto run = run_cli(args);
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err, "try 'ectally --help'\n");
+    EXPECT_EQ(run.err, "ectally: " + problem + "\ntry 'ectally --help'\n");
   }
 }
 
 TEST(CommandLine, ParamPrintsFourTokensAndNothingAfterThem) {
-  for (const std::string number : {"7", "-1", "not a number", "99999999999999999999", " 12"}) {
+  // A number that is no plain decimal in the range of a 32-bit integer is warned of.
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"7", ""},
+      {"-1", ""},
+      {"not a number", "number 'not a number' is not a decimal number; read as 0"},
+      {"99999999999999999999",
+       "number '99999999999999999999' is outside -2147483648 to 2147483647; read as -1"},
+      {" 12", "number ' 12' is not a decimal number; read as 12"},
+  };
+  for (const auto& [number, warning] : cases) {
     SCOPED_TRACE(number);
     const auto run = run_cli({"param", number});
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.err, warning.empty() ? "" : "ectally: warning: " + warning + "\n");
     const auto tokens = split_on_space(run.out);
     ASSERT_EQ(tokens.size(), 4u);
     EXPECT_EQ(tokens[3], "0");  // ends with the last token: no line feed
@@ -82,7 +101,9 @@ TEST(CommandLine, ADashReadsThatTextFromStandardInput) {
   const auto two = run_cli({"tally", "-", "-", "", "1"}, params);
   EXPECT_EQ(two.status, 1);
   EXPECT_EQ(two.out, "");
-  EXPECT_EQ(two.err, "try 'ectally --help'\n");
+  EXPECT_EQ(
+      two.err,
+      "ectally: only one text may be read from standard input (\"-\")\ntry 'ectally --help'\n");
   // "param" takes no text: its "-" is a number, 0.
   EXPECT_EQ(run_cli({"param", "-"}).status, 0);
 }
@@ -96,7 +117,9 @@ TEST(CommandLine, LibraryErrorsReportOnStandardErrorWithStatusTwo) {
   const std::string& too_big = testing::kTooBigReport;
   const std::string& too_long = testing::kTooLongReport;
   const std::vector<Case> cases = {
-      {{"combpk", "-1 0", "AAA0 0 AAA0 0 AAA0 0"}, format},
+      // combpk names the token after the report.
+      {{"combpk", "-1 0", "AAA0 0 AAA0 0 AAA0 0"},
+       format + "ectally: params: token 1 (\"-1\"): '-' is not a radix-64 digit\n"},
       {{"addec", "AAA0 0 A=== 0", "1"}, format},
       {{"tally", "AB" + std::string(50, 'A') + " 0", "", "", "1"}, too_big},
       {{"tally", "AAA0 0", "AAA0 0 AAA0 0", std::string(101, 'A') + " 0", "1"}, too_long},

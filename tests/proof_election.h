@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "ectally.h"
 #include "ectally_proof.h"
 #include "tests/test_support.h"
 

@@ -47,14 +47,17 @@ class SafeCalls : public ::testing::Test {
 };
 testing::Election* SafeCalls::election_ = nullptr;
 
-// A text argument pair for the deterministic calls, with the report the plain twin stops on
-// when it does not succeed.
-struct TwinCase {
-  const char* name;
-  std::string first;
-  std::string second;
-  ectally_status status;
-  std::string report;  // of the plain twin, when status is not ECTALLY_OK
+// Hands its text out in pieces of a few bytes.
+struct Pieces {
+  std::string text;
+  std::size_t at = 0;
+  static ptrdiff_t read(void* context, char* buffer, size_t size) {
+    auto* self = static_cast<Pieces*>(context);
+    const std::size_t n = std::min({size, std::size_t{7}, self->text.size() - self->at});
+    std::memcpy(buffer, self->text.data() + self->at, n);
+    self->at += n;
+    return static_cast<ptrdiff_t>(n);
+  }
 };
 
 TEST_F(SafeCalls, DeterministicCallsMatchTheirPlainTwins) {
@@ -62,44 +65,82 @@ TEST_F(SafeCalls, DeterministicCallsMatchTheirPlainTwins) {
   const std::string ballots = election().ballots({1, 2, 2, 3}, 3);
   const std::string aggregate = take(addec(ballots.c_str(), 3));
   const std::string& secret = election().shares()[0].secret_line;
+  // Any white space may stand between and around artifacts, and aggregates add up as ballots.
+  const std::string well_formed[] = {ballots, election().ballot(2, 3), ballots + "\n\n",
+                                     "\t" + ballots, aggregate + "\r\n" + aggregate};
+  for (const std::string& text : well_formed) {
+    SCOPED_TRACE(text.substr(0, 60));
+    const auto sum =
+        outcome([&](char** r, ectally_error* e) { return ectally_addec(text.c_str(), 3, r, e); });
+    EXPECT_EQ(sum.status, ECTALLY_OK) << sum.message;
+    EXPECT_EQ(sum.text, take(addec(text.c_str(), 3)));
+  }
+  const auto partial = outcome([&](char** r, ectally_error* e) {
+    return ectally_dec(secret.c_str(), aggregate.c_str(), r, e);
+  });
+  EXPECT_EQ(partial.status, ECTALLY_OK) << partial.message;
+  EXPECT_EQ(partial.text, take(dec(secret.c_str(), aggregate.c_str())));
+  std::string partials_by_line;
+  for (int t : election().everyone())
+    partials_by_line += election().partials(aggregate, {t}) + "\n";
+  const auto counts = outcome([&](char** r, ectally_error* e) {
+    return ectally_tally(params.c_str(), aggregate.c_str(), partials_by_line.c_str(), 3, r, e);
+  });
+  EXPECT_EQ(counts.status, ECTALLY_OK) << counts.message;
+  EXPECT_EQ(counts.text,
+            take(tally(params.c_str(), aggregate.c_str(), partials_by_line.c_str(), 3)));
+  EXPECT_EQ(counts.text, "1 2 1");
+}
+
+// Past a batch of ballots the checking threads add them up: the sum is the plain one, on any
+// number of threads, whole or in pieces, with aggregates among the ballots.
+TEST_F(SafeCalls, ManyBallotsOnThreadsGiveThePlainSum) {
+  std::vector<int> choices;
+  for (int voter = 0; voter < 1200; ++voter) choices.push_back(voter % 3);
+  std::string ballots = election().ballots(choices, 2);
+  ballots += "\n" + take(addec(ballots.c_str(), 2)) + "\n";
+  const std::string plain = take(addec(ballots.c_str(), 2));
+  for (const std::uint32_t threads : {0u, 1u, 2u, 7u}) {
+    SCOPED_TRACE(threads);
+    const auto whole = outcome([&](char** r, ectally_error* e) {
+      return ectally_addec_threads(ballots.c_str(), 2, threads, r, e);
+    });
+    EXPECT_EQ(whole.status, ECTALLY_OK) << whole.message;
+    EXPECT_EQ(whole.text, plain);
+    Pieces pieces{ballots};
+    const ectally_reader reader{&Pieces::read, &pieces};
+    const auto streamed = outcome([&](char** r, ectally_error* e) {
+      return ectally_addec_stream_threads(&reader, 2, threads, r, e);
+    });
+    EXPECT_EQ(streamed.text, plain);
+  }
+}
+
+// Where the plain twin ends the process, the safe call refuses the text before reading it.
+TEST_F(SafeCalls, WhatStopsThePlainTwinIsRefused) {
+  const std::string ballots = election().ballots({1, 2, 2, 3}, 3);
   const std::string too_long = std::string(100, 'A') + "B 0";
   const std::string too_big = "AB" + std::string(50, 'A') + " 0";
-  const TwinCase cases[] = {
-      {"well-formed", ballots, "", ECTALLY_OK, ""},
-      {"one ballot", election().ballot(2, 3), "", ECTALLY_OK, ""},
-      {"white space between", ballots + "\n\n", "", ECTALLY_OK, ""},
-      {"short last ballot", ballots + " AAA0 0", "", ECTALLY_OK, ""},
-      {"foreign character", "AB#C 0 " + ballots, "", ECTALLY_E_INPUT_FORMAT,
-       testing::kInputFormatReport},
-      {"three pads", "A=== 0", "", ECTALLY_E_INPUT_FORMAT, testing::kInputFormatReport},
-      {"2^300", too_big, "", ECTALLY_E_NUMBER_TOO_BIG, testing::kTooBigReport},
-      {"101 digit positions", too_long, "", ECTALLY_E_TOO_MANY_DIGITS, testing::kTooLongReport},
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string report;
   };
-  for (const TwinCase& c : cases) {
+  const Case cases[] = {
+      {"foreign character", "AB#C 0 " + ballots, testing::kInputFormatReport},
+      {"three pads", "A=== 0", testing::kInputFormatReport},
+      {"2^300", too_big, testing::kTooBigReport},
+      {"101 digit positions", too_long, testing::kTooLongReport},
+  };
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const char* text = c.first.c_str();
-    const auto addec_outcome =
+    const char* text = c.text.c_str();
+    const auto sum =
         outcome([&](char** r, ectally_error* e) { return ectally_addec(text, 3, r, e); });
-    const auto dec_outcome = outcome(
-        [&](char** r, ectally_error* e) { return ectally_dec(secret.c_str(), text, r, e); });
-    const auto tally_outcome = outcome([&](char** r, ectally_error* e) {
-      return ectally_tally(params.c_str(), aggregate.c_str(), text, 3, r, e);
-    });
-    EXPECT_EQ(addec_outcome.status, c.status);
-    EXPECT_EQ(dec_outcome.status, c.status);
-    if (c.status == ECTALLY_OK) {
-      EXPECT_EQ(addec_outcome.text, take(addec(text, 3)));
-      EXPECT_EQ(dec_outcome.text, take(dec(secret.c_str(), text)));
-      // The ballots read as partial decryptions match nothing: the counts are still those of
-      // the plain tally.
-      EXPECT_EQ(tally_outcome.status, ECTALLY_E_COUNT_NOT_FOUND);
-      EXPECT_EQ(tally_outcome.text, take(tally(params.c_str(), aggregate.c_str(), text, 3)));
-    } else {
-      EXPECT_FALSE(addec_outcome.has_result);
-      EXPECT_EQ(tally_outcome.status, c.status);
-      EXPECT_FALSE(tally_outcome.has_result);
-      EXPECT_EXIT(free(addec(text, 3)), ::testing::ExitedWithCode(2), HasSubstr(c.report));
-    }
+    EXPECT_EQ(sum.status, ECTALLY_E_INVALID);
+    EXPECT_THAT(sum.message, HasSubstr("ballots: ballot 1: token 1"));
+    EXPECT_FALSE(sum.has_result);
+    EXPECT_EXIT(free(addec(text, 3)), ::testing::ExitedWithCode(2), HasSubstr(c.report));
   }
 }
 
@@ -152,25 +193,201 @@ TEST_F(SafeCalls, MessagesNameTheArgumentTheTokenAndTheFault) {
   for (const auto& token : tokens) ballots += (ballots.empty() ? "" : " ") + token;
   const auto bad =
       outcome([&](char** r, ectally_error* e) { return ectally_addec(ballots.c_str(), 2, r, e); });
-  EXPECT_EQ(bad.status, ECTALLY_E_INPUT_FORMAT);
-  EXPECT_THAT(bad.message, HasSubstr("ballots: token 17 (\"A#Bc\"): '#' is not a radix-64 digit"));
+  EXPECT_EQ(bad.status, ECTALLY_E_INVALID);
+  EXPECT_EQ(bad.message,
+            "ballots: ballot 3: token 1 (\"A#Bc\"): a character outside the radix-64 alphabet");
 
   const auto long_token = outcome([&](char** r, ectally_error* e) {
-    return ectally_combpk("AAA0 0", (std::string(200, 'A') + "B 0").c_str(), r, e);
+    return ectally_combpk(election().params().c_str(), (std::string(200, 'A') + "B 0").c_str(), r,
+                          e);
   });
-  EXPECT_EQ(long_token.status, ECTALLY_E_TOO_MANY_DIGITS);
+  EXPECT_EQ(long_token.status, ECTALLY_E_INVALID);
   EXPECT_THAT(long_token.message,
-              HasSubstr("public_lines: token 1 (\"AAAAAAAAAAAAAAAAAAAAAAAA\"...)"));
+              HasSubstr("public_lines: public line 1: token 1 (\"AAAAAAAAAAAAAAAAAAAAAAAA\"...)"));
 
   // A secret line is never shown, not even in part.
   const std::string secret = "AIsecret#" + std::string(35, 'Q');
   const auto bad_secret = outcome([&](char** r, ectally_error* e) {
     return ectally_dec(secret.c_str(), ballot.c_str(), r, e);
   });
-  EXPECT_EQ(bad_secret.status, ECTALLY_E_INPUT_FORMAT);
-  EXPECT_THAT(bad_secret.message, HasSubstr("secret:"));
+  EXPECT_EQ(bad_secret.status, ECTALLY_E_INVALID);
+  EXPECT_THAT(bad_secret.message, HasSubstr("secret line:"));
   EXPECT_THAT(bad_secret.message, ::testing::Not(HasSubstr("secret#")));
   EXPECT_THAT(bad_secret.message, ::testing::Not(HasSubstr("QQQ")));
+}
+
+// `text` with its token `index` (from 0) replaced by `with`.
+std::string replaced_token(const std::string& text, std::size_t index, const std::string& with) {
+  auto tokens = testing::split_on_space(text);
+  tokens.at(index) = with;
+  std::string out;
+  for (std::size_t i = 0; i < tokens.size(); ++i) out += (i ? " " : "") + tokens[i];
+  return out;
+}
+
+// Replaces the separator after token `token` (from 1) of `text` with `with`.
+std::string separated(std::string text, std::size_t token, const std::string& with) {
+  std::size_t at = 0;
+  for (std::size_t i = 0; i < token; ++i) at = text.find(' ', at) + 1;
+  return text.replace(at - 1, 1, with);
+}
+
+// Every safe call reads as ectally_check does: a table of texts that the plain calls read
+// anyway, each refused, with the argument, the artifact and the token named.
+TEST_F(SafeCalls, NonStrictInputsAreRefusedByEverySafeCall) {
+  const std::string& params = election().params();
+  const std::string& joint = election().joint_key();
+  const testing::KeyShare& share = election().shares()[0];
+  const std::string ballot = election().ballot(1, 2);
+  const std::string aggregate = take(addec(election().ballots({1, 2}, 2).c_str(), 2));
+  const std::string partial = election().partials(aggregate, {0});
+  const std::string off_curve_x = [&] {
+    // The x of a ballot's first point, one up until no point has it.
+    Curve curve;
+    for (char last : std::string("BCDEFGHIJKLMNOPQ")) {
+      std::string x = testing::split_on_space(ballot)[0];
+      x.back() = last;
+      if (ectally_check(ECTALLY_BALLOT, (x + ballot.substr(ballot.find(' '))).c_str(), 2,
+                        nullptr) == ECTALLY_E_INVALID)
+        return x;
+    }
+    return std::string();
+  }();
+  ASSERT_FALSE(off_curve_x.empty());
+  // Many ballots, one of them late with a tab inside: the threads see it as well.
+  std::string many;
+  for (int i = 0; i < 4000; ++i) many += (i == 3500 ? separated(ballot, 3, "\t") : ballot) + "\n";
+  // And one before it whose fault only the checking threads see: that one is named.
+  const std::string off_curve_ballot = off_curve_x + ballot.substr(ballot.find(' '));
+  std::string many_two_faults = many;
+  many_two_faults.replace(299 * (ballot.size() + 1), ballot.size(), off_curve_ballot);
+  struct Case {
+    const char* name;
+    std::function<ectally_status(char**, ectally_error*)> call;
+    std::string message;  // the whole message, or its start when it ends in "..."
+  };
+  using E = ectally_error;
+  const std::string share_text = share.public_line + "\n" + share.secret_line;
+  const Case cases[] = {
+      {"keygen: a tab in params",
+       [&](char** r, E* e) { return ectally_keygen(separated(params, 1, "\t").c_str(), r, e); },
+       "params: token 1 ("},
+      {"keygen_split: params with a line feed after",
+       [&](char** r, E* e) {
+         char* secret = nullptr;
+         const ectally_status status = ectally_keygen_split((params + "\n").c_str(), r, &secret, e);
+         EXPECT_EQ(secret, nullptr);
+         return status;
+       },
+       "params: token 4 (\"0\"): followed by a white space character other than one space"},
+      {"combpk: a key share with its secret line",
+       [&](char** r, E* e) { return ectally_combpk(params.c_str(), share_text.c_str(), r, e); },
+       "public_lines: public line 2: a secret line where a public line belongs (not shown)"},
+      {"combpk: no public line",
+       [&](char** r, E* e) { return ectally_combpk(params.c_str(), " \n", r, e); },
+       "public_lines: no public line"},
+      {"combpk: two spaces inside a public line",
+       [&](char** r, E* e) {
+         return ectally_combpk(params.c_str(), separated(share.public_line, 2, "  ").c_str(), r, e);
+       },
+       "public_lines: public line 1: token 3 (\"\"): empty..."},
+      {"enc: a joint key with a line feed after",
+       [&](char** r, E* e) {
+         return ectally_enc(params.c_str(), (joint + "\n").c_str(), 1, 2, r, e);
+       },
+       "joint key: token 6 ("},
+      {"addec: a short last ballot",
+       [&](char** r, E* e) {
+         return ectally_addec((ballot + " " + ballot + " AAA0").c_str(), 2, r, e);
+       },
+       "ballots: ballot 3: 1 tokens where 8 belong"},
+      {"addec: an x of no curve point",
+       [&](char** r, E* e) {
+         return ectally_addec(
+             (ballot + "\n" + off_curve_x + ballot.substr(ballot.find(' '))).c_str(), 2, r, e);
+       },
+       "ballots: ballot 2: token 1 (\"" + off_curve_x.substr(0, 24) +
+           "\"...): no curve point has this x coordinate"},
+      {"addec: a parity of 2",
+       [&](char** r, E* e) {
+         return ectally_addec(replaced_token(ballot, 3, "2").c_str(), 2, r, e);
+       },
+       "ballots: ballot 1: token 4 (\"2\"): a parity other than \"0\" or \"1\""},
+      {"addec: an extra leading A group",
+       [&](char** r, E* e) { return ectally_addec(("AAAA" + ballot).c_str(), 2, r, e); },
+       "ballots: ballot 1: token 1 (\"AAAA..."},
+      {"addec: no ballot", [&](char** r, E* e) { return ectally_addec("", 2, r, e); },
+       "ballots: no ballot"},
+      {"addec_threads: a tab in ballot 3501 of 4000",
+       [&](char** r, E* e) { return ectally_addec_threads(many.c_str(), 2, 4, r, e); },
+       "ballots: ballot 3501: token 3 ("},
+      {"addec_threads: an x of no curve point in ballot 300 of 4000, a tab in 3501",
+       [&](char** r, E* e) { return ectally_addec_threads(many_two_faults.c_str(), 2, 4, r, e); },
+       "ballots: ballot 300: token 1 (\"" + off_curve_x.substr(0, 24) +
+           "\"...): no curve point..."},
+      {"addec_stream: a line feed inside a ballot",
+       [&](char** r, E* e) {
+         Pieces pieces{separated(ballot, 5, "\n")};
+         const ectally_reader reader{&Pieces::read, &pieces};
+         return ectally_addec_stream(&reader, 2, r, e);
+       },
+       "ballots: ballot 1: token 5 ("},
+      {"addec: an option count of 0",
+       [&](char** r, E* e) { return ectally_addec(ballot.c_str(), 0, r, e); },
+       "addec: the option count is below 1"},
+      {"dec: not a secret",
+       [&](char** r, E* e) { return ectally_dec("not a secret", aggregate.c_str(), r, e); },
+       "secret line: not a secret line..."},
+      {"dec: a secret with a line feed after",
+       [&](char** r, E* e) {
+         return ectally_dec((share.secret_line + "\n").c_str(), aggregate.c_str(), r, e);
+       },
+       "secret line: not a secret line..."},
+      {"dec: a short aggregate",
+       [&](char** r, E* e) {
+         return ectally_dec(share.secret_line.c_str(), (aggregate + " AAA0").c_str(), r, e);
+       },
+       "aggregate: 9 tokens where 12 belong"},
+      {"tally: a partial decryption without its last space",
+       [&](char** r, E* e) {
+         return ectally_tally(params.c_str(), aggregate.c_str(),
+                              partial.substr(0, partial.size() - 1).c_str(), 2, r, e);
+       },
+       "partials: partial decryption 1: token 4 ("},
+      {"tally: an aggregate of another option count",
+       [&](char** r, E* e) {
+         return ectally_tally(params.c_str(), aggregate.c_str(), partial.c_str(), 3, r, e);
+       },
+       "aggregate: 8 tokens where 12 belong"},
+      {"tally_bounded: params with a parity of 1",
+       [&](char** r, E* e) {
+         return ectally_tally_bounded(replaced_token(params, 1, "1").c_str(), aggregate.c_str(),
+                                      partial.c_str(), 2, 1000, r, e);
+       },
+       "params: token 2 (\"1\"): a parity other than \"0\", which param writes"},
+      {"tally_stream: a tab inside a partial decryption",
+       [&](char** r, E* e) {
+         Pieces pieces{partial + separated(partial, 1, "\t")};
+         const ectally_reader reader{&Pieces::read, &pieces};
+         return ectally_tally_stream(params.c_str(), aggregate.c_str(), &reader, 2, r, e);
+       },
+       "partials: partial decryption 2: token 1 ("},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto refused = outcome(c.call);
+    const bool argument = c.message.find("option count") != std::string::npos;
+    EXPECT_EQ(refused.status, argument ? ECTALLY_E_ARGUMENT : ECTALLY_E_INVALID);
+    EXPECT_FALSE(refused.has_result);
+    const bool prefix = c.message.size() >= 3 && c.message.substr(c.message.size() - 3) == "...";
+    if (prefix || c.message.back() == '(') {
+      const std::string start = prefix ? c.message.substr(0, c.message.size() - 3) : c.message;
+      EXPECT_EQ(refused.message.substr(0, start.size()), start) << refused.message;
+    } else {
+      EXPECT_EQ(refused.message, c.message);
+    }
+    EXPECT_EQ(refused.message.find(share.secret_line.substr(2, 20)), std::string::npos);
+  }
 }
 
 TEST_F(SafeCalls, EveryNullArgumentIsAStatusNamingIt) {
@@ -216,7 +433,8 @@ TEST_F(SafeCalls, EveryNullArgumentIsAStatusNamingIt) {
 
 TEST_F(SafeCalls, ResourceFaultsAreStatusesNotTheEndOfTheHost) {
   const auto huge = outcome([&](char** r, ectally_error* e) {
-    return ectally_enc("AAA0 0", "AAA0 0", 1, 2147483647, r, e);
+    return ectally_enc(election().params().c_str(), election().joint_key().c_str(), 1, 2147483647,
+                       r, e);
   });
   EXPECT_EQ(huge.status, ECTALLY_E_OUT_OF_MEMORY);
   EXPECT_FALSE(huge.has_result);
@@ -229,21 +447,8 @@ TEST_F(SafeCalls, ResourceFaultsAreStatusesNotTheEndOfTheHost) {
   EXPECT_FALSE(unread.has_result);
 }
 
-// Hands its text out in pieces of a few bytes.
-struct Pieces {
-  std::string text;
-  std::size_t at = 0;
-  static ptrdiff_t read(void* context, char* buffer, size_t size) {
-    auto* self = static_cast<Pieces*>(context);
-    const std::size_t n = std::min({size, std::size_t{7}, self->text.size() - self->at});
-    std::memcpy(buffer, self->text.data() + self->at, n);
-    self->at += n;
-    return static_cast<ptrdiff_t>(n);
-  }
-};
-
 TEST_F(SafeCalls, StreamedTextsGiveTheResultOfTheWholeText) {
-  const std::string ballots = election().ballots({2, 2, 1}, 2) + " AAA0";  // ends mid-ballot
+  const std::string ballots = election().ballots({2, 2, 1}, 2) + "\n";
   Pieces ballot_pieces{ballots};
   const ectally_reader ballot_reader{&Pieces::read, &ballot_pieces};
   const auto streamed = outcome(

@@ -50,6 +50,7 @@ _PROTOTYPES = {
     "ectally_free": (None, [ctypes.c_void_p]),
     "ectally_param": (_status, [_int32, _result, _error]),
     "ectally_keygen": (_status, [_text, _result, _error]),
+    "ectally_keygen_split": (_status, [_text, _result, _result, _error]),
     "ectally_combpk": (_status, [_text, _text, _result, _error]),
     "ectally_enc": (_status, [_text, _text, _int32, _int32, _result, _error]),
     "ectally_addec": (_status, [_text, _int32, _result, _error]),

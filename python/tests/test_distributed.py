@@ -24,9 +24,13 @@ pytestmark = [
 
 
 def joined(tokens, rng, lead=True, tail=True):
-    """Tokens joined by random white space, with some before and after when asked."""
-    text = "".join(token + rng.choice(SEPARATORS) for token in tokens)
-    text = text[:-1] if not tail and text else text
+    """Ballots of tokens joined by random white space, with some before and after when asked.
+    Inside a ballot the tokens stand as enc writes them, one space apart: the library reads
+    each ballot strictly."""
+    ballots = [" ".join(tokens[at:at + BALLOT_TOKENS])
+               for at in range(0, len(tokens), BALLOT_TOKENS)]
+    text = "".join(ballot + rng.choice(SEPARATORS) for ballot in ballots)
+    text = text.rstrip(" \t\n\r\x0b\x0c") if not tail else text
     return (rng.choice(SEPARATORS) if lead else "") + text
 
 
@@ -189,7 +193,7 @@ def test_a_failing_part_reports_the_library_error(client, ballot_files, tmp_path
     spoiled = tmp_path / "spoiled.txt"
     tokens = open(paths[-2]).read().split()
     spoiled.write_text(" ".join(tokens[:20] + ["A#Bc"] + tokens[21:]))
-    with pytest.raises(ectally.InputFormatError, match="radix-64"):
+    with pytest.raises(ectally.InvalidArtifactError, match="radix-64"):
         distributed_tally.aggregate(paths + [str(spoiled)], OPTIONS, client)
 
 

@@ -84,8 +84,12 @@ def test_a_key_share_never_shows_its_secret(election):
         assert share.public in shown
 
 
-def test_no_options_count_nothing(election):
-    assert ectally.tally(election.params, "", "", 0) == []
+def test_an_option_count_below_one_is_refused(election):
+    for call in (lambda: ectally.tally(election.params, election.aggregate, election.partials, 0),
+                 lambda: ectally.addec(election.ballots, 0),
+                 lambda: ectally.enc(election.params, election.joint_key, 1, 0)):
+        with pytest.raises(ectally.ArgumentError, match="option count is below 1"):
+            call()
 
 
 @pytest.mark.parametrize("form", [str, lambda s: s.encode(), lambda s: bytearray(s.encode())],

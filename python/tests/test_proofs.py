@@ -106,11 +106,12 @@ def test_an_honest_record_verifies_and_a_repeated_ballot_does_not(proved, tmp_pa
 
 
 def test_counts_past_100000_are_found_with_a_larger_bound(proved):
-    # With no partial decryptions each option's sum is its C2, whose count is no small number:
-    # the bound is reached and said so, with every count kept.
+    # With one trustee's partial decryption of several, no option's sum is a small multiple
+    # of g: the bound is reached and said so, with every count kept.
+    one = proved["partials"][0][0]
     with pytest.raises(ectally.CountNotFoundError) as caught:
-        ectally.tally(proved["params"], proved["aggregate"], "", OPTIONS, bound=1000)
+        ectally.tally(proved["params"], proved["aggregate"], one, OPTIONS, bound=1000)
     assert caught.value.counts == [1000, 1000, 1000]
     with pytest.raises(ectally.ArgumentError):
-        ectally.tally(proved["params"], proved["aggregate"], "", OPTIONS,
+        ectally.tally(proved["params"], proved["aggregate"], one, OPTIONS,
                       bound=ectally.MAX_SEARCH_BOUND + 1)

@@ -74,7 +74,7 @@ def test_addec_reads_every_source_as_the_whole_text(election, source):
 @pytest.mark.parametrize("source", SOURCE_NAMES)
 def test_tally_reads_partials_from_every_source(election, source):
     e = election
-    partials = sources([partial.strip() for partial in e.partials])[source]()
+    partials = sources(list(e.partials))[source]()
     assert ectally.tally(e.params, e.aggregate, partials, OPTIONS) == e.counts
 
 

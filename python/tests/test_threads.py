@@ -45,7 +45,7 @@ def test_errors_on_one_thread_leave_the_others_alone(election):
             return ectally.addec(e.ballots, OPTIONS)
         try:
             ectally.addec(bad[number], OPTIONS)
-        except ectally.InputFormatError as error:
+        except ectally.InvalidArtifactError as error:
             return error.message
         return None
 

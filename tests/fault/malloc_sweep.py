@@ -25,6 +25,9 @@ P = "AAAD 0"
 # Ballots of two options enough for several runs of the parallel aggregation (about 700 such
 # ballots a run), so that it starts its threads.
 MANY_BALLOTS = " ".join([G, H, P, G, H, P, G, H] * 1100)
+# The same number of ballots with every point on the curve, for the safe calls, which refuse
+# anything else.
+MANY_VALID_BALLOTS = " ".join([G, H, H, G, G, G, H, H] * 1100)
 
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -47,7 +50,8 @@ def cases(exe, host, proved):
     yield "parallel addec", [exe, "addec", "-", "2"], MANY_BALLOTS, None
     yield "parallel addec on four threads", [exe, "addec", "--threads", "4", "-", "2"], \
         MANY_BALLOTS, None
-    yield "parallel addec through the library", [proved, "addec-threads"], MANY_BALLOTS, None
+    yield "parallel addec through the library", [proved, "addec-threads"], MANY_VALID_BALLOTS, \
+        None
     if os.path.exists(PYTHON):
         yield ("proved election through Python",
                [PYTHON, os.path.join(HERE, "python_calls.py"),

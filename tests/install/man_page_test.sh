@@ -21,8 +21,8 @@ page="$work/prefix/share/man/man1/ectally.1.gz"
 LC_ALL=C MANWIDTH=1000 man --warnings -l "$page" > "$work/page" 2> "$work/warnings" ||
   fail "man -l exits $?"
 [ ! -s "$work/warnings" ] || { cat "$work/warnings"; fail "man warns"; }
-for section in NAME SYNOPSIS DESCRIPTION COMMANDS "FILES AND STANDARD INPUT" "EXIT STATUS" \
-  EXAMPLES "SEE ALSO"; do
+for section in NAME SYNOPSIS DESCRIPTION COMMANDS "FILES AND STANDARD INPUT" WARNINGS \
+  "EXIT STATUS" EXAMPLES "SEE ALSO"; do
   grep -qx "$section" "$work/page" || fail "no section $section"
 done
 flat() { tr -s ' \n' '  ' | tr '[:upper:]' '[:lower:]'; }
@@ -40,6 +40,10 @@ while IFS= read -r line; do says_both "$line"; done < <(grep '^  ectally ' "$wor
 while IFS= read -r line; do
   says_both "$(sed 's/^  [^ ]*  *//; s/ (.*//' <<< "$line")"
 done < <(grep -E '^  (-|@FILE|[0-3]) ' "$work/help")
+# Each kind of warning, up to any example in parentheses.
+while IFS= read -r line; do
+  says_both "$(sed 's/^  - //; s/ (.*//' <<< "$line")"
+done < <(grep -E '^  - ' "$work/help")
 # The paragraphs on the search bound and on the secret steps, whole.
 for start in "A count of 100000" "Key generation"; do
   says_both "$(awk -v start="$start" 'index($0, start) == 1 { on = 1 } on && $0 == "" { exit } on' \

@@ -26,6 +26,11 @@ done
 [ -z "$(find "$work/host" -name CTestTestfile.cmake)" ] || fail "tests were registered with ctest"
 grep -q '^CMAKE_BUILD_TYPE:STRING=$' "$work/host/CMakeCache.txt" || fail "ectally set the host's build type"
 
+# The host chose no build type, yet ectally's own code is optimised; the host's is not.
+optimised() { grep -q -- '-O[23s]' "$work/host/$1/flags.make"; }
+optimised ectally/CMakeFiles/ectally_objects.dir || fail "ectally is built without optimisation"
+if optimised CMakeFiles/host.dir; then fail "ectally changed the host's own flags"; fi
+
 cmake --build "$work/host" --target host -j 2 > "$work/build.log" || { cat "$work/build.log"; fail build; }
 "$work/host/host" || fail "the host's election"
 

@@ -8,11 +8,12 @@ ballots. One Dask task per part streams it through the library's addec (in const
 a tree of addec tasks then adds the partial aggregates, ``fan_in`` at a time, into the
 aggregate text, which is what ``ectally addec`` prints for the same ballots.
 
-Each file is read as one text, by the library's rules: its aggregate is what
-``ectally addec @FILE N`` prints for it, and the aggregate of all files is the sum of theirs.
-A file that holds whole ballots only (a multiple of 4*N tokens) therefore gives the same
-aggregate as the concatenation of all files through ``ectally.addec``; a file that ends
-mid-ballot has its last ballot completed from its own last tokens, never from another file's.
+Each file is read as one text, strictly, as ``ectally.addec`` reads it: whole ballots (or
+aggregates) as enc writes them, any white space between them. Its aggregate is what
+``ectally addec @FILE N`` prints for it, and the aggregate of all files is the sum of theirs,
+the same as the concatenation of all files through ``ectally.addec``. A file with anything
+else in it (a ballot cut short, a separator inside a ballot other than one space) is refused
+with ``InvalidArtifactError``, naming the ballot (counted within its part) and the token.
 
 Exactly once. A part is never counted twice, however often its task runs:
 
