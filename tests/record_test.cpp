@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -155,6 +156,18 @@ void flip_token(const std::string& path, std::size_t line, std::size_t index) {
   write_file(path, text);
 }
 
+// Puts a FIFO where the file `path` was: a reader that opens it waits for a writer.
+void make_fifo(const std::string& path) {
+  std::filesystem::remove(path);
+  ASSERT_EQ(mkfifo(path.c_str(), 0644), 0);
+}
+
+// Puts a symbolic link to `target` where the file `path` was.
+void link_in_place(const std::string& path, const std::string& target) {
+  std::filesystem::remove(path);
+  std::filesystem::create_symlink(target, path);
+}
+
 // The ballot with options 1 and 2 swapped, their proofs with them.
 ProvedBallot options_swapped(const ProvedBallot& b) {
   const auto tokens = split_on_space(b.ballot);
@@ -191,7 +204,7 @@ TEST(Record, AnHonestRecordVerifiesOnOneThreadAndOnMany) {
 
 TEST(Record, EachTamperedRecordFailsTheChecksItsFaultTouches) {
   const ProvedElection other(2);
-  const std::vector<TamperCase> cases = {
+  std::vector<TamperCase> cases = {
       {"a ballot encrypting 2",
        nullptr,
        [](RecordParts& p) {
@@ -206,7 +219,7 @@ TEST(Record, EachTamperedRecordFailsTheChecksItsFaultTouches) {
          p.listed[0] = p.counted[0] = forged_ballot(election(), {-1, 0, 0}, {0, 0, 0});
        },
        nullptr,
-       {"ballot proofs"},
+       {"ballot proofs", "tally"},
        "ballots line 1: option 1: the proof that it encrypts 0 or 1 fails"},
       {"a ballot with 1 in two options",
        nullptr,
@@ -232,7 +245,7 @@ TEST(Record, EachTamperedRecordFailsTheChecksItsFaultTouches) {
        nullptr,
        [&](RecordParts& p) { p.listed[4] = p.counted[4] = other.ballot(1, kOptions); },
        nullptr,
-       {"ballot proofs"},
+       {"ballot proofs", "tally"},
        "ballots line 5: option 1: the proof that it encrypts 0 or 1 fails"},
       {"a token flipped in a ballot",
        nullptr,
@@ -285,14 +298,14 @@ TEST(Record, EachTamperedRecordFailsTheChecksItsFaultTouches) {
        [](RecordParts& p) { p.public_lines[2] = rogue_public_line(election()); },
        nullptr,
        nullptr,
-       {"key proofs", "partial proofs"},
+       {"key proofs", "partial proofs", "tally"},
        "1 trustee fails of 3; first: trustee-3.key-proof line 1: the proof of knowledge of the "
        "discrete log of A1 fails"},
       {"a partial decryption made with another secret",
        [](RecordParts& p) { p.secrets[1] = p.secrets[0]; },
        nullptr,
        nullptr,
-       {"partial proofs"},
+       {"partial proofs", "tally"},
        "trustee-2.partial-proof line 1: option 1: the proof that the entry uses the secret of A1 "
        "fails"},
       {"a tally off by one",
@@ -312,14 +325,142 @@ TEST(Record, EachTamperedRecordFailsTheChecksItsFaultTouches) {
          std::ofstream(f + "/ballots", std::ios::app) << std::string(1 << 20, 'A') << "\n";
        },
        {"ballot proofs", "aggregate"},
-       "ballots line 7: longer than any ballot with its proof"},
+       "ballots line 7: longer than any ballot of 3 options with its proof"},
       {"a missing trustee file",
        nullptr,
        nullptr,
        [](const std::string& f) { std::filesystem::remove(f + "/trustee-2.key-proof"); },
        {"key proofs"},
-       "trustee-2.key-proof: cannot be read"},
+       "trustee-2.key-proof: cannot be read: No such file or directory"},
+      {"trustees 2 and 3 copies of trustee 1",
+       [](RecordParts& p) {
+         for (const std::size_t t : {std::size_t{1}, std::size_t{2}}) {
+           p.public_lines[t] = p.public_lines[0];
+           p.key_proofs[t] = p.key_proofs[0];
+           p.secrets[t] = p.secrets[0];
+         }
+       },
+       nullptr,
+       nullptr,
+       {"key proofs"},
+       "2 trustees fail of 3; first: trustee-2.public line 1: the same public line as "
+       "trustee-1.public: a copy of that trustee's key"},
+      {"a FIFO in place of a public line",
+       nullptr,
+       nullptr,
+       [](const std::string& f) { make_fifo(f + "/trustee-1.public"); },
+       {"key proofs", "joint key", "partial proofs"},
+       "1 trustee fails of 3; first: trustee-1.public: not a regular file but a FIFO"},
+      {"a FIFO as a fourth trustee's public line",
+       nullptr,
+       nullptr,
+       [](const std::string& f) { make_fifo(f + "/trustee-4.public"); },
+       {"key proofs", "joint key", "partial proofs", "tally"},
+       "1 trustee fails of 4; first: trustee-4.public: not a regular file but a FIFO"},
+      {"a FIFO in place of params",
+       nullptr,
+       nullptr,
+       [](const std::string& f) { make_fifo(f + "/params"); },
+       {"election"},
+       "params: not a regular file but a FIFO"},
+      {"a FIFO in place of the ballots",
+       nullptr,
+       nullptr,
+       [](const std::string& f) { make_fifo(f + "/ballots"); },
+       {"ballot proofs", "no ballot twice", "aggregate", "tally"},
+       "ballots: not a regular file but a FIFO"},
+      {"the ballots a link to /dev/zero",
+       nullptr,
+       nullptr,
+       [](const std::string& f) { link_in_place(f + "/ballots", "/dev/zero"); },
+       {"ballot proofs", "no ballot twice", "aggregate", "tally"},
+       "ballots: not a regular file but a character device"},
+      {"the ballots a link to /dev/urandom",
+       nullptr,
+       nullptr,
+       [](const std::string& f) { link_in_place(f + "/ballots", "/dev/urandom"); },
+       {"ballot proofs", "no ballot twice", "aggregate", "tally"},
+       "ballots: not a regular file but a character device"},
+      {"the aggregate a link to /dev/zero",
+       nullptr,
+       nullptr,
+       [](const std::string& f) { link_in_place(f + "/aggregate", "/dev/zero"); },
+       {"aggregate", "partial proofs", "tally"},
+       "aggregate: not a regular file but a character device"},
+      {"an aggregate file of a gigabyte",
+       nullptr,
+       nullptr,
+       [](const std::string& f) { std::filesystem::resize_file(f + "/aggregate", 1u << 30); },
+       {"aggregate", "partial proofs", "tally"},
+       "aggregate: larger than its artifact can be"},
+      {"a ballots line ending in CR",
+       nullptr,
+       nullptr,
+       [](const std::string& f) {
+         std::string text = read_file(f + "/ballots");
+         text.insert(text.find('\n'), "\r");
+         write_file(f + "/ballots", text);
+       },
+       {"ballot proofs", "aggregate"},
+       "ballots line 1: ends with CR, a Windows line ending"},
+      {"a tally ending in CR LF",
+       nullptr,
+       nullptr,
+       [](const std::string& f) { write_file(f + "/tally", "1 3 1\r\n"); },
+       {"tally"},
+       "tally line 1: ends with CR, a Windows line ending"},
+      {"a tally with a byte outside ASCII",
+       nullptr,
+       nullptr,
+       [](const std::string& f) { write_file(f + "/tally", "1 3\xff 1\n"); },
+       {"tally"},
+       "tally line 1: option 2: \"3\\xff\" where tally of them gives 3"},
+      {"a tally of two lines",
+       nullptr,
+       nullptr,
+       [](const std::string& f) { write_file(f + "/tally", "1 3 1\n\n"); },
+       {"tally"},
+       "tally line 2: a second line"},
+      {"an option count with a leading zero",
+       nullptr,
+       nullptr,
+       [](const std::string& f) { write_file(f + "/option-count", "03\n"); },
+       {"election"},
+       "option-count line 1: \"03\" is not an option count from 1 to 100000"},
+      {"an option count of 0003",
+       nullptr,
+       nullptr,
+       [](const std::string& f) { write_file(f + "/option-count", "0003\n"); },
+       {"election"},
+       "option-count line 1: \"0003\" is not an option count"},
   };
+  // Every way the joint key can be broken: the checks that need Y are not made, the others
+  // still are, and none of them reads what was not read.
+  const std::vector<std::pair<const char*, std::function<void(const std::string&)>>> joint_keys = {
+      {"joint-key: cannot be read: No such file or directory",
+       [](const std::string& f) { std::filesystem::remove(f); }},
+      {"joint-key: an empty file", [](const std::string& f) { write_file(f, ""); }},
+      {"joint-key: not a regular file but a directory",
+       [](const std::string& f) {
+         std::filesystem::remove(f);
+         std::filesystem::create_directory(f);
+       }},
+      {"joint-key line 1: token 1 (\"ga*e\"): a character outside",
+       [](const std::string& f) { write_file(f, "ga*e 0 ga*e 0 ga*e 0\n"); }},
+      {"joint-key: cannot be read: Too many levels of symbolic links",
+       [](const std::string& f) { link_in_place(f, f); }},
+      {"joint-key: not a regular file but a FIFO", [](const std::string& f) { make_fifo(f); }},
+  };
+  for (const auto& [message, breaks] : joint_keys) {
+    TamperCase c{
+        message,
+        nullptr,
+        nullptr,
+        [&](const std::string& f) { breaks(f + "/joint-key"); },
+        {"joint key", "ballot proofs", "no ballot twice", "aggregate", "partial proofs", "tally"},
+        message};
+    cases.push_back(c);
+  }
   for (const TamperCase& c : cases) {
     SCOPED_TRACE(c.name);
     TempFolder folder;
@@ -353,10 +494,18 @@ TEST(Record, TheCommandLineAndTheSafeCallGiveTheSameReport) {
       std::string(error.message).rfind("verify_record: ballot proofs: 1 of 6 ballots fail", 0), 0u)
       << error.message;
 
-  const auto missing = run_cli({"verify", folder.path() + "/nothing"});
-  EXPECT_EQ(missing.status, 4);
-  EXPECT_NE(missing.out.find("FAIL  election: params: cannot be read\n"), std::string::npos)
-      << missing.out;
+  // No folder, no record to judge: a file that cannot be read, not a failing record.
+  for (const auto& [path, reason] :
+       {std::pair{folder.path() + "/nothing", "No such file or directory"},
+        std::pair{folder.path() + "/tally", "Not a directory"}}) {
+    const auto missing = run_cli({"verify", path});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.out, "");
+    EXPECT_EQ(missing.err, "ectally: cannot read '" + path + "': " + reason + "\n");
+    EXPECT_EQ(ectally_verify_record(path.c_str(), 1, &report, &error), ECTALLY_E_READ);
+    EXPECT_EQ(report, nullptr);
+    EXPECT_EQ(std::string(error.message), "verify_record: cannot read '" + path + "': " + reason);
+  }
 }
 
 #if defined(ECTALLY_DEMO_PROGRAM)
