@@ -11,6 +11,7 @@
 #include <functional>
 #include <set>
 #include <sstream>
+#include <thread>
 
 #include "ectally_proof.h"
 #include "tests/proof_election.h"
@@ -506,6 +507,81 @@ TEST(Record, TheCommandLineAndTheSafeCallGiveTheSameReport) {
     EXPECT_EQ(report, nullptr);
     EXPECT_EQ(std::string(error.message), "verify_record: cannot read '" + path + "': " + reason);
   }
+}
+
+// A record whose one option got 100001 votes, past the plain tally's search bound: 100001
+// ballots, each proved (made once per run, on every processor).
+class LargeRecord : public ::testing::Test {
+ protected:
+  static constexpr int kVotes = 100001;
+
+  static void SetUpTestSuite() {
+    folder_ = new TempFolder;
+    const ProvedElection election(1);
+    const unsigned threads = std::max(1u, std::thread::hardware_concurrency());
+    std::vector<std::string> parts(threads);
+    std::vector<std::thread> makers;
+    for (unsigned t = 0; t < threads; ++t) {
+      makers.emplace_back([&, t] {
+        for (int i = static_cast<int>(t); i < kVotes; i += static_cast<int>(threads)) {
+          const ProvedBallot b = election.ballot(1, 1);
+          parts[t] += b.ballot + " " + b.proof + "\n";
+        }
+      });
+    }
+    for (std::thread& maker : makers) maker.join();
+    std::string ballots, lines;
+    for (const std::string& part : parts) ballots += part;
+    std::istringstream in(ballots);
+    for (std::string line; std::getline(in, line);) lines += line.substr(0, pair_end(line)) + "\n";
+    const std::string aggregate = take(::addec(lines.c_str(), 1));
+    const ProvedPartial partial = election.partial(0, aggregate, 1);
+    const std::string& f = folder_->path();
+    write_file(f + "/params", election.params() + "\n");
+    write_file(f + "/option-count", "1\n");
+    write_file(f + "/joint-key", election.joint_key() + "\n");
+    write_file(f + "/trustee-1.public", election.shares()[0].public_line + "\n");
+    write_file(f + "/trustee-1.key-proof", election.shares()[0].key_proof + "\n");
+    write_file(f + "/ballots", ballots);
+    write_file(f + "/aggregate", aggregate + "\n");
+    write_file(f + "/trustee-1.partial", partial.partial + "\n");
+    write_file(f + "/trustee-1.partial-proof", partial.proof + "\n");
+  }
+  static void TearDownTestSuite() {
+    delete folder_;
+    folder_ = nullptr;
+  }
+  // Where the ballot's two point token pairs end in its line.
+  static std::size_t pair_end(const std::string& line) {
+    std::size_t at = 0;
+    for (int spaces = 0; spaces < 4; ++spaces) at = line.find(' ', at) + 1;
+    return at - 1;
+  }
+  static TempFolder* folder_;
+};
+
+TempFolder* LargeRecord::folder_ = nullptr;
+
+TEST_F(LargeRecord, TheTrueCountPastTheTallyBoundVerifiesAndTheBoundDoesNot) {
+  const std::string& f = folder_->path();
+  write_file(f + "/tally", "100001\n");
+  const proof::RecordReport report = proof::verify_record(f, 0, nullptr);
+  EXPECT_TRUE(report.holds()) << report.text();
+  EXPECT_NE(report.text().find("ok    tally: equals tally of the aggregate and the 1 partial "
+                               "decryption: 100001\n"),
+            std::string::npos)
+      << report.text();
+
+  write_file(f + "/tally", "100000\n");
+  char* text = nullptr;
+  ectally_error error{};
+  EXPECT_EQ(ectally_verify_record(f.c_str(), 0, &text, &error), ECTALLY_E_PROOF);
+  const std::string refused = take(text);
+  EXPECT_NE(refused.find("FAIL  tally: tally line 1: option 1: \"100000\" where tally of them "
+                         "gives 100001\n"),
+            std::string::npos)
+      << refused;
+  EXPECT_EQ(std::string(error.message).rfind("verify_record: tally: ", 0), 0u) << error.message;
 }
 
 #if defined(ECTALLY_DEMO_PROGRAM)
