@@ -223,7 +223,7 @@ ectally_status ectally_combpk_checked(const char* params, const char* public_lin
         const auto [at, first] = by_a1.emplace(ectally::first_pair(lines[i]), i);
         if (first) continue;
         const std::size_t j = at->second;
-        return {ECTALLY_E_PROOF, "combpk: public line " + std::to_string(i + 1) + ": the same " +
+        return {ECTALLY_E_PROOF, "public line " + std::to_string(i + 1) + ": the same " +
                                      (lines[j] == lines[i] ? "public line" : "A1") +
                                      " as public line " + std::to_string(j + 1) +
                                      ": a copy of that trustee's key"};

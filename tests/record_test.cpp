@@ -6,6 +6,7 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -507,6 +508,40 @@ TEST(Record, TheCommandLineAndTheSafeCallGiveTheSameReport) {
     EXPECT_EQ(report, nullptr);
     EXPECT_EQ(std::string(error.message), "verify_record: cannot read '" + path + "': " + reason);
   }
+}
+
+TEST(Record, AFolderThatChangesWhileItIsReadNeverVerifies) {
+  // The joint key and the ballots use a rogue third key, whose line swaps again and again with
+  // the honest one that its key proof was made for. Read once, the line fails one check or the
+  // other; read twice, it could pass both.
+  TempFolder folder, side;
+  TamperCase rogue{"",
+                   [&](RecordParts& p) {
+                     write_file(side.path() + "/honest", p.public_lines[2] + "\n");
+                     p.public_lines[2] = rogue_public_line(election());
+                     write_file(side.path() + "/rogue", p.public_lines[2] + "\n");
+                   },
+                   nullptr,
+                   nullptr,
+                   {},
+                   ""};
+  write_record(folder.path(), &rogue);
+  std::atomic<bool> stop{false};
+  std::thread swapper([&] {
+    const std::string target = folder.path() + "/trustee-3.public";
+    const std::string spare = folder.path() + "/spare";
+    for (std::size_t i = 0; !stop; ++i) {
+      std::filesystem::remove(spare);
+      std::filesystem::create_hard_link(side.path() + (i % 2 ? "/rogue" : "/honest"), spare);
+      std::filesystem::rename(spare, target);
+    }
+  });
+  for (int run = 0; run < 60; ++run) {
+    const proof::RecordReport report = proof::verify_record(folder.path(), 2, nullptr);
+    EXPECT_FALSE(report.holds()) << "run " << run << "\n" << report.text();
+  }
+  stop = true;
+  swapper.join();
 }
 
 // A record whose one option got 100001 votes, past the plain tally's search bound: 100001
