@@ -5,6 +5,7 @@
 #include <array>
 #include <string>
 
+#include "group/library_error.h"
 #include "group/point_codec.h"
 
 namespace ectally::proof {
@@ -30,7 +31,10 @@ ChallengeInput& ChallengeInput::number(std::size_t value) {
 
 Scalar ChallengeInput::challenge() const {
   std::array<unsigned char, SHA512_DIGEST_LENGTH> digest{};
-  SHA512(reinterpret_cast<const unsigned char*>(bytes_.data()), bytes_.size(), digest.data());
+  // OpenSSL's one-shot digest allocates: a failure is memory running out, never a challenge.
+  check_alloc(SHA512(reinterpret_cast<const unsigned char*>(bytes_.data()), bytes_.size(),
+                     digest.data()) != nullptr,
+              "challenge");
   return scalar_from_bytes(digest.data(), digest.size());
 }
 

@@ -511,6 +511,24 @@ TEST(Record, TheCommandLineAndTheSafeCallGiveTheSameReport) {
   }
 }
 
+#if defined(ECTALLY_REFUSE_THREADS)
+TEST(Record, WhenTheSystemRefusesThreadsTheStartedOnesVerifyDownToTheCallingThread) {
+  TempFolder folder;
+  write_record(folder.path(), nullptr);
+  const auto all = run_cli({"verify", folder.path()});
+  ASSERT_EQ(all.status, 0) << all.out;
+  for (const char* started : {"0", "1", "3"}) {
+    SCOPED_TRACE(started);
+    RunOptions options;
+    options.environment = {std::string("LD_PRELOAD=") + ECTALLY_REFUSE_THREADS,
+                           std::string("ECTALLY_THREADS_STARTED=") + started};
+    const auto few = run_cli({"verify", folder.path()}, options);
+    EXPECT_EQ(few.status, 0) << few.err;
+    EXPECT_EQ(few.out, all.out);
+  }
+}
+#endif
+
 TEST(Record, AFolderThatChangesWhileItIsReadNeverVerifies) {
   // The joint key and the ballots use a rogue third key, whose line swaps again and again with
   // the honest one that its key proof was made for. Read once, the line fails one check or the

@@ -27,6 +27,13 @@ def cases(exe, host):
     yield "addec from standard input", [exe, "addec", "-", "2"], ballots, None
     yield "tally", [exe, "tally", G, " ".join([G, H, P, G]), "-", "2"], P + " " + H, None
     yield "election through the library", [host], "", "1 2"
+    yield from verify_cases(exe)
+
+
+def verify_cases(exe):
+    """ectally verify of a small record: one option, two trustees, three ballots."""
+    record = os.path.join(os.path.dirname(os.path.abspath(__file__)), "record")
+    yield "verify", [exe, "verify", record], "", None
 
 
 def run(argv, stdin, env):
