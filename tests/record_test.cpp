@@ -592,7 +592,9 @@ TEST(Record, LongBallotLinesKeepTheMemoryBounded) {
   EXPECT_NE(run.out.find("FAIL  ballot proofs: 16 of 16 ballots fail; first: ballots line 1: "),
             std::string::npos)
       << run.out;
+#if !defined(ECTALLY_SANITIZED)
   EXPECT_LT(run.peak_kib, 300 * 1024);
+#endif
 }
 
 // A record whose one option got 100001 votes, past the plain tally's search bound: 100001
