@@ -224,31 +224,48 @@ RecordReport verify_record(const std::string& path, unsigned threads,
     trustees.push_back({std::move(file), {}, {}, {}});
   }
   const std::string no_trustee = "trustee-1.public: cannot be read: No such file or directory";
+  // The first missing public line ends the list: a trustee's other files, or the next
+  // trustee's line, after it show that one went missing.
+  std::string gap;
+  for (const std::string& after :
+       {trustee_file(trustees.size(), ".key-proof"), trustee_file(trustees.size(), ".partial"),
+        trustee_file(trustees.size(), ".partial-proof"),
+        trustee_file(trustees.size() + 1, ".public")}) {
+    if (gap.empty() && folder.has(after)) {
+      gap = trustee_file(trustees.size(), ".public") +
+            ": cannot be read: No such file or directory, though " + after + " is there";
+    }
+  }
 
   report.checks.push_back(checked("key proofs", [&] {
-    if (trustees.empty()) throw Fault{no_trustee};
+    if (trustees.empty()) throw Fault{gap.empty() ? no_trustee : gap};
     std::map<std::string_view, std::size_t> by_a1;
-    each_trustee(trustees.size(), [&](std::size_t t) {
-      Trustee& trustee = trustees[t];
-      const std::string name = trustee_file(t, ".public");
-      trustee.line = points_in(curve, name, line_of(trustee.public_file), 3, false);
-      const std::string proof_name = trustee_file(t, ".key-proof");
-      const auto proof =
-          scalars_in(proof_name, line_of(folder.artifact(proof_name, file_size(kKeyProofScalars))),
-                     kKeyProofScalars);
-      const std::string problem = verify_key_proof(curve, election, trustee.line, proof);
-      if (!problem.empty()) throw Fault{proof_name + " line 1: " + problem};
-      // The proofs do not name the trustee: a copy of another trustee's key and proofs would
-      // hold, and that trustee alone would open every ballot.
-      const auto [at, first] = by_a1.emplace(a1_text(trustee.public_file.line), t);
-      if (!first) {
-        const Trustee& other = trustees[at->second];
-        throw Fault{name + " line 1: the same " +
-                    (other.public_file.line == trustee.public_file.line ? "public line" : "A1") +
-                    " as " + trustee_file(at->second, ".public") +
-                    ": a copy of that trustee's key"};
-      }
-    });
+    try {
+      each_trustee(trustees.size(), [&](std::size_t t) {
+        Trustee& trustee = trustees[t];
+        const std::string name = trustee_file(t, ".public");
+        trustee.line = points_in(curve, name, line_of(trustee.public_file), 3, false);
+        const std::string proof_name = trustee_file(t, ".key-proof");
+        const auto proof = scalars_in(
+            proof_name, line_of(folder.artifact(proof_name, file_size(kKeyProofScalars))),
+            kKeyProofScalars);
+        const std::string problem = verify_key_proof(curve, election, trustee.line, proof);
+        if (!problem.empty()) throw Fault{proof_name + " line 1: " + problem};
+        // The proofs do not name the trustee: a copy of another trustee's key and proofs would
+        // hold, and that trustee alone would open every ballot.
+        const auto [at, first] = by_a1.emplace(a1_text(trustee.public_file.line), t);
+        if (!first) {
+          const Trustee& other = trustees[at->second];
+          throw Fault{name + " line 1: the same " +
+                      (other.public_file.line == trustee.public_file.line ? "public line" : "A1") +
+                      " as " + trustee_file(at->second, ".public") +
+                      ": a copy of that trustee's key"};
+        }
+      });
+    } catch (const Fault&) {
+      if (gap.empty()) throw;
+    }
+    if (!gap.empty()) throw Fault{gap};
     return "the key share proofs of " + plural(trustees.size(), "trustee", "trustees") + " hold";
   }));
 

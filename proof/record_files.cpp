@@ -67,6 +67,11 @@ RecordFolder::RecordFolder(const std::string& path) {
   if (::faccessat(fd, ".", X_OK, 0) != 0 && errno != ENOSYS) throw FolderError(path, errno);
 }
 
+bool RecordFolder::has(const std::string& name) const {
+  struct stat status {};
+  return ::fstatat(folder_.get(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
 FileHandle RecordFolder::open_regular(const std::string& name, std::string& problem,
                                       bool* missing) const {
   problem.clear();

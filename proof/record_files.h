@@ -54,6 +54,9 @@ class RecordFolder {
   // problem, and so is a file that cannot be opened or read, named with the system's reason.
   ArtifactText artifact(const std::string& name, std::size_t largest) const;
 
+  // Whether there is anything named `name` in the folder (a broken symbolic link too).
+  bool has(const std::string& name) const;
+
   // The file `name` opened for streaming, once it is known to be a regular file; otherwise
   // no handle and `problem` says why (and `missing` whether there is no such file).
   FileHandle open_regular(const std::string& name, std::string& problem,

@@ -335,6 +335,13 @@ TEST(Record, EachTamperedRecordFailsTheChecksItsFaultTouches) {
        [](const std::string& f) { std::filesystem::remove(f + "/trustee-2.key-proof"); },
        {"key proofs"},
        "trustee-2.key-proof: cannot be read: No such file or directory"},
+      {"a public line missing amid the trustees",
+       nullptr,
+       nullptr,
+       [](const std::string& f) { std::filesystem::remove(f + "/trustee-2.public"); },
+       {"key proofs", "joint key", "tally"},
+       "trustee-2.public: cannot be read: No such file or directory, though trustee-2.key-proof "
+       "is there"},
       {"trustees 2 and 3 copies of trustee 1",
        [](RecordParts& p) {
          for (const std::size_t t : {std::size_t{1}, std::size_t{2}}) {
