@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "group/group.h"
 #include "proof/proofs.h"
 #include "proof/record.h"
+#include "proof/record_files.h"
 #include "proof/strict_text.h"
 
 namespace ectally {
@@ -135,6 +137,12 @@ std::vector<std::string_view> lines_of(std::string_view text) {
   return lines;
 }
 
+// The first point token pair of a line (a public line's A1), as written.
+std::string_view first_pair(std::string_view line) {
+  const std::size_t space = line.find(' ');
+  return space == std::string_view::npos ? line : line.substr(0, line.find(' ', space + 1));
+}
+
 }  // namespace
 }  // namespace ectally
 
@@ -202,6 +210,18 @@ ectally_status ectally_combpk_checked(const char* params, const char* public_lin
             name + ": its key proof does not hold",
             ectally::proof::verify_key_proof(curve, election, points, scalars));
         if (verdict.status != ECTALLY_OK) return verdict;
+      }
+      // The key proofs do not name the trustee: a copy of one trustee's line and proof holds
+      // too, and that trustee alone would hold the joint key's secret.
+      std::map<std::string_view, std::size_t> by_a1;
+      for (std::size_t i = 0; i < lines.size(); ++i) {
+        const auto [at, first] = by_a1.emplace(ectally::first_pair(lines[i]), i);
+        if (first) continue;
+        const std::size_t j = at->second;
+        return {ECTALLY_E_PROOF, "public line " + std::to_string(i + 1) + ": the same " +
+                                     (lines[j] == lines[i] ? "public line" : "A1") +
+                                     " as public line " + std::to_string(j + 1) +
+                                     ": a copy of that trustee's key"};
       }
       ectally::TextTokens params_stream(params, "params");
       ectally::TextTokens lines_stream(public_lines, "public_lines");
@@ -312,16 +332,20 @@ ectally_status ectally_verify_record(const char* folder, int32_t threads, char**
     const char* path = require_text(folder, "verify_record", "folder");
     if (threads < 0)
       return Verdict{ECTALLY_E_ARGUMENT, "verify_record: the thread count is negative"};
-    const ectally::proof::RecordReport result =
-        ectally::proof::verify_record(path, static_cast<unsigned>(threads), nullptr);
+    ectally::proof::RecordReport result;
+    try {
+      result = ectally::proof::verify_record(path, static_cast<unsigned>(threads), nullptr);
+    } catch (const ectally::proof::FolderError& folder_error) {
+      return Verdict{ECTALLY_E_READ, std::string("verify_record: ") + folder_error.what()};
+    }
     text = result.text().c_str();
     holds = result.holds();
-    first_failure = result.first_failure();
+    first_failure = "verify_record: " + result.first_failure();
     return Verdict{};
   });
   if (status != ECTALLY_OK || holds) return status;
   // The report is handed back with the failure, as a tally's counts are.
-  ectally::fill(error, ECTALLY_E_PROOF, "verify_record: " + first_failure);
+  ectally::fill(error, ECTALLY_E_PROOF, first_failure);
   return ECTALLY_E_PROOF;
 }
 

@@ -6,8 +6,18 @@
 
 #include "front/error_stop.h"
 #include "proof/record.h"
+#include "proof/record_files.h"
 
 namespace ectally {
+namespace {
+
+struct Outcome {
+  std::string report;  // the whole report, or "" when the folder cannot be read
+  bool holds = false;
+  std::string folder_error;  // why the folder cannot be read
+};
+
+}  // namespace
 
 int verify_command(const char* folder) {
   const bool on_terminal = isatty(STDERR_FILENO) == 1;
@@ -17,14 +27,29 @@ int verify_command(const char* folder) {
     std::fflush(stderr);
     shown = true;
   };
-  const proof::RecordReport report = at_boundary("verify", [&] {
-    return proof::verify_record(folder, 0, on_terminal ? progress : proof::BallotProgress());
+  // The report's text is made inside the boundary too: running out of memory there is the
+  // "Out of space" stop, never a half-written report.
+  const Outcome outcome = at_boundary("verify", [&] {
+    Outcome out;
+    try {
+      const proof::RecordReport report =
+          proof::verify_record(folder, 0, on_terminal ? progress : proof::BallotProgress());
+      out.report = report.text();
+      out.holds = report.holds();
+    } catch (const proof::FolderError& error) {
+      out.folder_error = error.reason();
+    }
+    return out;
   });
   if (shown) std::fputs("\r\033[K", stderr);  // the progress line makes room for the report
-  const std::string text = report.text();
+  if (!outcome.folder_error.empty()) {
+    std::fprintf(stderr, "ectally: cannot read '%s': %s\n", folder, outcome.folder_error.c_str());
+    return 1;
+  }
+  const std::string& text = outcome.report;
   if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0)
     return 3;
-  return report.holds() ? 0 : kRecordFails;
+  return outcome.holds ? 0 : kRecordFails;
 }
 
 }  // namespace ectally

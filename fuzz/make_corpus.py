@@ -40,6 +40,55 @@ ballot_proof = ctypes.string_at(proof_out.value)
 lib.ectally_free(ballot_out)
 lib.ectally_free(proof_out)
 
+
+
+def proved_pair(name, *args):
+    first, second = ctypes.c_void_p(), ctypes.c_void_p()
+    if getattr(lib, name)(*args, ctypes.byref(first), ctypes.byref(second), None) != 0:
+        raise SystemExit(f"{name} failed")
+    texts = ctypes.string_at(first.value), ctypes.string_at(second.value)
+    lib.ectally_free(first)
+    lib.ectally_free(second)
+    return texts
+
+
+# A whole record of one option, two trustees and three ballots, each file with its line feed,
+# in the record harness's order; then mutations of it.
+record_shares = [proved_pair("ectally_keygen_proved", params) for _ in range(2)]
+record_lines = b"\n".join(share.split(b"\n")[0] for share, _ in record_shares)
+record_proofs = b"\n".join(proof for _, proof in record_shares)
+out = ctypes.c_void_p()
+lib.ectally_combpk_checked(params, record_lines, record_proofs, ctypes.byref(out), None)
+record_joint = ctypes.string_at(out.value)
+lib.ectally_free(out)
+record_ballots = [proved_pair("ectally_enc_proved", params, record_joint, choice, 1)
+                  for choice in (1, 0, 1)]
+record_aggregate = call("addec", b"\n".join(ballot for ballot, _ in record_ballots), 1)
+record_partials = [proved_pair("ectally_dec_proved", params, record_joint,
+                               share.split(b"\n")[1], record_aggregate, 1)
+                   for share, _ in record_shares]
+record_tally = call("tally", params, record_aggregate,
+                    b"".join(partial for partial, _ in record_partials), 1)
+record = [params, b"1", record_joint,
+          b"\n".join(ballot + b" " + proof for ballot, proof in record_ballots),
+          record_aggregate, record_tally]
+for (share, key_proof), (partial, partial_proof) in zip(record_shares, record_partials):
+    record += [share.split(b"\n")[0], key_proof, partial, partial_proof]
+
+
+def record_seed(files):
+    return b"\0".join(text + b"\n" if text != b"\x7f" else text for text in files)
+
+
+def changed(index, text):
+    return [text if i == index else f for i, f in enumerate(record)]
+
+
+clone = record[:10] + record[6:10]
+record_seeds = [record, changed(2, b"\x7f"), changed(2, b""), changed(2, b"AAAB 0 AAAB"),
+                changed(3, record[3] + b"\n" + record[3]), changed(5, b"2"),
+                changed(1, b"01"), changed(4, b"\x7f"), clone, record[:8]]
+
 seeds = {
     "radix64": [b"AAAB", b"AQ==", b"AB=C", secrets[0], b"A===", b"A" * 101, b" AAE=\n"],
     "point_reader": [params, ballots[0], b" 0 1abc AAAC 2"],
@@ -61,6 +110,12 @@ seeds = {
                      small_int(1, 0) + params + b"\0" + joint_key + b"\0" + ballots[0] + b"\0" +
                      ballot_proof],
 }
+seeds["record"] = [record_seed(files) for files in record_seeds]
+# Point count, trailing space, then the text.
+seeds["strict_text"] = [b"\x02\x00" + record_shares[0][0].split(b"\n")[0].rsplit(b" ", 2)[0],
+                        b"\x01\x01" + record_partials[0][0],
+                        b"\x04\x00" + record_shares[0][1], b"\x03\x00AAAB  0 AAAB=",
+                        b"\x02\x00" + b"A" * 44 + b" 1 \xff\r"]
 # The arithmetic harness: two field integers, two x values with parities, a scalar, all little
 # endian. x = p - 1 has the point (-1, 1); the scalar n - 1 and the all-ones integers sit where
 # the reductions carry.

@@ -58,7 +58,8 @@ ECTALLY_API ectally_status ectally_verify_key(const char* params, const char* pu
 /* ectally_combpk_checked: the joint key, as combpk, of trustees' public lines given one per
  * line in `public_lines`, with their key proofs one per line, in the same order, in
  * `key_proofs` (a final line feed is allowed in both). A line whose proof fails is refused
- * with ECTALLY_E_PROOF, naming it by its number from 1.
+ * with ECTALLY_E_PROOF, naming it by its number from 1, and so is a line whose A1 repeats an
+ * earlier line's (a copy of another trustee's key, whose proof holds too), naming both.
  * Statuses: ECTALLY_OK, ECTALLY_E_INVALID, ECTALLY_E_PROOF, ECTALLY_E_INFINITY. */
 ECTALLY_NODISCARD
 ECTALLY_API ectally_status ectally_combpk_checked(const char* params, const char* public_lines,
@@ -119,9 +120,14 @@ ECTALLY_API ectally_status ectally_ballot_code(const char* ballot, const char* p
  * saying what it covered, or naming the first failure of its kind with file and line. The
  * status is ECTALLY_OK when every check holds and ECTALLY_E_PROOF when one fails; either way
  * the report is handed back. The ballots are verified on `threads` threads (0: one per
- * processor the calling thread may run on; at most 256), streamed from the file. A thread count
- * below 0 gives ECTALLY_E_ARGUMENT.
- * Statuses: ECTALLY_OK, ECTALLY_E_PROOF, ECTALLY_E_ARGUMENT. */
+ * processor the calling thread may run on; at most 256; fewer when the system refuses more),
+ * streamed from the file. A thread count below 0 gives ECTALLY_E_ARGUMENT, a folder that cannot
+ * be opened ECTALLY_E_READ (with the system's reason), and memory running out anywhere
+ * ECTALLY_E_OUT_OF_MEMORY: neither is a verdict about the record. Each file is read once and
+ * every check works on that reading; a file that is not a regular file (a symbolic link to one
+ * is fine) is refused by name before anything is read from it.
+ * Statuses: ECTALLY_OK, ECTALLY_E_PROOF, ECTALLY_E_ARGUMENT, ECTALLY_E_READ,
+ * ECTALLY_E_OUT_OF_MEMORY. */
 ECTALLY_NODISCARD
 ECTALLY_API ectally_status ectally_verify_record(const char* folder, int32_t threads,
                                                  char** report, ectally_error* error);

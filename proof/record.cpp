@@ -1,37 +1,33 @@
 #include "proof/record.h"
 
-#include <openssl/sha.h>
 #include <sched.h>
 
 #include <algorithm>
 #include <array>
-#include <atomic>
-#include <chrono>
-#include <condition_variable>
-#include <cstdio>
-#include <cstring>
-#include <deque>
-#include <fstream>
-#include <limits>
-#include <mutex>
+#include <map>
 #include <optional>
-#include <thread>
 
+#include "group/error_place.h"
 #include "group/library_error.h"
 #include "group/point_codec.h"
 #include "group/small_log.h"
 #include "proof/digest.h"
 #include "proof/proofs.h"
+#include "proof/record_ballots.h"
+#include "proof/record_files.h"
 #include "proof/strict_text.h"
 
 namespace ectally::proof {
 namespace {
 
-constexpr std::size_t kLargestArtifactFile = 64 * 1024 * 1024;
-constexpr std::size_t kLinesPerBatch = 64;
-constexpr std::uint32_t kSearchBound = 100000;  // tally's
-constexpr std::size_t kNoLine = std::numeric_limits<std::size_t>::max();
 constexpr unsigned kMostThreads = 256;  // more ballot threads than that only cost memory
+constexpr std::size_t kMostOptions = 100000;
+
+// The largest file of an artifact of `tokens` tokens: each at most 44 characters and a space,
+// then a line feed, and one byte more so that a CR before it is named as such.
+std::size_t file_size(std::size_t tokens) { return tokens * 45 + 2; }
+// A count is at most 2^40, 13 digits; 20 leave room to name a longer one.
+std::size_t tally_file_size(std::size_t options) { return options * 21 + 2; }
 
 std::string hex_of(const unsigned char* bytes, std::size_t size) {
   static const char kDigits[] = "0123456789abcdef";
@@ -48,25 +44,9 @@ struct Fault {
   std::string message;
 };
 
-// The text of a file that holds one artifact, without the one line feed that may end it.
-std::string read_artifact(const std::string& folder, const std::string& name) {
-  std::ifstream in(folder + "/" + name, std::ios::binary);
-  if (!in) throw Fault{name + ": cannot be read"};
-  std::string text;
-  char buffer[65536];
-  while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
-    text.append(buffer, static_cast<std::size_t>(in.gcount()));
-    if (text.size() > kLargestArtifactFile) throw Fault{name + ": larger than any artifact"};
-  }
-  if (in.bad()) throw Fault{name + ": cannot be read"};
-  if (!text.empty() && text.back() == '\n') text.pop_back();
-  if (text.find('\n') != std::string::npos) throw Fault{name + " line 2: a second line"};
-  return text;
-}
-
-bool file_exists(const std::string& path) {
-  std::ifstream in(path);
-  return static_cast<bool>(in);
+const std::string& line_of(const ArtifactText& file) {
+  if (!file.readable()) throw Fault{file.problem};
+  return file.line;
 }
 
 std::vector<Point> points_in(const Curve& curve, const std::string& name, const std::string& text,
@@ -85,325 +65,36 @@ std::vector<Scalar> scalars_in(const std::string& name, const std::string& text,
   return scalars;
 }
 
-// The election texts every thread reads for itself: points belong to one curve context.
-struct ElectionTexts {
-  std::string params;
-  std::string joint_key;
-  std::size_t option_count = 0;
-};
-
-Election election_in(const Curve& curve, const ElectionTexts& texts, bool with_joint) {
-  Election election(curve);
-  const auto g_h = points_in(curve, "params", texts.params, 2, false);
-  election.g = g_h[0];
-  election.h = g_h[1];
-  if (with_joint) election.joint = points_in(curve, "joint-key", texts.joint_key, 3, false)[0];
-  election.option_count = texts.option_count;
-  return election;
+// The option count as its writer gives it: canonical decimal from 1 to 100000.
+std::size_t option_count_in(const std::string& text) {
+  const Fault fault{"option-count line 1: \"" + printable(text.substr(0, 24)) +
+                    "\" is not an option count from 1 to 100000 in decimal without leading zeros"};
+  if (text.empty() || text.size() > 6 || text[0] == '0') throw fault;
+  std::size_t options = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') throw fault;
+    options = options * 10 + static_cast<std::size_t>(c - '0');
+  }
+  if (options > kMostOptions) throw fault;
+  return options;
 }
 
-std::string pairs_text(const Curve& curve, std::vector<Point> points, bool trailing_space) {
+std::string pairs_text(const Curve& curve, std::vector<Point> points) {
   Text out;
   append_points(out, curve, points);
-  if (trailing_space) out += ' ';
   return out.c_str();
 }
 
-// --- The ballots: read on the calling thread, verified on workers. ---
-
-struct Batch {
-  std::size_t first_line = 0;
-  std::vector<std::string> lines;
-  std::vector<char> too_long;  // per line: it was cut at the longest a ballot line can be
-};
-
-// The lines of the ballots file, each cut at the longest that a ballot with its proof can be:
-// a hostile file of one endless line is read in constant memory too.
-class LineReader {
- public:
-  LineReader(std::istream& in, std::size_t longest) : in_(in), longest_(longest) {}
-
-  // The next line, without its line feed; false at the end of the file or on a read error.
-  bool next(std::string& line, bool& too_long) {
-    line.clear();
-    too_long = false;
-    bool any = false;
-    while (true) {
-      if (at_ == size_) {
-        in_.read(buffer_, sizeof buffer_);
-        size_ = static_cast<std::size_t>(in_.gcount());
-        at_ = 0;
-        if (size_ == 0) return any;
-      }
-      any = true;
-      const char* start = buffer_ + at_;
-      const auto* end = static_cast<const char*>(std::memchr(start, '\n', size_ - at_));
-      const std::size_t piece = end ? static_cast<std::size_t>(end - start) : size_ - at_;
-      const std::size_t room = longest_ > line.size() ? longest_ - line.size() : 0;
-      line.append(start, std::min(piece, room));
-      if (piece > room) too_long = true;
-      at_ += piece + (end ? 1 : 0);
-      if (end) return true;
-    }
-  }
-  bool failed() const { return in_.bad(); }
-
- private:
-  std::istream& in_;
-  std::size_t longest_;
-  char buffer_[64 * 1024];
-  std::size_t at_ = 0;
-  std::size_t size_ = 0;
-};
-
-class BatchQueue {
- public:
-  explicit BatchQueue(std::size_t capacity) : capacity_(capacity) {}
-  void push(Batch batch) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    not_full_.wait(lock, [&] { return batches_.size() < capacity_; });
-    batches_.push_back(std::move(batch));
-    not_empty_.notify_one();
-  }
-  std::optional<Batch> pop() {
-    std::unique_lock<std::mutex> lock(mutex_);
-    not_empty_.wait(lock, [&] { return !batches_.empty() || closed_; });
-    if (batches_.empty()) return std::nullopt;
-    Batch batch = std::move(batches_.front());
-    batches_.pop_front();
-    not_full_.notify_one();
-    return batch;
-  }
-  void close() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    closed_ = true;
-    not_empty_.notify_all();
-  }
-
- private:
-  std::size_t capacity_;
-  std::mutex mutex_;
-  std::condition_variable not_full_, not_empty_;
-  std::deque<Batch> batches_;
-  bool closed_ = false;
-};
-
-// A ballot's ciphertexts, by the first 16 bytes of their SHA-256, and its line.
-struct Fingerprint {
-  std::array<unsigned char, 16> digest;
-  std::size_t line;
-  bool operator<(const Fingerprint& other) const {
-    return digest != other.digest ? digest < other.digest : line < other.line;
-  }
-};
-
-struct FirstFault {
-  std::size_t line = kNoLine;
-  std::string message;
-  std::size_t count = 0;
-  void note(std::size_t at, const std::string& what) {
-    ++count;
-    if (at < line) {
-      line = at;
-      message = what;
-    }
-  }
-  void merge(const FirstFault& other) {
-    count += other.count;
-    if (other.line < line) {
-      line = other.line;
-      message = other.message;
-    }
-  }
-};
-
-struct WorkerResult {
-  std::size_t ballots = 0;
-  FirstFault unreadable;
-  FirstFault failing;
-  std::vector<Fingerprint> fingerprints;
-  std::vector<std::string> sums;  // point token pairs; " 0" for the point at infinity
-  std::string error;              // a library error (memory) that stopped the worker
-};
-
-void verify_ballots(const ElectionTexts& texts, BatchQueue& queue, std::atomic<std::size_t>& done,
-                    WorkerResult& result) {
-  try {
-    Curve curve;
-    const Election election = election_in(curve, texts, true);
-    const std::size_t options = texts.option_count;
-    const std::size_t ballot_tokens = 4 * options;
-    const std::size_t proof_tokens = ballot_proof_scalars(options);
-    std::vector<Point> sums(2 * options, Point(curve));
-    std::vector<std::string_view> tokens;
-    std::vector<Point> points;
-    std::vector<Scalar> scalars;
-    while (std::optional<Batch> batch = queue.pop()) {
-      for (std::size_t k = 0; k < batch->lines.size(); ++k) {
-        const std::string& line = batch->lines[k];
-        const std::size_t number = batch->first_line + k;
-        const std::string where = "ballots line " + std::to_string(number) + ": ";
-        ++result.ballots;
-        std::string problem = batch->too_long[k] ? "longer than any ballot with its proof"
-                                                 : split_tokens(line, false, tokens);
-        if (problem.empty() && tokens.size() != ballot_tokens + proof_tokens) {
-          problem = std::to_string(tokens.size()) + " tokens where " +
-                    std::to_string(ballot_tokens + proof_tokens) +
-                    " belong (the ballot's, then its proof's)";
-        }
-        if (problem.empty()) problem = read_points(curve, tokens, 0, 2 * options, points);
-        if (problem.empty()) problem = read_scalars(tokens, ballot_tokens, proof_tokens, scalars);
-        if (!problem.empty()) {
-          result.unreadable.note(number, where + problem);
-          done.fetch_add(1, std::memory_order_relaxed);
-          continue;
-        }
-        const std::string failure = verify_ballot_proof(curve, election, points, scalars);
-        if (!failure.empty()) result.failing.note(number, where + failure);
-        for (std::size_t i = 0; i < 2 * options; ++i) curve.add(sums[i], sums[i], points[i]);
-
-        const std::string_view& last = tokens[ballot_tokens - 1];
-        const auto ciphertext_size =
-            static_cast<std::size_t>(last.data() + last.size() - line.data());
-        std::array<unsigned char, SHA256_DIGEST_LENGTH> digest{};
-        SHA256(reinterpret_cast<const unsigned char*>(line.data()), ciphertext_size, digest.data());
-        Fingerprint print{};
-        std::memcpy(print.digest.data(), digest.data(), print.digest.size());
-        print.line = number;
-        result.fingerprints.push_back(print);
-        done.fetch_add(1, std::memory_order_relaxed);
-      }
-    }
-    curve.make_affine(sums);
-    for (const Point& sum : sums) {
-      Text pair;
-      append_point(pair, curve, sum);
-      result.sums.emplace_back(pair.c_str());
-    }
-  } catch (const LibraryError& error) {
-    result.error = error.report();
-  } catch (const Fault& fault) {
-    result.error = fault.message;
-  } catch (const std::exception&) {
-    result.error = "Out of space";
-  }
-  // A worker that stops early still drains the queue, so that the reader never waits forever.
-  while (queue.pop()) {
-  }
+std::string trustee_file(std::size_t index, const char* suffix) {
+  return "trustee-" + std::to_string(index + 1) + suffix;
 }
 
-struct BallotSummary {
-  std::size_t ballots = 0;
-  FirstFault unreadable;
-  FirstFault failing;
-  std::string duplicate;  // "" or the first repeated ballot
-  std::string aggregate;  // addec of the readable ballots
-};
-
-BallotSummary ballots_of(const std::string& folder, const ElectionTexts& texts, unsigned threads,
-                         const BallotProgress& progress) {
-  std::ifstream in(folder + "/ballots", std::ios::binary);
-  if (!in) throw Fault{"ballots: cannot be read"};
-  BatchQueue queue(4 * static_cast<std::size_t>(threads));
-  std::atomic<std::size_t> done{0};
-  std::vector<WorkerResult> results(threads);
-  std::vector<std::thread> workers;
-  workers.reserve(threads);
-  try {
-    for (unsigned t = 0; t < threads; ++t)
-      workers.emplace_back(verify_ballots, std::cref(texts), std::ref(queue), std::ref(done),
-                           std::ref(results[t]));
-  } catch (...) {
-    // A thread the system refused: the ones started must end before the error goes on.
-    queue.close();
-    for (std::thread& worker : workers) worker.join();
-    throw;
-  }
-
-  auto last_report = std::chrono::steady_clock::now();
-  std::size_t line_number = 0;
-  Batch batch;
-  batch.first_line = 1;
-  // Every token of a ballot line is at most 44 characters and a space.
-  LineReader lines(in, (4 * texts.option_count + ballot_proof_scalars(texts.option_count)) * 45);
-  std::string line;
-  bool too_long = false;
-  bool read_failed = false;
-  try {
-    while (lines.next(line, too_long)) {
-      ++line_number;
-      batch.lines.push_back(std::move(line));
-      batch.too_long.push_back(too_long ? 1 : 0);
-      if (batch.lines.size() == kLinesPerBatch) {
-        queue.push(std::move(batch));
-        batch = Batch{};
-        batch.first_line = line_number + 1;
-        const auto now = std::chrono::steady_clock::now();
-        if (progress && now - last_report > std::chrono::milliseconds(200)) {
-          progress(done.load(std::memory_order_relaxed));
-          last_report = now;
-        }
-      }
-    }
-    read_failed = lines.failed();
-    if (!batch.lines.empty()) queue.push(std::move(batch));
-  } catch (...) {
-    queue.close();
-    for (std::thread& worker : workers) worker.join();
-    throw;
-  }
-  queue.close();
-  for (std::thread& worker : workers) worker.join();
-  if (progress) progress(done.load());
-  if (read_failed)
-    throw Fault{"ballots line " + std::to_string(line_number + 1) + ": cannot be read"};
-
-  BallotSummary summary;
-  Curve curve;
-  const std::size_t pairs = 2 * texts.option_count;
-  std::vector<Point> sums(pairs, Point(curve));
-  std::vector<Fingerprint> prints;
-  std::size_t ballots_read = 0;
-  for (const WorkerResult& result : results) ballots_read += result.fingerprints.size();
-  prints.reserve(ballots_read);
-  for (WorkerResult& result : results) {
-    if (!result.error.empty()) throw LibraryError::out_of_space("verify");
-    summary.ballots += result.ballots;
-    summary.unreadable.merge(result.unreadable);
-    summary.failing.merge(result.failing);
-    prints.insert(prints.end(), result.fingerprints.begin(), result.fingerprints.end());
-    std::vector<Fingerprint>().swap(result.fingerprints);  // the peak holds one copy, not two
-    std::vector<Point> points;
-    for (std::size_t i = 0; i < pairs && i < result.sums.size(); ++i) {
-      if (result.sums[i] == " 0") continue;  // the point at infinity adds nothing
-      std::vector<Point> one;
-      if (!read_point_text(curve, result.sums[i], 1, false, one).empty())
-        throw LibraryError::internal("verify");
-      curve.add(sums[i], sums[i], one[0]);
-    }
-  }
-  summary.aggregate = pairs_text(curve, sums, false);
-
-  std::sort(prints.begin(), prints.end());
-  std::size_t first_repeat = kNoLine, repeated = 0;
-  for (std::size_t i = 1; i < prints.size(); ++i) {
-    if (prints[i].digest == prints[i - 1].digest && prints[i].line < first_repeat) {
-      first_repeat = prints[i].line;
-      repeated = prints[i - 1].line;
-    }
-  }
-  if (first_repeat != kNoLine) {
-    summary.duplicate = "ballots line " + std::to_string(first_repeat) +
-                        ": the same ballot as line " + std::to_string(repeated);
-  }
-  return summary;
-}
-
-// --- The checks. ---
-
+// What a trustee published, each file read once.
 struct Trustee {
-  std::string public_line;
-  std::string partial;
+  ArtifactText public_file;
+  std::vector<Point> line;  // A1 A2 A3, when the public line reads
+  std::string partial_problem;
+  std::vector<Point> partial;  // when the partial decryption reads
 };
 
 RecordCheck fails(const std::string& name, const std::string& detail) {
@@ -421,6 +112,39 @@ RecordCheck checked(const std::string& name, Body&& body) {
 
 std::string plural(std::size_t count, const char* one, const char* many) {
   return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+// Runs `check` on each trustee and sums up: the number failing and the first failure.
+template <class Check>
+void each_trustee(std::size_t count, Check&& check) {
+  std::optional<Fault> first;
+  std::size_t failing = 0;
+  for (std::size_t t = 0; t < count; ++t) {
+    try {
+      check(t);
+    } catch (const Fault& fault) {
+      ++failing;
+      if (!first) first = fault;
+    }
+  }
+  if (first) {
+    throw Fault{plural(failing, "trustee fails", "trustees fail") + " of " + std::to_string(count) +
+                "; first: " + first->message};
+  }
+}
+
+// The first pair of a public line: the trustee's A1.
+std::string_view a1_text(const std::string& line) {
+  const std::size_t space = line.find(' ');
+  return std::string_view(line).substr(0, line.find(' ', space + 1));
+}
+
+// The counts of the tally text when it is in the writer's form; none otherwise.
+std::optional<std::vector<std::string_view>> count_tokens(const std::string& text,
+                                                          std::size_t options) {
+  std::vector<std::string_view> tokens;
+  if (!split_tokens(text, false, tokens).empty() || tokens.size() != options) return std::nullopt;
+  return tokens;
 }
 
 }  // namespace
@@ -465,97 +189,119 @@ unsigned available_processors() {
   return count > 0 ? static_cast<unsigned>(count) : 1;
 }
 
-RecordReport verify_record(const std::string& folder, unsigned threads,
+RecordReport verify_record(const std::string& path, unsigned threads,
                            const BallotProgress& progress) {
   if (threads == 0) threads = available_processors();
   threads = std::min(threads, kMostThreads);
+  const RecordFolder folder(path);
   RecordReport report;
   ElectionTexts texts;
+  Curve curve;
+  Election election(curve);
 
   // The election itself: without it no other check can be made.
   RecordCheck election_check = checked("election", [&] {
-    texts.params = read_artifact(folder, "params");
-    const std::string count_text = read_artifact(folder, "option-count");
-    std::size_t options = 0;
-    for (char c : count_text) {
-      if (c < '0' || c > '9' || options > 100000)
-        throw Fault{"option-count line 1: not an option count from 1 to 100000"};
-      options = options * 10 + static_cast<std::size_t>(c - '0');
-    }
-    if (options < 1 || options > 100000)
-      throw Fault{"option-count line 1: not an option count from 1 to 100000"};
-    texts.option_count = options;
-    Curve curve;
-    election_in(curve, texts, false);
+    texts.params = line_of(folder.artifact("params", file_size(4)));
+    const std::size_t options = option_count_in(line_of(folder.artifact("option-count", 8)));
+    const auto g_h = points_in(curve, "params", texts.params, 2, false);
+    election.g = g_h[0];
+    election.h = g_h[1];
+    texts.option_count = election.option_count = options;
     return "params and " + plural(options, "option", "options");
   });
   report.checks.push_back(election_check);
   if (!election_check.holds) return report;
   const std::size_t options = texts.option_count;
 
-  Curve curve;
-  const Election election = election_in(curve, texts, false);
+  // Every file below is read once; each check works on what was read.
   std::vector<Trustee> trustees;
-  while (file_exists(folder + "/trustee-" + std::to_string(trustees.size() + 1) + ".public"))
-    trustees.emplace_back();
+  while (true) {
+    ArtifactText file = folder.artifact(trustee_file(trustees.size(), ".public"), file_size(6));
+    if (file.missing) break;
+    trustees.push_back({std::move(file), {}, {}, {}});
+  }
+  const std::string no_trustee = "trustee-1.public: cannot be read: No such file or directory";
+  // The first missing public line ends the list: a trustee's other files, or the next
+  // trustee's line, after it show that one went missing.
+  std::string gap;
+  for (const std::string& after :
+       {trustee_file(trustees.size(), ".key-proof"), trustee_file(trustees.size(), ".partial"),
+        trustee_file(trustees.size(), ".partial-proof"),
+        trustee_file(trustees.size() + 1, ".public")}) {
+    if (gap.empty() && folder.has(after)) {
+      gap = trustee_file(trustees.size(), ".public") +
+            ": cannot be read: No such file or directory, though " + after + " is there";
+    }
+  }
 
-  std::vector<Point> a1s;  // each trustee's A1, or the point at infinity when unreadable
   report.checks.push_back(checked("key proofs", [&] {
-    if (trustees.empty()) throw Fault{"trustee-1.public: cannot be read"};
-    std::optional<Fault> first;
-    std::size_t failing = 0;
-    for (std::size_t t = 0; t < trustees.size(); ++t) {
-      const std::string name = "trustee-" + std::to_string(t + 1);
-      a1s.emplace_back(curve);
-      try {
-        trustees[t].public_line = read_artifact(folder, name + ".public");
-        const auto line = points_in(curve, name + ".public", trustees[t].public_line, 3, false);
-        a1s.back() = line[0];
-        const auto proof = scalars_in(name + ".key-proof",
-                                      read_artifact(folder, name + ".key-proof"), kKeyProofScalars);
-        const std::string problem = verify_key_proof(curve, election, line, proof);
-        if (!problem.empty()) throw Fault{name + ".key-proof line 1: " + problem};
-      } catch (const Fault& fault) {
-        ++failing;
-        if (!first) first = fault;
-      }
+    if (trustees.empty()) throw Fault{gap.empty() ? no_trustee : gap};
+    std::map<std::string_view, std::size_t> by_a1;
+    try {
+      each_trustee(trustees.size(), [&](std::size_t t) {
+        Trustee& trustee = trustees[t];
+        const std::string name = trustee_file(t, ".public");
+        trustee.line = points_in(curve, name, line_of(trustee.public_file), 3, false);
+        const std::string proof_name = trustee_file(t, ".key-proof");
+        const auto proof = scalars_in(
+            proof_name, line_of(folder.artifact(proof_name, file_size(kKeyProofScalars))),
+            kKeyProofScalars);
+        const std::string problem = verify_key_proof(curve, election, trustee.line, proof);
+        if (!problem.empty()) throw Fault{proof_name + " line 1: " + problem};
+        // The proofs do not name the trustee: a copy of another trustee's key and proofs would
+        // hold, and that trustee alone would open every ballot.
+        const auto [at, first] = by_a1.emplace(a1_text(trustee.public_file.line), t);
+        if (!first) {
+          const Trustee& other = trustees[at->second];
+          throw Fault{name + " line 1: the same " +
+                      (other.public_file.line == trustee.public_file.line ? "public line" : "A1") +
+                      " as " + trustee_file(at->second, ".public") +
+                      ": a copy of that trustee's key"};
+        }
+      });
+    } catch (const Fault&) {
+      if (gap.empty()) throw;
     }
-    if (first) {
-      throw Fault{plural(failing, "trustee fails", "trustees fail") + " of " +
-                  std::to_string(trustees.size()) + "; first: " + first->message};
-    }
+    if (!gap.empty()) throw Fault{gap};
     return "the key share proofs of " + plural(trustees.size(), "trustee", "trustees") + " hold";
   }));
 
-  bool joint_key_readable = false;
+  const ArtifactText joint_file = folder.artifact("joint-key", file_size(6));
+  bool joint_known = false;  // Y, which the ballot and partial proofs name
   report.checks.push_back(checked("joint key", [&] {
-    texts.joint_key = read_artifact(folder, "joint-key");
-    points_in(curve, "joint-key", texts.joint_key, 3, false);
-    joint_key_readable = true;
+    texts.joint_key = line_of(joint_file);
+    election.joint = points_in(curve, "joint-key", texts.joint_key, 3, false)[0];
+    joint_known = true;
+    if (trustees.empty()) throw Fault{"not compared: " + no_trustee};
     std::vector<Point> sums(3, Point(curve));
     for (std::size_t t = 0; t < trustees.size(); ++t) {
-      const std::string name = "trustee-" + std::to_string(t + 1) + ".public";
-      const auto line = points_in(curve, name, read_artifact(folder, name), 3, false);
-      for (std::size_t i = 0; i < 3; ++i) curve.add(sums[i], sums[i], line[i]);
+      if (trustees[t].line.empty()) {
+        const ArtifactText& file = trustees[t].public_file;
+        throw Fault{"not compared: " + (file.readable()
+                                            ? trustee_file(t, ".public") + " cannot be read"
+                                            : file.problem)};
+      }
+      for (std::size_t i = 0; i < 3; ++i) curve.add(sums[i], sums[i], trustees[t].line[i]);
     }
     curve.add(sums[2], sums[2], election.g);
-    if (pairs_text(curve, sums, false) != texts.joint_key)
+    if (pairs_text(curve, sums) != texts.joint_key)
       throw Fault{"joint-key line 1: differs from combpk of the " +
                   plural(trustees.size(), "public line", "public lines")};
     return "equals combpk of the " + plural(trustees.size(), "public line", "public lines");
   }));
 
   std::optional<BallotSummary> ballots;
-  std::string ballots_fault;
-  if (joint_key_readable) {
-    try {
-      ballots = ballots_of(folder, texts, threads, progress);
-    } catch (const Fault& fault) {
-      ballots_fault = fault.message;
+  std::string ballots_problem = "joint-key failed";  // why there are no ballots to count
+  if (joint_known) {
+    FileHandle file = folder.open_regular("ballots", ballots_problem);
+    if (file.get() >= 0) ballots = verify_ballot_file(file.get(), texts, threads, progress);
+    if (ballots && !ballots->read_problem.empty()) {
+      ballots_problem = ballots->read_problem;
+      ballots.reset();
     }
-  } else {
-    ballots_fault = "not checked: the joint key, which names Y, cannot be read";
   }
+  const std::string ballots_fault =
+      joint_known ? ballots_problem : "not checked: " + ballots_problem;
   if (ballots) {
     const BallotSummary& b = *ballots;
     if (b.unreadable.count + b.failing.count == 0) {
@@ -579,74 +325,96 @@ RecordReport verify_record(const std::string& folder, unsigned threads,
     report.checks.push_back(fails("no ballot twice", ballots_fault));
   }
 
-  std::string aggregate_text;
   std::vector<Point> aggregate;
   report.checks.push_back(checked("aggregate", [&] {
-    aggregate_text = read_artifact(folder, "aggregate");
-    aggregate = points_in(curve, "aggregate", aggregate_text, 2 * options, false);
-    if (!ballots) throw Fault{"not compared: " + ballots_fault};
+    const std::string text = line_of(folder.artifact("aggregate", file_size(4 * options)));
+    aggregate = points_in(curve, "aggregate", text, 2 * options, false);
+    if (!ballots) throw Fault{"not compared: " + ballots_problem};
     if (ballots->unreadable.count > 0)
       throw Fault{"not compared: a ballot cannot be read (" + ballots->unreadable.message + ")"};
-    if (ballots->aggregate != aggregate_text)
+    if (ballots->aggregate != text)
       throw Fault{"aggregate line 1: differs from addec of the " +
                   plural(ballots->ballots, "ballot", "ballots")};
     return "equals addec of the " + plural(ballots->ballots, "ballot", "ballots");
   }));
 
-  std::vector<std::vector<Point>> partials(trustees.size());
-  bool partials_readable = true;
+  for (std::size_t t = 0; t < trustees.size(); ++t) {
+    const std::string name = trustee_file(t, ".partial");
+    try {
+      trustees[t].partial = points_in(
+          curve, name, line_of(folder.artifact(name, file_size(2 * options + 1))), options, true);
+    } catch (const Fault& fault) {
+      trustees[t].partial_problem = fault.message;
+    }
+  }
   report.checks.push_back(checked("partial proofs", [&] {
+    if (!joint_known) throw Fault{"not checked: joint-key failed"};
     if (aggregate.empty()) throw Fault{"not checked: the aggregate cannot be read"};
-    if (!joint_key_readable) throw Fault{"not checked: the joint key cannot be read"};
-    const Election counted = election_in(curve, texts, true);
-    std::optional<Fault> first;
-    std::size_t failing = 0;
-    for (std::size_t t = 0; t < trustees.size(); ++t) {
-      const std::string name = "trustee-" + std::to_string(t + 1);
-      try {
-        const std::string text = read_artifact(folder, name + ".partial");
-        partials[t] = points_in(curve, name + ".partial", text, options, true);
-        const auto proof =
-            scalars_in(name + ".partial-proof", read_artifact(folder, name + ".partial-proof"),
-                       partial_proof_scalars(options));
-        if (trustees[t].public_line.empty()) throw Fault{name + ".public: cannot be read"};
-        const std::string problem =
-            verify_partial_proof(curve, counted, a1s[t], aggregate, partials[t], proof);
-        if (!problem.empty()) throw Fault{name + ".partial-proof line 1: " + problem};
-      } catch (const Fault& fault) {
-        if (partials[t].empty()) partials_readable = false;
-        ++failing;
-        if (!first) first = fault;
+    if (trustees.empty()) throw Fault{"not checked: " + no_trustee};
+    each_trustee(trustees.size(), [&](std::size_t t) {
+      const Trustee& trustee = trustees[t];
+      if (trustee.partial.empty()) throw Fault{trustee.partial_problem};
+      const std::string name = trustee_file(t, ".partial-proof");
+      const std::size_t scalars = partial_proof_scalars(options);
+      const auto proof =
+          scalars_in(name, line_of(folder.artifact(name, file_size(scalars))), scalars);
+      if (trustee.line.empty()) {
+        throw Fault{"not checked: " + (trustee.public_file.readable()
+                                           ? trustee_file(t, ".public") + " cannot be read"
+                                           : trustee.public_file.problem)};
       }
-    }
-    if (first) {
-      throw Fault{plural(failing, "trustee fails", "trustees fail") + " of " +
-                  std::to_string(trustees.size()) + "; first: " + first->message};
-    }
+      const std::string problem =
+          verify_partial_proof(curve, election, trustee.line[0], aggregate, trustee.partial, proof);
+      if (!problem.empty()) throw Fault{name + " line 1: " + problem};
+    });
     return "the partial decryption proofs of " + plural(trustees.size(), "trustee", "trustees") +
            " hold, " + plural(options, "option", "options") + " each";
   }));
 
   report.checks.push_back(checked("tally", [&] {
-    const std::string tally_text = read_artifact(folder, "tally");
+    const std::string text = line_of(folder.artifact("tally", tally_file_size(options)));
     if (aggregate.empty()) throw Fault{"not compared: the aggregate cannot be read"};
-    if (!partials_readable) throw Fault{"not compared: a partial decryption cannot be read"};
+    if (trustees.empty()) throw Fault{"not compared: " + no_trustee};
+    for (const Trustee& trustee : trustees)
+      if (trustee.partial.empty()) throw Fault{"not compared: " + trustee.partial_problem};
+    // No count exceeds the number of ballots, so that bounds the search.
+    if (!ballots)
+      throw Fault{"not compared: the number of ballots is not known (" + ballots_fault + ")"};
+    const std::uint64_t bound =
+        std::min<std::uint64_t>(ballots->ballots, SmallLogSearch::kMaxBound - 1) + 1;
     std::vector<Point> sums;
     for (std::size_t i = 0; i < options; ++i) sums.push_back(aggregate[2 * i + 1]);
-    for (const auto& partial : partials)
-      for (std::size_t i = 0; i < options; ++i) curve.add(sums[i], sums[i], partial[i]);
+    for (const Trustee& trustee : trustees)
+      for (std::size_t i = 0; i < options; ++i) curve.add(sums[i], sums[i], trustee.partial[i]);
     curve.make_affine(sums);
-    const SmallLogSearch search(curve, election.g, kSearchBound);
-    std::string counts;
+    const SmallLogSearch search(curve, election.g, bound);
+    std::vector<std::string> counts;
+    std::string all;
     for (std::size_t i = 0; i < options; ++i) {
-      if (i > 0) counts += ' ';
-      counts += std::to_string(search.find(sums[i]));
+      const std::uint64_t count = search.find(sums[i]);
+      if (count == bound) {
+        throw Fault{"tally line 1: option " + std::to_string(i + 1) +
+                    ": the decrypted sum is no count from 0 to " + std::to_string(bound - 1) +
+                    ", the number of ballots"};
+      }
+      counts.push_back(std::to_string(count));
+      all += (i > 0 ? " " : "") + counts.back();
     }
-    if (counts != tally_text)
-      throw Fault{"tally line 1: \"" + tally_text.substr(0, 64) +
-                  "\" differs from tally of them, \"" + counts + "\""};
+    if (all != text) {
+      const auto given = count_tokens(text, options);
+      for (std::size_t i = 0; given && i < options; ++i) {
+        if ((*given)[i] != counts[i]) {
+          throw Fault{"tally line 1: option " + std::to_string(i + 1) + ": \"" +
+                      printable((*given)[i].substr(0, 24)) + "\" where tally of them gives " +
+                      counts[i]};
+        }
+      }
+      throw Fault{"tally line 1: \"" + printable(text.substr(0, 64)) +
+                  (text.size() > 64 ? "\"..." : "\"") + " differs from tally of them, \"" +
+                  all.substr(0, 64) + (all.size() > 64 ? "\"..." : "\"")};
+    }
     return "equals tally of the aggregate and the " +
-           plural(trustees.size(), "partial decryption", "partial decryptions") + ": " + counts;
+           plural(trustees.size(), "partial decryption", "partial decryptions") + ": " + all;
   }));
   return report;
 }

@@ -2,8 +2,9 @@
 // The verifier of a whole election record: a folder with one file per artifact (its layout is
 // in README.md). It checks every key proof, that the joint key is combpk of the public lines,
 // every ballot proof, that no ballot appears twice, that the aggregate is addec of the ballots,
-// every partial decryption proof, and that the tally is tally of them. Ballots are streamed
-// from their file and verified on several threads.
+// every partial decryption proof, and that the tally is tally of them. Each file is read once
+// and every check works on that reading; ballots are streamed from their file and verified on
+// several threads.
 
 #include <cstddef>
 #include <functional>
@@ -36,7 +37,9 @@ struct RecordReport {
 using BallotProgress = std::function<void(std::size_t)>;
 
 // Verifies the record in `folder` with `threads` ballot threads (0: one per processor this
-// thread may run on; at most 256).
+// thread may run on; at most 256; fewer when the system refuses more). Throws FolderError
+// (proof/record_files.h) when the folder cannot be opened, and a library error when memory
+// runs out: neither is a verdict about the record.
 RecordReport verify_record(const std::string& folder, unsigned threads,
                            const BallotProgress& progress);
 

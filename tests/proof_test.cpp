@@ -74,6 +74,25 @@ TEST(Proofs, TheCheckedJointKeyIsCombpksAndRefusesALineWhoseProofFails) {
                "discrete log of A1 fails");
 }
 
+TEST(Proofs, TheCheckedJointKeyRefusesATrusteesKeyGivenAgain) {
+  // Every copy's proof holds, and the copy's owner alone would hold the joint key's secret.
+  const ProvedElection election(2);
+  const auto& shares = election.shares();
+  const std::string lines = shares[0].public_line + "\n" + shares[1].public_line + "\n" +
+                            shares[0].public_line + "\n" + shares[0].public_line + "\n";
+  const std::string proofs = shares[0].key_proof + "\n" + shares[1].key_proof + "\n" +
+                             shares[0].key_proof + "\n" + shares[0].key_proof + "\n";
+  char* joint = nullptr;
+  ectally_error error{};
+  EXPECT_EQ(ectally_combpk_checked(election.params().c_str(), lines.c_str(), proofs.c_str(), &joint,
+                                   &error),
+            ECTALLY_E_PROOF);
+  EXPECT_EQ(joint, nullptr);
+  EXPECT_STREQ(error.message,
+               "public line 3: the same public line as public line 1: a copy of that trustee's "
+               "key");
+}
+
 TEST(Proofs, ARogueKeyWithoutItsDiscreteLogIsRefused) {
   const ProvedElection election(3);
   const std::string rogue = rogue_public_line(election);

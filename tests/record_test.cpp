@@ -3,13 +3,17 @@
 #include "proof/record.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <set>
 #include <sstream>
+#include <thread>
 
 #include "ectally_proof.h"
 #include "tests/proof_election.h"
@@ -155,6 +159,18 @@ void flip_token(const std::string& path, std::size_t line, std::size_t index) {
   write_file(path, text);
 }
 
+// Puts a FIFO where the file `path` was: a reader that opens it waits for a writer.
+void make_fifo(const std::string& path) {
+  std::filesystem::remove(path);
+  ASSERT_EQ(mkfifo(path.c_str(), 0644), 0);
+}
+
+// Puts a symbolic link to `target` where the file `path` was.
+void link_in_place(const std::string& path, const std::string& target) {
+  std::filesystem::remove(path);
+  std::filesystem::create_symlink(target, path);
+}
+
 // The ballot with options 1 and 2 swapped, their proofs with them.
 ProvedBallot options_swapped(const ProvedBallot& b) {
   const auto tokens = split_on_space(b.ballot);
@@ -191,7 +207,7 @@ TEST(Record, AnHonestRecordVerifiesOnOneThreadAndOnMany) {
 
 TEST(Record, EachTamperedRecordFailsTheChecksItsFaultTouches) {
   const ProvedElection other(2);
-  const std::vector<TamperCase> cases = {
+  std::vector<TamperCase> cases = {
       {"a ballot encrypting 2",
        nullptr,
        [](RecordParts& p) {
@@ -206,7 +222,7 @@ TEST(Record, EachTamperedRecordFailsTheChecksItsFaultTouches) {
          p.listed[0] = p.counted[0] = forged_ballot(election(), {-1, 0, 0}, {0, 0, 0});
        },
        nullptr,
-       {"ballot proofs"},
+       {"ballot proofs", "tally"},
        "ballots line 1: option 1: the proof that it encrypts 0 or 1 fails"},
       {"a ballot with 1 in two options",
        nullptr,
@@ -232,7 +248,7 @@ TEST(Record, EachTamperedRecordFailsTheChecksItsFaultTouches) {
        nullptr,
        [&](RecordParts& p) { p.listed[4] = p.counted[4] = other.ballot(1, kOptions); },
        nullptr,
-       {"ballot proofs"},
+       {"ballot proofs", "tally"},
        "ballots line 5: option 1: the proof that it encrypts 0 or 1 fails"},
       {"a token flipped in a ballot",
        nullptr,
@@ -285,14 +301,14 @@ TEST(Record, EachTamperedRecordFailsTheChecksItsFaultTouches) {
        [](RecordParts& p) { p.public_lines[2] = rogue_public_line(election()); },
        nullptr,
        nullptr,
-       {"key proofs", "partial proofs"},
+       {"key proofs", "partial proofs", "tally"},
        "1 trustee fails of 3; first: trustee-3.key-proof line 1: the proof of knowledge of the "
        "discrete log of A1 fails"},
       {"a partial decryption made with another secret",
        [](RecordParts& p) { p.secrets[1] = p.secrets[0]; },
        nullptr,
        nullptr,
-       {"partial proofs"},
+       {"partial proofs", "tally"},
        "trustee-2.partial-proof line 1: option 1: the proof that the entry uses the secret of A1 "
        "fails"},
       {"a tally off by one",
@@ -312,14 +328,149 @@ TEST(Record, EachTamperedRecordFailsTheChecksItsFaultTouches) {
          std::ofstream(f + "/ballots", std::ios::app) << std::string(1 << 20, 'A') << "\n";
        },
        {"ballot proofs", "aggregate"},
-       "ballots line 7: longer than any ballot with its proof"},
+       "ballots line 7: longer than any ballot of 3 options with its proof"},
       {"a missing trustee file",
        nullptr,
        nullptr,
        [](const std::string& f) { std::filesystem::remove(f + "/trustee-2.key-proof"); },
        {"key proofs"},
-       "trustee-2.key-proof: cannot be read"},
+       "trustee-2.key-proof: cannot be read: No such file or directory"},
+      {"a public line missing amid the trustees",
+       nullptr,
+       nullptr,
+       [](const std::string& f) { std::filesystem::remove(f + "/trustee-2.public"); },
+       {"key proofs", "joint key", "tally"},
+       "trustee-2.public: cannot be read: No such file or directory, though trustee-2.key-proof "
+       "is there"},
+      {"trustees 2 and 3 copies of trustee 1",
+       [](RecordParts& p) {
+         for (const std::size_t t : {std::size_t{1}, std::size_t{2}}) {
+           p.public_lines[t] = p.public_lines[0];
+           p.key_proofs[t] = p.key_proofs[0];
+           p.secrets[t] = p.secrets[0];
+         }
+       },
+       nullptr,
+       nullptr,
+       {"key proofs"},
+       "2 trustees fail of 3; first: trustee-2.public line 1: the same public line as "
+       "trustee-1.public: a copy of that trustee's key"},
+      {"a FIFO in place of a public line",
+       nullptr,
+       nullptr,
+       [](const std::string& f) { make_fifo(f + "/trustee-1.public"); },
+       {"key proofs", "joint key", "partial proofs"},
+       "1 trustee fails of 3; first: trustee-1.public: not a regular file but a FIFO"},
+      {"a FIFO as a fourth trustee's public line",
+       nullptr,
+       nullptr,
+       [](const std::string& f) { make_fifo(f + "/trustee-4.public"); },
+       {"key proofs", "joint key", "partial proofs", "tally"},
+       "1 trustee fails of 4; first: trustee-4.public: not a regular file but a FIFO"},
+      {"a FIFO in place of params",
+       nullptr,
+       nullptr,
+       [](const std::string& f) { make_fifo(f + "/params"); },
+       {"election"},
+       "params: not a regular file but a FIFO"},
+      {"a FIFO in place of the ballots",
+       nullptr,
+       nullptr,
+       [](const std::string& f) { make_fifo(f + "/ballots"); },
+       {"ballot proofs", "no ballot twice", "aggregate", "tally"},
+       "ballots: not a regular file but a FIFO"},
+      {"the ballots a link to /dev/zero",
+       nullptr,
+       nullptr,
+       [](const std::string& f) { link_in_place(f + "/ballots", "/dev/zero"); },
+       {"ballot proofs", "no ballot twice", "aggregate", "tally"},
+       "ballots: not a regular file but a character device"},
+      {"the ballots a link to /dev/urandom",
+       nullptr,
+       nullptr,
+       [](const std::string& f) { link_in_place(f + "/ballots", "/dev/urandom"); },
+       {"ballot proofs", "no ballot twice", "aggregate", "tally"},
+       "ballots: not a regular file but a character device"},
+      {"the aggregate a link to /dev/zero",
+       nullptr,
+       nullptr,
+       [](const std::string& f) { link_in_place(f + "/aggregate", "/dev/zero"); },
+       {"aggregate", "partial proofs", "tally"},
+       "aggregate: not a regular file but a character device"},
+      {"an aggregate file of a gigabyte",
+       nullptr,
+       nullptr,
+       [](const std::string& f) { std::filesystem::resize_file(f + "/aggregate", 1u << 30); },
+       {"aggregate", "partial proofs", "tally"},
+       "aggregate: larger than its artifact can be"},
+      {"a ballots line ending in CR",
+       nullptr,
+       nullptr,
+       [](const std::string& f) {
+         std::string text = read_file(f + "/ballots");
+         text.insert(text.find('\n'), "\r");
+         write_file(f + "/ballots", text);
+       },
+       {"ballot proofs", "aggregate"},
+       "ballots line 1: ends with CR, a Windows line ending"},
+      {"a tally ending in CR LF",
+       nullptr,
+       nullptr,
+       [](const std::string& f) { write_file(f + "/tally", "1 3 1\r\n"); },
+       {"tally"},
+       "tally line 1: ends with CR, a Windows line ending"},
+      {"a tally with a byte outside ASCII",
+       nullptr,
+       nullptr,
+       [](const std::string& f) { write_file(f + "/tally", "1 3\xff 1\n"); },
+       {"tally"},
+       "tally line 1: option 2: \"3\\xff\" where tally of them gives 3"},
+      {"a tally of two lines",
+       nullptr,
+       nullptr,
+       [](const std::string& f) { write_file(f + "/tally", "1 3 1\n\n"); },
+       {"tally"},
+       "tally line 2: a second line"},
+      {"an option count with a leading zero",
+       nullptr,
+       nullptr,
+       [](const std::string& f) { write_file(f + "/option-count", "03\n"); },
+       {"election"},
+       "option-count line 1: \"03\" is not an option count from 1 to 100000"},
+      {"an option count of 0003",
+       nullptr,
+       nullptr,
+       [](const std::string& f) { write_file(f + "/option-count", "0003\n"); },
+       {"election"},
+       "option-count line 1: \"0003\" is not an option count"},
   };
+  // Every way the joint key can be broken: the checks that need Y are not made, the others
+  // still are, and none of them reads what was not read.
+  const std::vector<std::pair<const char*, std::function<void(const std::string&)>>> joint_keys = {
+      {"joint-key: cannot be read: No such file or directory",
+       [](const std::string& f) { std::filesystem::remove(f); }},
+      {"joint-key: an empty file", [](const std::string& f) { write_file(f, ""); }},
+      {"joint-key: not a regular file but a directory",
+       [](const std::string& f) {
+         std::filesystem::remove(f);
+         std::filesystem::create_directory(f);
+       }},
+      {"joint-key line 1: token 1 (\"ga*e\"): a character outside",
+       [](const std::string& f) { write_file(f, "ga*e 0 ga*e 0 ga*e 0\n"); }},
+      {"joint-key: cannot be read: Too many levels of symbolic links",
+       [](const std::string& f) { link_in_place(f, f); }},
+      {"joint-key: not a regular file but a FIFO", [](const std::string& f) { make_fifo(f); }},
+  };
+  for (const auto& [message, breaks] : joint_keys) {
+    TamperCase c{
+        message,
+        nullptr,
+        nullptr,
+        [&](const std::string& f) { breaks(f + "/joint-key"); },
+        {"joint key", "ballot proofs", "no ballot twice", "aggregate", "partial proofs", "tally"},
+        message};
+    cases.push_back(c);
+  }
   for (const TamperCase& c : cases) {
     SCOPED_TRACE(c.name);
     TempFolder folder;
@@ -353,10 +504,179 @@ TEST(Record, TheCommandLineAndTheSafeCallGiveTheSameReport) {
       std::string(error.message).rfind("verify_record: ballot proofs: 1 of 6 ballots fail", 0), 0u)
       << error.message;
 
-  const auto missing = run_cli({"verify", folder.path() + "/nothing"});
-  EXPECT_EQ(missing.status, 4);
-  EXPECT_NE(missing.out.find("FAIL  election: params: cannot be read\n"), std::string::npos)
-      << missing.out;
+  // No folder, no record to judge: a file that cannot be read, not a failing record.
+  for (const auto& [path, reason] :
+       {std::pair{folder.path() + "/nothing", "No such file or directory"},
+        std::pair{folder.path() + "/tally", "Not a directory"}}) {
+    const auto missing = run_cli({"verify", path});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.out, "");
+    EXPECT_EQ(missing.err, "ectally: cannot read '" + path + "': " + reason + "\n");
+    EXPECT_EQ(ectally_verify_record(path.c_str(), 1, &report, &error), ECTALLY_E_READ);
+    EXPECT_EQ(report, nullptr);
+    EXPECT_EQ(std::string(error.message), "verify_record: cannot read '" + path + "': " + reason);
+  }
+}
+
+#if defined(ECTALLY_FAIL_THREAD)
+TEST(Record, WhenTheSystemRefusesThreadsTheStartedOnesVerifyDownToTheCallingThread) {
+  TempFolder folder;
+  write_record(folder.path(), nullptr);
+  const auto all = run_cli({"verify", folder.path()});
+  ASSERT_EQ(all.status, 0) << all.out;
+  for (const char* started : {"0", "1", "3"}) {
+    SCOPED_TRACE(started);
+    RunOptions options;
+    options.environment = {std::string("LD_PRELOAD=") + ECTALLY_FAIL_THREAD,
+                           std::string("ECTALLY_THREADS_ALLOWED=") + started};
+    const auto few = run_cli({"verify", folder.path()}, options);
+    EXPECT_EQ(few.status, 0) << few.err;
+    EXPECT_EQ(few.out, all.out);
+  }
+}
+#endif
+
+TEST(Record, AFolderThatChangesWhileItIsReadNeverVerifies) {
+  // The joint key and the ballots use a rogue third key, whose line swaps again and again with
+  // the honest one that its key proof was made for. Read once, the line fails one check or the
+  // other; read twice, it could pass both.
+  TempFolder folder, side;
+  TamperCase rogue{"",
+                   [&](RecordParts& p) {
+                     write_file(side.path() + "/honest", p.public_lines[2] + "\n");
+                     p.public_lines[2] = rogue_public_line(election());
+                     write_file(side.path() + "/rogue", p.public_lines[2] + "\n");
+                   },
+                   nullptr,
+                   nullptr,
+                   {},
+                   ""};
+  write_record(folder.path(), &rogue);
+  std::atomic<bool> stop{false};
+  std::thread swapper([&] {
+    const std::string target = folder.path() + "/trustee-3.public";
+    const std::string spare = folder.path() + "/spare";
+    for (std::size_t i = 0; !stop; ++i) {
+      std::filesystem::remove(spare);
+      std::filesystem::create_hard_link(side.path() + (i % 2 ? "/rogue" : "/honest"), spare);
+      std::filesystem::rename(spare, target);
+    }
+  });
+  for (int run = 0; run < 60; ++run) {
+    const proof::RecordReport report = proof::verify_record(folder.path(), 2, nullptr);
+    EXPECT_FALSE(report.holds()) << "run " << run << "\n" << report.text();
+  }
+  stop = true;
+  swapper.join();
+}
+
+TEST(Record, LongBallotLinesKeepTheMemoryBounded) {
+  // 100000 options allow ballot lines of 36 MB: half a gigabyte of 30 MB lines (a sparse file, all
+  // NUL bytes) on two threads is held a few lines at a time, not as a whole.
+  TempFolder folder;
+  write_record(folder.path(), nullptr);
+  write_file(folder.path() + "/option-count", "100000\n");
+  {
+    std::ofstream ballots(folder.path() + "/ballots", std::ios::binary | std::ios::trunc);
+    for (std::streamoff line = 1; line <= 16; ++line) {
+      ballots.seekp(line * 30 * 1024 * 1024);
+      ballots << '\n';
+    }
+  }
+  cpu_set_t all, two;
+  ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+  CPU_ZERO(&two);
+  for (std::size_t cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < 2; ++cpu) {
+    if (CPU_ISSET(cpu, &all)) {
+      CPU_SET(cpu, &two);
+      ++taken;
+    }
+  }
+  ASSERT_EQ(sched_setaffinity(0, sizeof two, &two), 0);  // the child inherits it
+  const auto run = run_cli({"verify", folder.path()});
+  ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
+  EXPECT_EQ(run.status, 4);
+  EXPECT_NE(run.out.find("FAIL  ballot proofs: 16 of 16 ballots fail; first: ballots line 1: "),
+            std::string::npos)
+      << run.out;
+#if !defined(ECTALLY_SANITIZED)
+  EXPECT_LT(run.peak_kib, 300 * 1024);
+#endif
+}
+
+// A record whose one option got 100001 votes, past the plain tally's search bound: 100001
+// ballots, each proved (made once per run, on every processor).
+class LargeRecord : public ::testing::Test {
+ protected:
+  static constexpr int kVotes = 100001;
+
+  static void SetUpTestSuite() {
+    folder_ = new TempFolder;
+    const ProvedElection election(1);
+    const unsigned threads = std::max(1u, std::thread::hardware_concurrency());
+    std::vector<std::string> parts(threads);
+    std::vector<std::thread> makers;
+    for (unsigned t = 0; t < threads; ++t) {
+      makers.emplace_back([&, t] {
+        for (int i = static_cast<int>(t); i < kVotes; i += static_cast<int>(threads)) {
+          const ProvedBallot b = election.ballot(1, 1);
+          parts[t] += b.ballot + " " + b.proof + "\n";
+        }
+      });
+    }
+    for (std::thread& maker : makers) maker.join();
+    std::string ballots, lines;
+    for (const std::string& part : parts) ballots += part;
+    std::istringstream in(ballots);
+    for (std::string line; std::getline(in, line);) lines += line.substr(0, pair_end(line)) + "\n";
+    const std::string aggregate = take(::addec(lines.c_str(), 1));
+    const ProvedPartial partial = election.partial(0, aggregate, 1);
+    const std::string& f = folder_->path();
+    write_file(f + "/params", election.params() + "\n");
+    write_file(f + "/option-count", "1\n");
+    write_file(f + "/joint-key", election.joint_key() + "\n");
+    write_file(f + "/trustee-1.public", election.shares()[0].public_line + "\n");
+    write_file(f + "/trustee-1.key-proof", election.shares()[0].key_proof + "\n");
+    write_file(f + "/ballots", ballots);
+    write_file(f + "/aggregate", aggregate + "\n");
+    write_file(f + "/trustee-1.partial", partial.partial + "\n");
+    write_file(f + "/trustee-1.partial-proof", partial.proof + "\n");
+  }
+  static void TearDownTestSuite() {
+    delete folder_;
+    folder_ = nullptr;
+  }
+  // Where the ballot's two point token pairs end in its line.
+  static std::size_t pair_end(const std::string& line) {
+    std::size_t at = 0;
+    for (int spaces = 0; spaces < 4; ++spaces) at = line.find(' ', at) + 1;
+    return at - 1;
+  }
+  static TempFolder* folder_;
+};
+
+TempFolder* LargeRecord::folder_ = nullptr;
+
+TEST_F(LargeRecord, TheTrueCountPastTheTallyBoundVerifiesAndTheBoundDoesNot) {
+  const std::string& f = folder_->path();
+  write_file(f + "/tally", "100001\n");
+  const proof::RecordReport report = proof::verify_record(f, 0, nullptr);
+  EXPECT_TRUE(report.holds()) << report.text();
+  EXPECT_NE(report.text().find("ok    tally: equals tally of the aggregate and the 1 partial "
+                               "decryption: 100001\n"),
+            std::string::npos)
+      << report.text();
+
+  write_file(f + "/tally", "100000\n");
+  char* text = nullptr;
+  ectally_error error{};
+  EXPECT_EQ(ectally_verify_record(f.c_str(), 0, &text, &error), ECTALLY_E_PROOF);
+  const std::string refused = take(text);
+  EXPECT_NE(refused.find("FAIL  tally: tally line 1: option 1: \"100000\" where tally of them "
+                         "gives 100001\n"),
+            std::string::npos)
+      << refused;
+  EXPECT_EQ(std::string(error.message).rfind("verify_record: tally: ", 0), 0u) << error.message;
 }
 
 #if defined(ECTALLY_DEMO_PROGRAM)

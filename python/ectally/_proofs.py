@@ -8,6 +8,7 @@ when it does not.
 from __future__ import annotations
 
 import ctypes
+import errno
 import os
 from typing import Any, Callable, Iterable, Optional, Tuple, Union
 
@@ -146,10 +147,20 @@ def ballot_code(ballot: Text, proof: Text) -> str:
     return text.decode("ascii")
 
 
+def _folder_error(folder: Union[str, os.PathLike], message: str) -> OSError:
+    """The OSError (FileNotFoundError, PermissionError, ...) of a record folder that cannot be
+    opened, from the library's "cannot read 'FOLDER': REASON"."""
+    reason = message.rsplit("': ", 1)[-1]
+    code = next((number for number in errno.errorcode if os.strerror(number) == reason), 0)
+    return OSError(code, reason, os.fspath(folder)) if code else OSError(message)
+
+
 def verify(folder: Union[str, os.PathLike], threads: int = 0) -> str:
     """Checks a whole election record (its layout is in the README) on `threads` threads (0:
     one per processor) and returns the verifier's report, one line per check. Raises
-    ProofError, carrying the report, when any check fails."""
+    ProofError, carrying the report, when any check fails; an OSError such as
+    FileNotFoundError or PermissionError when the folder cannot be opened; OutOfMemoryError
+    when memory runs out, which says nothing about the record."""
     result = ctypes.c_void_p()
     report = _library.ErrorReport()
     status = _lib.ectally_verify_record(os.fsencode(folder), _int32(threads, "threads"),
@@ -159,6 +170,8 @@ def verify(folder: Union[str, os.PathLike], threads: int = 0) -> str:
     if status == Status.PROOF:
         raise ProofError(report.message.decode("utf-8", "backslashreplace") or lines,
                          Status.PROOF, report=lines)
+    if status == Status.READ:
+        raise _folder_error(folder, report.message.decode("utf-8", "backslashreplace"))
     if status != Status.OK:
         raise _failure(status, report.message.decode("utf-8", "backslashreplace"))
     return lines

@@ -1,6 +1,7 @@
 """A verifiable election from Python: the proving calls, their verifiers, the ballot code, a
 larger search bound, and the verifier of a whole record written to a folder."""
 
+import os
 import re
 
 import pytest
@@ -103,6 +104,37 @@ def test_an_honest_record_verifies_and_a_repeated_ballot_does_not(proved, tmp_pa
         ectally.verify(repeated)
     assert "no ballot twice" in caught.value.report
     assert "ballots" in str(caught.value)
+
+
+def test_a_folder_that_cannot_be_opened_is_an_os_error_not_a_verdict(proved, tmp_path):
+    with pytest.raises(FileNotFoundError) as caught:
+        ectally.verify(tmp_path / "nothing")
+    assert caught.value.filename == str(tmp_path / "nothing")
+    (tmp_path / "file").write_text("")
+    with pytest.raises(NotADirectoryError):
+        ectally.verify(tmp_path / "file")
+
+
+def test_cloned_trustees_and_special_files_do_not_verify(proved, tmp_path):
+    cloned = dict(proved, trustees=[proved["trustees"][0]] * 2,
+                  partials=[proved["partials"][0]] * 2)
+    write_record(tmp_path, cloned)
+    with pytest.raises(ectally.ProofError) as caught:
+        ectally.verify(tmp_path)
+    assert ("trustee-2.public line 1: the same public line as trustee-1.public"
+            in caught.value.report)
+    (tmp_path / "joint-key").unlink()
+    with pytest.raises(ectally.ProofError) as caught:
+        ectally.verify(tmp_path)
+    assert "FAIL  joint key: joint-key: cannot be read: No such file or directory" in (
+        caught.value.report)
+    assert "FAIL  partial proofs: not checked: joint-key failed" in caught.value.report
+    (tmp_path / "ballots").unlink()
+    os.mkfifo(tmp_path / "ballots")
+    (tmp_path / "joint-key").write_text(proved["joint_key"] + "\n")
+    with pytest.raises(ectally.ProofError) as caught:
+        ectally.verify(tmp_path)
+    assert "FAIL  ballot proofs: ballots: not a regular file but a FIFO" in caught.value.report
 
 
 def test_counts_past_100000_are_found_with_a_larger_bound(proved):

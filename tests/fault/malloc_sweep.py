@@ -56,6 +56,13 @@ def cases(exe, host, proved):
         yield ("proved election through Python",
                [PYTHON, os.path.join(HERE, "python_calls.py"),
                 os.path.join(os.path.dirname(os.path.dirname(HERE)), "python")], "", "1 2\n")
+    yield from verify_cases(exe)
+
+
+def verify_cases(exe):
+    """ectally verify of a small record: one option, two trustees, three ballots."""
+    record = os.path.join(os.path.dirname(os.path.abspath(__file__)), "record")
+    yield "verify", [exe, "verify", record], "", None
 
 
 def run(argv, stdin, env):

@@ -1,0 +1,53 @@
+#pragma once
+// The ballots of an election record: streamed from their file on the calling thread and
+// verified on worker threads, each with its own curve context. Memory is bounded by the option
+// count and the thread count, not by the file: a line is cut at the longest that a ballot with
+// its proof can be, and the queue between the reader and the workers holds a bounded number of
+// bytes. What grows with the number of ballots is one fingerprint per ballot.
+
+#include <cstddef>
+#include <functional>
+#include <limits>
+#include <string>
+
+namespace ectally::proof {
+
+constexpr std::size_t kNoLine = std::numeric_limits<std::size_t>::max();
+
+// The election as read from the record: points belong to one curve context, so every thread
+// reads them from these texts for itself.
+struct ElectionTexts {
+  std::string params;
+  std::string joint_key;
+  std::size_t option_count = 0;
+};
+
+// The first of the faults of one kind, by line, and how many there are.
+struct FirstFault {
+  std::size_t line = kNoLine;
+  std::string message;
+  std::size_t count = 0;
+  void note(std::size_t at, const std::string& what);
+  void merge(const FirstFault& other);
+};
+
+struct BallotSummary {
+  std::size_t ballots = 0;  // the lines of the file
+  FirstFault unreadable;
+  FirstFault failing;
+  std::string duplicate;     // "" or the first repeated ballot
+  std::string aggregate;     // addec of the readable ballots
+  std::string read_problem;  // "" or where the file stopped being readable
+};
+
+// The longest line a ballot of `options` options with its proof can be: every token is at
+// most 44 characters and a space.
+std::size_t longest_ballot_line(std::size_t options);
+
+// Verifies every ballot of the open file `fd` on up to `threads` threads (fewer when the
+// system refuses more, down to the calling thread alone). `progress`, when set, is called
+// from the calling thread now and then with the number of ballots verified so far.
+BallotSummary verify_ballot_file(int fd, const ElectionTexts& texts, unsigned threads,
+                                 const std::function<void(std::size_t)>& progress);
+
+}  // namespace ectally::proof

@@ -1,0 +1,73 @@
+#pragma once
+// The files of an election record, read from one open folder: each artifact file is read once,
+// whole, up to the largest size its artifact can have, and only when it is a regular file (a
+// symbolic link to one is fine), so that a FIFO, a device or an endless file is refused by
+// name before anything is read from it.
+
+#include <cstddef>
+#include <stdexcept>
+#include <string>
+
+namespace ectally::proof {
+
+// The record's folder itself cannot be opened: there is no record to judge.
+class FolderError : public std::runtime_error {
+ public:
+  FolderError(const std::string& folder, int error);
+  int error() const { return error_; }                   // the errno value
+  const std::string& reason() const { return reason_; }  // strerror of it
+
+ private:
+  int error_;
+  std::string reason_;
+};
+
+// An open file descriptor, closed when it goes.
+class FileHandle {
+ public:
+  explicit FileHandle(int fd = -1) : fd_(fd) {}
+  FileHandle(FileHandle&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+  FileHandle& operator=(FileHandle&& other) noexcept;
+  FileHandle(const FileHandle&) = delete;
+  FileHandle& operator=(const FileHandle&) = delete;
+  ~FileHandle();
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+// The one line of an artifact file, or what keeps it from being read.
+struct ArtifactText {
+  bool missing = false;  // there is no such file
+  std::string line;      // without its line feed
+  std::string problem;   // "" or "NAME: ..." / "NAME line N: ..."
+  bool readable() const { return problem.empty(); }
+};
+
+class RecordFolder {
+ public:
+  explicit RecordFolder(const std::string& path);  // throws FolderError
+
+  // The file `name` as one line: its text, then one line feed (which may be missing). Larger
+  // than `largest` bytes, a second line, a CR before the line feed or an empty file is a
+  // problem, and so is a file that cannot be opened or read, named with the system's reason.
+  ArtifactText artifact(const std::string& name, std::size_t largest) const;
+
+  // Whether there is anything named `name` in the folder (a broken symbolic link too).
+  bool has(const std::string& name) const;
+
+  // The file `name` opened for streaming, once it is known to be a regular file; otherwise
+  // no handle and `problem` says why (and `missing` whether there is no such file).
+  FileHandle open_regular(const std::string& name, std::string& problem,
+                          bool* missing = nullptr) const;
+
+ private:
+  FileHandle folder_;
+};
+
+// Reads up to `size` bytes into `buffer`, retrying when interrupted: the count read, 0 at the
+// end, -1 with errno set on an error.
+long read_some(int fd, char* buffer, std::size_t size);
+
+}  // namespace ectally::proof
