@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <optional>
 #include <string>
 
@@ -44,7 +45,11 @@ bool is_help_word(const char* word) {
 }
 
 std::nullopt_t wrong_command_line(int argc, char** argv) {
-  std::fprintf(stderr, "ectally: %s\n", ectally::wrong_command_line_problem(argc, argv).c_str());
+  // The explanation is a courtesy: without memory for it, the hint and the status still say it.
+  try {
+    std::fprintf(stderr, "ectally: %s\n", ectally::wrong_command_line_problem(argc, argv).c_str());
+  } catch (const std::bad_alloc&) {
+  }
   ectally::print_hint();
   return std::nullopt;
 }
@@ -73,7 +78,9 @@ std::string of_options(std::int32_t options, const char* what) {
   return std::to_string(options) + "-option " + what;
 }
 
-const ectally::TextShape kParams{"params", "a parameter string", 4, false};
+// Built where it is used, inside the boundary: a text made before main could not report that
+// memory ran out.
+ectally::TextShape params_shape() { return {"params", "a parameter string", 4, false}; }
 
 // A search bound given on the command line: decimal digits only, from 1 to the largest bound.
 std::optional<std::uint64_t> to_search_bound(const char* text) {
@@ -108,9 +115,9 @@ std::optional<ectally::Text> addec(ectally::TextArguments& texts, char** argumen
                                    unsigned threads) {
   static const char* const kNames[] = {"ballots"};
   if (!texts.open(arguments, 1)) return std::nullopt;
-  const std::int32_t options = option_count(arguments[1]);
-  warn_of_file_names(arguments, kNames, 1);
   return ectally::at_boundary("addec", [&] {
+    const std::int32_t options = option_count(arguments[1]);
+    warn_of_file_names(arguments, kNames, 1);
     texts.start_reading(kNames);
     ectally::Text sums = ectally::addec(texts.source(0), options, threads);
     texts.finish_reading();
@@ -126,13 +133,13 @@ std::optional<ectally::Text> tally(ectally::TextArguments& texts, char** argumen
                                    std::uint64_t search_bound) {
   static const char* const kNames[] = {"params", "aggregate", "partials"};
   if (!texts.open(arguments, 3)) return std::nullopt;
-  const std::int32_t options = option_count(arguments[3]);
-  warn_of_file_names(arguments, kNames, 3);
   return ectally::at_boundary("tally", [&] {
+    const std::int32_t options = option_count(arguments[3]);
+    warn_of_file_names(arguments, kNames, 3);
     texts.start_reading(kNames);
     ectally::Text counts = ectally::tally(texts[0], texts[1], texts[2], options, search_bound);
     texts.finish_reading();
-    ectally::warn_of_shape(kParams, texts.census(0));
+    ectally::warn_of_shape(params_shape(), texts.census(0));
     ectally::warn_of_shape({"aggregate", "one " + of_options(options, "aggregate"),
                             tokens_per_option(options, 4), false},
                            texts.census(1));
@@ -156,21 +163,23 @@ std::optional<ectally::Text> dispatch(int argc, char** argv) {
   ectally::TextArguments texts;
   if (argc == 3 && std::strcmp(word, "param") == 0) {
     const std::int32_t seed_input = to_number(argv[2]);
-    ectally::warn_of_number("number", argv[2], INT32_MIN, INT32_MAX, seed_input);
-    return ectally::at_boundary("param", [&] { return ectally::param(seed_input); });
+    return ectally::at_boundary("param", [&] {
+      ectally::warn_of_number("number", argv[2], INT32_MIN, INT32_MAX, seed_input);
+      return ectally::param(seed_input);
+    });
   }
   if (argc == 4 && std::strcmp(word, "combpk") == 0) {
     static const char* const kNames[] = {"params", "public_lines"};
     if (!texts.open(argv + 2, 2)) return std::nullopt;
-    warn_of_file_names(argv + 2, kNames, 2);
     // A malformed token is named after the report, as the safe calls name it.
     return ectally::at_boundary(
         "combpk",
         [&] {
+          warn_of_file_names(argv + 2, kNames, 2);
           texts.start_reading(kNames);
           ectally::Text joint_key = ectally::combpk(texts[0], texts[1]);
           texts.finish_reading();
-          ectally::warn_of_shape(kParams, texts.census(0));
+          ectally::warn_of_shape(params_shape(), texts.census(0));
           ectally::warn_of_shape({"public_lines", "public lines", 6, true}, texts.census(1));
           return joint_key;
         },
