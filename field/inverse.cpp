@@ -87,30 +87,27 @@ void reduce_into_range(Signed62& s) {
                                           (static_cast<std::uint64_t>(less.limb[i]) & ~keep));
 }
 
-// 62 divsteps on the low bits of f and g, each made with masks: a divstep swaps f and -g when
-// delta > 0 and g is odd, then adds f to g when g is odd, and halves g. Matrix rows double
-// instead of g halving. Returns the new delta. (Only the low bits of f and g matter: step i
-// reads bit 0 after i halvings.)
+// 62 divsteps on the low bits of f and g, each made with masks. A divstep, when delta > 0 and
+// g is odd, sets (delta, f, g) to (1 - delta, g, (g - f) / 2); otherwise to
+// (1 + delta, f, (g + (g mod 2) f) / 2). Here g takes -f or f under the odd mask first, and
+// then f + g is the old g. Matrix rows double instead of g halving. Returns the new delta.
+// (Only the low bits of f and g matter: step i reads bit 0 after i halvings.)
 std::int64_t divsteps(std::int64_t delta, std::uint64_t f, std::uint64_t g, Transition& t) {
   std::uint64_t u = 1, v = 0, q = 0, r = 1;
   for (int i = 0; i < kLimbBits; ++i) {
-    const std::uint64_t swap = static_cast<std::uint64_t>((-delta) >> 63) & (0 - (g & 1));
-    const auto signed_swap = static_cast<std::int64_t>(swap);
-    delta = (delta ^ signed_swap) - signed_swap;
-    const std::uint64_t f_before = f, u_before = u, v_before = v;
-    f ^= (f ^ g) & swap;
-    g ^= (g ^ (0 - f_before)) & swap;
-    u ^= (u ^ q) & swap;
-    v ^= (v ^ r) & swap;
-    q ^= (q ^ (0 - u_before)) & swap;
-    r ^= (r ^ (0 - v_before)) & swap;
     const std::uint64_t odd = 0 - (g & 1);
-    g = (g + (f & odd)) >> 1;
-    q += u & odd;
-    r += v & odd;
+    const std::uint64_t swap = static_cast<std::uint64_t>((-delta) >> 63) & odd;
+    const auto signed_swap = static_cast<std::int64_t>(swap);
+    delta = (delta ^ signed_swap) - signed_swap + 1;
+    g += ((f ^ swap) - swap) & odd;
+    q += ((u ^ swap) - swap) & odd;
+    r += ((v ^ swap) - swap) & odd;
+    f += g & swap;
+    u += q & swap;
+    v += r & swap;
+    g >>= 1;
     u <<= 1;
     v <<= 1;
-    ++delta;
   }
   t = Transition{static_cast<std::int64_t>(u), static_cast<std::int64_t>(v),
                  static_cast<std::int64_t>(q), static_cast<std::int64_t>(r)};
