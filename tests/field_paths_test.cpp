@@ -13,6 +13,8 @@
 namespace ectally {
 namespace {
 
+#ifdef ECTALLY_FIELD_HAS_ADX
+
 using field::Fp;
 namespace detail = field::detail;
 
@@ -56,8 +58,6 @@ Fp random_below_2p(testing::SeededRandom& random) {
     return v;
   }
 }
-
-#ifdef ECTALLY_FIELD_HAS_ADX
 
 class FieldPathsTest : public ::testing::Test {
  protected:
