@@ -83,14 +83,16 @@ ctime: deps
 	@scripts/ctime_check.sh build-ctime
 
 # Benchmarks in a Release build: the group primitives and the operations (with the ratios that
-# the performance targets bound), a whole election, and a million ballots from standard input.
+# the performance targets bound, against OpenSSL and libsecp256k1), the field's two paths in
+# turn, a whole election, and a million ballots from standard input.
 bench:
-	@scripts/install-deps.sh libbenchmark-dev python3 time
+	@scripts/install-deps.sh libbenchmark-dev libsecp256k1-dev pkg-config python3 time
 	@cmake -S . -B $(RELEASE) -DCMAKE_BUILD_TYPE=Release -DECTALLY_TESTS=OFF -DECTALLY_BENCHMARKS=ON > /dev/null
 	@cmake --build $(RELEASE) -j $(JOBS)
 	@$(RELEASE)/ectally_bench --benchmark_repetitions=3 --benchmark_report_aggregates_only=true \
 	  --benchmark_out=$(RELEASE)/bench.json --benchmark_out_format=json
 	@bench/ratios.py $(RELEASE)/bench.json
+	@bench/field_paths.sh $(RELEASE)
 	@$(RELEASE)/election_bench
 	@bench/million_ballots.sh $(RELEASE)
 	@bench/large_counts.sh $(RELEASE)

@@ -6,8 +6,12 @@ before, all measured in the same run.
 Each ratio compares benchmarks of the same run (medians of the repetitions), so it holds up on
 a noisy machine where absolute times do not.
     ratios.py BENCH_JSON
+    ratios.py --paths DIR   (the runs of bench/field_paths.sh: before and after, interleaved)
 """
+import glob
 import json
+import os
+import statistics
 import sys
 
 UNIT = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}
@@ -25,12 +29,69 @@ def load(path):
     return data["context"], times
 
 
+def field_lines(t):
+    """Field figures that have no bound of their own: libsecp256k1 exports no field product, so
+    ours is set against our portable code of the same run instead."""
+    ns = 1e9
+    return [
+        f"field multiplication: {t['BM_FieldMultiplication'] * ns:.1f} ns "
+        f"(portable code {t['BM_FieldMultiplicationPortable'] * ns:.1f} ns); squaring "
+        f"{t['BM_FieldSquaring'] * ns:.1f} ns (portable {t['BM_FieldSquaringPortable'] * ns:.1f} ns); "
+        "libsecp256k1 exports no fe_mul to compare with",
+        f"field inversion: divsteps {t['BM_FieldInverse'] * 1e6:.2f} us, public-value divsteps "
+        f"{t['BM_FieldInverseVar'] * 1e6:.2f} us, Fermat {t['BM_FieldInverseFermat'] * 1e6:.2f} us; "
+        f"square root {t['BM_FieldSquareRoot'] * 1e6:.2f} us",
+    ]
+
+
+# The benchmarks that bench/field_paths.sh runs on each path.
+PATH_BENCHMARKS = ["BM_FieldMultiplication", "BM_FieldSquaring", "BM_FieldInverse",
+                   "BM_MultiplyBySecretScalar", "BM_PointAddition", "BM_Decompression", "BM_Enc/4",
+                   "BM_AddecOf1000Ballots", "BM_VerifyBallotInRecord"]
+
+
+def paths(directory):
+    """Medians over the interleaved runs of each path, and each path's time over the assembly's."""
+    runs = {}
+    for path in sorted(glob.glob(os.path.join(directory, "*_*.json"))):
+        label = os.path.basename(path).rsplit("_", 1)[0]
+        context, times = load(path)
+        for name, value in times.items():
+            runs.setdefault(label, {}).setdefault(name, []).append(value)
+    labels = [label for label in ("assembly", "portable", "before") if label in runs]
+    print(f"CPU: {context.get('num_cpus')} x {context.get('mhz_per_cpu')} MHz, "
+          f"{context.get('host_name')}, {context.get('date')}; "
+          f"{len(runs['assembly']['BM_PointAddition'])} interleaved runs of each")
+    print()
+    print("| benchmark | " + " | ".join(labels) + " | " +
+          " | ".join(f"{label} / assembly" for label in labels[1:]) + " |")
+    print("|---" * (2 * len(labels)) + "|")
+    for name in PATH_BENCHMARKS:
+        medians = [statistics.median(runs[label][name]) if name in runs[label] else None
+                   for label in labels]
+        if medians[0] is None:
+            continue
+        shown = [f"{m * 1e6:.3g} us" if m is not None else "-" for m in medians]
+        ratios = [f"{m / medians[0]:.3g}" if m is not None else "-" for m in medians[1:]]
+        print(f"| {name} | " + " | ".join(shown) + " | " + " | ".join(ratios) + " |")
+    return 0
+
+
 def main():
+    if sys.argv[1] == "--paths":
+        return paths(sys.argv[2])
     context, t = load(sys.argv[1])
     mult = t["BM_MultiplyBySecretScalar"]
     decompress = t["BM_Decompression"]
     add = t["BM_PointAddition"]
     rows = [
+        ("secret k*P, ours / libsecp256k1's tweak_mul", mult / t["BM_Secp256k1TweakMul"], 1.3),
+        ("decompression, ours / libsecp256k1's compressed-key parse",
+         decompress / t["BM_Secp256k1CompressedParse"], 1.1),
+        ("field multiplication, mulx/adx / portable", t["BM_FieldMultiplication"]
+         / t["BM_FieldMultiplicationPortable"], 1.0),
+        ("field inversion, divsteps / Fermat", t["BM_FieldInverse"] / t["BM_FieldInverseFermat"],
+         1.0),
         ("secret k*P, ours / OpenSSL's ladder",
          mult / t["BM_ReferenceMultiplyBySecretScalar"], 1 / 5),
         ("decompression, ours / OpenSSL's", decompress / t["BM_ReferenceDecompression"], 1 / 2),
@@ -66,6 +127,8 @@ def main():
         shown = f">= {-bound:g}" if bound < 0 else f"{bound:.3g}"
         print(f"| {label} | {ratio:.3g} | {shown} | {'yes' if holds else 'NO'} |")
     print()
+    for line in field_lines(t):
+        print(line)
     print(f"linear scan per candidate: {t['BM_LinearScanCandidate'] * 1e6:.1f} us; "
           f"tally gain on an unmatched option: "
           f"{100000 * t['BM_LinearScanCandidate'] / (t['BM_TallyMatchingNothing'] / 4):.0f}x")

@@ -10,6 +10,8 @@
 #include <cstdint>
 
 #include "field/constants.h"
+#include "field/fp_adx.h"
+#include "field/montgomery.h"
 
 namespace ectally::field {
 
@@ -54,13 +56,6 @@ constexpr Fp subtract_if_not_below(const std::uint64_t (&t)[4], const std::uint6
              (t[2] & keep) | (d2 & ~keep), (t[3] & keep) | (d3 & ~keep)}};
 }
 
-// -p^-1 mod 2^64 by Newton's iteration, each step doubling the correct low bits.
-constexpr std::uint64_t negated_inverse(std::uint64_t odd) {
-  std::uint64_t inverse = 1;
-  for (int i = 0; i < 6; ++i) inverse *= 2 - odd * inverse;
-  return 0 - inverse;
-}
-
 inline constexpr std::uint64_t k2P[4] = {kP[0] << 1, (kP[1] << 1) | (kP[0] >> 63),
                                          (kP[2] << 1) | (kP[1] >> 63),
                                          (kP[3] << 1) | (kP[2] >> 63)};
@@ -88,7 +83,6 @@ constexpr Fp power_of_two(int count) {
 
 }  // namespace detail
 
-inline constexpr std::uint64_t kPNegInverse = detail::negated_inverse(kP[0]);
 // R mod p is the Montgomery form of 1; multiplying by R^2 or R^3 mod p brings an integer or
 // 2^256 times an integer into Montgomery form.
 inline constexpr Fp kOne = detail::power_of_two(256);
@@ -146,12 +140,11 @@ constexpr std::uint64_t clear_low_limb(Column& column) {
   return m;
 }
 
-}  // namespace detail
-
 // Montgomery multiplication, a b R^-1 mod p, with the reduction interleaved column by column:
 // column i takes every product of limbs whose indexes sum to i, of a with b and of the
 // quotient digits m with p. Written out in full so that the compiler keeps it in registers.
-constexpr Fp mul(const Fp& x, const Fp& y) {
+// This portable form is the reference for the assembly one.
+constexpr Fp mul_portable(const Fp& x, const Fp& y) {
   using detail::add_product;
   const std::uint64_t* a = x.limb;
   const std::uint64_t* b = y.limb;
@@ -196,8 +189,6 @@ constexpr Fp mul(const Fp& x, const Fp& y) {
   return Fp{{t[0], t[1], t[2], t[3]}};
 }
 
-namespace detail {
-
 // lo + hi 2^64 + carry: the next limb of a row of products.
 constexpr std::uint64_t multiply_add(std::uint64_t a, std::uint64_t b, std::uint64_t addend,
                                      std::uint64_t& carry) {
@@ -222,12 +213,10 @@ constexpr Fp reduce_wide(std::uint64_t (&t)[8]) {
   return Fp{{t[4], t[5], t[6], t[7]}};
 }
 
-}  // namespace detail
-
 // a^2 R^-1 mod p: the whole square first (the products of two different limbs once, doubled
 // by a shift, then the squares of the limbs), then the reduction. Squarings follow one another
 // in exponentiations, and this order has the shorter chain of dependent steps.
-constexpr Fp sqr(const Fp& x) {
+constexpr Fp sqr_portable(const Fp& x) {
   using detail::add_carry;
   using detail::multiply_add;
   const std::uint64_t* a = x.limb;
@@ -254,7 +243,34 @@ constexpr Fp sqr(const Fp& x) {
     t[2 * i + 1] =
         add_carry(t[2 * i + 1], static_cast<std::uint64_t>(square >> 64), diagonal_carry);
   }
-  return detail::reduce_wide(t);
+  return reduce_wide(t);
+}
+
+}  // namespace detail
+
+// a b R^-1 mod p and a^2 R^-1 mod p, below 2p for a and b below 2p: by the assembly when the
+// processor has it (chosen once), else by the portable code; constants are computed by the
+// portable code at compile time.
+constexpr Fp mul(const Fp& a, const Fp& b) {
+#ifdef ECTALLY_FIELD_HAS_ADX
+  if (!__builtin_is_constant_evaluated() && detail::adx_chosen()) {
+    Fp r{};
+    detail::mul_adx(r.limb, a.limb, b.limb);
+    return r;
+  }
+#endif
+  return detail::mul_portable(a, b);
+}
+
+constexpr Fp sqr(const Fp& a) {
+#ifdef ECTALLY_FIELD_HAS_ADX
+  if (!__builtin_is_constant_evaluated() && detail::adx_chosen()) {
+    Fp r{};
+    detail::sqr_adx(r.limb, a.limb);
+    return r;
+  }
+#endif
+  return detail::sqr_portable(a);
 }
 
 // mask ? a : b, limb by limb.
@@ -284,11 +300,15 @@ void to_integer(const Fp& a, std::uint64_t (&limbs)[4]);
 // 32 big-endian bytes of the integer held.
 void to_big_endian(const Fp& a, unsigned char (&bytes)[32]);
 
-// a^(p-2) = a^-1 for a != 0 and 0 for a = 0, by a fixed sequence of multiplications.
+// a^-1 for a != 0 and 0 for a = 0, by Bernstein and Yang's divsteps in a fixed number of
+// steps made with masks.
 Fp inverse(const Fp& a);
-// The same by the binary extended Euclidean algorithm, whose steps follow the value's bits:
-// faster, and for public values only.
+// The same by divsteps that branch on the value and stop as soon as they are done: faster, and
+// for public values only.
 Fp inverse_var(const Fp& a);
+// a^(p-2): the same as inverse, by Fermat's little theorem and a fixed sequence of products;
+// the slow reference for the other two.
+Fp inverse_fermat(const Fp& a);
 // a^((p+1)/4): a square root of a whenever a is a square (p = 3 mod 4). `is_square` becomes all
 // ones when the result squares back to a.
 Fp sqrt(const Fp& a, std::uint64_t& is_square);

@@ -1,6 +1,8 @@
 // ectally's own arithmetic against OpenSSL's (the reference) on fuzzed inputs: field products,
-// sums and both inverses of any two integers below 2^256, decompression of any x below 2^320 with
-// any parity, the group law on the points found, and k*P for any k below 2^320.
+// sums and both inverses of any two integers below 2^256 (and the mulx/adx products against the
+// portable ones on any two held values below 2p, where the processor has them), decompression of
+// any x below 2^320 with any parity, the group law on the points found, and k*P for any k below
+// 2^320.
 #include <openssl/bn.h>
 
 #include <array>
@@ -73,6 +75,37 @@ void check_field(const ectally::reference::ReferenceCurve& openssl,
   }
 }
 
+// The fuzzed bytes as a held value below 2p (the top bits cleared, 2p taken off if it fits).
+ectally::field::Fp held_value(const std::array<unsigned char, 32>& bytes) {
+  namespace field = ectally::field;
+  auto limbs = limbs_of(bytes);
+  limbs[3] &= ~std::uint64_t{0} >> 1;
+  const std::uint64_t t[4] = {limbs[0], limbs[1], limbs[2], limbs[3]};
+  return field::detail::subtract_if_not_below(t, field::detail::k2P);
+}
+
+bool same_limbs(const ectally::field::Fp& x, const ectally::field::Fp& y) {
+  return std::memcmp(x.limb, y.limb, sizeof x.limb) == 0;
+}
+
+void check_field_paths(const std::array<unsigned char, 32>& a_bytes,
+                       const std::array<unsigned char, 32>& b_bytes) {
+  namespace field = ectally::field;
+  const field::Fp a = held_value(a_bytes);
+  const field::Fp b = held_value(b_bytes);
+  const field::Fp fermat = field::detail::canonical(field::inverse_fermat(a));
+  require(same_limbs(field::detail::canonical(field::inverse(a)), fermat));
+  require(same_limbs(field::detail::canonical(field::inverse_var(a)), fermat));
+#ifdef ECTALLY_FIELD_HAS_ADX
+  if (!field::detail::processor_has_adx()) return;
+  field::Fp product{}, square{};
+  field::detail::mul_adx(product.limb, a.limb, b.limb);
+  field::detail::sqr_adx(square.limb, a.limb);
+  require(same_limbs(product, field::detail::mul_portable(a, b)));
+  require(same_limbs(square, field::detail::sqr_portable(a)));
+#endif
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -81,6 +114,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto a_bytes = take<32>(data, size);
   const auto b_bytes = take<32>(data, size);
   check_field(openssl, a_bytes, b_bytes);
+  check_field_paths(a_bytes, b_bytes);
 
   // Two x values below 2^320 with their parities, and a scalar below 2^320.
   const auto x_bytes = take<40>(data, size);

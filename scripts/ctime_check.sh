@@ -6,7 +6,8 @@
 # every branch or memory index that depends on them, by phase and by the innermost function
 # that made it. It fails when any report lies outside OpenSSL's random generator, and when the
 # self-check's deliberate branch on a marked byte goes unreported (the marking would then prove
-# nothing).
+# nothing). It runs once for each field path: the portable code, and the mulx/adx assembly
+# where this processor has BMI2 and ADX.
 #   scripts/ctime_check.sh [BUILD]
 set -euo pipefail
 build=${1:-build-ctime}
@@ -22,11 +23,23 @@ if ! grep -q "depends on uninitialised value" "$self_log"; then
   exit 1
 fi
 
-log="$build/ctime_check.log"
-: > "$log"
-for operation in keygen enc dec keygen-proved enc-proved dec-proved \
-  public-keygen public-keygen-proved public-enc public-enc-proved public-dec public-dec-proved \
-  public-check-secret plain-keygen plain-enc plain-dec; do
-  valgrind --error-limit=no --num-callers=40 "$build/ctime_check" "$operation" 2>> "$log" || true
+# valgrind hides ADX from the program (though it runs the instructions), so the path is named.
+paths=(portable)
+if grep -qw adx /proc/cpuinfo && grep -qw bmi2 /proc/cpuinfo; then
+  paths+=(adx)
+fi
+status=0
+for path in "${paths[@]}"; do
+  log="$build/ctime_check_$path.log"
+  : > "$log"
+  if [ "$path" = adx ]; then choice=(ECTALLY_ADX_FIELD=1); else choice=(ECTALLY_PORTABLE_FIELD=1); fi
+  for operation in keygen enc dec keygen-proved enc-proved dec-proved \
+    public-keygen public-keygen-proved public-enc public-enc-proved public-dec public-dec-proved \
+    public-check-secret plain-keygen plain-enc plain-dec; do
+    env "${choice[@]}" valgrind --error-limit=no --num-callers=40 "$build/ctime_check" \
+      "$operation" 2>> "$log" || true
+  done
+  echo "field path: $path"
+  python3 scripts/ctime_summary.py "$log" || status=$?
 done
-python3 scripts/ctime_summary.py "$log"
+exit "$status"
