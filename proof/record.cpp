@@ -1,7 +1,6 @@
 #include "proof/record.h"
 
 #include <openssl/sha.h>
-#include <sched.h>
 
 #include <algorithm>
 #include <array>
@@ -17,8 +16,10 @@
 #include <optional>
 #include <thread>
 
+#include "election/operations.h"
 #include "group/library_error.h"
 #include "group/point_codec.h"
+#include "group/processors.h"
 #include "group/small_log.h"
 #include "proof/digest.h"
 #include "proof/proofs.h"
@@ -29,9 +30,7 @@ namespace {
 
 constexpr std::size_t kLargestArtifactFile = 64 * 1024 * 1024;
 constexpr std::size_t kLinesPerBatch = 64;
-constexpr std::uint32_t kSearchBound = 100000;  // tally's
 constexpr std::size_t kNoLine = std::numeric_limits<std::size_t>::max();
-constexpr unsigned kMostThreads = 256;  // more ballot threads than that only cost memory
 
 std::string hex_of(const unsigned char* bytes, std::size_t size) {
   static const char kDigits[] = "0123456789abcdef";
@@ -457,18 +456,10 @@ std::string RecordReport::text() const {
   return out;
 }
 
-unsigned available_processors() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
-  const int count = CPU_COUNT(&set);
-  return count > 0 ? static_cast<unsigned>(count) : 1;
-}
-
 RecordReport verify_record(const std::string& folder, unsigned threads,
                            const BallotProgress& progress) {
   if (threads == 0) threads = available_processors();
-  threads = std::min(threads, kMostThreads);
+  threads = std::min(threads, kMostBallotThreads);
   RecordReport report;
   ElectionTexts texts;
 

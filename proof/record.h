@@ -36,11 +36,10 @@ struct RecordReport {
 using BallotProgress = std::function<void(std::size_t)>;
 
 // Verifies the record in `folder` with `threads` ballot threads (0: one per processor this
-// thread may run on; at most 256).
+// process may run on; more than kMostBallotThreads are taken as that many, since further ballot
+// threads only cost memory).
+constexpr unsigned kMostBallotThreads = 256;
 RecordReport verify_record(const std::string& folder, unsigned threads,
                            const BallotProgress& progress);
-
-// One per processor in this thread's affinity mask, at least 1.
-unsigned available_processors();
 
 }  // namespace ectally::proof
