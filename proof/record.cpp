@@ -31,6 +31,7 @@ namespace {
 constexpr std::size_t kLargestArtifactFile = 64 * 1024 * 1024;
 constexpr std::size_t kLinesPerBatch = 64;
 constexpr std::size_t kNoLine = std::numeric_limits<std::size_t>::max();
+constexpr std::size_t kMostRecordOptions = 100000;
 
 std::string hex_of(const unsigned char* bytes, std::size_t size) {
   static const char kDigits[] = "0123456789abcdef";
@@ -467,14 +468,14 @@ RecordReport verify_record(const std::string& folder, unsigned threads,
   RecordCheck election_check = checked("election", [&] {
     texts.params = read_artifact(folder, "params");
     const std::string count_text = read_artifact(folder, "option-count");
+    const Fault not_a_count{"option-count line 1: not an option count from 1 to " +
+                            std::to_string(kMostRecordOptions)};
     std::size_t options = 0;
     for (char c : count_text) {
-      if (c < '0' || c > '9' || options > 100000)
-        throw Fault{"option-count line 1: not an option count from 1 to 100000"};
+      if (c < '0' || c > '9' || options > kMostRecordOptions) throw not_a_count;
       options = options * 10 + static_cast<std::size_t>(c - '0');
     }
-    if (options < 1 || options > 100000)
-      throw Fault{"option-count line 1: not an option count from 1 to 100000"};
+    if (options < 1 || options > kMostRecordOptions) throw not_a_count;
     texts.option_count = options;
     Curve curve;
     election_in(curve, texts, false);
