@@ -1,7 +1,6 @@
 #pragma once
-// Scalars of G1: integers mod the group order n. This is the one scalar arithmetic of the
-// library: the group's multiplications, the provers' nonces, challenges and responses all use
-// it. Every function is constant-time in the scalars' values unless its name ends in _var.
+// Scalars of G1: integers mod the group order n, the one scalar arithmetic of the library.
+// Every function is constant-time in the scalars' values unless its name ends in _var.
 
 #include <cstddef>
 #include <cstdint>
@@ -15,8 +14,7 @@ struct WideScalar {
 };
 
 // An integer below n, least significant limb first, 0 unless given. It wipes itself when it
-// goes, because the nonces, the encryption randomness and the simulated branch's challenge and
-// response are scalars.
+// goes: secret keys, nonces and randomness are scalars.
 struct Scalar {
   std::uint64_t limb[4] = {};
   ~Scalar();
@@ -35,7 +33,7 @@ Scalar scalar_mul(const Scalar& a, const Scalar& b);
 Scalar scalar_negate(const Scalar& a);
 // `when_set` where the low bit of mask is 1, `otherwise` where it is 0.
 Scalar scalar_select(std::uint32_t mask, const Scalar& when_set, const Scalar& otherwise);
-// For public scalars only.
+// For public scalars only: it stops at the first limb that differs.
 bool scalar_equal_var(const Scalar& a, const Scalar& b);
 
 // k = k1 + k2 lambda mod n, with |k1| and |k2| below 2^127: the magnitudes, and masks that are
