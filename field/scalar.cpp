@@ -9,19 +9,44 @@
 namespace ectally::field {
 namespace {
 
-constexpr std::size_t kWideLimbs = 5;
 constexpr int kOrderBits = 254;
 
 // value - m when value >= m, else value; the choice is made with masks.
-void subtract_if_not_below(std::uint64_t (&value)[kWideLimbs],
-                           const std::uint64_t (&m)[kWideLimbs]) {
-  std::uint64_t difference[kWideLimbs];
+template <std::size_t N>
+void subtract_if_not_below(std::uint64_t (&value)[N], const std::uint64_t (&m)[N]) {
+  std::uint64_t difference[N];
   std::uint64_t borrow = 0;
-  for (std::size_t i = 0; i < kWideLimbs; ++i)
-    difference[i] = detail::sub_borrow(value[i], m[i], borrow);
+  for (std::size_t i = 0; i < N; ++i) difference[i] = detail::sub_borrow(value[i], m[i], borrow);
   const std::uint64_t keep = mask_of(borrow);
-  for (std::size_t i = 0; i < kWideLimbs; ++i)
-    value[i] = (value[i] & keep) | (difference[i] & ~keep);
+  for (std::size_t i = 0; i < N; ++i) value[i] = (value[i] & keep) | (difference[i] & ~keep);
+  wipe(difference, sizeof difference);
+}
+
+// Any value of N limbs mod n, wiping the value: long division by shifts, n 2^i subtracted where
+// it fits, from the largest i that fits in N limbs down to 0. Slow next to Montgomery's method,
+// but a few microseconds against the hundreds that a point multiplication costs, and plainly
+// constant-time.
+template <std::size_t N>
+Scalar reduce_limbs(std::uint64_t (&value)[N]) {
+  static_assert(N >= 4, "a scalar has four limbs");
+  constexpr int kTopShift = static_cast<int>(N) * 64 - kOrderBits;
+  constexpr std::size_t kLimbShift = kTopShift / 64;
+  constexpr int kBitShift = kTopShift % 64;
+  std::uint64_t multiple[N] = {};
+  for (std::size_t i = 0; i < 4; ++i) {
+    multiple[i + kLimbShift] |= kN[i] << kBitShift;
+    if (kBitShift != 0 && i + kLimbShift + 1 < N)
+      multiple[i + kLimbShift + 1] |= kN[i] >> ((64 - kBitShift) % 64);
+  }
+  for (int i = kTopShift; i >= 0; --i) {
+    subtract_if_not_below(value, multiple);
+    for (std::size_t j = 0; j + 1 < N; ++j)
+      multiple[j] = (multiple[j] >> 1) | (multiple[j + 1] << 63);
+    multiple[N - 1] >>= 1;
+  }
+  const Scalar reduced{{value[0], value[1], value[2], value[3]}};
+  wipe(value, sizeof value);
+  return reduced;
 }
 
 // out = a * b, all limbs of the full product.
@@ -74,26 +99,72 @@ void magnitude(const Signed256& value, std::uint64_t (&out)[2], std::uint64_t& n
 
 }  // namespace
 
+Scalar::~Scalar() { wipe(limb, sizeof limb); }
+
 Scalar reduce(const WideScalar& k) {
-  std::uint64_t value[kWideLimbs];
-  for (std::size_t i = 0; i < kWideLimbs; ++i) value[i] = k.limb[i];
-  // Long division by shifts: subtract n 2^i where it fits, from the largest i down.
-  constexpr int kTopShift = static_cast<int>(kWideLimbs) * 64 - kOrderBits;
-  std::uint64_t multiple[kWideLimbs] = {kN[0], kN[1], kN[2], kN[3], 0};
-  for (int i = 0; i < kTopShift; ++i) {
-    for (std::size_t j = kWideLimbs - 1; j > 0; --j)
-      multiple[j] = (multiple[j] << 1) | (multiple[j - 1] >> 63);
-    multiple[0] <<= 1;
+  std::uint64_t value[5];
+  for (std::size_t i = 0; i < 5; ++i) value[i] = k.limb[i];
+  return reduce_limbs(value);
+}
+
+Scalar scalar_from_bytes(const unsigned char* bytes, std::size_t size) {
+  std::uint64_t value[8] = {};
+  const std::size_t used = size < 64 ? size : 64;
+  for (std::size_t i = 0; i < used; ++i) {
+    const std::size_t from_end = used - 1 - i;  // counted from the least significant byte
+    value[from_end / 8] |= std::uint64_t{bytes[i]} << (8 * (from_end % 8));
   }
-  for (int i = kTopShift; i >= 0; --i) {
-    subtract_if_not_below(value, multiple);
-    for (std::size_t j = 0; j + 1 < kWideLimbs; ++j)
-      multiple[j] = (multiple[j] >> 1) | (multiple[j + 1] << 63);
-    multiple[kWideLimbs - 1] >>= 1;
-  }
-  const Scalar reduced{{value[0], value[1], value[2], value[3]}};
-  wipe(value, sizeof value);
-  return reduced;
+  return reduce_limbs(value);
+}
+
+void scalar_to_bytes(const Scalar& value, unsigned char (&bytes)[32]) {
+  for (std::size_t i = 0; i < 4; ++i)
+    for (std::size_t b = 0; b < 8; ++b)
+      bytes[(3 - i) * 8 + b] = static_cast<unsigned char>(value.limb[i] >> (56 - 8 * b));
+}
+
+Scalar scalar_add(const Scalar& a, const Scalar& b) {
+  // Both below n < 2^254: the sum fits in four limbs with no carry out.
+  std::uint64_t sum[4];
+  std::uint64_t carry = 0;
+  for (std::size_t i = 0; i < 4; ++i) sum[i] = detail::add_carry(a.limb[i], b.limb[i], carry);
+  subtract_if_not_below(sum, kN);
+  const Scalar result{{sum[0], sum[1], sum[2], sum[3]}};
+  wipe(sum, sizeof sum);
+  return result;
+}
+
+Scalar scalar_negate(const Scalar& a) {
+  // n - a, with n subtracted once more when a = 0 and the difference is n itself.
+  std::uint64_t difference[4];
+  std::uint64_t borrow = 0;
+  for (std::size_t i = 0; i < 4; ++i) difference[i] = detail::sub_borrow(kN[i], a.limb[i], borrow);
+  subtract_if_not_below(difference, kN);
+  const Scalar result{{difference[0], difference[1], difference[2], difference[3]}};
+  wipe(difference, sizeof difference);
+  return result;
+}
+
+Scalar scalar_sub(const Scalar& a, const Scalar& b) { return scalar_add(a, scalar_negate(b)); }
+
+Scalar scalar_mul(const Scalar& a, const Scalar& b) {
+  std::uint64_t product[8];
+  multiply(a.limb, b.limb, product);
+  return reduce_limbs(product);
+}
+
+Scalar scalar_select(std::uint32_t mask, const Scalar& when_set, const Scalar& otherwise) {
+  const std::uint64_t wide = mask_of(mask & 1u);
+  Scalar result{};
+  for (std::size_t i = 0; i < 4; ++i)
+    result.limb[i] = (when_set.limb[i] & wide) | (otherwise.limb[i] & ~wide);
+  return result;
+}
+
+bool scalar_equal_var(const Scalar& a, const Scalar& b) {
+  for (std::size_t i = 0; i < 4; ++i)
+    if (a.limb[i] != b.limb[i]) return false;
+  return true;
 }
 
 GlvSplit split(const Scalar& k) {

@@ -21,11 +21,6 @@ struct Layout {
   bool parities_are_zero;      // param always writes the even root
 };
 
-bool is_digit(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' ||
-         c == '/';
-}
-
 std::string shown(std::string_view token) {
   const std::string start = printable(token.substr(0, 24));
   return token.size() > 24 ? start + "\"..." : start + "\"";
@@ -44,7 +39,7 @@ Verdict invalid(const Layout& layout, const std::string& problem) {
 // What is wrong with a token as canonical radix-64, or "" when nothing is.
 std::string radix64_problem_of(std::string_view token) {
   for (char c : token)
-    if (!is_digit(c)) return "a character outside the radix-64 alphabet";
+    if (!ct::is_digit(c)) return "a character outside the radix-64 alphabet";
   if (token.size() % 4 != 0) return "not canonical radix-64: its length is no multiple of 4";
   if (token.substr(0, 4) == "AAAA") return "not canonical radix-64: an extra leading \"AAAA\"";
   return "";

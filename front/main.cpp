@@ -95,15 +95,13 @@ std::optional<std::uint64_t> to_search_bound(const char* text) {
   return bound;
 }
 
-constexpr unsigned kMostThreads = 1024;
-
 std::optional<unsigned> to_thread_count(const char* text) {
   unsigned count = 0;
   if (*text == '\0') return std::nullopt;
   for (; *text != '\0'; ++text) {
     if (*text < '0' || *text > '9') return std::nullopt;
     count = count * 10 + static_cast<unsigned>(*text - '0');
-    if (count > kMostThreads) return std::nullopt;
+    if (count > ectally::kMostAddecThreads) return std::nullopt;
   }
   if (count == 0) return std::nullopt;
   return count;
@@ -190,7 +188,7 @@ std::optional<ectally::Text> dispatch(int argc, char** argv) {
     const std::optional<unsigned> threads = to_thread_count(argv[3]);
     if (!threads) {
       std::fprintf(stderr, "ectally: the thread count must be a whole number from 1 to %u\n",
-                   kMostThreads);
+                   ectally::kMostAddecThreads);
       return std::nullopt;
     }
     return addec(texts, argv + 4, *threads);

@@ -1,7 +1,6 @@
 // The safe calls: the same operations as the exported plain functions, reached directly (never
 // through the plain names, which a host may have defined for itself), with every error turned
 // into a status and a message instead of the end of the process.
-#include <openssl/crypto.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -13,6 +12,7 @@
 
 #include "ectally_safe.h"
 #include "election/operations.h"
+#include "field/wipe.h"
 #include "front/artifact_check.h"
 #include "front/call_arguments.h"
 #include "front/result_check.h"
@@ -222,7 +222,7 @@ const char* ectally_status_text(ectally_status status) {
 void ectally_free(char* text) {
   if (text == nullptr) return;
   // The text may hold a secret line: its length is found without a branch on its characters.
-  OPENSSL_cleanse(text, ectally::ct::public_length(text, SIZE_MAX));
+  ectally::field::wipe(text, ectally::ct::public_length(text, SIZE_MAX));
   std::free(text);
 }
 

@@ -31,6 +31,13 @@ inline std::uint32_t digit_of(std::uint32_t c, std::uint32_t& is_digit) {
          (slash & 63);
 }
 
+// Whether a character is a radix-64 digit: the one test of the alphabet, for every reader.
+inline bool is_digit(char c) {
+  std::uint32_t is_digit = 0;
+  digit_of(static_cast<unsigned char>(c), is_digit);
+  return is_digit != 0;
+}
+
 // The character of a radix-64 digit v < 64.
 inline char char_of(std::uint32_t v) {
   std::uint32_t c = v + 'A';

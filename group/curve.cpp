@@ -25,7 +25,6 @@ void Curve::negate(Point& point) const { point.set(field::neg(point.value()), po
 void Curve::multiply(Point& product, const Point& point, const SecretScalar& k) const {
   field::Scalar reduced = field::reduce(k.value());
   field::G1 result = field::multiply(point.value(), reduced);
-  field::wipe(&reduced, sizeof reduced);
   // A product by a secret scalar is public by design: the timing check declassifies it and
   // goes on following the secrets alone.
   ct::declassify(&result, sizeof result);

@@ -1,13 +1,13 @@
 #include "group/drbg.h"
 
 #include <openssl/core_names.h>
-#include <openssl/crypto.h>
 #include <openssl/err.h>
 #include <openssl/params.h>
 #include <sys/random.h>
 
 #include <cstring>
 
+#include "field/wipe.h"
 #include "group/library_error.h"
 #include "group/openssl_setup.h"
 
@@ -27,7 +27,7 @@ LibraryError failure_of(const char* routine) {
   ERR_clear_error();
   unsigned char probe[16];
   const bool entropy_works = getrandom(probe, sizeof probe, 0) == static_cast<ssize_t>(sizeof probe);
-  OPENSSL_cleanse(probe, sizeof probe);
+  field::wipe(probe, sizeof probe);
   return entropy_works ? LibraryError::out_of_space(routine) : LibraryError::entropy_failure();
 }
 

@@ -2,15 +2,9 @@
 
 #include <cstdio>
 
+#include "group/constant_time.h"
+
 namespace ectally {
-namespace {
-
-bool is_digit(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' ||
-         c == '/';
-}
-
-}  // namespace
 
 std::string printable(std::string_view text) {
   std::string out;
@@ -42,7 +36,7 @@ std::string radix64_problem(LibraryError::Kind kind, std::string_view text) {
   for (auto it = text.rbegin(); it != text.rend(); ++it) {
     if (*it == '=') {
       ++pads;
-    } else if (!is_digit(*it)) {
+    } else if (!ct::is_digit(*it)) {
       return "'" + printable(std::string_view(&*it, 1)) + "' is not a radix-64 digit";
     } else if (pads > 2) {
       return "a radix-64 digit stands left of more than two '='";

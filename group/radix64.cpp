@@ -1,10 +1,9 @@
 #include "group/radix64.h"
 
-#include <openssl/crypto.h>
-
 #include <array>
 #include <vector>
 
+#include "field/wipe.h"
 #include "group/constant_time.h"
 #include "group/library_error.h"
 
@@ -17,19 +16,6 @@ constexpr std::size_t kValueDigits = 50;  // 50 digits of 6 bits: every value be
 // What a character is to the reader. Only its class steers the reading; a digit's value never
 // does, so a secret scalar's text is read without branches on its digits.
 enum CharClass : unsigned char { kInvalid = 0, kDigit = 1, kSkipped = 2, kPad = 4 };
-
-// Wipes the digits of a possibly secret integer when the reader or writer leaves.
-template <class Buffer>
-class Wiped {
- public:
-  explicit Wiped(Buffer& buffer) : buffer_(buffer) {}
-  ~Wiped() { OPENSSL_cleanse(buffer_.data(), buffer_.size() * sizeof(buffer_[0])); }
-  Wiped(const Wiped&) = delete;
-  Wiped& operator=(const Wiped&) = delete;
-
- private:
-  Buffer& buffer_;
-};
 
 // Appends the digits of big-endian bytes whose count is a multiple of three: four digits for
 // every three bytes, without branches or table look-ups on their values.
@@ -50,7 +36,7 @@ constexpr std::size_t kValueBytes = (kValueDigits * 6 + 7) / 8;  // 38 bytes hol
 void read_value(std::string_view text, std::array<unsigned char, kValueBytes>& little_endian) {
   // digits[j - 1] holds digit position j, position 1 being the least significant.
   std::array<unsigned char, kMaxDigitPositions> digits{};
-  Wiped<decltype(digits)> wipe_digits(digits);
+  field::WipedOnExit<decltype(digits)> wipe_digits(digits);
   std::size_t placed = 0;
   unsigned pads = 0;
   std::uint32_t carry = 0;
@@ -113,7 +99,7 @@ void append_radix64(Text& out, const BIGNUM* value) {
   // The leading zero bytes give the leading "A" pad; the digit count is then a multiple of 4.
   const std::size_t padded = (static_cast<std::size_t>(bytes) + 2) / 3 * 3;
   std::vector<unsigned char, WipingAllocator<unsigned char>> big_endian(padded);
-  Wiped<decltype(big_endian)> wipe(big_endian);
+  field::WipedOnExit<decltype(big_endian)> wipe(big_endian);
   check_alloc(BN_bn2binpad(value, big_endian.data(), static_cast<int>(padded)) >= 0, "cotstr");
   append_digits(out, big_endian.data(), padded);
 }
@@ -134,7 +120,7 @@ void append_radix64(Text& out, const unsigned char* big_endian, std::size_t size
 void append_secret_radix64(Text& out, const SecretScalar& scalar) {
   // A random scalar has exactly 256 bits: 33 bytes with one zero byte in front, 44 digits.
   std::array<unsigned char, 33> big_endian{};
-  Wiped<decltype(big_endian)> wipe(big_endian);
+  field::WipedOnExit<decltype(big_endian)> wipe(big_endian);
   for (std::size_t i = 0; i < 32; ++i)
     big_endian[32 - i] = static_cast<unsigned char>(scalar.value().limb[i / 8] >> (8 * (i % 8)));
   append_digits(out, big_endian.data(), big_endian.size());
@@ -142,7 +128,7 @@ void append_secret_radix64(Text& out, const SecretScalar& scalar) {
 
 void read_radix64(std::string_view text, BIGNUM* into) {
   std::array<unsigned char, kValueBytes> little_endian{};
-  Wiped<decltype(little_endian)> wipe_bytes(little_endian);
+  field::WipedOnExit<decltype(little_endian)> wipe_bytes(little_endian);
   read_value(text, little_endian);
   check_alloc(
       BN_lebin2bn(little_endian.data(), static_cast<int>(little_endian.size()), into) != nullptr,
@@ -151,7 +137,7 @@ void read_radix64(std::string_view text, BIGNUM* into) {
 
 void read_radix64(std::string_view text, SecretScalar& into) {
   std::array<unsigned char, kValueBytes> little_endian{};
-  Wiped<decltype(little_endian)> wipe_bytes(little_endian);
+  field::WipedOnExit<decltype(little_endian)> wipe_bytes(little_endian);
   read_value(text, little_endian);
   field::WideScalar& value = into.value();
   for (auto& limb : value.limb) limb = 0;

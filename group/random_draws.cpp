@@ -1,8 +1,8 @@
 // The curve context's two random draws: scalars and points.
-#include <openssl/crypto.h>
 
 #include <array>
 
+#include "field/wipe.h"
 #include "group/constant_time.h"
 #include "group/curve.h"
 #include "group/library_error.h"
@@ -20,7 +20,7 @@ SecretScalar Curve::random_scalar() {
   SecretScalar scalar;
   for (std::size_t i = 0; i < bytes.size(); ++i)
     scalar.value().limb[i / 8] |= std::uint64_t{bytes[31 - i]} << (8 * (i % 8));
-  OPENSSL_cleanse(bytes.data(), bytes.size());
+  field::wipe(bytes.data(), bytes.size());
   return scalar;
 }
 

@@ -2,11 +2,11 @@
 // The in-memory output text of an operation. Its allocator wipes every block before releasing
 // it, so a key share's secret line leaves no copy behind, not even from a reallocation.
 
-#include <openssl/crypto.h>
-
 #include <cstddef>
 #include <new>
 #include <string>
+
+#include "field/wipe.h"
 
 namespace ectally {
 
@@ -19,7 +19,7 @@ struct WipingAllocator {
 
   T* allocate(std::size_t count) { return std::allocator<T>().allocate(count); }
   void deallocate(T* block, std::size_t count) noexcept {
-    OPENSSL_cleanse(block, count * sizeof(T));
+    field::wipe(block, count * sizeof(T));
     std::allocator<T>().deallocate(block, count);
   }
   template <class U>

@@ -2,6 +2,8 @@
 
 #include <climits>
 
+#include "group/constant_time.h"
+
 namespace ectally {
 namespace {
 
@@ -13,11 +15,6 @@ bool is_white_space(int c) {
 bool is_skipped(char c) {
   const auto code = static_cast<unsigned char>(c);
   return code >= 1 && code <= 32;
-}
-
-bool is_digit(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' ||
-         c == '/';
 }
 
 // The walk places at most 100 digit positions, and one digit after a pad is held back as a
@@ -63,7 +60,7 @@ void Token::drop_undecisive_head() {
       size_ = out;
       return;
     }
-    if (!is_digit(c) || ++digits == kDigitsThatCanMatter) {
+    if (!ct::is_digit(c) || ++digits == kDigitsThatCanMatter) {
       keep_from = i;
       break;
     }

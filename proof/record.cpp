@@ -1,7 +1,5 @@
 #include "proof/record.h"
 
-#include <sched.h>
-
 #include <algorithm>
 #include <array>
 #include <map>
@@ -10,6 +8,7 @@
 #include "group/error_place.h"
 #include "group/library_error.h"
 #include "group/point_codec.h"
+#include "group/processors.h"
 #include "group/small_log.h"
 #include "proof/digest.h"
 #include "proof/proofs.h"
@@ -20,8 +19,7 @@
 namespace ectally::proof {
 namespace {
 
-constexpr unsigned kMostThreads = 256;  // more ballot threads than that only cost memory
-constexpr std::size_t kMostOptions = 100000;
+constexpr std::size_t kMostRecordOptions = 100000;
 
 // The largest file of an artifact of `tokens` tokens: each at most 44 characters and a space,
 // then a line feed, and one byte more so that a CR before it is named as such.
@@ -68,14 +66,15 @@ std::vector<Scalar> scalars_in(const std::string& name, const std::string& text,
 // The option count as its writer gives it: canonical decimal from 1 to 100000.
 std::size_t option_count_in(const std::string& text) {
   const Fault fault{"option-count line 1: \"" + printable(text.substr(0, 24)) +
-                    "\" is not an option count from 1 to 100000 in decimal without leading zeros"};
+                    "\" is not an option count from 1 to " + std::to_string(kMostRecordOptions) +
+                    " in decimal without leading zeros"};
   if (text.empty() || text.size() > 6 || text[0] == '0') throw fault;
   std::size_t options = 0;
   for (char c : text) {
     if (c < '0' || c > '9') throw fault;
     options = options * 10 + static_cast<std::size_t>(c - '0');
   }
-  if (options > kMostOptions) throw fault;
+  if (options > kMostRecordOptions) throw fault;
   return options;
 }
 
@@ -181,18 +180,10 @@ std::string RecordReport::text() const {
   return out;
 }
 
-unsigned available_processors() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
-  const int count = CPU_COUNT(&set);
-  return count > 0 ? static_cast<unsigned>(count) : 1;
-}
-
 RecordReport verify_record(const std::string& path, unsigned threads,
                            const BallotProgress& progress) {
   if (threads == 0) threads = available_processors();
-  threads = std::min(threads, kMostThreads);
+  threads = std::min(threads, kMostBallotThreads);
   const RecordFolder folder(path);
   RecordReport report;
   ElectionTexts texts;

@@ -37,13 +37,12 @@ struct RecordReport {
 using BallotProgress = std::function<void(std::size_t)>;
 
 // Verifies the record in `folder` with `threads` ballot threads (0: one per processor this
-// thread may run on; at most 256; fewer when the system refuses more). Throws FolderError
+// process may run on; more than kMostBallotThreads are taken as that many, since further ballot
+// threads only cost memory; fewer when the system refuses more). Throws FolderError
 // (proof/record_files.h) when the folder cannot be opened, and a library error when memory
 // runs out: neither is a verdict about the record.
+constexpr unsigned kMostBallotThreads = 256;
 RecordReport verify_record(const std::string& folder, unsigned threads,
                            const BallotProgress& progress);
-
-// One per processor in this thread's affinity mask, at least 1.
-unsigned available_processors();
 
 }  // namespace ectally::proof

@@ -1,17 +1,14 @@
 #pragma once
-// Scalars modulo the group order n for the proofs: nonces, challenges, responses. Four 64-bit
-// limbs, no heap, every function constant-time, because the nonces, the encryption randomness
-// and the simulated branch's challenge and response pass through here. A scalar wipes itself
-// when it goes out of scope. This is the one place that knows how scalars are held, so that it
-// can move onto the field arithmetic of field/ without touching the proofs.
+// The proofs' nonces, challenges and responses are the field's scalars mod n (field/scalar.h,
+// constant-time, wiped when they go); these names bring that arithmetic in, and add what only
+// the proofs need: BIGNUMs for the group's public integers, uniform draws, the radix-64 text.
 
 #include <openssl/bn.h>
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
-#include <string_view>
 
+#include "field/scalar.h"
 #include "group/curve.h"
 #include "group/openssl_ptr.h"
 #include "group/secret_scalar.h"
@@ -19,19 +16,15 @@
 
 namespace ectally::proof {
 
-class Scalar {
- public:
-  Scalar() = default;
-  Scalar(const Scalar&) = default;
-  Scalar& operator=(const Scalar&) = default;
-  ~Scalar();
+using field::Scalar;
+using field::scalar_add;
+using field::scalar_equal_var;
+using field::scalar_from_bytes;
+using field::scalar_mul;
+using field::scalar_negate;
+using field::scalar_select;
+using field::scalar_sub;
 
-  // Least significant limb first; the value is always below n.
-  std::array<std::uint64_t, 4> limbs{};
-};
-
-// The value of big-endian bytes (at most 64 of them) modulo n.
-Scalar scalar_from_bytes(const unsigned char* bytes, std::size_t size);
 // The value of a BIGNUM below 2^512 modulo n, read without branches on its bits.
 Scalar scalar_from_bn(const BIGNUM* value);
 // A BIGNUM of the same value, cleared when released: for public values and tests, since a
@@ -42,19 +35,11 @@ SecretBnPtr scalar_to_bn(const Scalar& value);
 Scalar scalar_from_secret(const SecretScalar& value);
 SecretScalar scalar_to_secret(const Scalar& value);
 
-Scalar scalar_add(const Scalar& a, const Scalar& b);
-Scalar scalar_sub(const Scalar& a, const Scalar& b);
-Scalar scalar_mul(const Scalar& a, const Scalar& b);
-Scalar scalar_negate(const Scalar& a);
-// `when_set` where mask is all ones, `otherwise` where it is 0.
-Scalar scalar_select(std::uint32_t mask, const Scalar& when_set, const Scalar& otherwise);
-
 // Uniform modulo n: 510 random bits reduced, so the bias is below 2^-256. Nonces must be
 // uniform, not merely random: a small bias in many of them gives the secret away.
 Scalar random_scalar_mod_n(Curve& curve);
 
-// Public scalars only: comparison and the radix-64 text, canonical like the secret line.
-bool scalar_equal_var(const Scalar& a, const Scalar& b);
+// A public scalar's radix-64 text, canonical like the secret line.
 void append_scalar(Text& out, const Scalar& value);
 
 // Tells the timing check that a scalar has been published and is no longer secret.

@@ -1,5 +1,6 @@
 #include "proof/strict_text.h"
 
+#include "group/constant_time.h"
 #include "group/error_place.h"
 #include "group/library_error.h"
 #include "group/point_codec.h"
@@ -11,15 +12,10 @@ namespace {
 // A coordinate or scalar below 2^256 has at most 43 digits: 44 characters with the pad.
 constexpr std::size_t kLongestNumber = 44;
 
-bool is_digit(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' ||
-         c == '/';
-}
-
 // What is wrong with a token as canonical radix-64 of a nonzero value below 2^264, or "".
 std::string number_problem(std::string_view token) {
   for (char c : token)
-    if (!is_digit(c)) return "a character outside the radix-64 alphabet";
+    if (!ct::is_digit(c)) return "a character outside the radix-64 alphabet";
   if (token.size() % 4 != 0) return "not canonical radix-64: its length is no multiple of 4";
   if (token.substr(0, 4) == "AAAA") return "not canonical radix-64: an extra leading \"AAAA\"";
   if (token.size() > kLongestNumber) return "longer than any number below 2^256";

@@ -193,5 +193,59 @@ TEST_F(FieldTest, ScalarReductionAndSplitAgreeWithOpenSsl) {
   }
 }
 
+// The one scalar arithmetic mod n, which the provers' nonces, challenges and responses use,
+// against OpenSSL's integers on the values next to 0 and n and on random ones; reading 64
+// big-endian bytes covers the reduction of 512-bit values, as a challenge's digest needs.
+TEST_F(FieldTest, ScalarArithmeticAgreesWithOpenSsl) {
+  std::vector<BnPtr> values;
+  for (const char* hex :
+       {"0", "1", "2", "2523648240000001ba344d8000000007ff9f800000000010a10000000000000c",
+        "2523648240000001ba344d8000000007ff9f800000000010a10000000000000b",
+        "1291b24120000000dd1a26c000000003ffcfc000000000085080000000000006"})
+    values.push_back(bn_hex(hex));
+  for (int i = 0; i < 12; ++i) {
+    std::uint64_t limbs[4] = {random.next(), random.next(), random.next(), random.next()};
+    BnPtr value = from_limbs(limbs, 4);
+    BN_nnmod(value.get(), value.get(), n.get(), ctx.get());
+    values.push_back(std::move(value));
+  }
+  const auto scalar_of = [](const BIGNUM* value) {
+    unsigned char bytes[64] = {};
+    EXPECT_GE(BN_bn2binpad(value, bytes, sizeof bytes), 0);
+    return field::scalar_from_bytes(bytes, sizeof bytes);
+  };
+  const auto hex_of = [](const field::Scalar& s) { return to_hex(from_limbs(s.limb, 4).get()); };
+  const auto mod_n = [&](BnPtr value) {
+    BN_nnmod(value.get(), value.get(), n.get(), ctx.get());
+    return to_hex(value.get());
+  };
+  for (const BnPtr& a_bn : values) {
+    for (const BnPtr& b_bn : values) {
+      SCOPED_TRACE(to_hex(a_bn.get()) + " " + to_hex(b_bn.get()));
+      const field::Scalar a = scalar_of(a_bn.get()), b = scalar_of(b_bn.get());
+      BnPtr sum(BN_new()), difference(BN_new()), product(BN_new()), negated(BN_new());
+      BN_add(sum.get(), a_bn.get(), b_bn.get());
+      BN_sub(difference.get(), a_bn.get(), b_bn.get());
+      BN_mul(product.get(), a_bn.get(), b_bn.get(), ctx.get());
+      BN_sub(negated.get(), n.get(), a_bn.get());
+      EXPECT_EQ(hex_of(field::scalar_add(a, b)), mod_n(std::move(sum)));
+      EXPECT_EQ(hex_of(field::scalar_sub(a, b)), mod_n(std::move(difference)));
+      EXPECT_EQ(hex_of(field::scalar_mul(a, b)), mod_n(std::move(product)));
+      EXPECT_EQ(hex_of(field::scalar_negate(a)), mod_n(std::move(negated)));
+      EXPECT_EQ(hex_of(field::scalar_select(1, a, b)), hex_of(a));
+      EXPECT_EQ(hex_of(field::scalar_select(0, a, b)), hex_of(b));
+      EXPECT_EQ(field::scalar_equal_var(a, b), BN_cmp(a_bn.get(), b_bn.get()) == 0);
+      unsigned char bytes[32];
+      field::scalar_to_bytes(a, bytes);
+      EXPECT_EQ(hex_of(field::scalar_from_bytes(bytes, sizeof bytes)), hex_of(a));
+    }
+  }
+  // The largest 512-bit value, reduced in one go.
+  unsigned char all_ones[64];
+  for (auto& byte : all_ones) byte = 0xff;
+  BnPtr largest(BN_bin2bn(all_ones, sizeof all_ones, nullptr));
+  EXPECT_EQ(hex_of(field::scalar_from_bytes(all_ones, sizeof all_ones)), mod_n(std::move(largest)));
+}
+
 }  // namespace
 }  // namespace ectally
