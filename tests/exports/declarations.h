@@ -3,10 +3,10 @@
 #define ECTALLY_API __attribute__((visibility("default")))
 
 ECTALLY_API char* zeta(int32_t seed_input);
-ECTALLY_API const char*alpha_text(void);
+ECTALLY_API const char* alpha_text(void);
 
 ECTALLY_NODISCARD
-ECTALLY_API ectally_status beta_split(const char* params, char** public_line,
-                                      char** secret_line, ectally_error* error);
+ECTALLY_API ectally_status beta_split(const char* params, char** public_line, char** secret_line,
+                                      int32_t option_count, ectally_error* error);
 
 char* not_exported(const char* params);
