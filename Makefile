@@ -44,8 +44,8 @@ install: build
 # library directory), in $(DEB)/; built with Debian's compiler and linker flags (hardening).
 deb: deps
 	@eval "$$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --export=sh)" && \
-	  cmake -S . -B $(DEB) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CONFIGURE_FLAGS) -DCMAKE_INSTALL_PREFIX=/usr \
-	  -DECTALLY_TESTS=OFF -DECTALLY_DEMO=OFF > /dev/null
+	  cmake -S . -B $(DEB) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=/usr \
+	  -DECTALLY_TESTS=OFF -DECTALLY_DEMO=OFF $(CONFIGURE_FLAGS) > /dev/null
 	@cmake --build $(DEB) -j $(JOBS)
 	@rm -f $(DEB)/*.deb
 	@cmake/debian/make-debs.sh $(DEB) $(DEB)
@@ -58,12 +58,14 @@ lintian: deb
 # The whole suite under AddressSanitizer and UndefinedBehaviorSanitizer, halting on the first
 # report; the concurrency test and the record verifier under ThreadSanitizer.
 test-asan: deps
-	@cmake -S . -B $(ASAN) -DECTALLY_SANITIZER=address -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CONFIGURE_FLAGS) > /dev/null
+	@cmake -S . -B $(ASAN) -DECTALLY_SANITIZER=address -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  $(CONFIGURE_FLAGS) > /dev/null
 	@cmake --build $(ASAN) -j $(JOBS)
 	@cd $(ASAN) && ASAN_OPTIONS=halt_on_error=1:detect_leaks=1 ctest --output-on-failure -j $(JOBS)
 
 test-tsan: deps
-	@cmake -S . -B $(TSAN) -DECTALLY_SANITIZER=thread -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CONFIGURE_FLAGS) > /dev/null
+	@cmake -S . -B $(TSAN) -DECTALLY_SANITIZER=thread -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  $(CONFIGURE_FLAGS) > /dev/null
 	@cmake --build $(TSAN) -j $(JOBS) --target ectally_tests
 	@TSAN_OPTIONS=halt_on_error=1 $(TSAN)/tests/ectally_tests --gtest_filter='Concurrency.*:ParallelAddec.*:Record.*'
 
@@ -89,7 +91,8 @@ ctime: deps
 # the performance targets bound), a whole election, and a million ballots from standard input.
 bench:
 	@scripts/install-deps.sh libbenchmark-dev python3 time
-	@cmake -S . -B $(RELEASE) -DCMAKE_BUILD_TYPE=Release $(CONFIGURE_FLAGS) -DECTALLY_TESTS=OFF -DECTALLY_BENCHMARKS=ON > /dev/null
+	@cmake -S . -B $(RELEASE) -DCMAKE_BUILD_TYPE=Release -DECTALLY_TESTS=OFF -DECTALLY_BENCHMARKS=ON \
+	  $(CONFIGURE_FLAGS) > /dev/null
 	@cmake --build $(RELEASE) -j $(JOBS)
 	@$(RELEASE)/ectally_bench --benchmark_repetitions=3 --benchmark_report_aggregates_only=true \
 	  --benchmark_out=$(RELEASE)/bench.json --benchmark_out_format=json

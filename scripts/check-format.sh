@@ -8,7 +8,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 clang_format=${CLANG_FORMAT:-clang-format}
 command -v "$clang_format" > /dev/null || {
-  echo "$clang_format not found: install Debian's clang-format (scripts/install-deps.sh clang-format)" >&2
+  echo "$clang_format not found: scripts/install-deps.sh clang-format installs Debian's" >&2
   exit 2
 }
 fix=0
@@ -26,11 +26,13 @@ fi
 
 unformatted=()
 for source in "${sources[@]}"; do
-  "$clang_format" --dry-run --Werror --style=file -- "$source" > /dev/null 2>&1 || unformatted+=("$source")
+  "$clang_format" --dry-run --Werror --style=file -- "$source" > /dev/null 2>&1 ||
+    unformatted+=("$source")
 done
 if [ ${#unformatted[@]} -ne 0 ]; then
   printf '%s\n' "${unformatted[@]}"
-  echo "${#unformatted[@]} of ${#sources[@]} files are not formatted by .clang-format; make format rewrites them" >&2
+  echo "${#unformatted[@]} of ${#sources[@]} files are not formatted by .clang-format;" \
+    "make format rewrites them" >&2
   exit 1
 fi
 echo "${#sources[@]} files formatted by .clang-format"
