@@ -10,9 +10,12 @@ FUZZ ?= build-fuzz
 FUZZ_SECONDS ?= 60
 PREFIX ?= /usr/local
 DEB ?= build-deb
+# WERROR=ON makes every compiler warning on ectally's sources an error (CI builds so).
+WERROR ?= OFF
+CONFIGURE_FLAGS = -DECTALLY_WERROR=$(WERROR)
 
 .PHONY: all deps configure build demo test install deb lintian test-asan test-tsan memcheck ctime bench fuzz \
-  fault-sweep clean
+  fault-sweep format check-format clean
 
 all: build
 
@@ -20,7 +23,7 @@ deps:
 	@scripts/install-deps.sh
 
 configure: deps
-	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CONFIGURE_FLAGS) > /dev/null
 
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
@@ -42,7 +45,7 @@ install: build
 deb: deps
 	@eval "$$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --export=sh)" && \
 	  cmake -S . -B $(DEB) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=/usr \
-	  -DECTALLY_TESTS=OFF -DECTALLY_DEMO=OFF > /dev/null
+	  -DECTALLY_TESTS=OFF -DECTALLY_DEMO=OFF $(CONFIGURE_FLAGS) > /dev/null
 	@cmake --build $(DEB) -j $(JOBS)
 	@rm -f $(DEB)/*.deb
 	@cmake/debian/make-debs.sh $(DEB) $(DEB)
@@ -55,12 +58,14 @@ lintian: deb
 # The whole suite under AddressSanitizer and UndefinedBehaviorSanitizer, halting on the first
 # report; the concurrency test and the record verifier under ThreadSanitizer.
 test-asan: deps
-	@cmake -S . -B $(ASAN) -DECTALLY_SANITIZER=address -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
+	@cmake -S . -B $(ASAN) -DECTALLY_SANITIZER=address -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  $(CONFIGURE_FLAGS) > /dev/null
 	@cmake --build $(ASAN) -j $(JOBS)
 	@cd $(ASAN) && ASAN_OPTIONS=halt_on_error=1:detect_leaks=1 ctest --output-on-failure -j $(JOBS)
 
 test-tsan: deps
-	@cmake -S . -B $(TSAN) -DECTALLY_SANITIZER=thread -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
+	@cmake -S . -B $(TSAN) -DECTALLY_SANITIZER=thread -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  $(CONFIGURE_FLAGS) > /dev/null
 	@cmake --build $(TSAN) -j $(JOBS) --target ectally_tests
 	@TSAN_OPTIONS=halt_on_error=1 $(TSAN)/tests/ectally_tests --gtest_filter='Concurrency.*:ParallelAddec.*:Record.*'
 
@@ -80,14 +85,15 @@ memcheck: build
 # The timing check: valgrind reports every branch or memory index that depends on a secret.
 ctime: deps
 	@scripts/install-deps.sh valgrind python3
-	@scripts/ctime_check.sh build-ctime
+	@WERROR=$(WERROR) scripts/ctime_check.sh build-ctime
 
 # Benchmarks in a Release build: the group primitives and the operations (with the ratios that
 # the performance targets bound, against OpenSSL and libsecp256k1), the field's two paths in
 # turn, a whole election, and a million ballots from standard input.
 bench:
 	@scripts/install-deps.sh libbenchmark-dev libsecp256k1-dev pkg-config python3 time
-	@cmake -S . -B $(RELEASE) -DCMAKE_BUILD_TYPE=Release -DECTALLY_TESTS=OFF -DECTALLY_BENCHMARKS=ON > /dev/null
+	@cmake -S . -B $(RELEASE) -DCMAKE_BUILD_TYPE=Release -DECTALLY_TESTS=OFF -DECTALLY_BENCHMARKS=ON \
+	  $(CONFIGURE_FLAGS) > /dev/null
 	@cmake --build $(RELEASE) -j $(JOBS)
 	@$(RELEASE)/ectally_bench --benchmark_repetitions=3 --benchmark_report_aggregates_only=true \
 	  --benchmark_out=$(RELEASE)/bench.json --benchmark_out_format=json
@@ -101,9 +107,19 @@ bench:
 fuzz:
 	@scripts/install-deps.sh clang libclang-rt-14-dev
 	@CC=clang CXX=clang++ cmake -S . -B $(FUZZ) -DECTALLY_FUZZ=ON -DECTALLY_TESTS=OFF \
-	  -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
+	  -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CONFIGURE_FLAGS) > /dev/null
 	@cmake --build $(FUZZ) -j $(JOBS) --target fuzzers
 	@fuzz/run.sh $(FUZZ) $(FUZZ_SECONDS)
+
+# The C and C++ sources against .clang-format: check-format names the files it would change and
+# fails if there are any; format rewrites them.
+check-format:
+	@scripts/install-deps.sh clang-format
+	@scripts/check-format.sh
+
+format:
+	@scripts/install-deps.sh clang-format
+	@scripts/check-format.sh --fix
 
 clean:
 	rm -rf $(BUILD) $(RELEASE) $(FUZZ) $(ASAN) $(TSAN) $(DEB) build-ctime

@@ -13,7 +13,7 @@ set -euo pipefail
 build=${1:-build-ctime}
 jobs=${JOBS:-6}
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DECTALLY_CTIME_CHECK=ON \
-  -DECTALLY_TESTS=OFF > /dev/null
+  -DECTALLY_TESTS=OFF -DECTALLY_WERROR="${WERROR:-OFF}" > /dev/null
 cmake --build "$build" -j "$jobs" --target ctime_check > /dev/null
 
 self_log="$build/ctime_selfcheck.log"

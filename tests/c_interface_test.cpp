@@ -2,7 +2,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <set>
 #include <sstream>
 
@@ -29,48 +33,56 @@ std::set<std::string> exported_functions(const std::string& binary) {
   return names;
 }
 
-// The seven operations under their plain names, and the safe calls.
-const std::set<std::string> kExports = {"param",
-                                        "keygen",
-                                        "combpk",
-                                        "enc",
-                                        "addec",
-                                        "dec",
-                                        "tally",
-                                        "ectally_version",
-                                        "ectally_free",
-                                        "ectally_check",
-                                        "ectally_param",
-                                        "ectally_keygen",
-                                        "ectally_combpk",
-                                        "ectally_enc",
-                                        "ectally_addec",
-                                        "ectally_addec_stream",
-                                        "ectally_dec",
-                                        "ectally_tally",
-                                        "ectally_tally_stream",
-                                        "ectally_status_text",
-                                        "ectally_tally_bounded",
-                                        "ectally_tally_bounded_stream",
-                                        "ectally_addec_threads",
-                                        "ectally_addec_stream_threads",
-                                        "ectally_keygen_split",
-                                        "ectally_keygen_proved",
-                                        "ectally_verify_key",
-                                        "ectally_combpk_checked",
-                                        "ectally_enc_proved",
-                                        "ectally_verify_ballot",
-                                        "ectally_dec_proved",
-                                        "ectally_verify_partial",
-                                        "ectally_ballot_code",
-                                        "ectally_verify_record"};
+// What the public headers mark for export: every ECTALLY_API declaration, read here on its own
+// (the name before the declaration's parenthesis, wherever the line breaks fall) rather than
+// from the build's generated list, so that a fault of the generator shows too.
+std::set<std::string> declared_functions() {
+  std::set<std::string> names;
+  const std::filesystem::path folder = std::filesystem::path(ECTALLY_SOURCE_DIR) / "include";
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    if (entry.path().extension() != ".h") continue;
+    std::ifstream file(entry.path());
+    const std::string text((std::istreambuf_iterator<char>(file)), {});
+    const std::string mark = "\nECTALLY_API ";
+    for (auto at = text.find(mark); at != std::string::npos; at = text.find(mark, at + 1)) {
+      const auto parenthesis = text.find('(', at);
+      EXPECT_NE(parenthesis, std::string::npos) << entry.path();
+      if (parenthesis == std::string::npos) break;
+      auto name_end = parenthesis;
+      while (name_end > at && std::isspace(static_cast<unsigned char>(text[name_end - 1])))
+        --name_end;
+      auto name_begin = name_end;
+      while (name_begin > at && (std::isalnum(static_cast<unsigned char>(text[name_begin - 1])) ||
+                                 text[name_begin - 1] == '_'))
+        --name_begin;
+      names.insert(text.substr(name_begin, name_end - name_begin));
+    }
+  }
+  return names;
+}
 
-TEST(CInterface, TheLibraryExportsExactlyTheOperationsAndTheSafeCalls) {
-  EXPECT_EQ(exported_functions(ECTALLY_LIBRARY), kExports);
+TEST(CInterface, TheHeadersDeclareThePlainSevenAndTheSafeCalls) {
+  const auto declared = declared_functions();
+  for (const char* name : {"param", "keygen", "combpk", "enc", "addec", "dec", "tally",
+                           "ectally_free", "ectally_verify_record"})
+    EXPECT_EQ(declared.count(name), 1u) << name;
+}
+
+TEST(CInterface, TheLibraryExportsExactlyWhatTheHeadersDeclare) {
+  EXPECT_EQ(exported_functions(ECTALLY_LIBRARY), declared_functions());
 }
 
 TEST(CInterface, TheExecutableExportsThemToo) {
-  EXPECT_EQ(exported_functions(ECTALLY_EXE), kExports);
+  EXPECT_EQ(exported_functions(ECTALLY_EXE), declared_functions());
+}
+
+// The list that the build made from the headers, one name a line, is the same set.
+TEST(CInterface, TheGeneratedListNamesTheSameFunctions) {
+  std::ifstream file(ECTALLY_EXPORT_NAMES);
+  ASSERT_TRUE(file) << ECTALLY_EXPORT_NAMES;
+  std::set<std::string> listed;
+  for (std::string name; std::getline(file, name);) listed.insert(name);
+  EXPECT_EQ(listed, declared_functions());
 }
 
 TEST(CInterfaceDeathTest, LibraryErrorEndsTheHostWithTheReport) {

@@ -41,6 +41,13 @@ check_tree() {
   [ -f "$libdir/libectally.so.0" ] || fail "libectally.so.0"
   [ -f "$libdir/libectally.a" ] || fail "libectally.a"
   readelf -d "$libdir/libectally.so.0" | grep -q 'SONAME.*\[libectally.so.0\]' || fail "SONAME"
+  # The installed library and executable export what the headers mark ECTALLY_API (the
+  # build's list of those names), no more and no less.
+  local binary
+  for binary in "$libdir/libectally.so.0" "$root/bin/ectally"; do
+    cmp -s <(nm -D --defined-only "$binary" | awk '$2 == "T" && $3 !~ /@/ { print $3 }' | sort) \
+      <(sort "$build/ectally_exports.txt") || fail "exported functions of $binary"
+  done
   # dpkg may be set to leave manual pages out (path-exclude, as on minimal images): then the
   # package's list is what tells.
   [ -f "$root/share/man/man1/ectally.1.gz" ] || [ "${listed_man_page:-}" = yes ] ||
