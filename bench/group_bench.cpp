@@ -4,7 +4,7 @@
 #include <sstream>
 
 #include "group/group.h"
-#include "group/reference_curve.h"
+#include "tests/reference/reference_curve.h"
 
 namespace ectally {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "group/drbg.h"
 #include "group/radix64.h"
-#include "group/reference_curve.h"
+#include "tests/reference/reference_curve.h"
 #include "group/token_reader.h"
 
 namespace ectally::bench {

@@ -7,8 +7,8 @@ include(CMakePackageConfigHelpers)
 
 set(ECTALLY_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/ectally)
 
-# Every header of include/ is public and nothing else is: the internal headers of front/,
-# election/ and group/ never leave the source tree.
+# Every header of include/ is public and nothing else is: the internal headers of the library's
+# folders never leave the source tree.
 install(DIRECTORY include/
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}
   COMPONENT libectally-dev

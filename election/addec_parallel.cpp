@@ -23,7 +23,7 @@
 #include "election/ballot_sums.h"
 #include "election/operations.h"
 #include "group/group.h"
-#include "group/processors.h"
+#include "base/processors.h"
 
 namespace ectally {
 namespace {

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "group/byte_source.h"
-#include "group/text.h"
+#include "base/text.h"
 #include "group/token_stream.h"
 
 namespace ectally {

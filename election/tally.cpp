@@ -2,7 +2,7 @@
 
 #include "election/operations.h"
 #include "group/group.h"
-#include "group/small_log.h"
+#include "election/small_log.h"
 
 namespace ectally {
 namespace {

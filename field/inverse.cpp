@@ -10,7 +10,7 @@
 #include <cstdint>
 
 #include "field/fp.h"
-#include "field/wipe.h"
+#include "base/wipe.h"
 
 namespace ectally::field {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "field/constants.h"
 #include "field/fp.h"
-#include "field/wipe.h"
+#include "base/wipe.h"
 
 namespace ectally::field {
 namespace {

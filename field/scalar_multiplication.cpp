@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-#include "field/wipe.h"
+#include "base/wipe.h"
 
 namespace ectally::field {
 namespace {

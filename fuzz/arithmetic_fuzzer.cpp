@@ -11,7 +11,7 @@
 
 #include "field/fp.h"
 #include "group/group.h"
-#include "group/reference_curve.h"
+#include "tests/reference/reference_curve.h"
 
 namespace {
 

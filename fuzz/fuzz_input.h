@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "election/operations.h"
-#include "group/library_error.h"
+#include "base/library_error.h"
 #include "group/token_reader.h"
 
 namespace ectally::fuzz {

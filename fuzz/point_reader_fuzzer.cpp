@@ -5,7 +5,7 @@
 
 #include "fuzz/fuzz_input.h"
 #include "group/group.h"
-#include "group/reference_curve.h"
+#include "tests/reference/reference_curve.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   ectally::fuzz::Stream in(std::string(reinterpret_cast<const char*>(data), size));

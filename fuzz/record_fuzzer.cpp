@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "fuzz/fuzz_input.h"
-#include "proof/record.h"
-#include "proof/record_files.h"
+#include "record/record.h"
+#include "record/record_files.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <cerrno>
 
-#include "group/library_error.h"
+#include "base/library_error.h"
 
 namespace ectally {
 

@@ -3,8 +3,8 @@
 #include <array>
 
 #include "field/scalar_multiplication.h"
-#include "group/constant_time.h"
-#include "group/library_error.h"
+#include "base/constant_time.h"
+#include "base/library_error.h"
 
 namespace ectally {
 

@@ -7,9 +7,9 @@
 
 #include <cstring>
 
-#include "field/wipe.h"
-#include "group/library_error.h"
-#include "group/openssl_setup.h"
+#include "base/wipe.h"
+#include "base/library_error.h"
+#include "base/openssl_setup.h"
 
 namespace ectally {
 namespace {

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "group/openssl_ptr.h"
+#include "base/openssl_ptr.h"
 
 namespace ectally {
 

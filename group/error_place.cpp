@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "group/constant_time.h"
+#include "base/constant_time.h"
 
 namespace ectally {
 

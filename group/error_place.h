@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "group/library_error.h"
+#include "base/library_error.h"
 #include "group/token_stream.h"
 
 namespace ectally {

@@ -2,8 +2,8 @@
 
 #include <array>
 
-#include "group/library_error.h"
-#include "group/openssl_ptr.h"
+#include "base/library_error.h"
+#include "base/openssl_ptr.h"
 #include "group/radix64.h"
 
 namespace ectally {

@@ -9,8 +9,8 @@
 
 #include "field/fp.h"
 #include "group/curve.h"
-#include "group/openssl_ptr.h"
-#include "group/text.h"
+#include "base/openssl_ptr.h"
+#include "base/text.h"
 
 namespace ectally {
 

@@ -1,6 +1,6 @@
 #include "group/point_select.h"
 
-#include "group/constant_time.h"
+#include "base/constant_time.h"
 
 namespace ectally {
 

@@ -3,7 +3,7 @@
 #include <array>
 
 #include "field/scalar_multiplication.h"
-#include "group/library_error.h"
+#include "base/library_error.h"
 
 namespace ectally {
 namespace {

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "group/secret_scalar.h"
-#include "group/text.h"
+#include "base/text.h"
 
 namespace ectally {
 

@@ -2,10 +2,10 @@
 
 #include <array>
 
-#include "field/wipe.h"
-#include "group/constant_time.h"
+#include "base/wipe.h"
+#include "base/constant_time.h"
 #include "group/curve.h"
-#include "group/library_error.h"
+#include "base/library_error.h"
 #include "group/point_codec.h"
 
 namespace ectally {

@@ -4,7 +4,7 @@
 // the lengths of their values.
 
 #include "field/scalar.h"
-#include "field/wipe.h"
+#include "base/wipe.h"
 
 namespace ectally {
 

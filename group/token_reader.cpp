@@ -1,7 +1,7 @@
 #include "group/token_reader.h"
 
 #include "group/error_place.h"
-#include "group/library_error.h"
+#include "base/library_error.h"
 #include "group/point_codec.h"
 #include "group/radix64.h"
 

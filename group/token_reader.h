@@ -4,7 +4,7 @@
 // stream complete its points from what was read last, from whichever stream that was.
 
 #include "group/curve.h"
-#include "group/openssl_ptr.h"
+#include "base/openssl_ptr.h"
 #include "group/token_stream.h"
 
 namespace ectally {

@@ -2,7 +2,7 @@
 
 #include <climits>
 
-#include "group/constant_time.h"
+#include "base/constant_time.h"
 
 namespace ectally {
 namespace {

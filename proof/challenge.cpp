@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "group/library_error.h"
+#include "base/library_error.h"
 #include "group/point_codec.h"
 #include "proof/digest.h"
 

@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "group/curve.h"
-#include "group/text.h"
+#include "base/text.h"
 #include "proof/scalar.h"
 
 namespace ectally::proof {

@@ -1,7 +1,7 @@
 #include "proof/digest.h"
 
-#include "group/library_error.h"
-#include "group/openssl_setup.h"
+#include "base/library_error.h"
+#include "base/openssl_setup.h"
 
 namespace ectally::proof {
 

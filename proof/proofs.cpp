@@ -1,7 +1,7 @@
 #include "proof/proofs.h"
 
-#include "group/library_error.h"
-#include "group/memory.h"
+#include "base/library_error.h"
+#include "base/memory.h"
 #include "group/point_codec.h"
 #include "group/point_select.h"
 #include "group/public_multiply.h"

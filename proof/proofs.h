@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "group/curve.h"
-#include "group/text.h"
+#include "base/text.h"
 #include "proof/scalar.h"
 
 namespace ectally::proof {

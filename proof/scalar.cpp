@@ -2,9 +2,9 @@
 
 #include <array>
 
-#include "field/wipe.h"
-#include "group/constant_time.h"
-#include "group/library_error.h"
+#include "base/wipe.h"
+#include "base/constant_time.h"
+#include "base/library_error.h"
 #include "group/radix64.h"
 
 namespace ectally::proof {

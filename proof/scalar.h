@@ -10,9 +10,9 @@
 
 #include "field/scalar.h"
 #include "group/curve.h"
-#include "group/openssl_ptr.h"
+#include "base/openssl_ptr.h"
 #include "group/secret_scalar.h"
-#include "group/text.h"
+#include "base/text.h"
 
 namespace ectally::proof {
 

@@ -13,7 +13,8 @@ import sys
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 OUR_FILES = {
     name
-    for folder in ("field", "group", "election", "front", "proof", "tests")
+    for folder in ("base", "field", "group", "election", "proof", "record", "api", "cli", "tests",
+                   "tests/reference")
     for name in os.listdir(os.path.join(ROOT, folder))
     if name.endswith((".cpp", ".h"))
 }

@@ -1,6 +1,6 @@
 // Strict validation: everything the writers produce is accepted, and a table of what they
 // never produce is rejected per artifact kind, each with the token named.
-#include "front/artifact_check.h"
+#include "api/artifact_check.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -19,7 +19,7 @@
 #include "ectally_safe.h"
 #include "election/operations.h"
 #include "group/byte_source.h"
-#include "group/constant_time.h"
+#include "base/constant_time.h"
 #include "group/group.h"
 #include "group/token_stream.h"
 #include "proof/proofs.h"

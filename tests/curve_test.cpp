@@ -6,7 +6,7 @@
 
 #include "group/point_codec.h"
 #include "group/radix64.h"
-#include "group/reference_curve.h"
+#include "tests/reference/reference_curve.h"
 #include "tests/test_support.h"
 #include "tests/vectors/known_answers.h"
 

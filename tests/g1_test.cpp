@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "group/reference_curve.h"
+#include "tests/reference/reference_curve.h"
 #include "tests/seeded_random.h"
 #include "tests/test_support.h"
 

@@ -6,9 +6,9 @@
 
 #include <string>
 
-#include "group/constant_time.h"
+#include "base/constant_time.h"
 #include "group/curve.h"
-#include "group/library_error.h"
+#include "base/library_error.h"
 #include "tests/test_support.h"
 #include "tests/vectors/known_answers.h"
 

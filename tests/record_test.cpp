@@ -1,6 +1,6 @@
 // The verifier of a whole election record: an honest record holds, and each record of the
 // tampering table fails exactly the checks its fault touches, naming the file and line.
-#include "proof/record.h"
+#include "record/record.h"
 
 #include <gtest/gtest.h>
 #include <sched.h>

@@ -21,6 +21,6 @@ execute_process(
   COMMAND ${CMAKE_COMMAND} -DHEADERS=${WORK_DIR}/nameless.h -DMAP=${WORK_DIR}/nameless.map
           -DNAMES=${WORK_DIR}/nameless.txt -P ${SOURCE_DIR}/cmake/export_map.cmake
   RESULT_VARIABLE status ERROR_VARIABLE report)
-if(status EQUAL 0 OR NOT report MATCHES "without a[ \t\r\n]+function name")
+if(status EQUAL 0 OR NOT report MATCHES "without a[ \t\r\n]+function[ \t\r\n]+name")
   message(FATAL_ERROR "a marked line without a name was accepted (status ${status}): ${report}")
 endif()

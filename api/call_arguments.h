@@ -1,0 +1,38 @@
+#pragma once
+// The text arguments of a call at the C boundary: each read in place as a token stream of its
+// own, named for error messages; a null pointer is the caller's mistake.
+
+#include <limits>
+#include <string_view>
+
+#include "group/byte_source.h"
+#include "base/constant_time.h"
+#include "base/library_error.h"
+#include "group/token_stream.h"
+
+namespace ectally {
+
+// Throws the null-argument error of `routine` when `text` is null.
+inline const char* require_text(const char* text, const char* routine, const char* argument) {
+  if (text == nullptr) throw LibraryError::null_argument(routine, argument);
+  return text;
+}
+
+// A secret text as a view, its length found without a branch on any of its characters.
+inline std::string_view secret_text(const char* text) {
+  return {text, ct::public_length(text, std::numeric_limits<std::size_t>::max())};
+}
+
+// A caller's text read as a token stream, in place: the text is only read, never copied.
+class TextTokens {
+ public:
+  TextTokens(const char* text, const char* argument)
+      : source_(text), tokens_(source_, argument) {}
+  operator TokenStream&() { return tokens_; }
+
+ private:
+  TextSource source_;
+  TokenStream tokens_;
+};
+
+}  // namespace ectally

@@ -1,0 +1,40 @@
+#include "api/error_stop.h"
+
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+
+namespace ectally {
+namespace {
+
+void write_all(int fd, const char* text, std::size_t size) {
+  while (size > 0) {
+    const ssize_t put = ::write(fd, text, size);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) return;
+    text += put;
+    size -= static_cast<std::size_t>(put);
+  }
+}
+
+}  // namespace
+
+void stop_process(const std::string& report) {
+  // The one process-wide state of the library: the first call to stop reports; a second one,
+  // on another thread at the same moment, waits for the end instead of adding its own report.
+  static std::atomic_flag stopping = ATOMIC_FLAG_INIT;
+  if (stopping.test_and_set()) {
+    for (;;) pause();
+  }
+  std::fflush(stdout);  // what the host printed before stays printed
+  write_all(STDERR_FILENO, report.data(), report.size());
+  // No exit handlers, static destructors or library clean-up: other threads of the host may
+  // still be inside OpenSSL, and tearing it down under them would crash them or make them
+  // print false reports.
+  std::_Exit(2);
+}
+
+}  // namespace ectally

@@ -1,0 +1,17 @@
+#include "api/result_text.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "base/library_error.h"
+
+namespace ectally {
+
+char* toCharStr(const Text& text) {
+  auto* copy = static_cast<char*>(std::malloc(text.size() + 1));
+  if (copy == nullptr) throw LibraryError::out_of_space("toCharStr");
+  std::memcpy(copy, text.c_str(), text.size() + 1);
+  return copy;
+}
+
+}  // namespace ectally

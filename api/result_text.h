@@ -1,0 +1,11 @@
+#pragma once
+// Results cross the C boundary as heap texts: malloc of length + 1, filled with the text.
+
+#include "base/text.h"
+
+namespace ectally {
+
+// A malloc copy of `text` that the caller releases with free.
+char* toCharStr(const Text& text);
+
+}  // namespace ectally

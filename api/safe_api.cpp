@@ -1,0 +1,403 @@
+// The safe calls: the same operations as the exported plain functions, reached directly (never
+// through the plain names, which a host may have defined for itself), with every error turned
+// into a status and a message instead of the end of the process.
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <stdexcept>
+#include <string>
+
+#include "ectally_safe.h"
+#include "election/operations.h"
+#include "base/wipe.h"
+#include "api/artifact_check.h"
+#include "api/call_arguments.h"
+#include "api/result_check.h"
+#include "api/result_text.h"
+#include "api/safe_call.h"
+#include "api/strict_artifacts.h"
+#include "api/verdict.h"
+#include "base/processors.h"
+
+namespace ectally {
+namespace {
+
+// A reader callback of the host as a byte source.
+class ReaderSource final : public ByteSource {
+ public:
+  explicit ReaderSource(const ectally_reader& reader) : reader_(reader), buffer_(new char[kSize]) {}
+  std::string_view next_piece() override {
+    const std::ptrdiff_t got = reader_.read(reader_.context, buffer_.get(), kSize);
+    if (got < 0 || static_cast<std::size_t>(got) > kSize) throw LibraryError::input_read();
+    return {buffer_.get(), static_cast<std::size_t>(got)};
+  }
+
+ private:
+  static constexpr std::size_t kSize = 64 * 1024;
+  ectally_reader reader_;
+  std::unique_ptr<char[]> buffer_;
+};
+
+const ectally_reader& require_reader(const ectally_reader* reader, const char* routine,
+                                     const char* argument) {
+  if (reader == nullptr || reader->read == nullptr)
+    throw LibraryError::null_argument(routine, argument);
+  return *reader;
+}
+
+// A read error names the argument whose reader failed.
+template <class Operation>
+Text reading(const char* argument, Operation&& operation) {
+  try {
+    return operation();
+  } catch (LibraryError& error) {
+    if (error.kind() == LibraryError::Kind::kInputRead && error.where().empty())
+      error.set_where(std::string(argument) + ": the reader reported an error");
+    throw;
+  }
+}
+
+// dec with a secret line that cannot be read: the message says what kind of fault it is and
+// never shows any of its characters.
+Text dec_naming_no_secret(const char* secret, TokenStream& aggregate) {
+  try {
+    return dec(secret_text(secret), aggregate);
+  } catch (LibraryError& error) {
+    const auto kind = error.kind();
+    const bool from_secret = error.where().empty() && (kind == LibraryError::Kind::kInputFormat ||
+                                                       kind == LibraryError::Kind::kNumberTooBig ||
+                                                       kind == LibraryError::Kind::kTooManyDigits);
+    if (from_secret) error.set_where("secret: not a secret line, which is one radix-64 integer");
+    throw;
+  }
+}
+
+Failure counted(Text& text, Text counts, std::uint64_t search_bound) {
+  text = std::move(counts);
+  return unmatched_counts(text, search_bound);
+}
+
+// A safe call's body, which reads its inputs strictly: a refusal is its verdict.
+template <class Body>
+Failure strictly(Body&& body) {
+  try {
+    return body();
+  } catch (StrictRefusal& refusal) {
+    return std::move(refusal.verdict);
+  }
+}
+
+void require_options(std::int32_t option_count, const char* routine) {
+  if (option_count < 1) {
+    throw StrictRefusal{
+        {ECTALLY_E_ARGUMENT, std::string(routine) + ": the option count is below 1"}};
+  }
+}
+
+// An aggregate read strictly without an option count: its tokens say how many options it has.
+void require_aggregate(const char* aggregate) {
+  std::size_t tokens = 0;
+  bool in_token = false;
+  for (const char* c = aggregate; *c != '\0'; ++c) {
+    const bool white = std::strchr(" \t\n\v\f\r", *c) != nullptr;
+    if (!white && !in_token) ++tokens;
+    in_token = !white;
+  }
+  if (tokens == 0) throw StrictRefusal{{ECTALLY_E_INVALID, "aggregate: no option"}};
+  const std::size_t options = (tokens + 3) / 4;
+  if (options > static_cast<std::size_t>(INT32_MAX))
+    throw StrictRefusal{{ECTALLY_E_INVALID, "aggregate: more options than an option count holds"}};
+  require_artifact(ECTALLY_AGGREGATE, aggregate, static_cast<std::int32_t>(options));
+}
+
+// Runs `operation` over the text that `strict` checks, and finishes the check. An operation
+// that stops on a malformed token of its own has read a token that the check refuses: the
+// refusal is the answer.
+template <class Operation>
+Text read_strictly(StrictArtifacts& strict, Operation&& operation) {
+  try {
+    Text text = operation();
+    strict.finish();
+    return text;
+  } catch (const LibraryError& error) {
+    const auto kind = error.kind();
+    if (kind == LibraryError::Kind::kInputFormat || kind == LibraryError::Kind::kNumberTooBig ||
+        kind == LibraryError::Kind::kTooManyDigits)
+      strict.refuse_what_was_read();
+    throw;
+  }
+}
+
+// A call refused before it starts, for an argument outside what it takes.
+ectally_status argument_error(const char* message, char** result, ectally_error* error) {
+  if (result != nullptr) *result = nullptr;
+  fill(error, ECTALLY_E_ARGUMENT, message);
+  return ECTALLY_E_ARGUMENT;
+}
+
+// The tally with its three texts, the partial decryptions as a stream of bytes.
+Failure bounded_tally(Text& text, const char* params, const char* aggregate, ByteSource& partials,
+                      std::int32_t option_count, std::uint64_t search_bound) {
+  return strictly([&] {
+    require_text(params, "tally", "params");
+    require_text(aggregate, "tally", "aggregate");
+    require_options(option_count, "tally");
+    require_artifact(ECTALLY_PARAMS, params, 0);
+    require_artifact(ECTALLY_AGGREGATE, aggregate, option_count);
+    TextTokens params_stream(params, "params");
+    TextTokens aggregate_stream(aggregate, "aggregate");
+    StrictArtifacts strict(partials, ECTALLY_PARTIAL, option_count, "partials",
+                           "partial decryption");
+    TokenStream partials_stream(strict, "partials");
+    return counted(text,
+                   reading("partials",
+                           [&] {
+                             return read_strictly(strict, [&] {
+                               return tally(params_stream, aggregate_stream, partials_stream,
+                                            option_count, search_bound);
+                             });
+                           }),
+                   search_bound);
+  });
+}
+
+constexpr std::int32_t kMostOptionsOnThreads = 1000;
+
+// The aggregate of ballots read strictly from `ballots`.
+Failure strict_addec(Text& text, ByteSource& ballots, std::int32_t option_count, unsigned threads) {
+  return strictly([&] {
+    require_options(option_count, "addec");
+    // Each ballot is checked and its points added up on the checking threads, every point
+    // decompressed once: for ballots that the check accepts, the plain addec's sum. Past a
+    // thousand options, a thread's own sums would cost more memory than it is worth.
+    const unsigned checkers = option_count > kMostOptionsOnThreads ? 1
+                              : threads == 0 ? available_processors()
+                                             : std::min(threads, kMostAddecThreads);
+    StrictArtifacts strict(ballots, ECTALLY_BALLOT, option_count, "ballots", "ballot", checkers,
+                           true);
+    text = reading("ballots", [&] {
+      strict.finish();
+      return strict.sum_text();
+    });
+    return without_infinity(text, PointNames::kCiphertexts);
+  });
+}
+
+}  // namespace
+}  // namespace ectally
+
+using ectally::Failure;
+using ectally::require_text;
+using ectally::safe_call;
+using ectally::Text;
+using ectally::TextTokens;
+
+extern "C" {
+
+const char* ectally_version(void) { return ECTALLY_VERSION_STRING; }
+
+const char* ectally_status_text(ectally_status status) {
+  switch (status) {
+    case ECTALLY_OK: return "success";
+    case ECTALLY_E_NULL_ARGUMENT: return "null argument";
+    case ECTALLY_E_INPUT_FORMAT: return "input format error";
+    case ECTALLY_E_NUMBER_TOO_BIG: return "number of 2^300 or more";
+    case ECTALLY_E_TOO_MANY_DIGITS: return "number of more than 100 digit positions";
+    case ECTALLY_E_OUT_OF_MEMORY: return "out of memory";
+    case ECTALLY_E_ENTROPY: return "entropy source failed";
+    case ECTALLY_E_READ: return "input read error";
+    case ECTALLY_E_INFINITY: return "result would hold the point at infinity";
+    case ECTALLY_E_COUNT_NOT_FOUND: return "count not found below the search bound";
+    case ECTALLY_E_INVALID: return "invalid artifact";
+    case ECTALLY_E_ARGUMENT: return "argument out of range";
+    case ECTALLY_E_INTERNAL: return "internal error";
+    case ECTALLY_E_PROOF: return "proof does not hold";
+  }
+  return "unknown status";
+}
+
+void ectally_free(char* text) {
+  if (text == nullptr) return;
+  // The text may hold a secret line: its length is found without a branch on its characters.
+  ectally::field::wipe(text, ectally::ct::public_length(text, SIZE_MAX));
+  std::free(text);
+}
+
+ectally_status ectally_param(int32_t seed_input, char** result, ectally_error* error) {
+  return safe_call("param", result, error, [&](Text& text) {
+    text = ectally::param(seed_input);
+    return ectally::without_infinity(text, ectally::PointNames::kParams);
+  });
+}
+
+ectally_status ectally_keygen(const char* params, char** result, ectally_error* error) {
+  return safe_call("keygen", result, error, [&](Text& text) {
+    return ectally::strictly([&] {
+      ectally::require_artifact(ECTALLY_PARAMS, require_text(params, "keygen", "params"), 0);
+      TextTokens params_stream(params, "params");
+      text = ectally::keygen(params_stream);
+      return ectally::without_infinity(text, ectally::PointNames::kPublicLine);
+    });
+  });
+}
+
+ectally_status ectally_keygen_split(const char* params, char** public_line, char** secret_line,
+                                    ectally_error* error) {
+  if (secret_line == nullptr) {
+    if (public_line != nullptr) *public_line = nullptr;
+    ectally::fill(error, ECTALLY_E_NULL_ARGUMENT, "keygen: secret_line is NULL");
+    return ECTALLY_E_NULL_ARGUMENT;
+  }
+  *secret_line = nullptr;
+  char* secret_copy = nullptr;
+  const ectally_status status = safe_call("keygen", public_line, error, [&](Text& text) {
+    return ectally::strictly([&] {
+      ectally::require_artifact(ECTALLY_PARAMS, require_text(params, "keygen", "params"), 0);
+      TextTokens params_stream(params, "params");
+      const Text share = ectally::keygen(params_stream);
+      const std::size_t feed = share.find('\n');
+      text.assign(share, 0, feed);
+      const Failure failure = ectally::without_infinity(text, ectally::PointNames::kPublicLine);
+      if (failure.status == ECTALLY_OK) secret_copy = ectally::toCharStr(share.substr(feed + 1));
+      return failure;
+    });
+  });
+  // The public line could not be handed over after the secret was copied: that copy goes.
+  if (status != ECTALLY_OK) {
+    ectally_free(secret_copy);
+    return status;
+  }
+  *secret_line = secret_copy;
+  return status;
+}
+
+ectally_status ectally_combpk(const char* params, const char* public_lines, char** result,
+                              ectally_error* error) {
+  return safe_call("combpk", result, error, [&](Text& text) {
+    return ectally::strictly([&] {
+      require_text(params, "combpk", "params");
+      ectally::TextSource lines_text(require_text(public_lines, "combpk", "public_lines"));
+      ectally::require_artifact(ECTALLY_PARAMS, params, 0);
+      TextTokens params_stream(params, "params");
+      ectally::StrictArtifacts lines(lines_text, ECTALLY_PUBLIC_LINE, 0, "public_lines",
+                                     "public line");
+      ectally::TokenStream lines_stream(lines, "public_lines");
+      text = ectally::read_strictly(lines,
+                                    [&] { return ectally::combpk(params_stream, lines_stream); });
+      return ectally::without_infinity(text, ectally::PointNames::kJointKey);
+    });
+  });
+}
+
+ectally_status ectally_enc(const char* params, const char* joint_key, int32_t choice,
+                           int32_t option_count, char** result, ectally_error* error) {
+  return safe_call("enc", result, error, [&](Text& text) {
+    return ectally::strictly([&] {
+      require_text(params, "enc", "params");
+      require_text(joint_key, "enc", "joint_key");
+      ectally::require_options(option_count, "enc");
+      ectally::require_artifact(ECTALLY_PARAMS, params, 0);
+      ectally::require_artifact(ECTALLY_JOINT_KEY, joint_key, 0);
+      TextTokens params_stream(params, "params");
+      TextTokens key_stream(joint_key, "joint_key");
+      text = ectally::enc(params_stream, key_stream, choice, option_count);
+      return ectally::without_infinity(text, ectally::PointNames::kCiphertexts);
+    });
+  });
+}
+
+ectally_status ectally_addec(const char* ballots, int32_t option_count, char** result,
+                             ectally_error* error) {
+  return ectally_addec_threads(ballots, option_count, 0, result, error);
+}
+
+ectally_status ectally_addec_stream(const ectally_reader* ballots, int32_t option_count,
+                                    char** result, ectally_error* error) {
+  return ectally_addec_stream_threads(ballots, option_count, 0, result, error);
+}
+
+ectally_status ectally_addec_threads(const char* ballots, int32_t option_count, uint32_t threads,
+                                     char** result, ectally_error* error) {
+  return safe_call("addec", result, error, [&](Text& text) {
+    ectally::TextSource ballots_text(require_text(ballots, "addec", "ballots"));
+    return ectally::strict_addec(text, ballots_text, option_count, threads);
+  });
+}
+
+ectally_status ectally_addec_stream_threads(const ectally_reader* ballots, int32_t option_count,
+                                            uint32_t threads, char** result,
+                                            ectally_error* error) {
+  return safe_call("addec", result, error, [&](Text& text) {
+    ectally::ReaderSource source(ectally::require_reader(ballots, "addec", "ballots"));
+    return ectally::strict_addec(text, source, option_count, threads);
+  });
+}
+
+ectally_status ectally_dec(const char* secret, const char* aggregate, char** result,
+                           ectally_error* error) {
+  return safe_call("dec", result, error, [&](Text& text) {
+    return ectally::strictly([&] {
+      const char* secret_line = require_text(secret, "dec", "secret");
+      ectally::require_text(aggregate, "dec", "aggregate");
+      ectally::require_artifact(ECTALLY_SECRET_LINE, secret_line, 0);
+      ectally::require_aggregate(aggregate);
+      TextTokens aggregate_stream(aggregate, "aggregate");
+      text = ectally::dec_naming_no_secret(secret_line, aggregate_stream);
+      return ectally::without_infinity(text, ectally::PointNames::kPartials);
+    });
+  });
+}
+
+ectally_status ectally_tally(const char* params, const char* aggregate, const char* partials,
+                             int32_t option_count, char** result, ectally_error* error) {
+  return ectally_tally_bounded(params, aggregate, partials, option_count, ectally::kSearchBound,
+                               result, error);
+}
+
+ectally_status ectally_tally_stream(const char* params, const char* aggregate,
+                                    const ectally_reader* partials, int32_t option_count,
+                                    char** result, ectally_error* error) {
+  return ectally_tally_bounded_stream(params, aggregate, partials, option_count,
+                                      ectally::kSearchBound, result, error);
+}
+
+ectally_status ectally_tally_bounded(const char* params, const char* aggregate,
+                                     const char* partials, int32_t option_count,
+                                     uint64_t search_bound, char** result, ectally_error* error) {
+  if (search_bound < 1 || search_bound > ECTALLY_MAX_SEARCH_BOUND)
+    return ectally::argument_error("tally: the search bound is outside 1 to 2^40", result, error);
+  return safe_call("tally", result, error, [&](Text& text) {
+    ectally::TextSource partials_text(require_text(partials, "tally", "partials"));
+    return ectally::bounded_tally(text, params, aggregate, partials_text, option_count,
+                                  search_bound);
+  });
+}
+
+ectally_status ectally_tally_bounded_stream(const char* params, const char* aggregate,
+                                            const ectally_reader* partials, int32_t option_count,
+                                            uint64_t search_bound, char** result,
+                                            ectally_error* error) {
+  if (search_bound < 1 || search_bound > ECTALLY_MAX_SEARCH_BOUND)
+    return ectally::argument_error("tally: the search bound is outside 1 to 2^40", result, error);
+  return safe_call("tally", result, error, [&](Text& text) {
+    ectally::ReaderSource source(ectally::require_reader(partials, "tally", "partials"));
+    return ectally::bounded_tally(text, params, aggregate, source, option_count, search_bound);
+  });
+}
+
+ectally_status ectally_check(int32_t kind, const char* text, int32_t option_count,
+                             ectally_error* error) {
+  char* unused = nullptr;
+  const ectally_status status = safe_call("check", &unused, error, [&](Text&) {
+    const auto verdict =
+        ectally::check_artifact(kind, require_text(text, "check", "text"), option_count);
+    return Failure{verdict.status, verdict.message};
+  });
+  ectally_free(unused);
+  return status;
+}
+
+}  // extern "C"

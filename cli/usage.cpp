@@ -1,0 +1,80 @@
+#include "cli/usage.h"
+
+#include <cstdio>
+
+#include "ectally_version.h"
+
+namespace ectally {
+
+const char* usage_text() {
+  return R"(usage: ectally COMMAND ARGUMENT...
+
+The public steps of an election, on texts of radix-64 integers and point token pairs:
+
+  ectally param NUMBER
+      the election parameters, two random points g and h; NUMBER is mixed into the seed
+  ectally combpk PARAMS PUBLIC_LINES
+      the joint key, from the parameters and the public lines of all trustees
+  ectally addec BALLOTS OPTION_COUNT
+      the aggregate of all ballots (or earlier aggregates), option by option
+  ectally addec --threads THREADS BALLOTS OPTION_COUNT
+      the same on THREADS threads, instead of as many as the processors it may use
+  ectally tally PARAMS AGGREGATE PARTIALS OPTION_COUNT
+      the count of each option, from the aggregate and the partial decryptions of all
+      trustees
+  ectally tally --bound BOUND PARAMS AGGREGATE PARTIALS OPTION_COUNT
+      the same, finding every count below BOUND (1 to 2^40) instead of below 100000
+  ectally verify FOLDER
+      checks the whole election record in FOLDER: every proof, the joint key, that no
+      ballot is there twice, the aggregate and the tally; one line per check
+  ectally --help | -h | help
+      this text
+  ectally --version
+      the version
+
+Each text argument (PARAMS, PUBLIC_LINES, BALLOTS, AGGREGATE, PARTIALS) holds one whole
+artifact, its parts joined by white space. In its place may stand:
+  -         the text is read from standard input (at most one "-" on a command line)
+  @FILE     the text is read from the file FILE
+Both are read as a stream, in constant memory, and may be mixed. The result goes to standard
+output with nothing added, not even a line feed.
+
+A count of 100000 (or BOUND) means that no count below it matched: a trustee's partial
+decryption is missing or repeated, or the inputs do not belong together. tally then names
+those options in a warning on standard error; the counts and the exit status 0 stay as
+they are.
+
+Warnings, one line each on standard error ("ectally: warning: ..."), of inputs that cannot
+be what was meant; the result and the exit status stay as they are:
+  - a number that is not a plain decimal in range (OPTION_COUNT from 1, NUMBER within 32
+    bits), with the value it is read as
+  - a text whose token count is no whole number of the artifacts read (exactly one
+    for PARAMS and tally's AGGREGATE)
+  - a token where a parity belongs that is neither 0 nor 1 (a ballot with its proof)
+  - a text that names an existing file but has no "@"
+  - an empty text
+A wrong command line is named before the hint ("ectally: tally takes 4 arguments, 3
+given"). When combpk stops on a malformed token, a line after its report names the
+argument and the token.
+
+Key generation (keygen), encryption (enc) and partial decryption (dec) handle secrets or a
+voter's choice: they are offered by the library, libectally, and the Python package only,
+never on a command line.
+
+Exit status:
+  0  the result was written
+  1  wrong command line (what is wrong, then the hint), or a FILE that cannot be read;
+     nothing on standard output
+  2  library error, reported on standard error (for example "Input format error")
+  3  the result could not be written
+  4  verify: the record does not verify (the report names each failure)
+
+See ectally(1).
+)";
+}
+
+const char* version_text() { return "ectally " ECTALLY_VERSION_STRING "\n"; }
+
+void print_hint() { std::fputs("try 'ectally --help'\n", stderr); }
+
+}  // namespace ectally

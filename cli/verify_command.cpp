@@ -1,0 +1,55 @@
+#include "cli/verify_command.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "api/error_stop.h"
+#include "record/record.h"
+#include "record/record_files.h"
+
+namespace ectally {
+namespace {
+
+struct Outcome {
+  std::string report;  // the whole report, or "" when the folder cannot be read
+  bool holds = false;
+  std::string folder_error;  // why the folder cannot be read
+};
+
+}  // namespace
+
+int verify_command(const char* folder) {
+  const bool on_terminal = isatty(STDERR_FILENO) == 1;
+  bool shown = false;
+  const proof::BallotProgress progress = [&](std::size_t ballots) {
+    std::fprintf(stderr, "\rverifying ballots: %zu", ballots);
+    std::fflush(stderr);
+    shown = true;
+  };
+  // The report's text is made inside the boundary too: running out of memory there is the
+  // "Out of space" stop, never a half-written report.
+  const Outcome outcome = at_boundary("verify", [&] {
+    Outcome out;
+    try {
+      const proof::RecordReport report =
+          proof::verify_record(folder, 0, on_terminal ? progress : proof::BallotProgress());
+      out.report = report.text();
+      out.holds = report.holds();
+    } catch (const proof::FolderError& error) {
+      out.folder_error = error.reason();
+    }
+    return out;
+  });
+  if (shown) std::fputs("\r\033[K", stderr);  // the progress line makes room for the report
+  if (!outcome.folder_error.empty()) {
+    std::fprintf(stderr, "ectally: cannot read '%s': %s\n", folder, outcome.folder_error.c_str());
+    return 1;
+  }
+  const std::string& text = outcome.report;
+  if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0)
+    return 3;
+  return outcome.holds ? 0 : kRecordFails;
+}
+
+}  // namespace ectally

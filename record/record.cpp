@@ -1,0 +1,413 @@
+#include "record/record.h"
+
+#include <algorithm>
+#include <array>
+#include <map>
+#include <optional>
+
+#include "group/error_place.h"
+#include "base/library_error.h"
+#include "group/point_codec.h"
+#include "base/processors.h"
+#include "election/small_log.h"
+#include "proof/digest.h"
+#include "proof/proofs.h"
+#include "record/record_ballots.h"
+#include "record/record_files.h"
+#include "proof/strict_text.h"
+
+namespace ectally::proof {
+namespace {
+
+constexpr std::size_t kMostRecordOptions = 100000;
+
+// The largest file of an artifact of `tokens` tokens: each at most 44 characters and a space,
+// then a line feed, and one byte more so that a CR before it is named as such.
+std::size_t file_size(std::size_t tokens) { return tokens * 45 + 2; }
+// A count is at most 2^40, 13 digits; 20 leave room to name a longer one.
+std::size_t tally_file_size(std::size_t options) { return options * 21 + 2; }
+
+std::string hex_of(const unsigned char* bytes, std::size_t size) {
+  static const char kDigits[] = "0123456789abcdef";
+  std::string out;
+  for (std::size_t i = 0; i < size; ++i) {
+    out += kDigits[bytes[i] >> 4];
+    out += kDigits[bytes[i] & 15];
+  }
+  return out;
+}
+
+// A fault found in the record, with the file and line it is in.
+struct Fault {
+  std::string message;
+};
+
+const std::string& line_of(const ArtifactText& file) {
+  if (!file.readable()) throw Fault{file.problem};
+  return file.line;
+}
+
+std::vector<Point> points_in(const Curve& curve, const std::string& name, const std::string& text,
+                             std::size_t count, bool trailing_space) {
+  std::vector<Point> points;
+  const std::string problem = read_point_text(curve, text, count, trailing_space, points);
+  if (!problem.empty()) throw Fault{name + " line 1: " + problem};
+  return points;
+}
+
+std::vector<Scalar> scalars_in(const std::string& name, const std::string& text,
+                               std::size_t count) {
+  std::vector<Scalar> scalars;
+  const std::string problem = read_scalar_text(text, count, scalars);
+  if (!problem.empty()) throw Fault{name + " line 1: " + problem};
+  return scalars;
+}
+
+// The option count as its writer gives it: canonical decimal from 1 to 100000.
+std::size_t option_count_in(const std::string& text) {
+  const Fault fault{"option-count line 1: \"" + printable(text.substr(0, 24)) +
+                    "\" is not an option count from 1 to " + std::to_string(kMostRecordOptions) +
+                    " in decimal without leading zeros"};
+  if (text.empty() || text.size() > 6 || text[0] == '0') throw fault;
+  std::size_t options = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') throw fault;
+    options = options * 10 + static_cast<std::size_t>(c - '0');
+  }
+  if (options > kMostRecordOptions) throw fault;
+  return options;
+}
+
+std::string pairs_text(const Curve& curve, std::vector<Point> points) {
+  Text out;
+  append_points(out, curve, points);
+  return out.c_str();
+}
+
+std::string trustee_file(std::size_t index, const char* suffix) {
+  return "trustee-" + std::to_string(index + 1) + suffix;
+}
+
+// What a trustee published, each file read once.
+struct Trustee {
+  ArtifactText public_file;
+  std::vector<Point> line;  // A1 A2 A3, when the public line reads
+  std::string partial_problem;
+  std::vector<Point> partial;  // when the partial decryption reads
+};
+
+RecordCheck fails(const std::string& name, const std::string& detail) {
+  return {name, false, detail};
+}
+
+template <class Body>
+RecordCheck checked(const std::string& name, Body&& body) {
+  try {
+    return {name, true, body()};
+  } catch (const Fault& fault) {
+    return fails(name, fault.message);
+  }
+}
+
+std::string plural(std::size_t count, const char* one, const char* many) {
+  return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+// Runs `check` on each trustee and sums up: the number failing and the first failure.
+template <class Check>
+void each_trustee(std::size_t count, Check&& check) {
+  std::optional<Fault> first;
+  std::size_t failing = 0;
+  for (std::size_t t = 0; t < count; ++t) {
+    try {
+      check(t);
+    } catch (const Fault& fault) {
+      ++failing;
+      if (!first) first = fault;
+    }
+  }
+  if (first) {
+    throw Fault{plural(failing, "trustee fails", "trustees fail") + " of " + std::to_string(count) +
+                "; first: " + first->message};
+  }
+}
+
+// The first pair of a public line: the trustee's A1.
+std::string_view a1_text(const std::string& line) {
+  const std::size_t space = line.find(' ');
+  return std::string_view(line).substr(0, line.find(' ', space + 1));
+}
+
+// The counts of the tally text when it is in the writer's form; none otherwise.
+std::optional<std::vector<std::string_view>> count_tokens(const std::string& text,
+                                                          std::size_t options) {
+  std::vector<std::string_view> tokens;
+  if (!split_tokens(text, false, tokens).empty() || tokens.size() != options) return std::nullopt;
+  return tokens;
+}
+
+}  // namespace
+
+std::string ballot_code(std::string_view ballot, std::string_view proof) {
+  std::string line(ballot);
+  line += ' ';
+  line += proof;
+  const Sha256Digest digest = sha256(line, "ballot_code");
+  return hex_of(digest.data(), digest.size());
+}
+
+bool RecordReport::holds() const {
+  return !checks.empty() &&
+         std::all_of(checks.begin(), checks.end(), [](const RecordCheck& c) { return c.holds; });
+}
+
+std::string RecordReport::first_failure() const {
+  for (const RecordCheck& check : checks)
+    if (!check.holds) return check.name + ": " + check.detail;
+  return "";
+}
+
+std::string RecordReport::text() const {
+  std::string out;
+  std::size_t failing = 0;
+  for (const RecordCheck& check : checks) {
+    out += (check.holds ? "ok    " : "FAIL  ") + check.name + ": " + check.detail + "\n";
+    if (!check.holds) ++failing;
+  }
+  out += failing == 0 ? "the record verifies: every check holds\n"
+                      : "the record does not verify: " + std::to_string(failing) + " of " +
+                            std::to_string(checks.size()) + " checks fail\n";
+  return out;
+}
+
+RecordReport verify_record(const std::string& path, unsigned threads,
+                           const BallotProgress& progress) {
+  if (threads == 0) threads = available_processors();
+  threads = std::min(threads, kMostBallotThreads);
+  const RecordFolder folder(path);
+  RecordReport report;
+  ElectionTexts texts;
+  Curve curve;
+  Election election(curve);
+
+  // The election itself: without it no other check can be made.
+  RecordCheck election_check = checked("election", [&] {
+    texts.params = line_of(folder.artifact("params", file_size(4)));
+    const std::size_t options = option_count_in(line_of(folder.artifact("option-count", 8)));
+    const auto g_h = points_in(curve, "params", texts.params, 2, false);
+    election.g = g_h[0];
+    election.h = g_h[1];
+    texts.option_count = election.option_count = options;
+    return "params and " + plural(options, "option", "options");
+  });
+  report.checks.push_back(election_check);
+  if (!election_check.holds) return report;
+  const std::size_t options = texts.option_count;
+
+  // Every file below is read once; each check works on what was read.
+  std::vector<Trustee> trustees;
+  while (true) {
+    ArtifactText file = folder.artifact(trustee_file(trustees.size(), ".public"), file_size(6));
+    if (file.missing) break;
+    trustees.push_back({std::move(file), {}, {}, {}});
+  }
+  const std::string no_trustee = "trustee-1.public: cannot be read: No such file or directory";
+  // The first missing public line ends the list: a trustee's other files, or the next
+  // trustee's line, after it show that one went missing.
+  std::string gap;
+  for (const std::string& after :
+       {trustee_file(trustees.size(), ".key-proof"), trustee_file(trustees.size(), ".partial"),
+        trustee_file(trustees.size(), ".partial-proof"),
+        trustee_file(trustees.size() + 1, ".public")}) {
+    if (gap.empty() && folder.has(after)) {
+      gap = trustee_file(trustees.size(), ".public") +
+            ": cannot be read: No such file or directory, though " + after + " is there";
+    }
+  }
+
+  report.checks.push_back(checked("key proofs", [&] {
+    if (trustees.empty()) throw Fault{gap.empty() ? no_trustee : gap};
+    std::map<std::string_view, std::size_t> by_a1;
+    try {
+      each_trustee(trustees.size(), [&](std::size_t t) {
+        Trustee& trustee = trustees[t];
+        const std::string name = trustee_file(t, ".public");
+        trustee.line = points_in(curve, name, line_of(trustee.public_file), 3, false);
+        const std::string proof_name = trustee_file(t, ".key-proof");
+        const auto proof = scalars_in(
+            proof_name, line_of(folder.artifact(proof_name, file_size(kKeyProofScalars))),
+            kKeyProofScalars);
+        const std::string problem = verify_key_proof(curve, election, trustee.line, proof);
+        if (!problem.empty()) throw Fault{proof_name + " line 1: " + problem};
+        // The proofs do not name the trustee: a copy of another trustee's key and proofs would
+        // hold, and that trustee alone would open every ballot.
+        const auto [at, first] = by_a1.emplace(a1_text(trustee.public_file.line), t);
+        if (!first) {
+          const Trustee& other = trustees[at->second];
+          throw Fault{name + " line 1: the same " +
+                      (other.public_file.line == trustee.public_file.line ? "public line" : "A1") +
+                      " as " + trustee_file(at->second, ".public") +
+                      ": a copy of that trustee's key"};
+        }
+      });
+    } catch (const Fault&) {
+      if (gap.empty()) throw;
+    }
+    if (!gap.empty()) throw Fault{gap};
+    return "the key share proofs of " + plural(trustees.size(), "trustee", "trustees") + " hold";
+  }));
+
+  const ArtifactText joint_file = folder.artifact("joint-key", file_size(6));
+  bool joint_known = false;  // Y, which the ballot and partial proofs name
+  report.checks.push_back(checked("joint key", [&] {
+    texts.joint_key = line_of(joint_file);
+    election.joint = points_in(curve, "joint-key", texts.joint_key, 3, false)[0];
+    joint_known = true;
+    if (trustees.empty()) throw Fault{"not compared: " + no_trustee};
+    std::vector<Point> sums(3, Point(curve));
+    for (std::size_t t = 0; t < trustees.size(); ++t) {
+      if (trustees[t].line.empty()) {
+        const ArtifactText& file = trustees[t].public_file;
+        throw Fault{"not compared: " + (file.readable()
+                                            ? trustee_file(t, ".public") + " cannot be read"
+                                            : file.problem)};
+      }
+      for (std::size_t i = 0; i < 3; ++i) curve.add(sums[i], sums[i], trustees[t].line[i]);
+    }
+    curve.add(sums[2], sums[2], election.g);
+    if (pairs_text(curve, sums) != texts.joint_key)
+      throw Fault{"joint-key line 1: differs from combpk of the " +
+                  plural(trustees.size(), "public line", "public lines")};
+    return "equals combpk of the " + plural(trustees.size(), "public line", "public lines");
+  }));
+
+  std::optional<BallotSummary> ballots;
+  std::string ballots_problem = "joint-key failed";  // why there are no ballots to count
+  if (joint_known) {
+    FileHandle file = folder.open_regular("ballots", ballots_problem);
+    if (file.get() >= 0) ballots = verify_ballot_file(file.get(), texts, threads, progress);
+    if (ballots && !ballots->read_problem.empty()) {
+      ballots_problem = ballots->read_problem;
+      ballots.reset();
+    }
+  }
+  const std::string ballots_fault =
+      joint_known ? ballots_problem : "not checked: " + ballots_problem;
+  if (ballots) {
+    const BallotSummary& b = *ballots;
+    if (b.unreadable.count + b.failing.count == 0) {
+      report.checks.push_back({"ballot proofs", true,
+                               plural(b.ballots, "ballot", "ballots") + " of " +
+                                   plural(options, "option", "options") + ", every proof holds"});
+    } else {
+      const FirstFault& first = b.unreadable.line < b.failing.line ? b.unreadable : b.failing;
+      report.checks.push_back(
+          fails("ballot proofs", std::to_string(b.unreadable.count + b.failing.count) + " of " +
+                                     plural(b.ballots, "ballot fails", "ballots fail") +
+                                     "; first: " + first.message));
+    }
+    report.checks.push_back(
+        b.duplicate.empty()
+            ? RecordCheck{"no ballot twice", true,
+                          plural(b.ballots, "ballot", "ballots") + ", all different"}
+            : fails("no ballot twice", b.duplicate));
+  } else {
+    report.checks.push_back(fails("ballot proofs", ballots_fault));
+    report.checks.push_back(fails("no ballot twice", ballots_fault));
+  }
+
+  std::vector<Point> aggregate;
+  report.checks.push_back(checked("aggregate", [&] {
+    const std::string text = line_of(folder.artifact("aggregate", file_size(4 * options)));
+    aggregate = points_in(curve, "aggregate", text, 2 * options, false);
+    if (!ballots) throw Fault{"not compared: " + ballots_problem};
+    if (ballots->unreadable.count > 0)
+      throw Fault{"not compared: a ballot cannot be read (" + ballots->unreadable.message + ")"};
+    if (ballots->aggregate != text)
+      throw Fault{"aggregate line 1: differs from addec of the " +
+                  plural(ballots->ballots, "ballot", "ballots")};
+    return "equals addec of the " + plural(ballots->ballots, "ballot", "ballots");
+  }));
+
+  for (std::size_t t = 0; t < trustees.size(); ++t) {
+    const std::string name = trustee_file(t, ".partial");
+    try {
+      trustees[t].partial = points_in(
+          curve, name, line_of(folder.artifact(name, file_size(2 * options + 1))), options, true);
+    } catch (const Fault& fault) {
+      trustees[t].partial_problem = fault.message;
+    }
+  }
+  report.checks.push_back(checked("partial proofs", [&] {
+    if (!joint_known) throw Fault{"not checked: joint-key failed"};
+    if (aggregate.empty()) throw Fault{"not checked: the aggregate cannot be read"};
+    if (trustees.empty()) throw Fault{"not checked: " + no_trustee};
+    each_trustee(trustees.size(), [&](std::size_t t) {
+      const Trustee& trustee = trustees[t];
+      if (trustee.partial.empty()) throw Fault{trustee.partial_problem};
+      const std::string name = trustee_file(t, ".partial-proof");
+      const std::size_t scalars = partial_proof_scalars(options);
+      const auto proof =
+          scalars_in(name, line_of(folder.artifact(name, file_size(scalars))), scalars);
+      if (trustee.line.empty()) {
+        throw Fault{"not checked: " + (trustee.public_file.readable()
+                                           ? trustee_file(t, ".public") + " cannot be read"
+                                           : trustee.public_file.problem)};
+      }
+      const std::string problem =
+          verify_partial_proof(curve, election, trustee.line[0], aggregate, trustee.partial, proof);
+      if (!problem.empty()) throw Fault{name + " line 1: " + problem};
+    });
+    return "the partial decryption proofs of " + plural(trustees.size(), "trustee", "trustees") +
+           " hold, " + plural(options, "option", "options") + " each";
+  }));
+
+  report.checks.push_back(checked("tally", [&] {
+    const std::string text = line_of(folder.artifact("tally", tally_file_size(options)));
+    if (aggregate.empty()) throw Fault{"not compared: the aggregate cannot be read"};
+    if (trustees.empty()) throw Fault{"not compared: " + no_trustee};
+    for (const Trustee& trustee : trustees)
+      if (trustee.partial.empty()) throw Fault{"not compared: " + trustee.partial_problem};
+    // No count exceeds the number of ballots, so that bounds the search.
+    if (!ballots)
+      throw Fault{"not compared: the number of ballots is not known (" + ballots_fault + ")"};
+    const std::uint64_t bound =
+        std::min<std::uint64_t>(ballots->ballots, SmallLogSearch::kMaxBound - 1) + 1;
+    std::vector<Point> sums;
+    for (std::size_t i = 0; i < options; ++i) sums.push_back(aggregate[2 * i + 1]);
+    for (const Trustee& trustee : trustees)
+      for (std::size_t i = 0; i < options; ++i) curve.add(sums[i], sums[i], trustee.partial[i]);
+    curve.make_affine(sums);
+    const SmallLogSearch search(curve, election.g, bound);
+    std::vector<std::string> counts;
+    std::string all;
+    for (std::size_t i = 0; i < options; ++i) {
+      const std::uint64_t count = search.find(sums[i]);
+      if (count == bound) {
+        throw Fault{"tally line 1: option " + std::to_string(i + 1) +
+                    ": the decrypted sum is no count from 0 to " + std::to_string(bound - 1) +
+                    ", the number of ballots"};
+      }
+      counts.push_back(std::to_string(count));
+      all += (i > 0 ? " " : "") + counts.back();
+    }
+    if (all != text) {
+      const auto given = count_tokens(text, options);
+      for (std::size_t i = 0; given && i < options; ++i) {
+        if ((*given)[i] != counts[i]) {
+          throw Fault{"tally line 1: option " + std::to_string(i + 1) + ": \"" +
+                      printable((*given)[i].substr(0, 24)) + "\" where tally of them gives " +
+                      counts[i]};
+        }
+      }
+      throw Fault{"tally line 1: \"" + printable(text.substr(0, 64)) +
+                  (text.size() > 64 ? "\"..." : "\"") + " differs from tally of them, \"" +
+                  all.substr(0, 64) + (all.size() > 64 ? "\"..." : "\"")};
+    }
+    return "equals tally of the aggregate and the " +
+           plural(trustees.size(), "partial decryption", "partial decryptions") + ": " + all;
+  }));
+  return report;
+}
+
+}  // namespace ectally::proof

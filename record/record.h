@@ -1,0 +1,48 @@
+#pragma once
+// The verifier of a whole election record: a folder with one file per artifact (its layout is
+// in README.md). It checks every key proof, that the joint key is combpk of the public lines,
+// every ballot proof, that no ballot appears twice, that the aggregate is addec of the ballots,
+// every partial decryption proof, and that the tally is tally of them. Each file is read once
+// and every check works on that reading; ballots are streamed from their file and verified on
+// several threads.
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ectally::proof {
+
+// The ballot code a voter keeps: SHA-256 of "BALLOT PROOF" (the ballot's line in the record),
+// in lower-case hexadecimal.
+std::string ballot_code(std::string_view ballot, std::string_view proof);
+
+struct RecordCheck {
+  std::string name;  // "key proofs", "ballot proofs", ...
+  bool holds = false;
+  std::string detail;  // what it covered, or the first failure with its file and line
+};
+
+struct RecordReport {
+  std::vector<RecordCheck> checks;
+  bool holds() const;
+  // One line per check, then a verdict line.
+  std::string text() const;
+  // "name: detail" of the first check that fails, or "".
+  std::string first_failure() const;
+};
+
+// Called from the calling thread now and then with the number of ballots verified so far.
+using BallotProgress = std::function<void(std::size_t)>;
+
+// Verifies the record in `folder` with `threads` ballot threads (0: one per processor this
+// process may run on; more than kMostBallotThreads are taken as that many, since further ballot
+// threads only cost memory; fewer when the system refuses more). Throws FolderError
+// (record/record_files.h) when the folder cannot be opened, and a library error when memory
+// runs out: neither is a verdict about the record.
+constexpr unsigned kMostBallotThreads = 256;
+RecordReport verify_record(const std::string& folder, unsigned threads,
+                           const BallotProgress& progress);
+
+}  // namespace ectally::proof

@@ -1,0 +1,398 @@
+#include "record/record_ballots.h"
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <optional>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "base/library_error.h"
+#include "group/point_codec.h"
+#include "proof/digest.h"
+#include "proof/proofs.h"
+#include "record/record_files.h"
+#include "proof/strict_text.h"
+
+namespace ectally::proof {
+namespace {
+
+constexpr std::size_t kLinesPerBatch = 64;
+// A batch is handed over once it holds this much, and the queue takes more only while it
+// holds less than this much per thread: long lines cannot pile up in memory.
+constexpr std::size_t kBatchBytes = 256 * 1024;
+constexpr std::size_t kQueueBytesPerThread = 1024 * 1024;
+
+struct Batch {
+  std::size_t first_line = 0;
+  std::size_t bytes = 0;
+  std::vector<std::string> lines;
+  std::vector<char> too_long;  // per line: longer than any ballot with its proof (then empty)
+};
+
+// The lines of the ballots file, each cut at the longest that a ballot with its proof can be:
+// a hostile file of one endless line is read in constant memory too.
+class LineReader {
+ public:
+  LineReader(int fd, std::size_t longest) : fd_(fd), longest_(longest) {}
+
+  // The next line, without its line feed; false at the end of the file or on a read error.
+  bool next(std::string& line, bool& too_long) {
+    line.clear();
+    too_long = false;
+    bool any = false;
+    while (true) {
+      if (at_ == size_) {
+        const long got = read_some(fd_, buffer_, sizeof buffer_);
+        if (got < 0) {
+          error_ = errno;
+          return false;
+        }
+        size_ = static_cast<std::size_t>(got);
+        at_ = 0;
+        if (size_ == 0) return any;
+      }
+      any = true;
+      const char* start = buffer_ + at_;
+      const auto* end = static_cast<const char*>(std::memchr(start, '\n', size_ - at_));
+      const std::size_t piece = end ? static_cast<std::size_t>(end - start) : size_ - at_;
+      if (!too_long) {
+        const std::size_t room = longest_ - line.size();
+        if (piece > room) {
+          too_long = true;
+          std::string().swap(line);
+        } else {
+          line.append(start, piece);
+        }
+      }
+      at_ += piece + (end ? 1 : 0);
+      if (end) return true;
+    }
+  }
+  int error() const { return error_; }
+
+ private:
+  int fd_;
+  std::size_t longest_;
+  char buffer_[64 * 1024];
+  std::size_t at_ = 0;
+  std::size_t size_ = 0;
+  int error_ = 0;
+};
+
+class BatchQueue {
+ public:
+  explicit BatchQueue(std::size_t capacity) : capacity_(capacity) {}
+  void push(Batch batch) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    not_full_.wait(lock, [&] { return bytes_ < capacity_ || batches_.empty(); });
+    bytes_ += batch.bytes;
+    batches_.push_back(std::move(batch));
+    not_empty_.notify_one();
+  }
+  std::optional<Batch> pop() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    not_empty_.wait(lock, [&] { return !batches_.empty() || closed_; });
+    if (batches_.empty()) return std::nullopt;
+    Batch batch = std::move(batches_.front());
+    batches_.pop_front();
+    bytes_ -= batch.bytes;
+    not_full_.notify_one();
+    return batch;
+  }
+  void close() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    closed_ = true;
+    not_empty_.notify_all();
+  }
+
+ private:
+  std::size_t capacity_;
+  std::mutex mutex_;
+  std::condition_variable not_full_, not_empty_;
+  std::deque<Batch> batches_;
+  std::size_t bytes_ = 0;
+  bool closed_ = false;
+};
+
+// A ballot's ciphertexts, by the first 16 bytes of their SHA-256, and its line.
+struct Fingerprint {
+  std::array<unsigned char, 16> digest;
+  std::size_t line;
+  bool operator<(const Fingerprint& other) const {
+    return digest != other.digest ? digest < other.digest : line < other.line;
+  }
+};
+
+struct WorkerResult {
+  std::size_t ballots = 0;
+  FirstFault unreadable;
+  FirstFault failing;
+  std::vector<Fingerprint> fingerprints;
+  std::vector<std::string> sums;  // point token pairs; " 0" for the point at infinity
+  std::exception_ptr error;       // what stopped the worker (memory, mostly)
+};
+
+std::vector<Point> points_of(const Curve& curve, const std::string& text, std::size_t count) {
+  std::vector<Point> points;
+  // The texts were read and checked before the ballots are.
+  if (!read_point_text(curve, text, count, false, points).empty())
+    throw LibraryError::internal("verify");
+  return points;
+}
+
+// Verifies ballots one batch after the other, on one thread, and adds up their pairs.
+class BallotVerifier {
+ public:
+  BallotVerifier(const ElectionTexts& texts, WorkerResult& result, std::atomic<std::size_t>& done)
+      : election_(curve_),
+        options_(texts.option_count),
+        ballot_tokens_(4 * options_),
+        proof_tokens_(ballot_proof_scalars(options_)),
+        result_(result),
+        done_(done) {
+    const auto g_h = points_of(curve_, texts.params, 2);
+    election_.g = g_h[0];
+    election_.h = g_h[1];
+    election_.joint = points_of(curve_, texts.joint_key, 3)[0];
+    election_.option_count = options_;
+    sums_.assign(2 * options_, Point(curve_));
+  }
+
+  void verify(const Batch& batch) {
+    for (std::size_t k = 0; k < batch.lines.size(); ++k) {
+      verify_line(batch.lines[k], batch.too_long[k] != 0, batch.first_line + k);
+      done_.fetch_add(1, std::memory_order_relaxed);
+    }
+  }
+
+  void finish() {
+    curve_.make_affine(sums_);
+    for (const Point& sum : sums_) {
+      Text pair;
+      append_point(pair, curve_, sum);
+      result_.sums.emplace_back(pair.c_str());
+    }
+  }
+
+ private:
+  void verify_line(const std::string& line, bool too_long, std::size_t number) {
+    ++result_.ballots;
+    std::string problem;
+    if (too_long) {
+      problem = "longer than any ballot of " + std::to_string(options_) + " options with its proof";
+    } else if (!line.empty() && line.back() == '\r') {
+      problem = "ends with CR, a Windows line ending";
+    } else {
+      problem = split_tokens(line, false, tokens_);
+    }
+    if (problem.empty() && tokens_.size() != ballot_tokens_ + proof_tokens_) {
+      problem = std::to_string(tokens_.size()) + " tokens where " +
+                std::to_string(ballot_tokens_ + proof_tokens_) +
+                " belong (the ballot's, then its proof's)";
+    }
+    if (problem.empty()) problem = read_points(curve_, tokens_, 0, 2 * options_, points_);
+    if (problem.empty()) problem = read_scalars(tokens_, ballot_tokens_, proof_tokens_, scalars_);
+    const std::string where = "ballots line " + std::to_string(number) + ": ";
+    if (!problem.empty()) {
+      result_.unreadable.note(number, where + problem);
+      return;
+    }
+    const std::string failure = verify_ballot_proof(curve_, election_, points_, scalars_);
+    if (!failure.empty()) result_.failing.note(number, where + failure);
+    for (std::size_t i = 0; i < 2 * options_; ++i) curve_.add(sums_[i], sums_[i], points_[i]);
+
+    const std::string_view& last = tokens_[ballot_tokens_ - 1];
+    const auto ciphertext_size = static_cast<std::size_t>(last.data() + last.size() - line.data());
+    const Sha256Digest digest = sha256({line.data(), ciphertext_size}, "verify");
+    Fingerprint print{};
+    std::memcpy(print.digest.data(), digest.data(), print.digest.size());
+    print.line = number;
+    result_.fingerprints.push_back(print);
+  }
+
+  Curve curve_;
+  Election election_;
+  std::size_t options_;
+  std::size_t ballot_tokens_;
+  std::size_t proof_tokens_;
+  WorkerResult& result_;
+  std::atomic<std::size_t>& done_;
+  std::vector<Point> sums_;
+  std::vector<std::string_view> tokens_;
+  std::vector<Point> points_;
+  std::vector<Scalar> scalars_;
+};
+
+void run_worker(const ElectionTexts& texts, BatchQueue& queue, std::atomic<std::size_t>& done,
+                WorkerResult& result) {
+  try {
+    BallotVerifier verifier(texts, result, done);
+    while (std::optional<Batch> batch = queue.pop()) verifier.verify(*batch);
+    verifier.finish();
+  } catch (...) {
+    result.error = std::current_exception();
+  }
+  // A worker that stops early still drains the queue, so that the reader never waits forever.
+  while (queue.pop()) {
+  }
+}
+
+// The started workers, told to finish and joined however the reading ends.
+class Workers {
+ public:
+  explicit Workers(BatchQueue& queue) : queue_(queue) {}
+  ~Workers() { join(); }
+  std::vector<std::thread>& threads() { return threads_; }
+  void join() {
+    queue_.close();
+    for (std::thread& thread : threads_)
+      if (thread.joinable()) thread.join();
+  }
+
+ private:
+  BatchQueue& queue_;
+  std::vector<std::thread> threads_;
+};
+
+std::string summed_aggregate(const ElectionTexts& texts, const std::vector<WorkerResult>& results,
+                             std::size_t used) {
+  Curve curve;
+  const std::size_t pairs = 2 * texts.option_count;
+  std::vector<Point> sums(pairs, Point(curve));
+  std::vector<Point> one;
+  for (std::size_t r = 0; r < used; ++r) {
+    for (std::size_t i = 0; i < pairs && i < results[r].sums.size(); ++i) {
+      if (results[r].sums[i] == " 0") continue;  // the point at infinity adds nothing
+      if (!read_point_text(curve, results[r].sums[i], 1, false, one).empty())
+        throw LibraryError::internal("verify");
+      curve.add(sums[i], sums[i], one[0]);
+    }
+  }
+  Text out;
+  append_points(out, curve, sums);
+  return out.c_str();
+}
+
+}  // namespace
+
+void FirstFault::note(std::size_t at, const std::string& what) {
+  ++count;
+  if (at < line) {
+    line = at;
+    message = what;
+  }
+}
+
+void FirstFault::merge(const FirstFault& other) {
+  count += other.count;
+  if (other.line < line) {
+    line = other.line;
+    message = other.message;
+  }
+}
+
+std::size_t longest_ballot_line(std::size_t options) {
+  return (4 * options + ballot_proof_scalars(options)) * 45;
+}
+
+BallotSummary verify_ballot_file(int fd, const ElectionTexts& texts, unsigned threads,
+                                 const std::function<void(std::size_t)>& progress) {
+  threads = std::max(threads, 1u);
+  std::atomic<std::size_t> done{0};
+  std::vector<WorkerResult> results(threads);
+  BatchQueue queue(kQueueBytesPerThread * threads);
+  Workers workers(queue);
+  workers.threads().reserve(threads);
+  for (unsigned t = 0; t < threads; ++t) {
+    try {
+      workers.threads().emplace_back(run_worker, std::cref(texts), std::ref(queue), std::ref(done),
+                                     std::ref(results[t]));
+    } catch (const std::system_error&) {
+      break;  // the system refuses more threads: the started ones do the work
+    }
+  }
+  // With no worker at all, the calling thread verifies each batch as it is read.
+  std::optional<BallotVerifier> own;
+  if (workers.threads().empty()) own.emplace(texts, results[0], done);
+
+  BallotSummary summary;
+  auto last_report = std::chrono::steady_clock::now();
+  std::size_t line_number = 0;
+  Batch batch;
+  batch.first_line = 1;
+  const auto hand_over = [&] {
+    if (own) {
+      own->verify(batch);
+    } else {
+      queue.push(std::move(batch));
+    }
+    batch = Batch{};
+    batch.first_line = line_number + 1;
+    const auto now = std::chrono::steady_clock::now();
+    if (progress && now - last_report > std::chrono::milliseconds(200)) {
+      progress(done.load(std::memory_order_relaxed));
+      last_report = now;
+    }
+  };
+  LineReader lines(fd, longest_ballot_line(texts.option_count));
+  std::string line;
+  bool too_long = false;
+  while (lines.next(line, too_long)) {
+    ++line_number;
+    batch.bytes += line.size();
+    batch.lines.push_back(std::move(line));
+    batch.too_long.push_back(too_long ? 1 : 0);
+    if (batch.lines.size() == kLinesPerBatch || batch.bytes >= kBatchBytes) hand_over();
+  }
+  if (lines.error() == ENOMEM) throw LibraryError::out_of_space("verify");
+  if (lines.error() != 0) {
+    summary.read_problem = "ballots line " + std::to_string(line_number + 1) +
+                           ": cannot be read: " + std::strerror(lines.error());
+  }
+  if (!batch.lines.empty()) hand_over();
+  workers.join();
+  if (own) own->finish();
+  if (progress) progress(done.load());
+
+  const std::size_t used = own ? 1 : workers.threads().size();
+  for (std::size_t r = 0; r < used; ++r)
+    if (results[r].error) std::rethrow_exception(results[r].error);
+  summary.aggregate = summed_aggregate(texts, results, used);
+
+  std::vector<Fingerprint> prints;
+  std::size_t ballots_read = 0;
+  for (std::size_t r = 0; r < used; ++r) ballots_read += results[r].fingerprints.size();
+  prints.reserve(ballots_read);
+  for (std::size_t r = 0; r < used; ++r) {
+    WorkerResult& result = results[r];
+    summary.ballots += result.ballots;
+    summary.unreadable.merge(result.unreadable);
+    summary.failing.merge(result.failing);
+    prints.insert(prints.end(), result.fingerprints.begin(), result.fingerprints.end());
+    std::vector<Fingerprint>().swap(result.fingerprints);  // the peak holds one copy, not two
+  }
+  std::sort(prints.begin(), prints.end());
+  std::size_t first_repeat = kNoLine, repeated = 0;
+  for (std::size_t i = 1; i < prints.size(); ++i) {
+    if (prints[i].digest == prints[i - 1].digest && prints[i].line < first_repeat) {
+      first_repeat = prints[i].line;
+      repeated = prints[i - 1].line;
+    }
+  }
+  if (first_repeat != kNoLine) {
+    summary.duplicate = "ballots line " + std::to_string(first_repeat) +
+                        ": the same ballot as line " + std::to_string(repeated);
+  }
+  return summary;
+}
+
+}  // namespace ectally::proof
