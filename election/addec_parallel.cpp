@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "election/ballot_sums.h"
+#include "election/cores.h"
 #include "election/operations.h"
 #include "group/group.h"
 #include "group/processors.h"
@@ -181,8 +182,7 @@ RunSum sum_run(const Curve& curve, const std::string& text, std::size_t ballots,
           result.sums.clear();
           return result;
         }
-        curve.add(result.sums[2 * option], result.sums[2 * option], c1);
-        curve.add(result.sums[2 * option + 1], result.sums[2 * option + 1], c2);
+        add_option_pair(curve, result.sums, option, c1, c2);
       }
     }
   } catch (...) {
@@ -365,7 +365,7 @@ Text addec(ByteSource& ballots, std::int32_t option_count, unsigned threads,
       unmerged.pop_front();
       RunSum result = pool.take(index);
       if (result.kind == RunSum::Kind::kSums) {
-        for (std::size_t i = 0; i < sums.size(); ++i) curve.add(sums[i], sums[i], result.sums[i]);
+        add_pairs(curve, sums, result.sums);
         ++merged;
         last_pair = last_pair_of(*text);
         return;

@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "election/cores.h"
 #include "group/library_error.h"
 #include "group/point_codec.h"
 #include "proof/digest.h"
@@ -137,8 +138,8 @@ struct WorkerResult {
   FirstFault unreadable;
   FirstFault failing;
   std::vector<Fingerprint> fingerprints;
-  std::vector<std::string> sums;  // point token pairs; " 0" for the point at infinity
-  std::exception_ptr error;       // what stopped the worker (memory, mostly)
+  std::vector<Point> sums;   // the aggregate of the ballots this worker verified
+  std::exception_ptr error;  // what stopped the worker (memory, mostly)
 };
 
 std::vector<Point> points_of(const Curve& curve, const std::string& text, std::size_t count) {
@@ -174,14 +175,7 @@ class BallotVerifier {
     }
   }
 
-  void finish() {
-    curve_.make_affine(sums_);
-    for (const Point& sum : sums_) {
-      Text pair;
-      append_point(pair, curve_, sum);
-      result_.sums.emplace_back(pair.c_str());
-    }
-  }
+  void finish() { result_.sums = std::move(sums_); }
 
  private:
   void verify_line(const std::string& line, bool too_long, std::size_t number) {
@@ -208,7 +202,7 @@ class BallotVerifier {
     }
     const std::string failure = verify_ballot_proof(curve_, election_, points_, scalars_);
     if (!failure.empty()) result_.failing.note(number, where + failure);
-    for (std::size_t i = 0; i < 2 * options_; ++i) curve_.add(sums_[i], sums_[i], points_[i]);
+    add_pairs(curve_, sums_, points_);
 
     const std::string_view& last = tokens_[ballot_tokens_ - 1];
     const auto ciphertext_size = static_cast<std::size_t>(last.data() + last.size() - line.data());
@@ -266,17 +260,9 @@ class Workers {
 std::string summed_aggregate(const ElectionTexts& texts, const std::vector<WorkerResult>& results,
                              std::size_t used) {
   Curve curve;
-  const std::size_t pairs = 2 * texts.option_count;
-  std::vector<Point> sums(pairs, Point(curve));
-  std::vector<Point> one;
-  for (std::size_t r = 0; r < used; ++r) {
-    for (std::size_t i = 0; i < pairs && i < results[r].sums.size(); ++i) {
-      if (results[r].sums[i] == " 0") continue;  // the point at infinity adds nothing
-      if (!read_point_text(curve, results[r].sums[i], 1, false, one).empty())
-        throw LibraryError::internal("verify");
-      curve.add(sums[i], sums[i], one[0]);
-    }
-  }
+  std::vector<Point> sums(2 * texts.option_count, Point(curve));
+  for (std::size_t r = 0; r < used; ++r)
+    if (results[r].sums.size() == sums.size()) add_pairs(curve, sums, results[r].sums);
   Text out;
   append_points(out, curve, sums);
   return out.c_str();
