@@ -3,6 +3,7 @@
 #include <memory>
 #include <system_error>
 
+#include "election/cores.h"
 #include "group/memory.h"
 #include "group/point_codec.h"
 
@@ -65,10 +66,6 @@ Verdict refusal(const char* argument, const char* artifact, std::size_t index,
     return {ECTALLY_E_INVALID,
             where + "a secret line where a " + artifact + " belongs (not shown)"};
   return {ECTALLY_E_INVALID, where + problem};
-}
-
-void add_points(const Curve& curve, const std::vector<Point>& points, std::vector<Point>& sums) {
-  for (std::size_t i = 0; i < sums.size(); ++i) curve.add(sums[i], sums[i], points[i]);
 }
 
 }  // namespace
@@ -172,19 +169,19 @@ void StrictArtifacts::check_collected(bool complete) {
   const Verdict verdict =
       check_artifact(kind_, collected_, option_count_, adding ? &points_ : nullptr, &context_);
   if (verdict.status != ECTALLY_OK) refuse(without_name(verdict.message));
-  if (adding) add_points(context_.curve, points_, sums_);
+  if (adding) add_pairs(context_.curve, sums_, points_);
 }
 
 Verdict StrictArtifacts::check_whole(const std::string& text, const CheckContext& context,
                                      std::vector<Point>& points, std::vector<Point>& sums) const {
   Verdict verdict =
       check_artifact(kind_, text, option_count_, summing_ ? &points : nullptr, &context);
-  if (verdict.status == ECTALLY_OK && summing_) add_points(context.curve, points, sums);
+  if (verdict.status == ECTALLY_OK && summing_) add_pairs(context.curve, sums, points);
   return verdict;
 }
 
 Text StrictArtifacts::sum_text() {
-  for (std::vector<Point>& sums : checker_sums_) add_points(context_.curve, sums, sums_);
+  for (std::vector<Point>& sums : checker_sums_) add_pairs(context_.curve, sums_, sums);
   checker_sums_.clear();
   Text out;
   reserve_text(out, sums_.size() * (kMaxPointText + 1), "addec");
