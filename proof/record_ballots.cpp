@@ -5,19 +5,15 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <condition_variable>
 #include <cstring>
-#include <deque>
 #include <exception>
-#include <mutex>
 #include <optional>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "election/cores.h"
 #include "group/library_error.h"
 #include "group/point_codec.h"
+#include "group/worker_pool.h"
 #include "proof/digest.h"
 #include "proof/proofs.h"
 #include "proof/record_files.h"
@@ -87,41 +83,6 @@ class LineReader {
   std::size_t at_ = 0;
   std::size_t size_ = 0;
   int error_ = 0;
-};
-
-class BatchQueue {
- public:
-  explicit BatchQueue(std::size_t capacity) : capacity_(capacity) {}
-  void push(Batch batch) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    not_full_.wait(lock, [&] { return bytes_ < capacity_ || batches_.empty(); });
-    bytes_ += batch.bytes;
-    batches_.push_back(std::move(batch));
-    not_empty_.notify_one();
-  }
-  std::optional<Batch> pop() {
-    std::unique_lock<std::mutex> lock(mutex_);
-    not_empty_.wait(lock, [&] { return !batches_.empty() || closed_; });
-    if (batches_.empty()) return std::nullopt;
-    Batch batch = std::move(batches_.front());
-    batches_.pop_front();
-    bytes_ -= batch.bytes;
-    not_full_.notify_one();
-    return batch;
-  }
-  void close() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    closed_ = true;
-    not_empty_.notify_all();
-  }
-
- private:
-  std::size_t capacity_;
-  std::mutex mutex_;
-  std::condition_variable not_full_, not_empty_;
-  std::deque<Batch> batches_;
-  std::size_t bytes_ = 0;
-  bool closed_ = false;
 };
 
 // A ballot's ciphertexts, by the first 16 bytes of their SHA-256, and its line.
@@ -226,7 +187,9 @@ class BallotVerifier {
   std::vector<Scalar> scalars_;
 };
 
-void run_worker(const ElectionTexts& texts, BatchQueue& queue, std::atomic<std::size_t>& done,
+using BallotPool = WorkerPool<Batch>;
+
+void run_worker(const ElectionTexts& texts, BallotPool& queue, std::atomic<std::size_t>& done,
                 WorkerResult& result) {
   try {
     BallotVerifier verifier(texts, result, done);
@@ -239,23 +202,6 @@ void run_worker(const ElectionTexts& texts, BatchQueue& queue, std::atomic<std::
   while (queue.pop()) {
   }
 }
-
-// The started workers, told to finish and joined however the reading ends.
-class Workers {
- public:
-  explicit Workers(BatchQueue& queue) : queue_(queue) {}
-  ~Workers() { join(); }
-  std::vector<std::thread>& threads() { return threads_; }
-  void join() {
-    queue_.close();
-    for (std::thread& thread : threads_)
-      if (thread.joinable()) thread.join();
-  }
-
- private:
-  BatchQueue& queue_;
-  std::vector<std::thread> threads_;
-};
 
 std::string summed_aggregate(const ElectionTexts& texts, const std::vector<WorkerResult>& results,
                              std::size_t used) {
@@ -295,20 +241,13 @@ BallotSummary verify_ballot_file(int fd, const ElectionTexts& texts, unsigned th
   threads = std::max(threads, 1u);
   std::atomic<std::size_t> done{0};
   std::vector<WorkerResult> results(threads);
-  BatchQueue queue(kQueueBytesPerThread * threads);
-  Workers workers(queue);
-  workers.threads().reserve(threads);
-  for (unsigned t = 0; t < threads; ++t) {
-    try {
-      workers.threads().emplace_back(run_worker, std::cref(texts), std::ref(queue), std::ref(done),
-                                     std::ref(results[t]));
-    } catch (const std::system_error&) {
-      break;  // the system refuses more threads: the started ones do the work
-    }
-  }
+  BallotPool workers(kQueueBytesPerThread * threads);
+  // When the system refuses more threads, the started ones do the work.
+  const std::size_t started =
+      workers.start(threads, [&](unsigned t) { run_worker(texts, workers, done, results[t]); });
   // With no worker at all, the calling thread verifies each batch as it is read.
   std::optional<BallotVerifier> own;
-  if (workers.threads().empty()) own.emplace(texts, results[0], done);
+  if (started == 0) own.emplace(texts, results[0], done);
 
   BallotSummary summary;
   auto last_report = std::chrono::steady_clock::now();
@@ -319,7 +258,8 @@ BallotSummary verify_ballot_file(int fd, const ElectionTexts& texts, unsigned th
     if (own) {
       own->verify(batch);
     } else {
-      queue.push(std::move(batch));
+      const std::size_t bytes = batch.bytes;
+      workers.push(std::move(batch), bytes);
     }
     batch = Batch{};
     batch.first_line = line_number + 1;
@@ -349,7 +289,7 @@ BallotSummary verify_ballot_file(int fd, const ElectionTexts& texts, unsigned th
   if (own) own->finish();
   if (progress) progress(done.load());
 
-  const std::size_t used = own ? 1 : workers.threads().size();
+  const std::size_t used = own ? 1 : started;
   for (std::size_t r = 0; r < used; ++r)
     if (results[r].error) std::rethrow_exception(results[r].error);
   summary.aggregate = summed_aggregate(texts, results, used);
