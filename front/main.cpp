@@ -73,7 +73,9 @@ std::string of_options(std::int32_t options, const char* what) {
   return std::to_string(options) + "-option " + what;
 }
 
-const ectally::TextShape kParams{"params", "a parameter string", 4, false};
+// Made where it is checked, inside the call's boundary: a static string would be allocated
+// before main, where a failing allocation ends the program with no "Out of space" report.
+ectally::TextShape params_shape() { return {"params", "a parameter string", 4, false}; }
 
 // A search bound given on the command line: decimal digits only, from 1 to the largest bound.
 std::optional<std::uint64_t> to_search_bound(const char* text) {
@@ -132,7 +134,7 @@ std::optional<ectally::Text> tally(ectally::TextArguments& texts, char** argumen
     texts.start_reading(kNames);
     ectally::Text counts = ectally::tally(texts[0], texts[1], texts[2], options, search_bound);
     texts.finish_reading();
-    ectally::warn_of_shape(kParams, texts.census(0));
+    ectally::warn_of_shape(params_shape(), texts.census(0));
     ectally::warn_of_shape({"aggregate", "one " + of_options(options, "aggregate"),
                             tokens_per_option(options, 4), false},
                            texts.census(1));
@@ -170,7 +172,7 @@ std::optional<ectally::Text> dispatch(int argc, char** argv) {
           texts.start_reading(kNames);
           ectally::Text joint_key = ectally::combpk(texts[0], texts[1]);
           texts.finish_reading();
-          ectally::warn_of_shape(kParams, texts.census(0));
+          ectally::warn_of_shape(params_shape(), texts.census(0));
           ectally::warn_of_shape({"public_lines", "public lines", 6, true}, texts.census(1));
           return joint_key;
         },
@@ -215,6 +217,14 @@ bool write_result(const ectally::Text& result) {
   return true;
 }
 
+// The routine a report of exhausted memory names when it comes from reading the command line
+// itself (its warnings are written on the heap): the command's, as its own call would name it.
+const char* routine_of(int argc, char** argv) {
+  for (const char* command : {"param", "combpk", "addec", "tally"})
+    if (argc > 1 && std::strcmp(argv[1], command) == 0) return command;
+  return "ectally";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -224,7 +234,8 @@ int main(int argc, char** argv) {
   std::signal(SIGPIPE, SIG_IGN);
   // The verifier answers with a report and a verdict of its own, not a result text.
   if (argc == 3 && std::strcmp(argv[1], "verify") == 0) return ectally::verify_command(argv[2]);
-  const std::optional<ectally::Text> result = dispatch(argc, argv);
+  const std::optional<ectally::Text> result =
+      ectally::at_boundary(routine_of(argc, argv), [&] { return dispatch(argc, argv); });
   if (!result) return kWrongCommandLine;
   return write_result(*result) ? 0 : kOutputFailed;
 }

@@ -112,7 +112,10 @@ def main():
                     return "Out of space", None
                 return None, f"status {got.returncode}, stderr {got.stderr[-120:]!r}"
 
-            chosen = [n for n in range(1, total + 1) if n % every == 0 or n > total - 100]
+            # The first allocations too, made while the command line itself is read, before
+            # any operation's own boundary.
+            chosen = [n for n in range(1, total + 1)
+                      if n % every == 0 or n <= 20 or n > total - 100]
             faults_before = len(failures)
             for n, (outcome, problem) in zip(chosen, pool.map(attempt, chosen)):
                 tried += 1
