@@ -7,12 +7,10 @@
 #include "base/constant_time.h"
 #include "group/error_place.h"
 #include "group/group.h"
+#include "group/strict_tokens.h"
 
 namespace ectally {
 namespace {
-
-// A coordinate below p has at most 43 radix-64 digits: 44 characters with the leading pad.
-constexpr std::size_t kLongestCoordinate = 44;
 
 struct Layout {
   const char* name;
@@ -21,40 +19,24 @@ struct Layout {
   bool parities_are_zero;      // param always writes the even root
 };
 
-std::string shown(std::string_view token) {
-  const std::string start = printable(token.substr(0, 24));
-  return token.size() > 24 ? start + "\"..." : start + "\"";
-}
-
 Verdict invalid(const Layout& layout, std::size_t position, std::string_view token,
                 const std::string& problem) {
-  return {ECTALLY_E_INVALID, std::string(layout.name) + ": token " + std::to_string(position) +
-                                 " (\"" + shown(token) + "): " + problem};
+  return {ECTALLY_E_INVALID,
+          std::string(layout.name) + ": " + token_name(position, token) + ": " + problem};
 }
 
 Verdict invalid(const Layout& layout, const std::string& problem) {
   return {ECTALLY_E_INVALID, std::string(layout.name) + ": " + problem};
 }
 
-// What is wrong with a token as canonical radix-64, or "" when nothing is.
-std::string radix64_problem_of(std::string_view token) {
-  for (char c : token)
-    if (!ct::is_digit(c)) return "a character outside the radix-64 alphabet";
-  if (token.size() % 4 != 0) return "not canonical radix-64: its length is no multiple of 4";
-  if (token.substr(0, 4) == "AAAA") return "not canonical radix-64: an extra leading \"AAAA\"";
-  return "";
-}
-
 // The point of even y at `token` goes to `point`.
 std::string coordinate_problem(const Curve& curve, const BIGNUM* p, std::string_view token,
                                Point& point) {
-  std::string problem = radix64_problem_of(token);
-  if (!problem.empty()) return problem;
-  if (token.size() > kLongestCoordinate) return "longer than any coordinate below p";
   const BnPtr x(BN_new());
   check_alloc(x != nullptr, "check");
-  read_radix64(token, x.get());
-  if (BN_cmp(x.get(), p) >= 0) return "an x coordinate at or above p";
+  std::string problem =
+      x_coordinate_problem(token, "longer than any coordinate below p", p, x.get());
+  if (!problem.empty()) return problem;
   if (!decompress(curve, x.get(), 0, point)) return "no curve point has this x coordinate";
   return "";
 }
@@ -149,7 +131,7 @@ Verdict check_artifact(std::int32_t kind, std::string_view text, std::int32_t op
     if (count % 2 == 1) {
       const std::string problem = coordinate_problem(curve, p.get(), token, point);
       if (!problem.empty()) return invalid(layout, position, token, problem);
-    } else if (layout.parities_are_zero ? token != "0" : token != "0" && token != "1") {
+    } else if (layout.parities_are_zero ? token != "0" : !is_parity(token)) {
       return invalid(layout, position, token,
                      layout.parities_are_zero ? "a parity other than \"0\", which param writes"
                                               : "a parity other than \"0\" or \"1\"");

@@ -1,8 +1,9 @@
 #include "api/strict_artifacts.h"
 
+#include <algorithm>
 #include <memory>
-#include <system_error>
 
+#include "election/cores.h"
 #include "base/memory.h"
 #include "group/point_codec.h"
 
@@ -67,10 +68,6 @@ Verdict refusal(const char* argument, const char* artifact, std::size_t index,
   return {ECTALLY_E_INVALID, where + problem};
 }
 
-void add_points(const Curve& curve, const std::vector<Point>& points, std::vector<Point>& sums) {
-  for (std::size_t i = 0; i < sums.size(); ++i) curve.add(sums[i], sums[i], points[i]);
-}
-
 }  // namespace
 
 void require_artifact(ectally_artifact kind, const char* text, std::int32_t option_count) {
@@ -89,7 +86,8 @@ StrictArtifacts::StrictArtifacts(ByteSource& input, ectally_artifact kind,
       tokens_per_artifact_(tokens_of(kind, option_count)),
       space_ends_artifact_(kind == ECTALLY_PARTIAL),
       summing_(summing),
-      wanted_checkers_(checkers) {
+      wanted_checkers_(checkers),
+      checkers_(kBatchesPerChecker * std::max(checkers, 1u)) {
   if (summing_) {
     const std::size_t points = tokens_per_artifact_ / 2;
     check_memory(memory_for(points, kPointFootprint + kMaxPointText + 1), "addec");
@@ -104,12 +102,11 @@ void StrictArtifacts::start_checkers() {
     contexts_.push_back(std::make_unique<CheckContext>());
     checker_sums_.emplace_back(sums_.size(), Point(context_.curve));
   }
-  try {
-    for (unsigned i = 0; i < wanted_checkers_; ++i)
-      checkers_.emplace_back([this, i] { check_batches(i); });
-  } catch (const std::system_error&) {
-    // Fewer threads than asked: those started check all the same, or this one does.
-  }
+  // Fewer threads than asked: those started check all the same, or this one does.
+  const std::size_t started =
+      checkers_.start(wanted_checkers_, [this](unsigned i) { check_batches(i); });
+  // The reader waits for the checkers rather than holding the whole text.
+  checkers_.set_capacity(kBatchesPerChecker * started);
 }
 
 StrictArtifacts::~StrictArtifacts() { stop_checkers(); }
@@ -172,19 +169,19 @@ void StrictArtifacts::check_collected(bool complete) {
   const Verdict verdict =
       check_artifact(kind_, collected_, option_count_, adding ? &points_ : nullptr, &context_);
   if (verdict.status != ECTALLY_OK) refuse(without_name(verdict.message));
-  if (adding) add_points(context_.curve, points_, sums_);
+  if (adding) add_pairs(context_.curve, sums_, points_);
 }
 
 Verdict StrictArtifacts::check_whole(const std::string& text, const CheckContext& context,
                                      std::vector<Point>& points, std::vector<Point>& sums) const {
   Verdict verdict =
       check_artifact(kind_, text, option_count_, summing_ ? &points : nullptr, &context);
-  if (verdict.status == ECTALLY_OK && summing_) add_points(context.curve, points, sums);
+  if (verdict.status == ECTALLY_OK && summing_) add_pairs(context.curve, sums, points);
   return verdict;
 }
 
 Text StrictArtifacts::sum_text() {
-  for (std::vector<Point>& sums : checker_sums_) add_points(context_.curve, sums, sums_);
+  for (std::vector<Point>& sums : checker_sums_) add_pairs(context_.curve, sums_, sums);
   checker_sums_.clear();
   Text out;
   reserve_text(out, sums_.size() * (kMaxPointText + 1), "addec");
@@ -194,7 +191,7 @@ Text StrictArtifacts::sum_text() {
 
 void StrictArtifacts::finish_artifact() {
   // Threads of their own check whole artifacts once there are more than a batch of them.
-  if (wanted_checkers_ <= 1 || (started_ && checkers_.empty())) {
+  if (wanted_checkers_ <= 1 || (started_ && checkers_.threads() == 0)) {
     check_collected(true);
   } else {
     if (batch_.artifacts.empty()) batch_.first = artifacts_;
@@ -210,7 +207,7 @@ void StrictArtifacts::finish_artifact() {
 void StrictArtifacts::submit_batch() {
   if (batch_.artifacts.empty()) return;
   if (!started_) start_checkers();
-  if (checkers_.empty()) {
+  if (checkers_.threads() == 0) {
     // No thread could be started: the batch is checked here.
     for (std::size_t i = 0; i < batch_.artifacts.size(); ++i) {
       const std::string& text = batch_.artifacts[i];
@@ -223,26 +220,16 @@ void StrictArtifacts::submit_batch() {
     batch_ = Batch{};
     return;
   }
-  std::unique_lock<std::mutex> lock(mutex_);
-  // The reader waits for the checkers rather than holding the whole text.
-  changed_.wait(lock, [&] { return queue_.size() < kBatchesPerChecker * checkers_.size(); });
-  queue_.push_back(std::move(batch_));
+  checkers_.push(std::move(batch_));
   batch_ = Batch{};
-  changed_.notify_all();
 }
 
 void StrictArtifacts::check_batches(std::size_t checker) {
   const CheckContext& context = *contexts_[checker];
   std::vector<Point>& sums = checker_sums_[checker];
   std::vector<Point> points;
-  std::unique_lock<std::mutex> lock(mutex_);
-  while (true) {
-    changed_.wait(lock, [&] { return closing_ || !queue_.empty(); });
-    if (queue_.empty()) return;
-    Batch batch = std::move(queue_.front());
-    queue_.pop_front();
-    changed_.notify_all();
-    lock.unlock();
+  while (std::optional<Batch> next = checkers_.pop()) {
+    const Batch& batch = *next;
     std::optional<std::pair<std::size_t, Verdict>> refused;
     try {
       for (std::size_t i = 0; i < batch.artifacts.size() && !refused; ++i) {
@@ -258,21 +245,13 @@ void StrictArtifacts::check_batches(std::size_t checker) {
       refused.emplace(batch.first,
                       Verdict{ECTALLY_E_OUT_OF_MEMORY, std::string(argument_) + ": Out of space"});
     }
-    lock.lock();
+    const std::lock_guard<std::mutex> lock(mutex_);
     if (refused && (!first_refused_ || refused->first < first_refused_->first))
       first_refused_ = std::move(refused);
   }
 }
 
-void StrictArtifacts::stop_checkers() {
-  {
-    const std::lock_guard<std::mutex> lock(mutex_);
-    closing_ = true;
-  }
-  changed_.notify_all();
-  for (std::thread& checker : checkers_) checker.join();
-  checkers_.clear();
-}
+void StrictArtifacts::stop_checkers() { checkers_.join(); }
 
 void StrictArtifacts::throw_first_refusal() {
   if (first_refused_) throw StrictRefusal{std::move(first_refused_->second)};

@@ -4,16 +4,13 @@
 // white space between artifacts and around them. The bytes pass through to the operation
 // unchanged, and its result is handed over only once every artifact has been checked.
 
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "ectally_safe.h"
@@ -22,6 +19,7 @@
 #include "group/byte_source.h"
 #include "group/curve.h"
 #include "base/text.h"
+#include "base/worker_pool.h"
 
 namespace ectally {
 
@@ -103,12 +101,9 @@ class StrictArtifacts final : public ByteSource {
   Batch batch_;
   std::vector<std::unique_ptr<CheckContext>> contexts_;
   std::vector<std::vector<Point>> checker_sums_;
-  std::vector<std::thread> checkers_;
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::deque<Batch> queue_;
-  bool closing_ = false;
+  std::mutex mutex_;  // guards first_refused_
   std::optional<std::pair<std::size_t, Verdict>> first_refused_;
+  WorkerPool<Batch> checkers_;  // last: its threads end before what they use goes
 };
 
 }  // namespace ectally

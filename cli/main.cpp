@@ -78,8 +78,8 @@ std::string of_options(std::int32_t options, const char* what) {
   return std::to_string(options) + "-option " + what;
 }
 
-// Built where it is used, inside the boundary: a text made before main could not report that
-// memory ran out.
+// Made where it is checked, inside the call's boundary: a static string would be allocated
+// before main, where a failing allocation ends the program with no "Out of space" report.
 ectally::TextShape params_shape() { return {"params", "a parameter string", 4, false}; }
 
 // A search bound given on the command line: decimal digits only, from 1 to the largest bound.
@@ -222,6 +222,14 @@ bool write_result(const ectally::Text& result) {
   return true;
 }
 
+// The routine a report of exhausted memory names when it comes from reading the command line
+// itself (its warnings are written on the heap): the command's, as its own call would name it.
+const char* routine_of(int argc, char** argv) {
+  for (const char* command : {"param", "combpk", "addec", "tally"})
+    if (argc > 1 && std::strcmp(argv[1], command) == 0) return command;
+  return "ectally";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -231,7 +239,8 @@ int main(int argc, char** argv) {
   std::signal(SIGPIPE, SIG_IGN);
   // The verifier answers with a report and a verdict of its own, not a result text.
   if (argc == 3 && std::strcmp(argv[1], "verify") == 0) return ectally::verify_command(argv[2]);
-  const std::optional<ectally::Text> result = dispatch(argc, argv);
+  const std::optional<ectally::Text> result =
+      ectally::at_boundary(routine_of(argc, argv), [&] { return dispatch(argc, argv); });
   if (!result) return kWrongCommandLine;
   return write_result(*result) ? 0 : kOutputFailed;
 }

@@ -1,4 +1,5 @@
 #include "election/ballot_sums.h"
+#include "election/cores.h"
 #include "election/operations.h"
 #include "group/group.h"
 
@@ -40,8 +41,7 @@ void add_ballot_records(const Curve& curve, PointTokenReader& reader, TokenStrea
         reader.read_point(ballots, c1);
       }
       reader.read_point(ballots, c2);
-      curve.add(sums[2 * option], sums[2 * option], c1);
-      curve.add(sums[2 * option + 1], sums[2 * option + 1], c2);
+      add_option_pair(curve, sums, option, c1, c2);
     }
   }
 }

@@ -9,21 +9,21 @@
 #include <condition_variable>
 #include <deque>
 #include <exception>
+#include <limits>
 #include <map>
 #include <memory>
 #include <mutex>
-#include <new>
 #include <optional>
 #include <string>
-#include <system_error>
-#include <thread>
 #include <utility>
 #include <vector>
 
 #include "election/ballot_sums.h"
+#include "election/cores.h"
 #include "election/operations.h"
 #include "group/group.h"
 #include "base/processors.h"
+#include "base/worker_pool.h"
 
 namespace ectally {
 namespace {
@@ -181,8 +181,7 @@ RunSum sum_run(const Curve& curve, const std::string& text, std::size_t ballots,
           result.sums.clear();
           return result;
         }
-        curve.add(result.sums[2 * option], result.sums[2 * option], c1);
-        curve.add(result.sums[2 * option + 1], result.sums[2 * option + 1], c2);
+        add_option_pair(curve, result.sums, option, c1, c2);
       }
     }
   } catch (...) {
@@ -202,25 +201,16 @@ RunSum sum_run(const Curve& curve, const std::string& text, std::size_t ballots,
 class RunPool {
  public:
   RunPool(const Curve& curve, unsigned threads, std::size_t ballots_per_run, std::size_t options)
-      : curve_(curve), ballots_per_run_(ballots_per_run), options_(options) {
-    try {
-      workers_.reserve(threads);
-      for (unsigned t = 0; t < threads; ++t) workers_.emplace_back([this] { work(); });
-    } catch (const std::system_error&) {
-    } catch (const std::bad_alloc&) {
-    }
-    window_ = workers_.size() + 1;
+      : curve_(curve),
+        ballots_per_run_(ballots_per_run),
+        options_(options),
+        // The window bounds the runs queued, so the queue itself never makes a caller wait.
+        workers_(std::numeric_limits<std::size_t>::max()) {
+    window_ = workers_.start(threads, [this](unsigned) { work(); }) + 1;
   }
   RunPool(const RunPool&) = delete;
   RunPool& operator=(const RunPool&) = delete;
-  ~RunPool() {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      closing_ = true;
-    }
-    ready_.notify_all();
-    for (std::thread& worker : workers_) worker.join();
-  }
+  ~RunPool() { workers_.join(); }
 
   // How many runs may be handed over and not yet taken.
   std::size_t window() const { return window_; }
@@ -232,13 +222,12 @@ class RunPool {
     if (in_flight_ >= window_) throw LibraryError::internal("addec");
     const auto slot = results_.emplace(index, std::nullopt).first;
     try {
-      queue_.push_back({index, std::move(text)});
+      workers_.push({index, std::move(text)});
     } catch (...) {
       results_.erase(slot);
       throw;
     }
     ++in_flight_;
-    ready_.notify_one();
   }
 
   // The sum of run `index`, once a worker has made it; with no worker, made here.
@@ -246,10 +235,10 @@ class RunPool {
     std::unique_lock<std::mutex> lock(mutex_);
     const auto slot = results_.find(index);
     if (slot == results_.end()) throw LibraryError::internal("addec");
-    if (workers_.empty()) {
-      Job job = std::move(queue_.front());
-      queue_.pop_front();
-      slot->second = sum_of(job);
+    if (workers_.threads() == 0) {
+      const std::optional<Job> job = workers_.try_pop();
+      if (!job) throw LibraryError::internal("addec");
+      slot->second = sum_of(*job);
     }
     done_.wait(lock, [&] { return slot->second.has_value(); });
     RunSum result = std::move(*slot->second);
@@ -270,19 +259,11 @@ class RunPool {
   }
 
   void work() {
-    for (;;) {
-      Job job;
-      {
-        std::unique_lock<std::mutex> lock(mutex_);
-        ready_.wait(lock, [&] { return closing_ || !queue_.empty(); });
-        if (queue_.empty()) return;
-        job = std::move(queue_.front());
-        queue_.pop_front();
-      }
-      RunSum result = sum_of(job);
+    while (const std::optional<Job> job = workers_.pop()) {
+      RunSum result = sum_of(*job);
       {
         std::lock_guard<std::mutex> lock(mutex_);
-        results_.find(job.index)->second = std::move(result);
+        results_.find(job->index)->second = std::move(result);
       }
       done_.notify_all();
     }
@@ -292,13 +273,11 @@ class RunPool {
   std::size_t ballots_per_run_;
   std::size_t options_;
   std::size_t window_ = 1;
-  std::mutex mutex_;
-  std::condition_variable ready_, done_;
-  std::deque<Job> queue_;
+  std::mutex mutex_;  // guards results_ and in_flight_
+  std::condition_variable done_;
   std::map<std::size_t, std::optional<RunSum>> results_;
   std::size_t in_flight_ = 0;
-  bool closing_ = false;
-  std::vector<std::thread> workers_;
+  WorkerPool<Job> workers_;  // last: its threads end before what they use goes
 };
 
 // The last two tokens of a run, which ends with a token: its last point token pair.
@@ -365,7 +344,7 @@ Text addec(ByteSource& ballots, std::int32_t option_count, unsigned threads,
       unmerged.pop_front();
       RunSum result = pool.take(index);
       if (result.kind == RunSum::Kind::kSums) {
-        for (std::size_t i = 0; i < sums.size(); ++i) curve.add(sums[i], sums[i], result.sums[i]);
+        add_pairs(curve, sums, result.sums);
         ++merged;
         last_pair = last_pair_of(*text);
         return;

@@ -1,5 +1,5 @@
+#include "election/cores.h"
 #include "election/operations.h"
-#include "group/group.h"
 
 namespace ectally {
 
@@ -21,15 +21,9 @@ Text combpk(TokenStream& params, TokenStream& public_lines) {
     reader.finish_point(public_lines, a1);
     reader.read_point(public_lines, a2);
     reader.read_point(public_lines, a3);
-    curve.add(sums[0], sums[0], a1);
-    curve.add(sums[1], sums[1], a2);
-    curve.add(sums[2], sums[2], a3);
+    add_public_line(curve, sums, a1, a2, a3);
   }
-  curve.add(sums[2], sums[2], g);
-
-  Text out;
-  append_points(out, curve, sums);
-  return out;
+  return joint_key_text(curve, sums, g);
 }
 
 }  // namespace ectally

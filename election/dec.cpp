@@ -1,5 +1,5 @@
+#include "election/cores.h"
 #include "election/operations.h"
-#include "group/group.h"
 
 namespace ectally {
 
@@ -16,15 +16,9 @@ Text dec(std::string_view secret, TokenStream& aggregate) {
     reader.finish_point(aggregate, c1);
     reader.skip_point(aggregate);  // C2 plays no part in a partial decryption
     partials.emplace_back(curve);
-    curve.multiply(partials.back(), c1, x);
-    curve.negate(partials.back());
+    partial_entry(curve, partials.back(), c1, x);
   }
-
-  Text out;
-  reserve_text(out, partials.size() * (kMaxPointText + 1), "dec");
-  append_points(out, curve, partials);
-  if (!partials.empty()) out += ' ';
-  return out;
+  return partial_text(curve, partials);
 }
 
 }  // namespace ectally

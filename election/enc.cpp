@@ -1,6 +1,5 @@
+#include "election/cores.h"
 #include "election/operations.h"
-#include "group/group.h"
-#include "group/point_select.h"
 
 namespace ectally {
 
@@ -20,23 +19,9 @@ Text enc(TokenStream& params, TokenStream& joint_key, std::int32_t choice,
   check_memory(memory_for(options, 2 * (kPointFootprint + kMaxPointText + 1)), "enc");
   reserve_text(out, options * 2 * (kMaxPointText + 1), "enc");
 
-  std::vector<Point> pairs;
-  pairs.reserve(2 * options);
-  Point with_g(curve);
-  for (std::size_t option = 1; option <= options; ++option) {
-    const SecretScalar r = curve.random_scalar();
-    pairs.emplace_back(curve);
-    curve.multiply(pairs.back(), g, r);
-    pairs.emplace_back(curve);
-    Point& c2 = pairs.back();
-    curve.multiply(c2, joint, r);
-    // Every option computes C2 + g and keeps it under a mask: the choice, the one secret of
-    // a ballot, steers no branch. Compared as given, a choice outside 1..n marks no option.
-    curve.add(with_g, c2, g);
-    select_point(curve, c2, with_g,
-                 equal_mask(static_cast<std::uint32_t>(option), static_cast<std::uint32_t>(choice)));
-  }
-  append_points(out, curve, pairs);
+  EncryptedOptions ballot;
+  encrypt_options(curve, g, joint, choice, options, ballot);
+  append_points(out, curve, ballot.pairs);
   return out;
 }
 

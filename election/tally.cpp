@@ -1,20 +1,7 @@
-#include <cstdio>
-
+#include "election/cores.h"
 #include "election/operations.h"
-#include "group/group.h"
-#include "election/small_log.h"
 
 namespace ectally {
-namespace {
-
-// The longest count the search can give, the bound itself, with the space after it.
-std::size_t count_text_size(std::uint64_t bound) {
-  std::size_t digits = 1;
-  for (; bound >= 10; bound /= 10) ++digits;
-  return digits + 1;
-}
-
-}  // namespace
 
 Text tally(TokenStream& params, TokenStream& aggregate, TokenStream& partials,
            std::int32_t option_count, std::uint64_t search_bound) {
@@ -30,7 +17,7 @@ Text tally(TokenStream& params, TokenStream& aggregate, TokenStream& partials,
   if (option_count <= 0) return out;
   const auto options = static_cast<std::size_t>(option_count);
   const std::size_t count_size = count_text_size(search_bound);
-  check_memory(memory_for(options, kPointFootprint + count_size), "tally");
+  check_memory(memory_for(options, kPointFootprint + sizeof(std::uint64_t) + count_size), "tally");
   reserve_text(out, options * count_size, "tally");
 
   std::vector<Point> sums(options, Point(curve));
@@ -50,19 +37,7 @@ Text tally(TokenStream& params, TokenStream& aggregate, TokenStream& partials,
       curve.add(sums[option], sums[option], partial);
     }
   }
-  curve.make_affine(sums);
-
-  const SmallLogSearch search(curve, g, search_bound);
-  std::uint64_t count = 0;
-  for (std::size_t option = 0; option < options; ++option) {
-    if (option > 0) out += ' ';
-    // Options past the end of short inputs all hold the same sum: it is searched for once.
-    if (option == 0 || !curve.equal(sums[option], sums[option - 1]))
-      count = search.find(sums[option]);
-    char count_text[24];
-    std::snprintf(count_text, sizeof count_text, "%llu", static_cast<unsigned long long>(count));
-    out += count_text;
-  }
+  append_counts(out, decrypted_counts(curve, g, sums, search_bound));
   return out;
 }
 

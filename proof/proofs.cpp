@@ -1,5 +1,6 @@
 #include "proof/proofs.h"
 
+#include "election/cores.h"
 #include "base/library_error.h"
 #include "base/memory.h"
 #include "group/point_codec.h"
@@ -121,21 +122,13 @@ bool bit_proof_holds(const Curve& curve, const Election& election, ChallengeInpu
 
 ProvedText keygen_with_proof(Curve& curve, const Election& election) {
   // keygen's own draws first, in its order.
-  const SecretScalar x1 = curve.random_scalar();
-  const SecretScalar x2 = curve.random_scalar();
-  std::vector<Point> shares(3, Point(curve));
-  curve.multiply(shares[0], election.g, x1);
-  curve.multiply(shares[1], election.g, x2);
-  curve.multiply(shares[2], election.h, x2);
-
+  KeyShare share = draw_key_share(curve, election.g, election.h);
+  const std::vector<Point>& shares = share.public_line;
   ProvedText out;
-  reserve_text(out.artifact, 256, "keygen");  // room for it all: no reallocation leaves x1
-  append_points(out.artifact, curve, shares);
-  out.artifact += '\n';
-  append_secret_radix64(out.artifact, x1);
+  out.artifact = key_share_text(curve, share);
 
-  const Scalar x1_mod_n = scalar_from_secret(x1);
-  const Scalar x2_mod_n = scalar_from_secret(x2);
+  const Scalar x1_mod_n = scalar_from_secret(share.x1);
+  const Scalar x2_mod_n = scalar_from_secret(share.x2);
 
   const Scalar w = random_scalar_mod_n(curve);
   Point a(curve);
@@ -209,28 +202,14 @@ ProvedText enc_with_proof(Curve& curve, const Election& election, std::int32_t c
   reserve_text(out.artifact, options * 2 * (kMaxPointText + 1), "enc");
 
   // enc's own draws and computation first, in its order.
-  std::vector<Point> pairs;
-  pairs.reserve(2 * options);
-  std::vector<Scalar> randomness(options);
-  std::vector<std::uint32_t> marks(options);
-  Point with_g(curve);
-  for (std::size_t option = 1; option <= options; ++option) {
-    const SecretScalar r = curve.random_scalar();
-    pairs.emplace_back(curve);
-    curve.multiply(pairs.back(), election.g, r);
-    pairs.emplace_back(curve);
-    Point& c2 = pairs.back();
-    curve.multiply(c2, election.joint, r);
-    curve.add(with_g, c2, election.g);
-    marks[option - 1] =
-        equal_mask(static_cast<std::uint32_t>(option), static_cast<std::uint32_t>(choice));
-    select_point(curve, c2, with_g, marks[option - 1]);
-    randomness[option - 1] = scalar_from_secret(r);
-  }
-  append_points(out.artifact, curve, pairs);
+  EncryptedOptions ballot;
+  encrypt_options(curve, election.g, election.joint, choice, options, ballot);
+  append_points(out.artifact, curve, ballot.pairs);
 
-  out.proof = prove_ballot(curve, election, pairs, randomness, marks);
-  OPENSSL_cleanse(marks.data(), marks.size() * sizeof marks[0]);
+  std::vector<Scalar> randomness;
+  randomness.reserve(options);
+  for (const SecretScalar& r : ballot.randomness) randomness.push_back(scalar_from_secret(r));
+  out.proof = prove_ballot(curve, election, ballot.pairs, randomness, ballot.marks);
   return out;
 }
 
@@ -262,15 +241,12 @@ ProvedText dec_with_proof(Curve& curve, const Election& election, const SecretSc
   Point a1(curve);
   multiply_secret(curve, a1, election.g, x1);
 
+  // dec's own computation first.
   std::vector<Point> partials(options, Point(curve));
-  for (std::size_t i = 0; i < options; ++i) {
-    multiply_secret(curve, partials[i], aggregate[2 * i], x1);
-    curve.negate(partials[i]);
-  }
+  for (std::size_t i = 0; i < options; ++i)
+    partial_entry(curve, partials[i], aggregate[2 * i], secret);
   ProvedText out;
-  reserve_text(out.artifact, options * (kMaxPointText + 1), "dec");
-  append_points(out.artifact, curve, partials);
-  out.artifact += ' ';
+  out.artifact = partial_text(curve, partials);
 
   for (std::size_t i = 0; i < options; ++i) {
     const Scalar w = random_scalar_mod_n(curve);

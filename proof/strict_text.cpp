@@ -5,21 +5,18 @@
 #include "base/library_error.h"
 #include "group/point_codec.h"
 #include "group/radix64.h"
+#include "group/strict_tokens.h"
 
 namespace ectally::proof {
 namespace {
 
-// A coordinate or scalar below 2^256 has at most 43 digits: 44 characters with the pad.
-constexpr std::size_t kLongestNumber = 44;
+constexpr const char* kTooLong = "longer than any number below 2^256";
 
 // What is wrong with a token as canonical radix-64 of a nonzero value below 2^264, or "".
 std::string number_problem(std::string_view token) {
-  for (char c : token)
-    if (!ct::is_digit(c)) return "a character outside the radix-64 alphabet";
-  if (token.size() % 4 != 0) return "not canonical radix-64: its length is no multiple of 4";
-  if (token.substr(0, 4) == "AAAA") return "not canonical radix-64: an extra leading \"AAAA\"";
-  if (token.size() > kLongestNumber) return "longer than any number below 2^256";
-  return "";
+  std::string problem = canonical_radix64_problem(token);
+  if (problem.empty() && token.size() > kLongestNumberToken) problem = kTooLong;
+  return problem;
 }
 
 std::string problem_at(std::size_t index, std::string_view token, const std::string& problem) {
@@ -27,11 +24,6 @@ std::string problem_at(std::size_t index, std::string_view token, const std::str
 }
 
 }  // namespace
-
-std::string token_name(std::size_t position, std::string_view token) {
-  return "token " + std::to_string(position) + " (\"" + printable(token.substr(0, 24)) +
-         (token.size() > 24 ? "\"...)" : "\")");
-}
 
 std::string split_tokens(std::string_view text, bool trailing_space,
                          std::vector<std::string_view>& tokens) {
@@ -63,17 +55,14 @@ std::string read_points(const Curve& curve, const std::vector<std::string_view>&
   points.reserve(count);
   const BnPtr x(BN_new());
   check_alloc(x != nullptr, "read_points");
+  const BnPtr p = field_prime();
   for (std::size_t i = 0; i < count; ++i) {
     const std::size_t at = first + 2 * i;
     const std::string_view x_token = tokens.at(at);
     const std::string_view parity = tokens.at(at + 1);
-    std::string problem = number_problem(x_token);
+    const std::string problem = x_coordinate_problem(x_token, kTooLong, p.get(), x.get());
     if (!problem.empty()) return problem_at(at, x_token, problem);
-    read_radix64(x_token, x.get());
-    if (BN_cmp(x.get(), field_prime().get()) >= 0)
-      return problem_at(at, x_token, "an x coordinate at or above p");
-    if (parity != "0" && parity != "1")
-      return problem_at(at + 1, parity, "a parity other than \"0\" or \"1\"");
+    if (!is_parity(parity)) return problem_at(at + 1, parity, "a parity other than \"0\" or \"1\"");
     points.emplace_back(curve);
     if (!decompress(curve, x.get(), parity == "1" ? 1 : 0, points.back()))
       return problem_at(at, x_token, "no curve point has this x coordinate");

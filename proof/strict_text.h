@@ -20,9 +20,6 @@ namespace ectally::proof {
 std::string split_tokens(std::string_view text, bool trailing_space,
                          std::vector<std::string_view>& tokens);
 
-// "token 5 (\"AAAB\")", with bytes that are not printable written as \xNN.
-std::string token_name(std::size_t position, std::string_view token);
-
 // Reads `count` point token pairs from tokens[first], tokens[first + 1], ...; "" or a problem
 // naming the token by its position from 1.
 std::string read_points(const Curve& curve, const std::vector<std::string_view>& tokens,

@@ -5,6 +5,7 @@
 #include <map>
 #include <optional>
 
+#include "election/cores.h"
 #include "group/error_place.h"
 #include "base/library_error.h"
 #include "group/point_codec.h"
@@ -76,12 +77,6 @@ std::size_t option_count_in(const std::string& text) {
   }
   if (options > kMostRecordOptions) throw fault;
   return options;
-}
-
-std::string pairs_text(const Curve& curve, std::vector<Point> points) {
-  Text out;
-  append_points(out, curve, points);
-  return out.c_str();
 }
 
 std::string trustee_file(std::size_t index, const char* suffix) {
@@ -272,10 +267,10 @@ RecordReport verify_record(const std::string& path, unsigned threads,
                                             ? trustee_file(t, ".public") + " cannot be read"
                                             : file.problem)};
       }
-      for (std::size_t i = 0; i < 3; ++i) curve.add(sums[i], sums[i], trustees[t].line[i]);
+      const std::vector<Point>& line = trustees[t].line;
+      add_public_line(curve, sums, line[0], line[1], line[2]);
     }
-    curve.add(sums[2], sums[2], election.g);
-    if (pairs_text(curve, sums) != texts.joint_key)
+    if (joint_key_text(curve, sums, election.g).c_str() != texts.joint_key)
       throw Fault{"joint-key line 1: differs from combpk of the " +
                   plural(trustees.size(), "public line", "public lines")};
     return "equals combpk of the " + plural(trustees.size(), "public line", "public lines");
@@ -377,27 +372,25 @@ RecordReport verify_record(const std::string& path, unsigned threads,
     for (std::size_t i = 0; i < options; ++i) sums.push_back(aggregate[2 * i + 1]);
     for (const Trustee& trustee : trustees)
       for (std::size_t i = 0; i < options; ++i) curve.add(sums[i], sums[i], trustee.partial[i]);
-    curve.make_affine(sums);
-    const SmallLogSearch search(curve, election.g, bound);
-    std::vector<std::string> counts;
-    std::string all;
+    const std::vector<std::uint64_t> found = decrypted_counts(curve, election.g, sums, bound);
     for (std::size_t i = 0; i < options; ++i) {
-      const std::uint64_t count = search.find(sums[i]);
-      if (count == bound) {
+      if (found[i] == bound) {
         throw Fault{"tally line 1: option " + std::to_string(i + 1) +
                     ": the decrypted sum is no count from 0 to " + std::to_string(bound - 1) +
                     ", the number of ballots"};
       }
-      counts.push_back(std::to_string(count));
-      all += (i > 0 ? " " : "") + counts.back();
     }
+    Text counted;
+    append_counts(counted, found);
+    const std::string all = counted.c_str();
     if (all != text) {
       const auto given = count_tokens(text, options);
       for (std::size_t i = 0; given && i < options; ++i) {
-        if ((*given)[i] != counts[i]) {
+        const std::string count = std::to_string(found[i]);
+        if ((*given)[i] != count) {
           throw Fault{"tally line 1: option " + std::to_string(i + 1) + ": \"" +
                       printable((*given)[i].substr(0, 24)) + "\" where tally of them gives " +
-                      counts[i]};
+                      count};
         }
       }
       throw Fault{"tally line 1: \"" + printable(text.substr(0, 64)) +

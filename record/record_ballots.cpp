@@ -5,18 +5,15 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <condition_variable>
 #include <cstring>
-#include <deque>
 #include <exception>
-#include <mutex>
 #include <optional>
-#include <system_error>
-#include <thread>
 #include <vector>
 
+#include "election/cores.h"
 #include "base/library_error.h"
 #include "group/point_codec.h"
+#include "base/worker_pool.h"
 #include "proof/digest.h"
 #include "proof/proofs.h"
 #include "record/record_files.h"
@@ -88,41 +85,6 @@ class LineReader {
   int error_ = 0;
 };
 
-class BatchQueue {
- public:
-  explicit BatchQueue(std::size_t capacity) : capacity_(capacity) {}
-  void push(Batch batch) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    not_full_.wait(lock, [&] { return bytes_ < capacity_ || batches_.empty(); });
-    bytes_ += batch.bytes;
-    batches_.push_back(std::move(batch));
-    not_empty_.notify_one();
-  }
-  std::optional<Batch> pop() {
-    std::unique_lock<std::mutex> lock(mutex_);
-    not_empty_.wait(lock, [&] { return !batches_.empty() || closed_; });
-    if (batches_.empty()) return std::nullopt;
-    Batch batch = std::move(batches_.front());
-    batches_.pop_front();
-    bytes_ -= batch.bytes;
-    not_full_.notify_one();
-    return batch;
-  }
-  void close() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    closed_ = true;
-    not_empty_.notify_all();
-  }
-
- private:
-  std::size_t capacity_;
-  std::mutex mutex_;
-  std::condition_variable not_full_, not_empty_;
-  std::deque<Batch> batches_;
-  std::size_t bytes_ = 0;
-  bool closed_ = false;
-};
-
 // A ballot's ciphertexts, by the first 16 bytes of their SHA-256, and its line.
 struct Fingerprint {
   std::array<unsigned char, 16> digest;
@@ -137,8 +99,8 @@ struct WorkerResult {
   FirstFault unreadable;
   FirstFault failing;
   std::vector<Fingerprint> fingerprints;
-  std::vector<std::string> sums;  // point token pairs; " 0" for the point at infinity
-  std::exception_ptr error;       // what stopped the worker (memory, mostly)
+  std::vector<Point> sums;   // the aggregate of the ballots this worker verified
+  std::exception_ptr error;  // what stopped the worker (memory, mostly)
 };
 
 std::vector<Point> points_of(const Curve& curve, const std::string& text, std::size_t count) {
@@ -174,14 +136,7 @@ class BallotVerifier {
     }
   }
 
-  void finish() {
-    curve_.make_affine(sums_);
-    for (const Point& sum : sums_) {
-      Text pair;
-      append_point(pair, curve_, sum);
-      result_.sums.emplace_back(pair.c_str());
-    }
-  }
+  void finish() { result_.sums = std::move(sums_); }
 
  private:
   void verify_line(const std::string& line, bool too_long, std::size_t number) {
@@ -208,7 +163,7 @@ class BallotVerifier {
     }
     const std::string failure = verify_ballot_proof(curve_, election_, points_, scalars_);
     if (!failure.empty()) result_.failing.note(number, where + failure);
-    for (std::size_t i = 0; i < 2 * options_; ++i) curve_.add(sums_[i], sums_[i], points_[i]);
+    add_pairs(curve_, sums_, points_);
 
     const std::string_view& last = tokens_[ballot_tokens_ - 1];
     const auto ciphertext_size = static_cast<std::size_t>(last.data() + last.size() - line.data());
@@ -232,7 +187,9 @@ class BallotVerifier {
   std::vector<Scalar> scalars_;
 };
 
-void run_worker(const ElectionTexts& texts, BatchQueue& queue, std::atomic<std::size_t>& done,
+using BallotPool = WorkerPool<Batch>;
+
+void run_worker(const ElectionTexts& texts, BallotPool& queue, std::atomic<std::size_t>& done,
                 WorkerResult& result) {
   try {
     BallotVerifier verifier(texts, result, done);
@@ -246,37 +203,12 @@ void run_worker(const ElectionTexts& texts, BatchQueue& queue, std::atomic<std::
   }
 }
 
-// The started workers, told to finish and joined however the reading ends.
-class Workers {
- public:
-  explicit Workers(BatchQueue& queue) : queue_(queue) {}
-  ~Workers() { join(); }
-  std::vector<std::thread>& threads() { return threads_; }
-  void join() {
-    queue_.close();
-    for (std::thread& thread : threads_)
-      if (thread.joinable()) thread.join();
-  }
-
- private:
-  BatchQueue& queue_;
-  std::vector<std::thread> threads_;
-};
-
 std::string summed_aggregate(const ElectionTexts& texts, const std::vector<WorkerResult>& results,
                              std::size_t used) {
   Curve curve;
-  const std::size_t pairs = 2 * texts.option_count;
-  std::vector<Point> sums(pairs, Point(curve));
-  std::vector<Point> one;
-  for (std::size_t r = 0; r < used; ++r) {
-    for (std::size_t i = 0; i < pairs && i < results[r].sums.size(); ++i) {
-      if (results[r].sums[i] == " 0") continue;  // the point at infinity adds nothing
-      if (!read_point_text(curve, results[r].sums[i], 1, false, one).empty())
-        throw LibraryError::internal("verify");
-      curve.add(sums[i], sums[i], one[0]);
-    }
-  }
+  std::vector<Point> sums(2 * texts.option_count, Point(curve));
+  for (std::size_t r = 0; r < used; ++r)
+    if (results[r].sums.size() == sums.size()) add_pairs(curve, sums, results[r].sums);
   Text out;
   append_points(out, curve, sums);
   return out.c_str();
@@ -309,20 +241,13 @@ BallotSummary verify_ballot_file(int fd, const ElectionTexts& texts, unsigned th
   threads = std::max(threads, 1u);
   std::atomic<std::size_t> done{0};
   std::vector<WorkerResult> results(threads);
-  BatchQueue queue(kQueueBytesPerThread * threads);
-  Workers workers(queue);
-  workers.threads().reserve(threads);
-  for (unsigned t = 0; t < threads; ++t) {
-    try {
-      workers.threads().emplace_back(run_worker, std::cref(texts), std::ref(queue), std::ref(done),
-                                     std::ref(results[t]));
-    } catch (const std::system_error&) {
-      break;  // the system refuses more threads: the started ones do the work
-    }
-  }
+  BallotPool workers(kQueueBytesPerThread * threads);
+  // When the system refuses more threads, the started ones do the work.
+  const std::size_t started =
+      workers.start(threads, [&](unsigned t) { run_worker(texts, workers, done, results[t]); });
   // With no worker at all, the calling thread verifies each batch as it is read.
   std::optional<BallotVerifier> own;
-  if (workers.threads().empty()) own.emplace(texts, results[0], done);
+  if (started == 0) own.emplace(texts, results[0], done);
 
   BallotSummary summary;
   auto last_report = std::chrono::steady_clock::now();
@@ -333,7 +258,8 @@ BallotSummary verify_ballot_file(int fd, const ElectionTexts& texts, unsigned th
     if (own) {
       own->verify(batch);
     } else {
-      queue.push(std::move(batch));
+      const std::size_t bytes = batch.bytes;
+      workers.push(std::move(batch), bytes);
     }
     batch = Batch{};
     batch.first_line = line_number + 1;
@@ -363,7 +289,7 @@ BallotSummary verify_ballot_file(int fd, const ElectionTexts& texts, unsigned th
   if (own) own->finish();
   if (progress) progress(done.load());
 
-  const std::size_t used = own ? 1 : workers.threads().size();
+  const std::size_t used = own ? 1 : started;
   for (std::size_t r = 0; r < used; ++r)
     if (results[r].error) std::rethrow_exception(results[r].error);
   summary.aggregate = summed_aggregate(texts, results, used);

@@ -9,7 +9,7 @@ HOST is the small election through the library; the host of the proving calls, p
 is beside it. The Python package's calls run under /usr/bin/python3 when it is there.
 
 With EVERY, only every EVERY-th allocation is made to fail, and the last hundred of each run
-(where the results are written) and the first ten (the start-up) all are: a quick sample of
+(where the results are written) and the first twenty (the start-up) all are: a quick sample of
 the whole sweep.
 """
 import concurrent.futures
@@ -113,8 +113,10 @@ def main():
                     return "Out of space", None
                 return None, f"status {got.returncode}, stderr {got.stderr[-120:]!r}"
 
+            # The first allocations too, made while the command line itself is read, before
+            # any operation's own boundary.
             chosen = [n for n in range(1, total + 1)
-                      if n % every == 0 or n <= 10 or n > total - 100]
+                      if n % every == 0 or n <= 20 or n > total - 100]
             faults_before = len(failures)
             for n, (outcome, problem) in zip(chosen, pool.map(attempt, chosen)):
                 tried += 1

@@ -1,0 +1,32 @@
+#include "group/strict_tokens.h"
+
+#include "base/constant_time.h"
+#include "group/error_place.h"
+#include "group/radix64.h"
+
+namespace ectally {
+
+std::string token_name(std::size_t position, std::string_view token) {
+  return "token " + std::to_string(position) + " (\"" + printable(token.substr(0, 24)) +
+         (token.size() > 24 ? "\"...)" : "\")");
+}
+
+std::string canonical_radix64_problem(std::string_view token) {
+  for (char c : token)
+    if (!ct::is_digit(c)) return "a character outside the radix-64 alphabet";
+  if (token.size() % 4 != 0) return "not canonical radix-64: its length is no multiple of 4";
+  if (token.substr(0, 4) == "AAAA") return "not canonical radix-64: an extra leading \"AAAA\"";
+  return "";
+}
+
+std::string x_coordinate_problem(std::string_view token, const char* too_long, const BIGNUM* p,
+                                 BIGNUM* x) {
+  std::string problem = canonical_radix64_problem(token);
+  if (!problem.empty()) return problem;
+  if (token.size() > kLongestNumberToken) return too_long;
+  read_radix64(token, x);
+  if (BN_cmp(x, p) >= 0) return "an x coordinate at or above p";
+  return "";
+}
+
+}  // namespace ectally
