@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "api/verdict.h"
-#include "group/curve.h"
 #include "base/openssl_ptr.h"
+#include "group/curve.h"
 
 namespace ectally {
 

@@ -1,10 +1,10 @@
 // The exported C functions: each reads its text arguments in place as token streams of their
 // own, runs the operation and copies the result out. Library errors stop here.
-#include "ectally.h"
-#include "election/operations.h"
 #include "api/call_arguments.h"
 #include "api/error_stop.h"
 #include "api/result_text.h"
+#include "ectally.h"
+#include "election/operations.h"
 
 using ectally::require_text;
 using ectally::TextTokens;

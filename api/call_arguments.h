@@ -5,9 +5,9 @@
 #include <limits>
 #include <string_view>
 
-#include "group/byte_source.h"
 #include "base/constant_time.h"
 #include "base/library_error.h"
+#include "group/byte_source.h"
 #include "group/token_stream.h"
 
 namespace ectally {
@@ -26,8 +26,7 @@ inline std::string_view secret_text(const char* text) {
 // A caller's text read as a token stream, in place: the text is only read, never copied.
 class TextTokens {
  public:
-  TextTokens(const char* text, const char* argument)
-      : source_(text), tokens_(source_, argument) {}
+  TextTokens(const char* text, const char* argument) : source_(text), tokens_(source_, argument) {}
   operator TokenStream&() { return tokens_; }
 
  private:

@@ -11,17 +11,17 @@
 #include <string_view>
 #include <vector>
 
-#include "ectally_proof.h"
-#include "election/operations.h"
 #include "api/artifact_check.h"
 #include "api/call_arguments.h"
 #include "api/result_check.h"
 #include "api/safe_call.h"
+#include "ectally_proof.h"
+#include "election/operations.h"
 #include "group/group.h"
 #include "proof/proofs.h"
+#include "proof/strict_text.h"
 #include "record/record.h"
 #include "record/record_files.h"
-#include "proof/strict_text.h"
 
 namespace ectally {
 namespace {

@@ -7,13 +7,16 @@ namespace {
 
 std::string point_name(PointNames names, std::size_t pair) {
   switch (names) {
-    case PointNames::kParams: return pair == 0 ? "g" : "h";
-    case PointNames::kPublicLine: return "A" + std::to_string(pair + 1);
+    case PointNames::kParams:
+      return pair == 0 ? "g" : "h";
+    case PointNames::kPublicLine:
+      return "A" + std::to_string(pair + 1);
     case PointNames::kJointKey:
       return pair == 0 ? "S1 (the joint public point Y)" : "S" + std::to_string(pair + 1);
     case PointNames::kCiphertexts:
       return "option " + std::to_string(pair / 2 + 1) + (pair % 2 == 0 ? " C1" : " C2");
-    case PointNames::kPartials: return "the entry of option " + std::to_string(pair + 1);
+    case PointNames::kPartials:
+      return "the entry of option " + std::to_string(pair + 1);
   }
   return "point " + std::to_string(pair + 1);
 }
@@ -62,8 +65,8 @@ Verdict unmatched_counts(const Text& counts, std::uint64_t search_bound) {
   }
   if (options.empty()) return {};
   return {ECTALLY_E_COUNT_NOT_FOUND,
-          "no count below " + bound + " was found for option" + (named > 1 ? "s " : " ") +
-              options + " (written as " + bound +
+          "no count below " + bound + " was found for option" + (named > 1 ? "s " : " ") + options +
+              " (written as " + bound +
               "): a trustee's partial decryption is missing or repeated, or the inputs do not "
               "belong together"};
 }

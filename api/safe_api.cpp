@@ -10,9 +10,6 @@
 #include <stdexcept>
 #include <string>
 
-#include "ectally_safe.h"
-#include "election/operations.h"
-#include "base/wipe.h"
 #include "api/artifact_check.h"
 #include "api/call_arguments.h"
 #include "api/result_check.h"
@@ -21,6 +18,9 @@
 #include "api/strict_artifacts.h"
 #include "api/verdict.h"
 #include "base/processors.h"
+#include "base/wipe.h"
+#include "ectally_safe.h"
+#include "election/operations.h"
 
 namespace ectally {
 namespace {
@@ -174,7 +174,7 @@ Failure strict_addec(Text& text, ByteSource& ballots, std::int32_t option_count,
     // decompressed once: for ballots that the check accepts, the plain addec's sum. Past a
     // thousand options, a thread's own sums would cost more memory than it is worth.
     const unsigned checkers = option_count > kMostOptionsOnThreads ? 1
-                              : threads == 0 ? available_processors()
+                              : threads == 0                       ? available_processors()
                                              : std::min(threads, kMostAddecThreads);
     StrictArtifacts strict(ballots, ECTALLY_BALLOT, option_count, "ballots", "ballot", checkers,
                            true);
@@ -201,20 +201,34 @@ const char* ectally_version(void) { return ECTALLY_VERSION_STRING; }
 
 const char* ectally_status_text(ectally_status status) {
   switch (status) {
-    case ECTALLY_OK: return "success";
-    case ECTALLY_E_NULL_ARGUMENT: return "null argument";
-    case ECTALLY_E_INPUT_FORMAT: return "input format error";
-    case ECTALLY_E_NUMBER_TOO_BIG: return "number of 2^300 or more";
-    case ECTALLY_E_TOO_MANY_DIGITS: return "number of more than 100 digit positions";
-    case ECTALLY_E_OUT_OF_MEMORY: return "out of memory";
-    case ECTALLY_E_ENTROPY: return "entropy source failed";
-    case ECTALLY_E_READ: return "input read error";
-    case ECTALLY_E_INFINITY: return "result would hold the point at infinity";
-    case ECTALLY_E_COUNT_NOT_FOUND: return "count not found below the search bound";
-    case ECTALLY_E_INVALID: return "invalid artifact";
-    case ECTALLY_E_ARGUMENT: return "argument out of range";
-    case ECTALLY_E_INTERNAL: return "internal error";
-    case ECTALLY_E_PROOF: return "proof does not hold";
+    case ECTALLY_OK:
+      return "success";
+    case ECTALLY_E_NULL_ARGUMENT:
+      return "null argument";
+    case ECTALLY_E_INPUT_FORMAT:
+      return "input format error";
+    case ECTALLY_E_NUMBER_TOO_BIG:
+      return "number of 2^300 or more";
+    case ECTALLY_E_TOO_MANY_DIGITS:
+      return "number of more than 100 digit positions";
+    case ECTALLY_E_OUT_OF_MEMORY:
+      return "out of memory";
+    case ECTALLY_E_ENTROPY:
+      return "entropy source failed";
+    case ECTALLY_E_READ:
+      return "input read error";
+    case ECTALLY_E_INFINITY:
+      return "result would hold the point at infinity";
+    case ECTALLY_E_COUNT_NOT_FOUND:
+      return "count not found below the search bound";
+    case ECTALLY_E_INVALID:
+      return "invalid artifact";
+    case ECTALLY_E_ARGUMENT:
+      return "argument out of range";
+    case ECTALLY_E_INTERNAL:
+      return "internal error";
+    case ECTALLY_E_PROOF:
+      return "proof does not hold";
   }
   return "unknown status";
 }
@@ -328,8 +342,7 @@ ectally_status ectally_addec_threads(const char* ballots, int32_t option_count, 
 }
 
 ectally_status ectally_addec_stream_threads(const ectally_reader* ballots, int32_t option_count,
-                                            uint32_t threads, char** result,
-                                            ectally_error* error) {
+                                            uint32_t threads, char** result, ectally_error* error) {
   return safe_call("addec", result, error, [&](Text& text) {
     ectally::ReaderSource source(ectally::require_reader(ballots, "addec", "ballots"));
     return ectally::strict_addec(text, source, option_count, threads);

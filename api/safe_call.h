@@ -8,11 +8,11 @@
 #include <stdexcept>
 #include <string>
 
-#include "ectally_safe.h"
 #include "api/result_text.h"
 #include "api/verdict.h"
 #include "base/library_error.h"
 #include "base/text.h"
+#include "ectally_safe.h"
 
 namespace ectally {
 

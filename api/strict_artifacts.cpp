@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <memory>
 
-#include "election/cores.h"
 #include "base/memory.h"
+#include "election/cores.h"
 #include "group/point_codec.h"
 
 namespace ectally {

@@ -13,13 +13,13 @@
 #include <string_view>
 #include <vector>
 
-#include "ectally_safe.h"
 #include "api/artifact_check.h"
 #include "api/verdict.h"
-#include "group/byte_source.h"
-#include "group/curve.h"
 #include "base/text.h"
 #include "base/worker_pool.h"
+#include "ectally_safe.h"
+#include "group/byte_source.h"
+#include "group/curve.h"
 
 namespace ectally {
 

@@ -33,8 +33,9 @@ LibraryError LibraryError::number_too_big() {
 }
 
 LibraryError LibraryError::too_many_digits() {
-  return LibraryError(Kind::kTooManyDigits, make_report({"putdig", "instr", "cinstr", "your program"},
-                                                      "Overflow - Number too big"));
+  return LibraryError(
+      Kind::kTooManyDigits,
+      make_report({"putdig", "instr", "cinstr", "your program"}, "Overflow - Number too big"));
 }
 
 LibraryError LibraryError::out_of_space(const std::string& routine) {
@@ -43,8 +44,7 @@ LibraryError LibraryError::out_of_space(const std::string& routine) {
 }
 
 LibraryError LibraryError::input_read() {
-  return LibraryError(Kind::kInputRead,
-                      make_report({"read", "your program"}, "Input read error"));
+  return LibraryError(Kind::kInputRead, make_report({"read", "your program"}, "Input read error"));
 }
 
 LibraryError LibraryError::entropy_failure() {
@@ -53,8 +53,8 @@ LibraryError LibraryError::entropy_failure() {
 }
 
 LibraryError LibraryError::null_argument(const std::string& routine, const std::string& argument) {
-  return LibraryError(Kind::kNullArgument, make_report({routine.c_str(), "your program"},
-                                                       "Null argument " + argument));
+  return LibraryError(Kind::kNullArgument,
+                      make_report({routine.c_str(), "your program"}, "Null argument " + argument));
 }
 
 LibraryError LibraryError::internal(const std::string& routine) {

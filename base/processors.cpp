@@ -33,7 +33,8 @@ unsigned cgroup_processors() {
 unsigned available_processors() {
   unsigned count = 1;
   cpu_set_t mask;
-  if (sched_getaffinity(0, sizeof mask, &mask) == 0) count = static_cast<unsigned>(CPU_COUNT(&mask));
+  if (sched_getaffinity(0, sizeof mask, &mask) == 0)
+    count = static_cast<unsigned>(CPU_COUNT(&mask));
   const unsigned quota = cgroup_processors();
   if (quota > 0 && quota < count) count = quota;
   return count > 0 ? count : 1;

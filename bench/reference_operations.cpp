@@ -6,8 +6,8 @@
 
 #include "group/drbg.h"
 #include "group/radix64.h"
-#include "tests/reference/reference_curve.h"
 #include "group/token_reader.h"
+#include "tests/reference/reference_curve.h"
 
 namespace ectally::bench {
 namespace {

@@ -18,14 +18,14 @@
 #include <optional>
 #include <string>
 
-#include "election/operations.h"
+#include "api/error_stop.h"
 #include "cli/bound_warning.h"
 #include "cli/command_warnings.h"
-#include "api/error_stop.h"
 #include "cli/standard_streams.h"
 #include "cli/text_sources.h"
 #include "cli/usage.h"
 #include "cli/verify_command.h"
+#include "election/operations.h"
 #include "election/small_log.h"
 
 namespace {

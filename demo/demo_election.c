@@ -113,14 +113,12 @@ int main(int argc, char** argv) {
     ectally_free(share); /* wiped: the secret line is kept only in secrets[t] */
     ectally_free(proof);
   }
-  printf("2. keygen: %d trustees hold their key shares and published their key proofs\n",
-         TRUSTEES);
+  printf("2. keygen: %d trustees hold their key shares and published their key proofs\n", TRUSTEES);
 
   char* joint_key = NULL;
   must(ectally_combpk_checked(params, public_lines, key_proofs, &joint_key, &error), &error);
   publish("joint-key", joint_key);
-  printf("3. combpk: joint key made from the %d public lines, every key proof checked\n",
-         TRUSTEES);
+  printf("3. combpk: joint key made from the %d public lines, every key proof checked\n", TRUSTEES);
 
   int expected[OPTIONS] = {0};
   char* ballots = NULL;

@@ -18,12 +18,12 @@
 #include <utility>
 #include <vector>
 
+#include "base/processors.h"
+#include "base/worker_pool.h"
 #include "election/ballot_sums.h"
 #include "election/cores.h"
 #include "election/operations.h"
 #include "group/group.h"
-#include "base/processors.h"
-#include "base/worker_pool.h"
 
 namespace ectally {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "group/point_select.h"
 #include "election/small_log.h"
+#include "group/point_select.h"
 
 namespace ectally {
 

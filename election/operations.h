@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "group/byte_source.h"
 #include "base/text.h"
+#include "group/byte_source.h"
 #include "group/token_stream.h"
 
 namespace ectally {

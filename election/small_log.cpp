@@ -93,7 +93,8 @@ std::uint64_t SmallLogSearch::find(const Point& target) const {
   Point current = target;
   for (std::uint64_t first = 0; first < giant_count; first += kGiantBlock) {
     block.clear();
-    const auto size = static_cast<std::uint32_t>(std::min<std::uint64_t>(kGiantBlock, giant_count - first));
+    const auto size =
+        static_cast<std::uint32_t>(std::min<std::uint64_t>(kGiantBlock, giant_count - first));
     for (std::uint32_t i = 0; i < size; ++i) {
       block.push_back(current);
       curve_.add(current, current, giant_stride_);

@@ -9,8 +9,8 @@
 
 #include <cstdint>
 
-#include "field/fp.h"
 #include "base/wipe.h"
+#include "field/fp.h"
 
 namespace ectally::field {
 namespace {

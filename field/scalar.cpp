@@ -2,9 +2,9 @@
 
 #include <cstddef>
 
+#include "base/wipe.h"
 #include "field/constants.h"
 #include "field/fp.h"
-#include "base/wipe.h"
 
 namespace ectally::field {
 namespace {

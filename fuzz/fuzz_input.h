@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "election/operations.h"
 #include "base/library_error.h"
+#include "election/operations.h"
 #include "group/token_reader.h"
 
 namespace ectally::fuzz {

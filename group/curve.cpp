@@ -2,9 +2,9 @@
 
 #include <array>
 
-#include "field/scalar_multiplication.h"
 #include "base/constant_time.h"
 #include "base/library_error.h"
+#include "field/scalar_multiplication.h"
 
 namespace ectally {
 

@@ -7,9 +7,9 @@
 
 #include <cstring>
 
-#include "base/wipe.h"
 #include "base/library_error.h"
 #include "base/openssl_setup.h"
+#include "base/wipe.h"
 
 namespace ectally {
 namespace {
@@ -26,7 +26,8 @@ struct RandFree {
 LibraryError failure_of(const char* routine) {
   ERR_clear_error();
   unsigned char probe[16];
-  const bool entropy_works = getrandom(probe, sizeof probe, 0) == static_cast<ssize_t>(sizeof probe);
+  const bool entropy_works =
+      getrandom(probe, sizeof probe, 0) == static_cast<ssize_t>(sizeof probe);
   field::wipe(probe, sizeof probe);
   return entropy_works ? LibraryError::out_of_space(routine) : LibraryError::entropy_failure();
 }

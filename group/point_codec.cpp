@@ -86,8 +86,7 @@ BnPtr field_prime() {
   unsigned char big_endian[32];
   for (int limb = 0; limb < 4; ++limb)
     for (int byte = 0; byte < 8; ++byte)
-      big_endian[31 - 8 * limb - byte] =
-          static_cast<unsigned char>(field::kP[limb] >> (8 * byte));
+      big_endian[31 - 8 * limb - byte] = static_cast<unsigned char>(field::kP[limb] >> (8 * byte));
   BnPtr p(BN_bin2bn(big_endian, sizeof big_endian, nullptr));
   check_alloc(p != nullptr, "mirvar");
   return p;

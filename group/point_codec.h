@@ -7,10 +7,10 @@
 #include <cstddef>
 #include <vector>
 
-#include "field/fp.h"
-#include "group/curve.h"
 #include "base/openssl_ptr.h"
 #include "base/text.h"
+#include "field/fp.h"
+#include "group/curve.h"
 
 namespace ectally {
 

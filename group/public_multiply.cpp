@@ -2,8 +2,8 @@
 
 #include <array>
 
-#include "field/scalar_multiplication.h"
 #include "base/library_error.h"
+#include "field/scalar_multiplication.h"
 
 namespace ectally {
 namespace {
@@ -22,8 +22,8 @@ field::Scalar reduced(const BIGNUM* k) {
 
 }  // namespace
 
-void multiply_public_var(const Curve&, Point& sum, const Point& p, const BIGNUM* a,
-                         const Point& q, const BIGNUM* b) {
+void multiply_public_var(const Curve&, Point& sum, const Point& p, const BIGNUM* a, const Point& q,
+                         const BIGNUM* b) {
   sum.set(field::multiply_sum(p.value(), reduced(a), q.value(), reduced(b)), false);
 }
 

@@ -3,9 +3,9 @@
 #include <array>
 #include <vector>
 
-#include "base/wipe.h"
 #include "base/constant_time.h"
 #include "base/library_error.h"
+#include "base/wipe.h"
 
 namespace ectally {
 namespace {

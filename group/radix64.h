@@ -8,8 +8,8 @@
 #include <cstddef>
 #include <string_view>
 
-#include "group/secret_scalar.h"
 #include "base/text.h"
+#include "group/secret_scalar.h"
 
 namespace ectally {
 

@@ -2,10 +2,10 @@
 
 #include <array>
 
-#include "base/wipe.h"
 #include "base/constant_time.h"
-#include "group/curve.h"
 #include "base/library_error.h"
+#include "base/wipe.h"
+#include "group/curve.h"
 #include "group/point_codec.h"
 
 namespace ectally {

@@ -3,8 +3,8 @@
 // limbs that are wiped when it goes. It never enters a BIGNUM: OpenSSL's integers branch on
 // the lengths of their values.
 
-#include "field/scalar.h"
 #include "base/wipe.h"
+#include "field/scalar.h"
 
 namespace ectally {
 

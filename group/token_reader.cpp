@@ -1,7 +1,7 @@
 #include "group/token_reader.h"
 
-#include "group/error_place.h"
 #include "base/library_error.h"
+#include "group/error_place.h"
 #include "group/point_codec.h"
 #include "group/radix64.h"
 
@@ -49,7 +49,8 @@ void PointTokenReader::decompress_current(Point& into) {
   try {
     read_radix64(token_.radix64_text(), x_.get());
   } catch (LibraryError& error) {
-    error.set_where(token_place(token_) + ": " + radix64_problem(error.kind(), token_.radix64_text()));
+    error.set_where(token_place(token_) + ": " +
+                    radix64_problem(error.kind(), token_.radix64_text()));
     throw;
   }
   decompress(curve_, x_.get(), parity_, into);

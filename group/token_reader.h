@@ -3,8 +3,8 @@
 // variable, and an operation that reads several streams through the same reader lets a short
 // stream complete its points from what was read last, from whichever stream that was.
 
-#include "group/curve.h"
 #include "base/openssl_ptr.h"
+#include "group/curve.h"
 #include "group/token_stream.h"
 
 namespace ectally {

@@ -129,8 +129,8 @@ ECTALLY_API ectally_status ectally_ballot_code(const char* ballot, const char* p
  * Statuses: ECTALLY_OK, ECTALLY_E_PROOF, ECTALLY_E_ARGUMENT, ECTALLY_E_READ,
  * ECTALLY_E_OUT_OF_MEMORY. */
 ECTALLY_NODISCARD
-ECTALLY_API ectally_status ectally_verify_record(const char* folder, int32_t threads,
-                                                 char** report, ectally_error* error);
+ECTALLY_API ectally_status ectally_verify_record(const char* folder, int32_t threads, char** report,
+                                                 ectally_error* error);
 
 #ifdef __cplusplus
 }

@@ -120,15 +120,13 @@ ECTALLY_API void ectally_free(char* text);
 /* ectally_param: the parameter string, as param.
  * Statuses: ECTALLY_OK, ECTALLY_E_ENTROPY, ECTALLY_E_INFINITY. */
 ECTALLY_NODISCARD
-ECTALLY_API ectally_status ectally_param(int32_t seed_input, char** result,
-                                         ectally_error* error);
+ECTALLY_API ectally_status ectally_param(int32_t seed_input, char** result, ectally_error* error);
 
 /* ectally_keygen: a trustee's key share, as keygen: the public line, one line feed, the secret
  * line. The result holds a secret: release it with ectally_free.
  * Statuses: ECTALLY_OK, ECTALLY_E_INVALID (params), ECTALLY_E_ENTROPY, ECTALLY_E_INFINITY. */
 ECTALLY_NODISCARD
-ECTALLY_API ectally_status ectally_keygen(const char* params, char** result,
-                                          ectally_error* error);
+ECTALLY_API ectally_status ectally_keygen(const char* params, char** result, ectally_error* error);
 
 /* ectally_keygen_split: the same key share as two texts, so that a host never splits one and
  * copies the secret: `public_line` receives the public line (A1 A2 A3), `secret_line` the
@@ -161,16 +159,15 @@ ECTALLY_API ectally_status ectally_enc(const char* params, const char* joint_key
  * Statuses: ECTALLY_OK, ECTALLY_E_INVALID (a ballot, or none at all), ECTALLY_E_ARGUMENT (an
  * option count below 1), ECTALLY_E_INFINITY. */
 ECTALLY_NODISCARD
-ECTALLY_API ectally_status ectally_addec(const char* ballots, int32_t option_count,
-                                         char** result, ectally_error* error);
+ECTALLY_API ectally_status ectally_addec(const char* ballots, int32_t option_count, char** result,
+                                         ectally_error* error);
 
 /* ectally_addec_stream: the same with the ballots handed over in pieces by `ballots` (which
  * must not be NULL), in constant memory however many there are.
  * Statuses: those of ectally_addec, and ECTALLY_E_READ. */
 ECTALLY_NODISCARD
-ECTALLY_API ectally_status ectally_addec_stream(const ectally_reader* ballots,
-                                                int32_t option_count, char** result,
-                                                ectally_error* error);
+ECTALLY_API ectally_status ectally_addec_stream(const ectally_reader* ballots, int32_t option_count,
+                                                char** result, ectally_error* error);
 
 /* ectally_addec_threads, ectally_addec_stream_threads: the same on `threads` worker threads;
  * 0 chooses as above, 1 keeps the call on the calling thread.
@@ -199,8 +196,8 @@ ECTALLY_API ectally_status ectally_dec(const char* secret, const char* aggregate
  * partial decryption, or none at all), ECTALLY_E_ARGUMENT (an option count below 1). */
 ECTALLY_NODISCARD
 ECTALLY_API ectally_status ectally_tally(const char* params, const char* aggregate,
-                                         const char* partials, int32_t option_count,
-                                         char** result, ectally_error* error);
+                                         const char* partials, int32_t option_count, char** result,
+                                         ectally_error* error);
 
 /* ectally_tally_stream: the same with the partial decryptions handed over in pieces.
  * Statuses: those of ectally_tally, and ECTALLY_E_READ. */
@@ -232,9 +229,8 @@ ECTALLY_API ectally_status ectally_tally_bounded(const char* params, const char*
 ECTALLY_NODISCARD
 ECTALLY_API ectally_status ectally_tally_bounded_stream(const char* params, const char* aggregate,
                                                         const ectally_reader* partials,
-                                                        int32_t option_count,
-                                                        uint64_t search_bound, char** result,
-                                                        ectally_error* error);
+                                                        int32_t option_count, uint64_t search_bound,
+                                                        char** result, ectally_error* error);
 
 /* ectally_check: strict validation of one artifact before a host accepts it. The plain calls
  * read anything; this one accepts exactly what the writers produce: the right number of

@@ -9,8 +9,8 @@
 #include <cstddef>
 #include <string_view>
 
-#include "group/curve.h"
 #include "base/text.h"
+#include "group/curve.h"
 #include "proof/scalar.h"
 
 namespace ectally::proof {

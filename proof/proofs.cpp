@@ -1,8 +1,8 @@
 #include "proof/proofs.h"
 
-#include "election/cores.h"
 #include "base/library_error.h"
 #include "base/memory.h"
+#include "election/cores.h"
 #include "group/point_codec.h"
 #include "group/point_select.h"
 #include "group/public_multiply.h"

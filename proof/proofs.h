@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "group/curve.h"
 #include "base/text.h"
+#include "group/curve.h"
 #include "proof/scalar.h"
 
 namespace ectally::proof {

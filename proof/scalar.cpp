@@ -2,9 +2,9 @@
 
 #include <array>
 
-#include "base/wipe.h"
 #include "base/constant_time.h"
 #include "base/library_error.h"
+#include "base/wipe.h"
 #include "group/radix64.h"
 
 namespace ectally::proof {
@@ -36,8 +36,10 @@ Scalar random_scalar_mod_n(Curve& curve) {
   field::WipedOnExit<decltype(bytes)> wipe_bytes(bytes);
   for (std::size_t limb = 0; limb < 4; ++limb) {
     for (std::size_t byte = 0; byte < 8; ++byte) {
-      bytes[31 - 8 * limb - byte] = static_cast<unsigned char>(high.value().limb[limb] >> (8 * byte));
-      bytes[63 - 8 * limb - byte] = static_cast<unsigned char>(low.value().limb[limb] >> (8 * byte));
+      bytes[31 - 8 * limb - byte] =
+          static_cast<unsigned char>(high.value().limb[limb] >> (8 * byte));
+      bytes[63 - 8 * limb - byte] =
+          static_cast<unsigned char>(low.value().limb[limb] >> (8 * byte));
     }
   }
   return scalar_from_bytes(bytes.data(), bytes.size());

@@ -8,11 +8,11 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "base/openssl_ptr.h"
+#include "base/text.h"
 #include "field/scalar.h"
 #include "group/curve.h"
-#include "base/openssl_ptr.h"
 #include "group/secret_scalar.h"
-#include "base/text.h"
 
 namespace ectally::proof {
 

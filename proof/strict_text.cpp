@@ -1,8 +1,8 @@
 #include "proof/strict_text.h"
 
 #include "base/constant_time.h"
-#include "group/error_place.h"
 #include "base/library_error.h"
+#include "group/error_place.h"
 #include "group/point_codec.h"
 #include "group/radix64.h"
 #include "group/strict_tokens.h"

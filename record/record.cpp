@@ -5,17 +5,17 @@
 #include <map>
 #include <optional>
 
-#include "election/cores.h"
-#include "group/error_place.h"
 #include "base/library_error.h"
-#include "group/point_codec.h"
 #include "base/processors.h"
+#include "election/cores.h"
 #include "election/small_log.h"
+#include "group/error_place.h"
+#include "group/point_codec.h"
 #include "proof/digest.h"
 #include "proof/proofs.h"
+#include "proof/strict_text.h"
 #include "record/record_ballots.h"
 #include "record/record_files.h"
-#include "proof/strict_text.h"
 
 namespace ectally::proof {
 namespace {

@@ -10,14 +10,14 @@
 #include <optional>
 #include <vector>
 
-#include "election/cores.h"
 #include "base/library_error.h"
-#include "group/point_codec.h"
 #include "base/worker_pool.h"
+#include "election/cores.h"
+#include "group/point_codec.h"
 #include "proof/digest.h"
 #include "proof/proofs.h"
-#include "record/record_files.h"
 #include "proof/strict_text.h"
+#include "record/record_files.h"
 
 namespace ectally::proof {
 namespace {

@@ -8,8 +8,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "group/error_place.h"
 #include "base/library_error.h"
+#include "group/error_place.h"
 
 namespace ectally::proof {
 namespace {

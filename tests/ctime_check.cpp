@@ -14,12 +14,12 @@
 #include <sstream>
 #include <string>
 
+#include "base/constant_time.h"
 #include "ectally.h"
 #include "ectally_proof.h"
 #include "ectally_safe.h"
 #include "election/operations.h"
 #include "group/byte_source.h"
-#include "base/constant_time.h"
 #include "group/group.h"
 #include "group/token_stream.h"
 #include "proof/proofs.h"

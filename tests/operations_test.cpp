@@ -21,7 +21,6 @@ std::size_t count_of(const std::string& text, char c) {
   return static_cast<std::size_t>(std::count(text.begin(), text.end(), c));
 }
 
-
 class Operations : public ::testing::Test {
  protected:
   Curve curve;

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "base/constant_time.h"
-#include "group/curve.h"
 #include "base/library_error.h"
+#include "group/curve.h"
 #include "tests/test_support.h"
 #include "tests/vectors/known_answers.h"
 

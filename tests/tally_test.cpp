@@ -13,7 +13,6 @@ using testing::point_from;
 using testing::split_on_space;
 using testing::take;
 
-
 class Tally : public ::testing::Test {
  protected:
   Curve curve;

@@ -41,8 +41,7 @@ std::string take(char* result);
 // A token stream over its own copy of `text`.
 class Tokens {
  public:
-  explicit Tokens(std::string text)
-      : text_(std::move(text)), source_(text_), stream_(source_) {}
+  explicit Tokens(std::string text) : text_(std::move(text)), source_(text_), stream_(source_) {}
   operator TokenStream&() { return stream_; }
   TokenStream& stream() { return stream_; }
 
@@ -75,10 +74,10 @@ struct Run {
 struct RunOptions {
   enum class Input { kPipe, kClosed, kPath };
   Input input_kind = Input::kPipe;
-  std::string input;       // fed through the pipe
-  std::string input_path;  // opened read-only as standard input (a file or a directory)
-  std::size_t input_repeat = 1;      // the pipe input is fed this many times over
-  bool output_reader_gone = false;   // standard output is a pipe whose reader has exited
+  std::string input;                // fed through the pipe
+  std::string input_path;           // opened read-only as standard input (a file or a directory)
+  std::size_t input_repeat = 1;     // the pipe input is fed this many times over
+  bool output_reader_gone = false;  // standard output is a pipe whose reader has exited
   std::vector<std::string> environment;  // extra NAME=value entries
   int cpu_seconds = 0;  // when set, the child is killed after this much processor time
 };

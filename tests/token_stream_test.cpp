@@ -34,19 +34,19 @@ std::string outcome_through_token(const std::string& text) {
 TEST(Token, LongTokensGiveTheValueOrErrorOfTheWholeText) {
   const std::string digits(2000, 'A');
   const std::string cases[] = {
-      digits + "B",                                // leading "A" count: too many positions
-      std::string(99, 'A') + "B",                  // 100 positions: fine
-      std::string(100, 'A') + "B",                 // 101 positions
-      std::string(1000, '=') ,                     // pads alone read as 0
-      "B" + std::string(1000, '='),                // a digit left of three pads
-      "#" + std::string(600, 'A'),                 // the walk stops before the foreign byte
-      std::string(600, 'A') + "#",                 // it meets the foreign byte first
-      std::string(700, '\x01') + "AAAB",           // skipped characters
+      digits + "B",                       // leading "A" count: too many positions
+      std::string(99, 'A') + "B",         // 100 positions: fine
+      std::string(100, 'A') + "B",        // 101 positions
+      std::string(1000, '='),             // pads alone read as 0
+      "B" + std::string(1000, '='),       // a digit left of three pads
+      "#" + std::string(600, 'A'),        // the walk stops before the foreign byte
+      std::string(600, 'A') + "#",        // it meets the foreign byte first
+      std::string(700, '\x01') + "AAAB",  // skipped characters
       std::string(98, 'A') + "AB==" + std::string(800, '\x02'),
-      "#" + std::string(99, 'A') + "B==",          // 100 digits, one held back as carry
+      "#" + std::string(99, 'A') + "B==",  // 100 digits, one held back as carry
       "#" + std::string(100, 'A') + "B==",
       std::string(300, 'A') + "=" + std::string(300, 'B') + "==",
-      "AB" + std::string(48, 'A'),                 // 2^300
+      "AB" + std::string(48, 'A'),  // 2^300
       std::string(520, '=') + "A" + std::string(3, '='),
       "=" + std::string(511, 'A') + "==",
   };

@@ -6,8 +6,8 @@
 
 #include <array>
 
-#include "field/fp.h"
 #include "base/library_error.h"
+#include "field/fp.h"
 #include "group/radix64.h"
 
 namespace ectally::reference {

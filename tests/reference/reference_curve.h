@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "group/curve.h"
 #include "base/openssl_ptr.h"
 #include "base/text.h"
+#include "group/curve.h"
 
 namespace ectally::reference {
 

@@ -30,8 +30,8 @@ int main() {
     std::vector<std::string> secrets;
     std::string lines;
     for (int t = 0; t < 3; ++t) {
-      const std::string share = call(
-          [&](char** r, ectally_error* e) { return ectally_keygen(params.c_str(), r, e); });
+      const std::string share =
+          call([&](char** r, ectally_error* e) { return ectally_keygen(params.c_str(), r, e); });
       lines += share.substr(0, share.find('\n')) + "\n";
       secrets.push_back(share.substr(share.find('\n') + 1));
     }
@@ -41,11 +41,12 @@ int main() {
     std::string ballots;
     for (int choice : {1, 3, 3, 1}) {
       ballots += call([&](char** r, ectally_error* e) {
-        return ectally_enc(params.c_str(), joint_key.c_str(), choice, 3, r, e);
-      }) + "\n";
+                   return ectally_enc(params.c_str(), joint_key.c_str(), choice, 3, r, e);
+                 }) +
+                 "\n";
     }
-    const std::string aggregate = call(
-        [&](char** r, ectally_error* e) { return ectally_addec(ballots.c_str(), 3, r, e); });
+    const std::string aggregate =
+        call([&](char** r, ectally_error* e) { return ectally_addec(ballots.c_str(), 3, r, e); });
     std::string partials;
     for (const std::string& secret : secrets) {
       partials += call([&](char** r, ectally_error* e) {
