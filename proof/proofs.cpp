@@ -45,7 +45,7 @@ Point response_minus_challenge(const Curve& curve, const Scalar& s, const Point&
   const SecretBnPtr s_bn = scalar_to_bn(s);
   const SecretBnPtr minus_c = scalar_to_bn(scalar_negate(c));
   Point out(curve);
-  multiply_public_var(curve, out, p, s_bn.get(), q, minus_c.get());
+  multiply_sum_public(curve, out, p, s_bn.get(), q, minus_c.get());
   return out;
 }
 
