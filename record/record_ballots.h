@@ -14,8 +14,8 @@ namespace ectally::proof {
 
 constexpr std::size_t kNoLine = std::numeric_limits<std::size_t>::max();
 
-// The election as read from the record: points belong to one curve context, so every thread
-// reads them from these texts for itself.
+// The election as read from the record, as texts: every worker reads its points from them for
+// itself.
 struct ElectionTexts {
   std::string params;
   std::string joint_key;
