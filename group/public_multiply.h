@@ -11,7 +11,7 @@
 namespace ectally {
 
 // sum = a*P + b*Q; a and b are public and taken mod n.
-void multiply_sum_public(const Curve& curve, Point& sum, const Point& p, const BIGNUM* a,
-                         const Point& q, const BIGNUM* b);
+void multiply_sum_public(Point& sum, const Point& p, const BIGNUM* a, const Point& q,
+                         const BIGNUM* b);
 
 }  // namespace ectally
