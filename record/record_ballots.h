@@ -10,7 +10,7 @@
 #include <limits>
 #include <string>
 
-namespace ectally::proof {
+namespace ectally::record {
 
 constexpr std::size_t kNoLine = std::numeric_limits<std::size_t>::max();
 
@@ -50,4 +50,4 @@ std::size_t longest_ballot_line(std::size_t options);
 BallotSummary verify_ballot_file(int fd, const ElectionTexts& texts, unsigned threads,
                                  const std::function<void(std::size_t)>& progress);
 
-}  // namespace ectally::proof
+}  // namespace ectally::record
