@@ -319,7 +319,7 @@ ectally_status ectally_ballot_code(const char* ballot, const char* proof, char**
   return ectally::safe_call("ballot_code", code, error, [&](Text& text) {
     const std::string_view ballot_text = require_text(ballot, "ballot_code", "ballot");
     const std::string_view proof_text = require_text(proof, "ballot_code", "proof");
-    text = ectally::proof::ballot_code(ballot_text, proof_text).c_str();
+    text = ectally::record::ballot_code(ballot_text, proof_text).c_str();
     return Verdict{};
   });
 }
@@ -332,10 +332,10 @@ ectally_status ectally_verify_record(const char* folder, int32_t threads, char**
     const char* path = require_text(folder, "verify_record", "folder");
     if (threads < 0)
       return Verdict{ECTALLY_E_ARGUMENT, "verify_record: the thread count is negative"};
-    ectally::proof::RecordReport result;
+    ectally::record::RecordReport result;
     try {
-      result = ectally::proof::verify_record(path, static_cast<unsigned>(threads), nullptr);
-    } catch (const ectally::proof::FolderError& folder_error) {
+      result = ectally::record::verify_record(path, static_cast<unsigned>(threads), nullptr);
+    } catch (const ectally::record::FolderError& folder_error) {
       return Verdict{ECTALLY_E_READ, std::string("verify_record: ") + folder_error.what()};
     }
     text = result.text().c_str();

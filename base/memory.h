@@ -7,7 +7,9 @@
 
 namespace ectally {
 
-// What one point costs on the heap: the point, its three coordinates and their digits.
+// What one point is counted at when an operation sizes its memory. A point holds its three
+// coordinates inline (about 100 bytes); the larger figure stays so that the same option counts
+// give the same reports.
 constexpr std::size_t kPointFootprint = 384;
 
 // Throws the "Out of space" error for `routine` when `bytes` exceed the physical memory.

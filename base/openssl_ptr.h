@@ -1,6 +1,7 @@
 #pragma once
-// Owners for OpenSSL objects: every BIGNUM, point, group and context of a call is released
-// on every path, the error path included. Secret integers use the clearing owner.
+// Owners for OpenSSL objects: every BIGNUM and context of a call is released on every path, the
+// error path included. Secret integers use the clearing owner. The group and point owners serve
+// the OpenSSL reference curve of the tests, benchmarks and fuzzers.
 
 #include <openssl/bn.h>
 #include <openssl/ec.h>

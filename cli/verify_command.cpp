@@ -22,7 +22,7 @@ struct Outcome {
 int verify_command(const char* folder) {
   const bool on_terminal = isatty(STDERR_FILENO) == 1;
   bool shown = false;
-  const proof::BallotProgress progress = [&](std::size_t ballots) {
+  const record::BallotProgress progress = [&](std::size_t ballots) {
     std::fprintf(stderr, "\rverifying ballots: %zu", ballots);
     std::fflush(stderr);
     shown = true;
@@ -32,11 +32,11 @@ int verify_command(const char* folder) {
   const Outcome outcome = at_boundary("verify", [&] {
     Outcome out;
     try {
-      const proof::RecordReport report =
-          proof::verify_record(folder, 0, on_terminal ? progress : proof::BallotProgress());
+      const record::RecordReport report =
+          record::verify_record(folder, 0, on_terminal ? progress : record::BallotProgress());
       out.report = report.text();
       out.holds = report.holds();
-    } catch (const proof::FolderError& error) {
+    } catch (const record::FolderError& error) {
       out.folder_error = error.reason();
     }
     return out;

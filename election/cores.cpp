@@ -60,7 +60,7 @@ void encrypt_options(Curve& curve, const Point& g, const Point& joint, std::int3
     curve.add(with_g, c2, g);
     ballot.marks.push_back(
         equal_mask(static_cast<std::uint32_t>(option), static_cast<std::uint32_t>(choice)));
-    select_point(curve, c2, with_g, ballot.marks.back());
+    select_point(c2, with_g, ballot.marks.back());
   }
 }
 

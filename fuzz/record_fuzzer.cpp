@@ -65,7 +65,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::fclose(file);
   }
   try {
-    const ectally::proof::RecordReport report = ectally::proof::verify_record(folder(), 2, nullptr);
+    const ectally::record::RecordReport report =
+        ectally::record::verify_record(folder(), 2, nullptr);
     const std::string text = report.text();
     if (report.holds() != (text.find("FAIL") == std::string::npos)) std::abort();
   } catch (const ectally::LibraryError&) {

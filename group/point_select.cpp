@@ -4,7 +4,7 @@
 
 namespace ectally {
 
-void select_point(const Curve&, Point& target, const Point& source, std::uint32_t mask) {
+void select_point(Point& target, const Point& source, std::uint32_t mask) {
   const field::G1 chosen = field::select(field::mask_of(mask & 1u), source.value(), target.value());
   // The point chosen is published in the ballot; which one it is stays secret.
   ct::declassify(&chosen, sizeof chosen);

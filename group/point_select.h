@@ -17,6 +17,6 @@ inline std::uint32_t equal_mask(std::uint32_t a, std::uint32_t b) {
 
 // target becomes `source` where mask is all ones and stays as it is where mask is 0. Both
 // points end up in the same internal form whatever the mask.
-void select_point(const Curve& curve, Point& target, const Point& source, std::uint32_t mask);
+void select_point(Point& target, const Point& source, std::uint32_t mask);
 
 }  // namespace ectally

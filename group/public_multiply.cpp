@@ -22,7 +22,7 @@ field::Scalar reduced(const BIGNUM* k) {
 
 }  // namespace
 
-void multiply_public_var(const Curve&, Point& sum, const Point& p, const BIGNUM* a, const Point& q,
+void multiply_sum_public(Point& sum, const Point& p, const BIGNUM* a, const Point& q,
                          const BIGNUM* b) {
   sum.set(field::multiply_sum(p.value(), reduced(a), q.value(), reduced(b)), false);
 }

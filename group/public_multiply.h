@@ -1,8 +1,8 @@
 #pragma once
 // Multi-scalar multiplication for public data only: a*P + b*Q, which verifying a proof needs
-// and nothing else; nothing a verifier holds is secret. The name keeps secrets away: it may
-// become a variable-time method, which a secret must never reach. Today its four GLV halves
-// share one run of doublings.
+// and nothing else; nothing a verifier holds is secret. It runs in constant time (the four GLV
+// halves share one run of doublings); callers keep to public values so that a faster
+// variable-time method may take its place.
 
 #include <openssl/bn.h>
 
@@ -10,8 +10,8 @@
 
 namespace ectally {
 
-// sum = a*P + b*Q in variable time; a and b are public and taken mod n.
-void multiply_public_var(const Curve& curve, Point& sum, const Point& p, const BIGNUM* a,
-                         const Point& q, const BIGNUM* b);
+// sum = a*P + b*Q; a and b are public and taken mod n.
+void multiply_sum_public(Point& sum, const Point& p, const BIGNUM* a, const Point& q,
+                         const BIGNUM* b);
 
 }  // namespace ectally

@@ -45,7 +45,7 @@ Point response_minus_challenge(const Curve& curve, const Scalar& s, const Point&
   const SecretBnPtr s_bn = scalar_to_bn(s);
   const SecretBnPtr minus_c = scalar_to_bn(scalar_negate(c));
   Point out(curve);
-  multiply_public_var(curve, out, p, s_bn.get(), q, minus_c.get());
+  multiply_sum_public(out, p, s_bn.get(), q, minus_c.get());
   return out;
 }
 
@@ -82,10 +82,10 @@ void prove_bit(Curve& curve, const Election& election, ChallengeInput input, con
 
   // Branch 0 holds the real commitments when m = 0, the simulated ones when m = 1.
   Point a0 = real_a, b0 = real_b, a1 = simulated_a, b1 = simulated_b;
-  select_point(curve, a0, simulated_a, mask);
-  select_point(curve, b0, simulated_b, mask);
-  select_point(curve, a1, real_a, mask);
-  select_point(curve, b1, real_b, mask);
+  select_point(a0, simulated_a, mask);
+  select_point(b0, simulated_b, mask);
+  select_point(a1, real_a, mask);
+  select_point(b1, real_b, mask);
 
   input.point(c1).point(c2).point(a0).point(b0).point(a1).point(b1);
   const Scalar c = input.challenge();

@@ -9,7 +9,7 @@
 //   (Chaum-Pedersen, log_g A1 = log_C1_i(-D_i)); text "c s" for each option.
 // The provers draw their nonces from the call's generator after the draws of the plain
 // operation, and hand back the artifact in exactly the plain operation's form. The verifiers
-// see public data only and use variable-time arithmetic.
+// see public data only, so they may compare challenges in variable time.
 
 #include <openssl/bn.h>
 

@@ -17,7 +17,20 @@
 #include "record/record_ballots.h"
 #include "record/record_files.h"
 
-namespace ectally::proof {
+namespace ectally::record {
+
+using proof::Election;
+using proof::kKeyProofScalars;
+using proof::partial_proof_scalars;
+using proof::read_point_text;
+using proof::read_scalar_text;
+using proof::Scalar;
+using proof::sha256;
+using proof::Sha256Digest;
+using proof::split_tokens;
+using proof::verify_key_proof;
+using proof::verify_partial_proof;
+
 namespace {
 
 constexpr std::size_t kMostRecordOptions = 100000;
@@ -403,4 +416,4 @@ RecordReport verify_record(const std::string& path, unsigned threads,
   return report;
 }
 
-}  // namespace ectally::proof
+}  // namespace ectally::record

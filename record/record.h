@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-namespace ectally::proof {
+namespace ectally::record {
 
 // The ballot code a voter keeps: SHA-256 of "BALLOT PROOF" (the ballot's line in the record),
 // in lower-case hexadecimal.
@@ -45,4 +45,4 @@ constexpr unsigned kMostBallotThreads = 256;
 RecordReport verify_record(const std::string& folder, unsigned threads,
                            const BallotProgress& progress);
 
-}  // namespace ectally::proof
+}  // namespace ectally::record

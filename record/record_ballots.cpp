@@ -19,7 +19,19 @@
 #include "proof/strict_text.h"
 #include "record/record_files.h"
 
-namespace ectally::proof {
+namespace ectally::record {
+
+using proof::ballot_proof_scalars;
+using proof::Election;
+using proof::read_point_text;
+using proof::read_points;
+using proof::read_scalars;
+using proof::Scalar;
+using proof::sha256;
+using proof::Sha256Digest;
+using proof::split_tokens;
+using proof::verify_ballot_proof;
+
 namespace {
 
 constexpr std::size_t kLinesPerBatch = 64;
@@ -321,4 +333,4 @@ BallotSummary verify_ballot_file(int fd, const ElectionTexts& texts, unsigned th
   return summary;
 }
 
-}  // namespace ectally::proof
+}  // namespace ectally::record

@@ -10,12 +10,12 @@
 #include <limits>
 #include <string>
 
-namespace ectally::proof {
+namespace ectally::record {
 
 constexpr std::size_t kNoLine = std::numeric_limits<std::size_t>::max();
 
-// The election as read from the record: points belong to one curve context, so every thread
-// reads them from these texts for itself.
+// The election as read from the record, as texts: every worker reads its points from them for
+// itself.
 struct ElectionTexts {
   std::string params;
   std::string joint_key;
@@ -50,4 +50,4 @@ std::size_t longest_ballot_line(std::size_t options);
 BallotSummary verify_ballot_file(int fd, const ElectionTexts& texts, unsigned threads,
                                  const std::function<void(std::size_t)>& progress);
 
-}  // namespace ectally::proof
+}  // namespace ectally::record

@@ -11,7 +11,7 @@
 #include "base/library_error.h"
 #include "group/error_place.h"
 
-namespace ectally::proof {
+namespace ectally::record {
 namespace {
 
 const char* kind_of(mode_t mode) {
@@ -142,4 +142,4 @@ ArtifactText RecordFolder::artifact(const std::string& name, std::size_t largest
   return out;
 }
 
-}  // namespace ectally::proof
+}  // namespace ectally::record

@@ -8,7 +8,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace ectally::proof {
+namespace ectally::record {
 
 // The record's folder itself cannot be opened: there is no record to judge.
 class FolderError : public std::runtime_error {
@@ -70,4 +70,4 @@ class RecordFolder {
 // end, -1 with errno set on an error.
 long read_some(int fd, char* buffer, std::size_t size);
 
-}  // namespace ectally::proof
+}  // namespace ectally::record

@@ -34,7 +34,7 @@ TEST(PublicMultiply, SharedDoublingsGiveTheSumOfTwoProducts) {
       curve.multiply(expected, p, a.get());
       curve.multiply(second, q, b.get());
       curve.add(expected, expected, second);
-      multiply_public_var(curve, sum, p, a.get(), q, b.get());
+      multiply_sum_public(sum, p, a.get(), q, b.get());
       EXPECT_TRUE(curve.equal(sum, expected));
     }
   }

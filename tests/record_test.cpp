@@ -184,9 +184,9 @@ ProvedBallot options_swapped(const ProvedBallot& b) {
           join(proof, {4, 5, 6, 7, 0, 1, 2, 3, 8, 9, 10, 11, 12, 13, 14, 15})};
 }
 
-std::set<std::string> failing_checks(const proof::RecordReport& report) {
+std::set<std::string> failing_checks(const record::RecordReport& report) {
   std::set<std::string> out;
-  for (const proof::RecordCheck& check : report.checks)
+  for (const record::RecordCheck& check : report.checks)
     if (!check.holds) out.insert(check.name);
   return out;
 }
@@ -195,7 +195,7 @@ TEST(Record, AnHonestRecordVerifiesOnOneThreadAndOnMany) {
   TempFolder folder;
   write_record(folder.path(), nullptr);
   for (unsigned threads : {1u, 4u}) {
-    const proof::RecordReport report = proof::verify_record(folder.path(), threads, nullptr);
+    const record::RecordReport report = record::verify_record(folder.path(), threads, nullptr);
     EXPECT_TRUE(report.holds()) << report.text();
     EXPECT_EQ(report.checks.size(), 8u);
     EXPECT_NE(
@@ -475,7 +475,7 @@ TEST(Record, EachTamperedRecordFailsTheChecksItsFaultTouches) {
     SCOPED_TRACE(c.name);
     TempFolder folder;
     write_record(folder.path(), &c);
-    const proof::RecordReport report = proof::verify_record(folder.path(), 2, nullptr);
+    const record::RecordReport report = record::verify_record(folder.path(), 2, nullptr);
     EXPECT_FALSE(report.holds());
     EXPECT_EQ(failing_checks(report), c.failing) << report.text();
     EXPECT_NE(report.first_failure().find(c.message), std::string::npos) << report.text();
@@ -563,7 +563,7 @@ TEST(Record, AFolderThatChangesWhileItIsReadNeverVerifies) {
     }
   });
   for (int run = 0; run < 60; ++run) {
-    const proof::RecordReport report = proof::verify_record(folder.path(), 2, nullptr);
+    const record::RecordReport report = record::verify_record(folder.path(), 2, nullptr);
     EXPECT_FALSE(report.holds()) << "run " << run << "\n" << report.text();
   }
   stop = true;
@@ -660,7 +660,7 @@ TempFolder* LargeRecord::folder_ = nullptr;
 TEST_F(LargeRecord, TheTrueCountPastTheTallyBoundVerifiesAndTheBoundDoesNot) {
   const std::string& f = folder_->path();
   write_file(f + "/tally", "100001\n");
-  const proof::RecordReport report = proof::verify_record(f, 0, nullptr);
+  const record::RecordReport report = record::verify_record(f, 0, nullptr);
   EXPECT_TRUE(report.holds()) << report.text();
   EXPECT_NE(report.text().find("ok    tally: equals tally of the aggregate and the 1 partial "
                                "decryption: 100001\n"),
