@@ -6,6 +6,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 RELEASE ?= build-release
 ASAN ?= build-asan
 TSAN ?= build-tsan
+VERIFY ?= build-verify
 FUZZ ?= build-fuzz
 FUZZ_SECONDS ?= 60
 PREFIX ?= /usr/local
@@ -14,7 +15,7 @@ DEB ?= build-deb
 WERROR ?= OFF
 CONFIGURE_FLAGS = -DECTALLY_WERROR=$(WERROR)
 
-.PHONY: all deps configure build demo test install deb lintian test-asan test-tsan memcheck ctime bench fuzz \
+.PHONY: all deps configure build demo test install deb lintian test-asan test-tsan test-verify memcheck ctime bench fuzz \
   fault-sweep format check-format clean
 
 all: build
@@ -68,6 +69,13 @@ test-tsan: deps
 	  $(CONFIGURE_FLAGS) > /dev/null
 	@cmake --build $(TSAN) -j $(JOBS) --target ectally_tests
 	@TSAN_OPTIONS=halt_on_error=1 $(TSAN)/tests/ectally_tests --gtest_filter='Concurrency.*:ParallelAddec.*:Record.*'
+
+# The whole suite with the field's invariants checked in every field and scalar operation.
+test-verify: deps
+	@cmake -S . -B $(VERIFY) -DECTALLY_VERIFY=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  $(CONFIGURE_FLAGS) > /dev/null
+	@cmake --build $(VERIFY) -j $(JOBS)
+	@cd $(VERIFY) && ctest --output-on-failure -j $(JOBS) -E 'Install\.'
 
 # Every heap allocation of a few command lines (parallel addec among them), of a small election
 # through the library, of the proving and verifying calls and of a proved election through the

@@ -64,7 +64,7 @@ Verdict check_secret_line(const Layout& layout, std::string_view text) {
 
 }  // namespace
 
-CheckContext::CheckContext() : p(field_prime()) {}
+CheckContext::CheckContext() : curve(Seeding::at_first_draw), p(field_prime()) {}
 
 Verdict check_artifact(std::int32_t kind, const char* text, std::int32_t option_count) {
   const std::size_t length = kind == ECTALLY_SECRET_LINE

@@ -171,7 +171,7 @@ ectally_status ectally_keygen_proved(const char* params, char** share, char** pr
 ectally_status ectally_verify_key(const char* params, const char* public_line, const char* proof,
                                   ectally_error* error) {
   return ectally::verdict_call("verify_key", error, [&] {
-    Curve curve;
+    Curve curve(ectally::Seeding::at_first_draw);
     const auto election =
         ectally::election_of(curve, require_text(params, "verify_key", "params"), nullptr, 0);
     const auto line = ectally::valid_points(
@@ -187,7 +187,7 @@ ectally_status ectally_combpk_checked(const char* params, const char* public_lin
                                       const char* key_proofs, char** result, ectally_error* error) {
   return ectally::safe_call("combpk", result, error, [&](Text& text) {
     return ectally::refusing([&]() -> Verdict {
-      Curve curve;
+      Curve curve(ectally::Seeding::at_first_draw);
       const auto election =
           ectally::election_of(curve, require_text(params, "combpk", "params"), nullptr, 0);
       const auto lines = ectally::lines_of(require_text(public_lines, "combpk", "public_lines"));
@@ -225,7 +225,7 @@ ectally_status ectally_combpk_checked(const char* params, const char* public_lin
       }
       ectally::TextTokens params_stream(params, "params");
       ectally::TextTokens lines_stream(public_lines, "public_lines");
-      text = ectally::combpk(params_stream, lines_stream);
+      text = ectally::combpk(params_stream, lines_stream, ectally::Seeding::at_first_draw);
       return ectally::without_infinity(text, ectally::PointNames::kJointKey);
     });
   });
@@ -251,7 +251,7 @@ ectally_status ectally_verify_ballot(const char* params, const char* joint_key, 
                                      const char* proof, int32_t option_count,
                                      ectally_error* error) {
   return ectally::verdict_call("verify_ballot", error, [&] {
-    Curve curve;
+    Curve curve(ectally::Seeding::at_first_draw);
     const std::size_t options = ectally::require_options(option_count, "verify_ballot");
     const auto election =
         ectally::election_of(curve, require_text(params, "verify_ballot", "params"),
@@ -295,7 +295,7 @@ ectally_status ectally_verify_partial(const char* params, const char* joint_key,
                                       const char* partial, const char* proof, int32_t option_count,
                                       ectally_error* error) {
   return ectally::verdict_call("verify_partial", error, [&] {
-    Curve curve;
+    Curve curve(ectally::Seeding::at_first_draw);
     const std::size_t options = ectally::require_options(option_count, "verify_partial");
     const auto election =
         ectally::election_of(curve, require_text(params, "verify_partial", "params"),

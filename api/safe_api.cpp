@@ -64,7 +64,7 @@ Text reading(const char* argument, Operation&& operation) {
 // never shows any of its characters.
 Text dec_naming_no_secret(const char* secret, TokenStream& aggregate) {
   try {
-    return dec(secret_text(secret), aggregate);
+    return dec(secret_text(secret), aggregate, Seeding::at_first_draw);
   } catch (LibraryError& error) {
     const auto kind = error.kind();
     const bool from_secret = error.where().empty() && (kind == LibraryError::Kind::kInputFormat ||
@@ -157,7 +157,7 @@ Failure bounded_tally(Text& text, const char* params, const char* aggregate, Byt
                            [&] {
                              return read_strictly(strict, [&] {
                                return tally(params_stream, aggregate_stream, partials_stream,
-                                            option_count, search_bound);
+                                            option_count, search_bound, Seeding::at_first_draw);
                              });
                            }),
                    search_bound);
@@ -299,8 +299,9 @@ ectally_status ectally_combpk(const char* params, const char* public_lines, char
       ectally::StrictArtifacts lines(lines_text, ECTALLY_PUBLIC_LINE, 0, "public_lines",
                                      "public line");
       ectally::TokenStream lines_stream(lines, "public_lines");
-      text = ectally::read_strictly(lines,
-                                    [&] { return ectally::combpk(params_stream, lines_stream); });
+      text = ectally::read_strictly(lines, [&] {
+        return ectally::combpk(params_stream, lines_stream, ectally::Seeding::at_first_draw);
+      });
       return ectally::without_infinity(text, ectally::PointNames::kJointKey);
     });
   });

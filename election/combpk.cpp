@@ -3,8 +3,8 @@
 
 namespace ectally {
 
-Text combpk(TokenStream& params, TokenStream& public_lines) {
-  Curve curve;
+Text combpk(TokenStream& params, TokenStream& public_lines, Seeding seeding) {
+  Curve curve(seeding);
   // One reader for both texts: a short list of public lines completes its points from the
   // token and parity read last, the parameter string's included.
   PointTokenReader reader(curve);

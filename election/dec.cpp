@@ -3,8 +3,8 @@
 
 namespace ectally {
 
-Text dec(std::string_view secret, TokenStream& aggregate) {
-  Curve curve;
+Text dec(std::string_view secret, TokenStream& aggregate, Seeding seeding) {
+  Curve curve(seeding);
   // The whole secret text is one integer: white space around or inside it is skipped.
   SecretScalar x;
   read_radix64(secret, x);

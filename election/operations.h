@@ -1,13 +1,15 @@
 #pragma once
 // The seven election operations as C++ functions over token streams. They are what the exported
 // C functions and the command line call; a library error surfaces here as a LibraryError.
-// Each call sets up and tears down its own curve context.
+// Each call sets up and tears down its own curve context; those that draw nothing seed its
+// generator at once unless told to leave it to a first draw.
 
 #include <cstdint>
 #include <string_view>
 
 #include "base/text.h"
 #include "group/byte_source.h"
+#include "group/curve.h"
 #include "group/token_stream.h"
 
 namespace ectally {
@@ -22,7 +24,7 @@ Text keygen(TokenStream& params);
 
 // The joint key "S1 S2 S3": the sums of the A1, of the A2, and of the A3 plus g, over every
 // trustee's public line. S1 is the joint public point Y.
-Text combpk(TokenStream& params, TokenStream& public_lines);
+Text combpk(TokenStream& params, TokenStream& public_lines, Seeding seeding = Seeding::at_once);
 
 // A ballot: for each option i in 1..n the pair (r*g, r*Y), plus g in C2 of the chosen option.
 Text enc(TokenStream& params, TokenStream& joint_key, std::int32_t choice,
@@ -44,7 +46,7 @@ Text addec(ByteSource& ballots, std::int32_t option_count, unsigned threads,
 
 // A trustee's partial decryption: -(x*C1) for every pair of the aggregate, each point token
 // pair followed by one space.
-Text dec(std::string_view secret, TokenStream& aggregate);
+Text dec(std::string_view secret, TokenStream& aggregate, Seeding seeding = Seeding::at_once);
 
 // The search bound of the plain tally: counts from 0 to 99999 are found, 100000 stands for
 // "none found".
@@ -54,6 +56,7 @@ constexpr std::uint64_t kSearchBound = 100000;
 // every trustee's partial point, or the bound itself when there is none. A bound up to 2^40
 // takes a table of 16 bytes per square root of it.
 Text tally(TokenStream& params, TokenStream& aggregate, TokenStream& partials,
-           std::int32_t option_count, std::uint64_t search_bound = kSearchBound);
+           std::int32_t option_count, std::uint64_t search_bound = kSearchBound,
+           Seeding seeding = Seeding::at_once);
 
 }  // namespace ectally

@@ -4,8 +4,8 @@
 namespace ectally {
 
 Text tally(TokenStream& params, TokenStream& aggregate, TokenStream& partials,
-           std::int32_t option_count, std::uint64_t search_bound) {
-  Curve curve;
+           std::int32_t option_count, std::uint64_t search_bound, Seeding seeding) {
+  Curve curve(seeding);
   // One reader for all three texts: a short aggregate completes its option sums from the token
   // and parity read last, g's included.
   PointTokenReader reader(curve);

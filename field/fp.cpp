@@ -1,8 +1,18 @@
 #include "field/fp.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <initializer_list>
 
 namespace ectally::field {
+
+#ifdef ECTALLY_VERIFY
+void detail::invariant_broken(const char* operation, const char* bound) {
+  std::fprintf(stderr, "ectally: field invariant broken: %s met a value not below %s\n", operation,
+               bound);
+  std::abort();
+}
+#endif
 namespace {
 
 struct Exponent {

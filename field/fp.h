@@ -60,6 +60,29 @@ inline constexpr std::uint64_t k2P[4] = {kP[0] << 1, (kP[1] << 1) | (kP[0] >> 63
                                          (kP[2] << 1) | (kP[1] >> 63),
                                          (kP[3] << 1) | (kP[2] >> 63)};
 
+#ifdef ECTALLY_VERIFY
+[[noreturn]] void invariant_broken(const char* operation, const char* bound);
+#endif
+
+// With ECTALLY_VERIFY, the build that checks the field's invariants, a value that is not below
+// `bound` stops the process naming the operation; other builds compile the check out. The test
+// runs with masks and branches once on its outcome, which no correct program takes.
+constexpr void check_below(const std::uint64_t (&value)[4], const std::uint64_t (&bound)[4],
+                           const char* operation, const char* bound_name) {
+#ifdef ECTALLY_VERIFY
+  std::uint64_t borrow = 0;
+  for (std::size_t i = 0; i < 4; ++i) sub_borrow(value[i], bound[i], borrow);
+  if (borrow == 0) invariant_broken(operation, bound_name);
+#else
+  static_cast<void>(value), static_cast<void>(bound), static_cast<void>(operation),
+      static_cast<void>(bound_name);
+#endif
+}
+
+constexpr void check_fp(const Fp& a, const char* operation) {
+  check_below(a.limb, k2P, operation, "2p");
+}
+
 constexpr Fp add_reduced(const Fp& a, const Fp& b) {
   // Both below 2p < 2^255: the sum has no carry out of 256 bits.
   std::uint64_t carry = 0;
@@ -90,9 +113,17 @@ inline constexpr Fp kR2 = detail::power_of_two(512);
 inline constexpr Fp kR3 = detail::power_of_two(768);
 inline constexpr Fp kZero{};
 
-constexpr Fp add(const Fp& a, const Fp& b) { return detail::add_reduced(a, b); }
+constexpr Fp add(const Fp& a, const Fp& b) {
+  detail::check_fp(a, "add");
+  detail::check_fp(b, "add");
+  const Fp sum = detail::add_reduced(a, b);
+  detail::check_fp(sum, "add");
+  return sum;
+}
 
 constexpr Fp sub(const Fp& a, const Fp& b) {
+  detail::check_fp(a, "sub");
+  detail::check_fp(b, "sub");
   std::uint64_t borrow = 0;
   const std::uint64_t d[4] = {detail::sub_borrow(a.limb[0], b.limb[0], borrow),
                               detail::sub_borrow(a.limb[1], b.limb[1], borrow),
@@ -106,6 +137,7 @@ constexpr Fp sub(const Fp& a, const Fp& b) {
   out.limb[1] = detail::add_carry(d[1], detail::k2P[1] & add_back, carry);
   out.limb[2] = detail::add_carry(d[2], detail::k2P[2] & add_back, carry);
   out.limb[3] = detail::add_carry(d[3], detail::k2P[3] & add_back, carry);
+  detail::check_fp(out, "sub");
   return out;
 }
 
@@ -252,25 +284,36 @@ constexpr Fp sqr_portable(const Fp& x) {
 // processor has it (chosen once), else by the portable code; constants are computed by the
 // portable code at compile time.
 constexpr Fp mul(const Fp& a, const Fp& b) {
+  detail::check_fp(a, "mul");
+  detail::check_fp(b, "mul");
+  Fp r{};
 #ifdef ECTALLY_FIELD_HAS_ADX
   if (!__builtin_is_constant_evaluated() && detail::adx_chosen()) {
-    Fp r{};
     detail::mul_adx(r.limb, a.limb, b.limb);
-    return r;
+  } else {
+    r = detail::mul_portable(a, b);
   }
+#else
+  r = detail::mul_portable(a, b);
 #endif
-  return detail::mul_portable(a, b);
+  detail::check_fp(r, "mul");
+  return r;
 }
 
 constexpr Fp sqr(const Fp& a) {
+  detail::check_fp(a, "sqr");
+  Fp r{};
 #ifdef ECTALLY_FIELD_HAS_ADX
   if (!__builtin_is_constant_evaluated() && detail::adx_chosen()) {
-    Fp r{};
     detail::sqr_adx(r.limb, a.limb);
-    return r;
+  } else {
+    r = detail::sqr_portable(a);
   }
+#else
+  r = detail::sqr_portable(a);
 #endif
-  return detail::sqr_portable(a);
+  detail::check_fp(r, "sqr");
+  return r;
 }
 
 // mask ? a : b, limb by limb.

@@ -46,6 +46,7 @@ Scalar reduce_limbs(std::uint64_t (&value)[N]) {
   }
   const Scalar reduced{{value[0], value[1], value[2], value[3]}};
   wipe(value, sizeof value);
+  detail::check_below(reduced.limb, kN, "scalar reduction", "n");
   return reduced;
 }
 
@@ -125,23 +126,28 @@ void scalar_to_bytes(const Scalar& value, unsigned char (&bytes)[32]) {
 
 Scalar scalar_add(const Scalar& a, const Scalar& b) {
   // Both below n < 2^254: the sum fits in four limbs with no carry out.
+  detail::check_below(a.limb, kN, "scalar_add", "n");
+  detail::check_below(b.limb, kN, "scalar_add", "n");
   std::uint64_t sum[4];
   std::uint64_t carry = 0;
   for (std::size_t i = 0; i < 4; ++i) sum[i] = detail::add_carry(a.limb[i], b.limb[i], carry);
   subtract_if_not_below(sum, kN);
   const Scalar result{{sum[0], sum[1], sum[2], sum[3]}};
   wipe(sum, sizeof sum);
+  detail::check_below(result.limb, kN, "scalar_add", "n");
   return result;
 }
 
 Scalar scalar_negate(const Scalar& a) {
   // n - a, with n subtracted once more when a = 0 and the difference is n itself.
+  detail::check_below(a.limb, kN, "scalar_negate", "n");
   std::uint64_t difference[4];
   std::uint64_t borrow = 0;
   for (std::size_t i = 0; i < 4; ++i) difference[i] = detail::sub_borrow(kN[i], a.limb[i], borrow);
   subtract_if_not_below(difference, kN);
   const Scalar result{{difference[0], difference[1], difference[2], difference[3]}};
   wipe(difference, sizeof difference);
+  detail::check_below(result.limb, kN, "scalar_negate", "n");
   return result;
 }
 

@@ -8,7 +8,18 @@
 
 namespace ectally {
 
-Curve::Curve(std::optional<std::int32_t> seed_input) : drbg_(seed_input) {}
+Curve::Curve(std::optional<std::int32_t> seed_input) : seed_input_(seed_input) {
+  drbg_.emplace(seed_input_);
+}
+
+Curve::Curve(Seeding seeding) {
+  if (seeding == Seeding::at_once) drbg_.emplace(seed_input_);
+}
+
+Drbg& Curve::drbg() {
+  if (!drbg_) drbg_.emplace(seed_input_);
+  return *drbg_;
+}
 
 void Curve::add(Point& sum, const Point& a, const Point& b) const {
   if (b.is_affine()) {

@@ -18,6 +18,11 @@ namespace ectally {
 
 class Curve;
 
+// When a curve context seeds its random generator: at once, as the plain operations always
+// have (when the entropy source fails, that is their first failure), or at its first draw, for
+// the calls that may draw nothing and so need no entropy source at all.
+enum class Seeding { at_once, at_first_draw };
+
 // An element of G1: the point at infinity, or an affine pair on the curve. Created as the point
 // at infinity. The internal form is Jacobian; only writing needs it affine.
 class Point {
@@ -44,6 +49,7 @@ class Curve {
  public:
   // Sets up the curve and seeds the generator; a seed input is mixed into the seed.
   explicit Curve(std::optional<std::int32_t> seed_input = std::nullopt);
+  explicit Curve(Seeding seeding);
   Curve(const Curve&) = delete;
   Curve& operator=(const Curve&) = delete;
 
@@ -65,13 +71,17 @@ class Curve {
   // The same with a variable-time inversion, for points that are public: the tally's search.
   void make_affine_var(std::vector<Point>& points) const;
 
-  // Uniform in [2^255, 2^256), by rejection; never reduced mod n.
+  // Uniform in [2^255, 2^256), by rejection; never reduced mod n. A draw that seeds the
+  // generator fails as seeding at once would.
   SecretScalar random_scalar();
   // x0 uniform below p, then the first x0, x0 + 1, ... with a point; the even y.
   Point random_point();
 
  private:
-  Drbg drbg_;
+  Drbg& drbg();
+
+  std::optional<std::int32_t> seed_input_;
+  std::optional<Drbg> drbg_;
 };
 
 }  // namespace ectally

@@ -14,7 +14,7 @@ SecretScalar Curve::random_scalar() {
   std::array<unsigned char, 32> bytes;
   // Uniform in [0, 2^256), drawn again while the top bit is clear.
   do {
-    drbg_.generate(bytes.data(), bytes.size());
+    drbg().generate(bytes.data(), bytes.size());
   } while ((bytes[0] & 0x80) == 0);
   ct::classify(bytes.data(), bytes.size());  // from here on the drawn bytes are the secret
   SecretScalar scalar;
@@ -34,7 +34,7 @@ Point Curve::random_point() {
     return false;
   };
   do {
-    drbg_.generate(bytes.data(), bytes.size());
+    drbg().generate(bytes.data(), bytes.size());
     bytes[0] &= 0x3f;
     for (std::size_t i = 0; i < 4; ++i) {
       limbs[i] = 0;

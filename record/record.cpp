@@ -195,7 +195,7 @@ RecordReport verify_record(const std::string& path, unsigned threads,
   const RecordFolder folder(path);
   RecordReport report;
   ElectionTexts texts;
-  Curve curve;
+  Curve curve(Seeding::at_first_draw);
   Election election(curve);
 
   // The election itself: without it no other check can be made.

@@ -186,7 +186,7 @@ class BallotVerifier {
     result_.fingerprints.push_back(print);
   }
 
-  Curve curve_;
+  Curve curve_{Seeding::at_first_draw};
   Election election_;
   std::size_t options_;
   std::size_t ballot_tokens_;
@@ -217,7 +217,7 @@ void run_worker(const ElectionTexts& texts, BallotPool& queue, std::atomic<std::
 
 std::string summed_aggregate(const ElectionTexts& texts, const std::vector<WorkerResult>& results,
                              std::size_t used) {
-  Curve curve;
+  Curve curve(Seeding::at_first_draw);
   std::vector<Point> sums(2 * texts.option_count, Point(curve));
   for (std::size_t r = 0; r < used; ++r)
     if (results[r].sums.size() == sums.size()) add_pairs(curve, sums, results[r].sums);

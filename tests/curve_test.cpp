@@ -193,5 +193,14 @@ TEST(CurveContext, SeedInputDoesNotMakeDrawsRepeat) {
   EXPECT_NE(pair_text(first, first.random_point()), pair_text(second, second.random_point()));
 }
 
+TEST(CurveContext, GeneratorSeededAtTheFirstDrawDrawsAsOneSeededAtOnce) {
+  reference::ReferenceCurve openssl;
+  Curve first(Seeding::at_first_draw);
+  Curve second(Seeding::at_first_draw);
+  const Point point = first.random_point();
+  EXPECT_TRUE(openssl.is_on_curve(openssl.from(point).get()));
+  EXPECT_NE(pair_text(first, point), pair_text(second, second.random_point()));
+}
+
 }  // namespace
 }  // namespace ectally

@@ -247,5 +247,21 @@ TEST_F(FieldTest, ScalarArithmeticAgreesWithOpenSsl) {
   EXPECT_EQ(hex_of(field::scalar_from_bytes(all_ones, sizeof all_ones)), mod_n(std::move(largest)));
 }
 
+// A value at or above its bound, as a fault in a formula would leave: the build that checks the
+// field's invariants stops at the first operation that meets it.
+TEST(FieldInvariants, AValueAboveItsBoundStopsTheCheckingBuild) {
+#ifdef ECTALLY_VERIFY
+  const Fp two_p{
+      {field::detail::k2P[0], field::detail::k2P[1], field::detail::k2P[2], field::detail::k2P[3]}};
+  EXPECT_DEATH(field::mul(two_p, field::kOne), "mul met a value not below 2p");
+  EXPECT_DEATH(field::add(field::kOne, two_p), "add met a value not below 2p");
+  field::Scalar n;
+  for (std::size_t i = 0; i < 4; ++i) n.limb[i] = field::kN[i];
+  EXPECT_DEATH(field::scalar_negate(n), "scalar_negate met a value not below n");
+#else
+  GTEST_SKIP() << "the field's invariants are checked only with ECTALLY_VERIFY";
+#endif
+}
+
 }  // namespace
 }  // namespace ectally

@@ -1,8 +1,12 @@
 """A verifiable election from Python: the proving calls, their verifiers, the ballot code, a
 larger search bound, and the verifier of a whole record written to a folder."""
 
+import json
 import os
 import re
+import subprocess
+import sys
+import textwrap
 
 import pytest
 
@@ -147,3 +151,81 @@ def test_counts_past_100000_are_found_with_a_larger_bound(proved):
     with pytest.raises(ectally.ArgumentError):
         ectally.tally(proved["params"], proved["aggregate"], one, OPTIONS,
                       bound=ectally.MAX_SEARCH_BOUND + 1)
+
+
+# The entropy source fails in a child (see test_errors.py). Each call with what it must give:
+# the calls that draw nothing succeed without an entropy source, those that draw raise
+# EntropyError.
+WITHOUT_ENTROPY = textwrap.dedent("""
+    import json, sys
+    import ectally
+    e = json.load(sys.stdin)
+    options = e["options"]
+    public_lines = [public for public, _ in e["trustees"]]
+    key_proofs = [proof for _, proof in e["trustees"]]
+    ballots = [ballot for ballot, _ in e["ballots"]]
+    partials = [partial for partial, _ in e["partials"]]
+    secret = e["secret"]
+    calls = [
+        ("combpk", lambda: ectally.combpk(e["params"], public_lines)),
+        ("combpk_checked", lambda: ectally.combpk_checked(e["params"], public_lines, key_proofs)),
+        ("addec", lambda: ectally.addec(ballots, options)),
+        ("dec", lambda: ectally.dec(secret, e["aggregate"])),
+        ("tally", lambda: ectally.tally(e["params"], e["aggregate"], partials, options)),
+        ("check", lambda: ectally.check("ballot", ballots[0], options)),
+        ("verify_key", lambda: ectally.verify_key(e["params"], *e["trustees"][0])),
+        ("verify_ballot", lambda: ectally.verify_ballot(e["params"], e["joint_key"],
+                                                        *e["ballots"][0], options)),
+        ("verify_partial", lambda: ectally.verify_partial(
+            e["params"], e["joint_key"], public_lines[0], e["aggregate"], *e["partials"][0],
+            options)),
+        ("ballot_code", lambda: ectally.ballot_code(*e["ballots"][0])),
+        ("verify", lambda: ectally.verify(e["folder"])),
+        ("param", lambda: ectally.param(1)),
+        ("keygen", lambda: ectally.keygen(e["params"])),
+        ("enc", lambda: ectally.enc(e["params"], e["joint_key"], 1, options)),
+        ("keygen_proved", lambda: ectally.keygen_proved(e["params"])),
+        ("enc_proved", lambda: ectally.enc_proved(e["params"], e["joint_key"], 1, options)),
+        ("dec_proved", lambda: ectally.dec_proved(e["params"], e["joint_key"], secret,
+                                                  e["aggregate"], options)),
+    ]
+    for name, call in calls:
+        try:
+            call()
+            print(name + ": succeeded")
+        except ectally.EntropyError as error:
+            print(name + ": EntropyError " + error.message)
+""")
+
+
+@pytest.mark.skipif(not os.environ.get("ECTALLY_FAIL_ENTROPY"),
+                    reason="needs the entropy failure shim (ECTALLY_FAIL_ENTROPY)")
+def test_only_the_calls_that_draw_need_the_entropy_source(proved, tmp_path):
+    secret = bytes(proved["trustees"][0][0].secret).decode("ascii")
+    election = dict(options=OPTIONS, params=proved["params"], joint_key=proved["joint_key"],
+                    aggregate=proved["aggregate"], ballots=proved["ballots"],
+                    partials=proved["partials"], secret=secret,
+                    trustees=[(share.public, proof) for share, proof in proved["trustees"]],
+                    folder=str(write_record(tmp_path, proved)))
+    environment = dict(os.environ, LD_PRELOAD=os.environ["ECTALLY_FAIL_ENTROPY"],
+                       PYTHONHASHSEED="0")
+    child = subprocess.run([sys.executable, "-c", WITHOUT_ENTROPY], input=json.dumps(election),
+                           env=environment, capture_output=True, text=True, timeout=120)
+    assert child.returncode == 0, child.stderr
+    results = dict(line.split(": ", 1) for line in child.stdout.splitlines())
+    drawing = {"param", "keygen", "enc", "keygen_proved", "enc_proved", "dec_proved"}
+    for name, result in results.items():
+        if name in drawing:
+            assert result.startswith("EntropyError") and "ntropy" in result[13:], (name, result)
+        else:
+            assert result == "succeeded", (name, result)
+
+    # The plain command line seeds its generator before it reads a ballot, as it always has.
+    program = os.path.join(os.path.dirname(ectally.library_path), "ectally")
+    if not os.access(program, os.X_OK):
+        pytest.skip(f"{program}: no ectally command line beside the library")
+    plain = subprocess.run([program, "addec", proved["ballots"][0][0], str(OPTIONS)],
+                           env=environment, capture_output=True, timeout=120)
+    assert (plain.returncode, plain.stdout) == (2, b"")
+    assert plain.stderr == (b"\nMIRACL error from routine strong_init\n"
+                            b"              called from your program\nEntropy source failed\n")
