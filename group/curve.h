@@ -24,7 +24,8 @@ class Curve;
 enum class Seeding { at_once, at_first_draw };
 
 // An element of G1: the point at infinity, or an affine pair on the curve. Created as the point
-// at infinity. The internal form is Jacobian; only writing needs it affine.
+// at infinity. The internal form is homogeneous projective (field/g1.h); only writing needs it
+// affine.
 class Point {
  public:
   Point() = default;
