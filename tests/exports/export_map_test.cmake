@@ -1,5 +1,6 @@
 # The export map's generator on a small header: the names it finds, the version script and the
 # list it writes, byte for byte; then a marked line without a name, which must stop the build.
+# CMake wraps the report at a width that depends on the path, so its words match across any space.
 #   cmake -DSOURCE_DIR=... -DWORK_DIR=... -P export_map_test.cmake
 include(${SOURCE_DIR}/cmake/export_map.cmake)
 set(here ${SOURCE_DIR}/tests/exports)
@@ -21,6 +22,6 @@ execute_process(
   COMMAND ${CMAKE_COMMAND} -DHEADERS=${WORK_DIR}/nameless.h -DMAP=${WORK_DIR}/nameless.map
           -DNAMES=${WORK_DIR}/nameless.txt -P ${SOURCE_DIR}/cmake/export_map.cmake
   RESULT_VARIABLE status ERROR_VARIABLE report)
-if(status EQUAL 0 OR NOT report MATCHES "without a[ \t\r\n]+function[ \t\r\n]+name")
+if(status EQUAL 0 OR NOT report MATCHES "without[ \t\r\n]+a[ \t\r\n]+function[ \t\r\n]+name")
   message(FATAL_ERROR "a marked line without a name was accepted (status ${status}): ${report}")
 endif()
