@@ -10,20 +10,29 @@ namespace {
 // The GLV halves are below 2^127; signed digits of c bits carry at most one past the top bit,
 // so windows covering 128 bits leave no carry out of the last.
 constexpr unsigned kHalfBits = 128;
-// Inputs are taken in slices of this many points: the slice's affine points, its digits and
-// one window's buckets stay within the caches, and memory stays bounded however long the input.
-constexpr std::size_t kSlicePoints = std::size_t{1} << 13;
-constexpr unsigned kMaxWindowBits = 16;
+// Digits up to 2^14 in magnitude fit an int16_t.
+constexpr unsigned kMaxWindowBits = 15;
+// Inputs are taken in slices of this many points: the slice's affine points and digits stay
+// within the caches, and memory stays bounded however long the input.
+constexpr std::size_t kSlicePoints = std::size_t{1} << 14;
+// Below this many halves a window has too few buckets for batches of affine additions to pay
+// for their shared inversion: the buckets stay projective.
+constexpr std::size_t kBatchedFromHalves = 1024;
+// Affine additions waiting for one shared inversion, at most; fewer when the buckets are few,
+// since a point whose bucket is already waiting takes the slower projective way.
+constexpr std::size_t kMaxBatch = 512;
 
 unsigned windows_of(unsigned window_bits) { return (kHalfBits + window_bits - 1) / window_bits; }
 
-// The window that minimises the additions: each window costs one addition per half and two per
-// bucket for the sum of the buckets.
+// The window that minimises the work: each window costs one addition per half, and two per
+// bucket for the sum of its buckets, which are projective additions costing about twice as much
+// as the batched affine additions that fill them.
 unsigned window_bits_for(std::size_t halves) {
+  const std::size_t bucket_weight = halves < kBatchedFromHalves ? 1 : 2;
   unsigned best = 1;
   std::size_t best_cost = std::numeric_limits<std::size_t>::max();
   for (unsigned bits = 1; bits <= kMaxWindowBits; ++bits) {
-    const std::size_t cost = windows_of(bits) * (halves + (std::size_t{1} << bits));
+    const std::size_t cost = windows_of(bits) * (halves + bucket_weight * (std::size_t{1} << bits));
     if (cost < best_cost) {
       best_cost = cost;
       best = bits;
@@ -35,46 +44,198 @@ unsigned window_bits_for(std::size_t halves) {
 // The signed digits of a half k = sum d_w 2^(c w), -2^(c-1) <= d_w <= 2^(c-1): a window whose
 // bits exceed 2^(c-1) becomes negative and carries one into the next. Written window by window,
 // `stride` apart.
-void recode(const std::uint64_t (&half)[2], unsigned window_bits, std::int32_t* digits,
+void recode(const std::uint64_t (&half)[2], unsigned window_bits, std::int16_t* digits,
             std::size_t stride) {
   const u128 value = (u128{half[1]} << 64) | half[0];
-  const std::int32_t full = std::int32_t{1} << window_bits;
-  const std::int32_t mask = full - 1;
-  std::int32_t carry = 0;
+  const std::uint64_t full = std::uint64_t{1} << window_bits;
+  std::uint64_t carry = 0;
   const unsigned windows = windows_of(window_bits);
   for (unsigned w = 0; w < windows; ++w) {
     const unsigned low = w * window_bits;
-    const auto bits = low < 128
-                          ? static_cast<std::int32_t>(static_cast<std::uint64_t>(value >> low) &
-                                                      static_cast<std::uint64_t>(mask))
-                          : 0;
-    std::int32_t digit = bits + carry;
+    const std::uint64_t bits =
+        low < 128 ? static_cast<std::uint64_t>(value >> low) & (full - 1) : 0;
+    const std::uint64_t digit = bits + carry;
     carry = digit > full / 2 ? 1 : 0;
-    digit -= carry * full;
-    digits[w * stride] = digit;
+    digits[w * stride] = static_cast<std::int16_t>(static_cast<std::int64_t>(digit) -
+                                                   static_cast<std::int64_t>(carry * full));
   }
 }
 
 bool is_zero_half(const std::uint64_t (&half)[2]) { return (half[0] | half[1]) == 0; }
+
+bool same_value(const Fp& a, const Fp& b) { return equal(a, b) != 0; }
+
+// A finite point with z = 1, held without its z.
+struct Affine {
+  Fp x, y;
+};
+
+G1 projective(const Affine& a) { return G1{a.x, a.y, kOne}; }
+
+// The buckets of one window as affine points, filled by additions that wait in a batch for one
+// shared inversion. The affine formulas need the slope (y2 - y1) / (x2 - x1), or 3x^2 / 2y for
+// a doubling; P + (-P) empties the bucket. A point whose bucket already waits in the batch goes
+// to that bucket's projective overflow instead, so that a run of equal digits (repeated points,
+// small scalars) costs projective additions rather than an inversion each.
+class AffineBuckets {
+ public:
+  void reset(std::size_t count) {
+    buckets_.resize(count);
+    filled_.assign(count, 0);
+    waiting_.assign(count, 0);
+    overflow_.assign(count, kInfinity);
+    batch_limit_ = count / 8 < kMaxBatch ? (count / 8 > 1 ? count / 8 : 1) : kMaxBatch;
+    batch_.clear();
+  }
+
+  void add(std::size_t index, const Affine& point) {
+    if (filled_[index] == 0) {
+      buckets_[index] = point;
+      filled_[index] = 1;
+      return;
+    }
+    if (waiting_[index] != 0) {
+      overflow_[index] = is_infinity(overflow_[index])
+                             ? projective(point)
+                             : add_affine(overflow_[index], projective(point));
+      return;
+    }
+    const Affine& bucket = buckets_[index];
+    Waiting entry{index, point, false, {}};
+    if (same_value(bucket.x, point.x)) {
+      if (!same_value(bucket.y, point.y)) {  // P + (-P)
+        filled_[index] = 0;
+        return;
+      }
+      entry.doubling = true;
+      entry.denominator = field::add(point.y, point.y);
+    } else {
+      entry.denominator = sub(point.x, bucket.x);
+    }
+    waiting_[index] = 1;
+    batch_.push_back(entry);
+    if (batch_.size() >= batch_limit_) flush();
+  }
+
+  // Applies every waiting addition with one inversion.
+  void flush() {
+    if (batch_.empty()) return;
+    products_.resize(batch_.size());
+    Fp product = kOne;
+    for (std::size_t i = 0; i < batch_.size(); ++i) {
+      product = mul(product, batch_[i].denominator);
+      products_[i] = product;
+    }
+    Fp inverse_of_rest = inverse_var(product);
+    for (std::size_t i = batch_.size(); i-- > 0;) {
+      const Waiting& entry = batch_[i];
+      const Fp inverse = i > 0 ? mul(inverse_of_rest, products_[i - 1]) : inverse_of_rest;
+      inverse_of_rest = mul(inverse_of_rest, entry.denominator);
+      Affine& bucket = buckets_[entry.index];
+      const Fp numerator =
+          entry.doubling ? [&] {
+            const Fp xx = sqr(bucket.x);
+            return field::add(field::add(xx, xx), xx);
+          }()
+                         : sub(entry.point.y, bucket.y);
+      const Fp slope = mul(numerator, inverse);
+      const Fp x = sub(sub(sqr(slope), bucket.x), entry.point.x);
+      bucket.y = sub(mul(slope, sub(bucket.x, x)), bucket.y);
+      bucket.x = x;
+      waiting_[entry.index] = 0;
+    }
+    batch_.clear();
+  }
+
+  // sum_j j B_j, as the running sums B_top + ... + B_j added up from the top.
+  G1 weighted_sum() {
+    flush();
+    G1 running = kInfinity;
+    G1 total = kInfinity;
+    for (std::size_t j = buckets_.size(); j-- > 0;) {
+      if (filled_[j] != 0)
+        running = is_infinity(running) ? projective(buckets_[j])
+                                       : add_affine(running, projective(buckets_[j]));
+      if (!is_infinity(overflow_[j])) running = field::add(running, overflow_[j]);
+      if (!is_infinity(running)) total = field::add(total, running);
+    }
+    return total;
+  }
+
+ private:
+  struct Waiting {
+    std::size_t index;
+    Affine point;
+    bool doubling;
+    Fp denominator;
+  };
+
+  std::vector<Affine> buckets_;
+  std::vector<std::uint8_t> filled_;
+  std::vector<std::uint8_t> waiting_;
+  std::vector<G1> overflow_;
+  std::vector<Waiting> batch_;
+  std::vector<Fp> products_;
+  std::size_t batch_limit_ = 1;
+};
+
+// The same buckets in projective form, for windows with few buckets.
+class ProjectiveBuckets {
+ public:
+  void reset(std::size_t count) { buckets_.assign(count, kInfinity); }
+
+  void add(std::size_t index, const Affine& point) {
+    G1& bucket = buckets_[index];
+    bucket = is_infinity(bucket) ? projective(point) : add_affine(bucket, projective(point));
+  }
+
+  G1 weighted_sum() {
+    G1 running = kInfinity;
+    G1 total = kInfinity;
+    for (std::size_t j = buckets_.size(); j-- > 0;) {
+      if (!is_infinity(buckets_[j])) running = field::add(running, buckets_[j]);
+      if (!is_infinity(running)) total = field::add(total, running);
+    }
+    return total;
+  }
+
+ private:
+  std::vector<G1> buckets_;
+};
 
 // The sum over one slice. Its buffers are kept from slice to slice.
 class SliceSum {
  public:
   G1 operator()(const Scalar* scalars, const G1* points, std::size_t count) {
     gather(scalars, points, count);
-    G1 sum = kInfinity;
-    if (halves_.empty()) return sum;
-    const unsigned windows = windows_of(window_bits_);
-    buckets_.resize(std::size_t{1} << (window_bits_ - 1));
-    for (unsigned w = windows; w-- > 0;) {
-      if (!is_infinity(sum))
-        for (unsigned d = 0; d < window_bits_; ++d) sum = dbl(sum);
-      sum = add(sum, window_sum(&digits_[w * halves_.size()]));
-    }
-    return sum;
+    if (halves_.empty()) return kInfinity;
+    return halves_.size() < kBatchedFromHalves ? sum(projective_buckets_) : sum(affine_buckets_);
   }
 
  private:
+  template <typename Buckets>
+  G1 sum(Buckets& buckets) {
+    G1 total = kInfinity;
+    const std::size_t bucket_count = std::size_t{1} << (window_bits_ - 1);
+    for (unsigned w = windows_of(window_bits_); w-- > 0;) {
+      if (!is_infinity(total))
+        for (unsigned d = 0; d < window_bits_; ++d) total = dbl(total);
+      buckets.reset(bucket_count);
+      const std::int16_t* digits = &digits_[w * halves_.size()];
+      for (std::size_t h = 0; h < halves_.size(); ++h) {
+        const int digit = digits[h];
+        if (digit > 0) {
+          buckets.add(static_cast<std::size_t>(digit - 1), halves_[h]);
+        } else if (digit < 0) {
+          const Affine& point = halves_[h];
+          buckets.add(static_cast<std::size_t>(-digit - 1), Affine{point.x, neg(point.y)});
+        }
+      }
+      total = field::add(total, buckets.weighted_sum());
+    }
+    return total;
+  }
+
   // The affine points +-P and +-lambda P for the nonzero halves of each scalar, and their digits.
   void gather(const Scalar* scalars, const G1* points, std::size_t count) {
     affine_.clear();
@@ -95,12 +256,12 @@ class SliceSum {
       const GlvSplit& halves = split_[i];
       const G1& point = affine_[i];
       if (!is_zero_half(halves.k1)) {
-        halves_.push_back(halves.k1_negative != 0 ? neg(point) : point);
+        halves_.push_back(Affine{point.x, halves.k1_negative != 0 ? neg(point.y) : point.y});
         magnitudes_.push_back({halves.k1[0], halves.k1[1]});
       }
       if (!is_zero_half(halves.k2)) {
         const G1 image = endomorphism(point);
-        halves_.push_back(halves.k2_negative != 0 ? neg(image) : image);
+        halves_.push_back(Affine{image.x, halves.k2_negative != 0 ? neg(image.y) : image.y});
         magnitudes_.push_back({halves.k2[0], halves.k2[1]});
       }
     }
@@ -111,27 +272,6 @@ class SliceSum {
       recode(magnitudes_[h].limb, window_bits_, &digits_[h], stride);
   }
 
-  // sum_j j B_j over the buckets B_j of one window, as the running sums B_top + ... + B_j added
-  // up from the top.
-  G1 window_sum(const std::int32_t* digits) {
-    for (G1& bucket : buckets_) bucket = kInfinity;
-    for (std::size_t h = 0; h < halves_.size(); ++h) {
-      const std::int32_t digit = digits[h];
-      if (digit == 0) continue;
-      const G1& point = halves_[h];
-      G1& bucket = buckets_[static_cast<std::size_t>(digit > 0 ? digit : -digit) - 1];
-      const G1 term = digit > 0 ? point : neg(point);
-      bucket = is_infinity(bucket) ? term : add_affine(bucket, term);
-    }
-    G1 running = kInfinity;
-    G1 total = kInfinity;
-    for (std::size_t j = buckets_.size(); j-- > 0;) {
-      if (!is_infinity(buckets_[j])) running = add(running, buckets_[j]);
-      if (!is_infinity(running)) total = add(total, running);
-    }
-    return total;
-  }
-
   struct Magnitude {
     std::uint64_t limb[2];
   };
@@ -139,10 +279,11 @@ class SliceSum {
   std::vector<G1> affine_;
   std::vector<GlvSplit> split_;
   std::vector<Fp> scratch_;
-  std::vector<G1> halves_;
+  std::vector<Affine> halves_;
   std::vector<Magnitude> magnitudes_;
-  std::vector<std::int32_t> digits_;
-  std::vector<G1> buckets_;
+  std::vector<std::int16_t> digits_;
+  AffineBuckets affine_buckets_;
+  ProjectiveBuckets projective_buckets_;
   unsigned window_bits_ = 1;
 };
 
