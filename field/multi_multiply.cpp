@@ -12,9 +12,8 @@ namespace {
 constexpr unsigned kHalfBits = 128;
 // Digits up to 2^14 in magnitude fit an int16_t.
 constexpr unsigned kMaxWindowBits = 15;
-// Inputs are taken in slices of this many points: the slice's affine points and digits stay
-// within the caches, and memory stays bounded however long the input.
-constexpr std::size_t kSlicePoints = std::size_t{1} << 14;
+// Points brought to affine form with one inversion.
+constexpr std::size_t kAffinePart = 4096;
 // Below this many halves a window has too few buckets for batches of affine additions to pay
 // for their shared inversion: the buckets stay projective.
 constexpr std::size_t kBatchedFromHalves = 1024;
@@ -74,9 +73,10 @@ G1 projective(const Affine& a) { return G1{a.x, a.y, kOne}; }
 
 // The buckets of one window as affine points, filled by additions that wait in a batch for one
 // shared inversion. The affine formulas need the slope (y2 - y1) / (x2 - x1), or 3x^2 / 2y for
-// a doubling; P + (-P) empties the bucket. A point whose bucket already waits in the batch goes
-// to that bucket's projective overflow instead, so that a run of equal digits (repeated points,
-// small scalars) costs projective additions rather than an inversion each.
+// a doubling; P + (-P) empties the bucket. A point whose bucket already waits in the batch is
+// put off to the next batch; one that meets a waiting bucket again goes to that bucket's
+// projective overflow, so that a run of equal digits (repeated points, small scalars) costs
+// projective additions rather than a batch, and an inversion, each.
 class AffineBuckets {
  public:
   void reset(std::size_t count) {
@@ -86,34 +86,15 @@ class AffineBuckets {
     overflow_.assign(count, kInfinity);
     batch_limit_ = count / 8 < kMaxBatch ? (count / 8 > 1 ? count / 8 : 1) : kMaxBatch;
     batch_.clear();
+    deferred_.clear();
   }
 
   void add(std::size_t index, const Affine& point) {
-    if (filled_[index] == 0) {
-      buckets_[index] = point;
-      filled_[index] = 1;
-      return;
-    }
     if (waiting_[index] != 0) {
-      overflow_[index] = is_infinity(overflow_[index])
-                             ? projective(point)
-                             : add_affine(overflow_[index], projective(point));
+      deferred_.push_back(Deferred{index, point});
       return;
     }
-    const Affine& bucket = buckets_[index];
-    Waiting entry{index, point, false, {}};
-    if (same_value(bucket.x, point.x)) {
-      if (!same_value(bucket.y, point.y)) {  // P + (-P)
-        filled_[index] = 0;
-        return;
-      }
-      entry.doubling = true;
-      entry.denominator = field::add(point.y, point.y);
-    } else {
-      entry.denominator = sub(point.x, bucket.x);
-    }
-    waiting_[index] = 1;
-    batch_.push_back(entry);
+    enqueue(index, point);
     if (batch_.size() >= batch_limit_) flush();
   }
 
@@ -145,11 +126,23 @@ class AffineBuckets {
       waiting_[entry.index] = 0;
     }
     batch_.clear();
+    // The points put off go into the next batch; one whose bucket waits again, behind another
+    // of them, takes the projective way.
+    for (const Deferred& late : deferred_) {
+      if (waiting_[late.index] != 0) {
+        G1& overflow = overflow_[late.index];
+        overflow = is_infinity(overflow) ? projective(late.point)
+                                         : add_affine(overflow, projective(late.point));
+      } else {
+        enqueue(late.index, late.point);
+      }
+    }
+    deferred_.clear();
   }
 
   // sum_j j B_j, as the running sums B_top + ... + B_j added up from the top.
   G1 weighted_sum() {
-    flush();
+    while (!batch_.empty() || !deferred_.empty()) flush();
     G1 running = kInfinity;
     G1 total = kInfinity;
     for (std::size_t j = buckets_.size(); j-- > 0;) {
@@ -169,12 +162,40 @@ class AffineBuckets {
     bool doubling;
     Fp denominator;
   };
+  struct Deferred {
+    std::size_t index;
+    Affine point;
+  };
+
+  // Into an empty bucket, or into the batch.
+  void enqueue(std::size_t index, const Affine& point) {
+    if (filled_[index] == 0) {
+      buckets_[index] = point;
+      filled_[index] = 1;
+      return;
+    }
+    const Affine& bucket = buckets_[index];
+    Waiting entry{index, point, false, {}};
+    if (same_value(bucket.x, point.x)) {
+      if (!same_value(bucket.y, point.y)) {  // P + (-P)
+        filled_[index] = 0;
+        return;
+      }
+      entry.doubling = true;
+      entry.denominator = field::add(point.y, point.y);
+    } else {
+      entry.denominator = sub(point.x, bucket.x);
+    }
+    waiting_[index] = 1;
+    batch_.push_back(entry);
+  }
 
   std::vector<Affine> buckets_;
   std::vector<std::uint8_t> filled_;
   std::vector<std::uint8_t> waiting_;
   std::vector<G1> overflow_;
   std::vector<Waiting> batch_;
+  std::vector<Deferred> deferred_;
   std::vector<Fp> products_;
   std::size_t batch_limit_ = 1;
 };
@@ -209,7 +230,7 @@ class SliceSum {
   G1 operator()(const Scalar* scalars, const G1* points, std::size_t count) {
     gather(scalars, points, count);
     if (halves_.empty()) return kInfinity;
-    return halves_.size() < kBatchedFromHalves ? sum(projective_buckets_) : sum(affine_buckets_);
+    return 2 * count < kBatchedFromHalves ? sum(projective_buckets_) : sum(affine_buckets_);
   }
 
  private:
@@ -221,7 +242,7 @@ class SliceSum {
       if (!is_infinity(total))
         for (unsigned d = 0; d < window_bits_; ++d) total = dbl(total);
       buckets.reset(bucket_count);
-      const std::int16_t* digits = &digits_[w * halves_.size()];
+      const std::int16_t* digits = &digits_[w * stride_];
       for (std::size_t h = 0; h < halves_.size(); ++h) {
         const int digit = digits[h];
         if (digit > 0) {
@@ -236,52 +257,49 @@ class SliceSum {
     return total;
   }
 
-  // The affine points +-P and +-lambda P for the nonzero halves of each scalar, and their digits.
+  // The affine points +-P and +-lambda P for the nonzero halves of each scalar, and their
+  // digits, for windows chosen from the number of terms. The points go to affine form a
+  // part at a time, each part with one inversion, so that no second copy of the slice is kept.
   void gather(const Scalar* scalars, const G1* points, std::size_t count) {
-    affine_.clear();
-    split_.clear();
-    for (std::size_t i = 0; i < count; ++i) {
-      if (is_infinity(points[i])) continue;
-      const GlvSplit halves = split(scalars[i]);
-      if (is_zero_half(halves.k1) && is_zero_half(halves.k2)) continue;
-      affine_.push_back(points[i]);
-      split_.push_back(halves);
-    }
-    scratch_.resize(affine_.size());
-    to_affine_var(affine_.data(), scratch_.data(), affine_.size());
-
+    window_bits_ = window_bits_for(2 * count);
+    stride_ = 2 * count;
+    digits_.resize(windows_of(window_bits_) * stride_);
     halves_.clear();
-    magnitudes_.clear();
-    for (std::size_t i = 0; i < affine_.size(); ++i) {
-      const GlvSplit& halves = split_[i];
-      const G1& point = affine_[i];
-      if (!is_zero_half(halves.k1)) {
-        halves_.push_back(Affine{point.x, halves.k1_negative != 0 ? neg(point.y) : point.y});
-        magnitudes_.push_back({halves.k1[0], halves.k1[1]});
+    for (std::size_t begin = 0; begin < count; begin += kAffinePart) {
+      const std::size_t end = count - begin < kAffinePart ? count : begin + kAffinePart;
+      part_.clear();
+      splits_.clear();
+      for (std::size_t i = begin; i < end; ++i) {
+        if (is_infinity(points[i])) continue;
+        const GlvSplit halves = split(scalars[i]);
+        if (is_zero_half(halves.k1) && is_zero_half(halves.k2)) continue;
+        part_.push_back(points[i]);
+        splits_.push_back(halves);
       }
-      if (!is_zero_half(halves.k2)) {
-        const G1 image = endomorphism(point);
-        halves_.push_back(Affine{image.x, halves.k2_negative != 0 ? neg(image.y) : image.y});
-        magnitudes_.push_back({halves.k2[0], halves.k2[1]});
+      scratch_.resize(part_.size());
+      to_affine_var(part_.data(), scratch_.data(), part_.size());
+      for (std::size_t i = 0; i < part_.size(); ++i) {
+        const GlvSplit& halves = splits_[i];
+        const G1& point = part_[i];
+        if (!is_zero_half(halves.k1)) {
+          recode(halves.k1, window_bits_, &digits_[halves_.size()], stride_);
+          halves_.push_back(Affine{point.x, halves.k1_negative != 0 ? neg(point.y) : point.y});
+        }
+        if (!is_zero_half(halves.k2)) {
+          const G1 image = endomorphism(point);
+          recode(halves.k2, window_bits_, &digits_[halves_.size()], stride_);
+          halves_.push_back(Affine{image.x, halves.k2_negative != 0 ? neg(image.y) : image.y});
+        }
       }
     }
-    window_bits_ = window_bits_for(halves_.size());
-    const std::size_t stride = halves_.size();
-    digits_.resize(windows_of(window_bits_) * stride);
-    for (std::size_t h = 0; h < stride; ++h)
-      recode(magnitudes_[h].limb, window_bits_, &digits_[h], stride);
   }
 
-  struct Magnitude {
-    std::uint64_t limb[2];
-  };
-
-  std::vector<G1> affine_;
-  std::vector<GlvSplit> split_;
+  std::vector<G1> part_;
+  std::vector<GlvSplit> splits_;
   std::vector<Fp> scratch_;
   std::vector<Affine> halves_;
-  std::vector<Magnitude> magnitudes_;
   std::vector<std::int16_t> digits_;
+  std::size_t stride_ = 0;
   AffineBuckets affine_buckets_;
   ProjectiveBuckets projective_buckets_;
   unsigned window_bits_ = 1;
@@ -290,10 +308,13 @@ class SliceSum {
 }  // namespace
 
 G1 multi_multiply_var(const Scalar* scalars, const G1* points, std::size_t count) {
+  // Slices of equal length: a short last slice would pay for a whole window's buckets.
+  const std::size_t slices = (count + kMultiMultiplySlice - 1) / kMultiMultiplySlice;
+  const std::size_t length = slices == 0 ? 0 : (count + slices - 1) / slices;
   SliceSum slice_sum;
   G1 sum = kInfinity;
-  for (std::size_t begin = 0; begin < count; begin += kSlicePoints) {
-    const std::size_t size = count - begin < kSlicePoints ? count - begin : kSlicePoints;
+  for (std::size_t begin = 0; begin < count; begin += length) {
+    const std::size_t size = count - begin < length ? count - begin : length;
     sum = add(sum, slice_sum(scalars + begin, points + begin, size));
   }
   return sum;

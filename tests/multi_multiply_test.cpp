@@ -165,7 +165,8 @@ TEST_F(MultiMultiplyTest, EdgeCasesAgreeWithSingleProducts) {
 // distinct point times the sum of its scalars.
 TEST_F(MultiMultiplyTest, LongInputsOverFewPointsSumTheirScalars) {
   const std::vector<G1> distinct = random_points(5);
-  for (const std::size_t length : {std::size_t{8191}, std::size_t{8193}, std::size_t{20000}}) {
+  const std::size_t slice = field::kMultiMultiplySlice;
+  for (const std::size_t length : {slice + 1, 2 * slice + 3}) {
     SCOPED_TRACE("length " + std::to_string(length));
     std::vector<G1> points;
     std::vector<Scalar> scalars;
