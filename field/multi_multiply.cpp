@@ -20,6 +20,7 @@ constexpr std::size_t kBatchedFromHalves = 1024;
 // Affine additions waiting for one shared inversion, at most; fewer when the buckets are few,
 // since a point whose bucket is already waiting takes the slower projective way.
 constexpr std::size_t kMaxBatch = 512;
+constexpr std::size_t kPrefetchAhead = 8;
 
 unsigned windows_of(unsigned window_bits) { return (kHalfBits + window_bits - 1) / window_bits; }
 
@@ -81,8 +82,7 @@ class AffineBuckets {
  public:
   void reset(std::size_t count) {
     buckets_.resize(count);
-    filled_.assign(count, 0);
-    waiting_.assign(count, 0);
+    state_.assign(count, kEmpty);
     overflow_.assign(count, kInfinity);
     batch_limit_ = count / 8 < kMaxBatch ? (count / 8 > 1 ? count / 8 : 1) : kMaxBatch;
     batch_.clear();
@@ -90,12 +90,18 @@ class AffineBuckets {
   }
 
   void add(std::size_t index, const Affine& point) {
-    if (waiting_[index] != 0) {
+    if (state_[index] == kWaiting) {
       deferred_.push_back(Deferred{index, point});
       return;
     }
     enqueue(index, point);
     if (batch_.size() >= batch_limit_) flush();
+  }
+
+  // The bucket will soon be needed: its digit is known some halves ahead.
+  void prefetch(std::size_t index) const {
+    __builtin_prefetch(&buckets_[index]);
+    __builtin_prefetch(&state_[index]);
   }
 
   // Applies every waiting addition with one inversion.
@@ -123,13 +129,13 @@ class AffineBuckets {
       const Fp x = sub(sub(sqr(slope), bucket.x), entry.point.x);
       bucket.y = sub(mul(slope, sub(bucket.x, x)), bucket.y);
       bucket.x = x;
-      waiting_[entry.index] = 0;
+      state_[entry.index] = kFilled;
     }
     batch_.clear();
     // The points put off go into the next batch; one whose bucket waits again, behind another
     // of them, takes the projective way.
     for (const Deferred& late : deferred_) {
-      if (waiting_[late.index] != 0) {
+      if (state_[late.index] == kWaiting) {
         G1& overflow = overflow_[late.index];
         overflow = is_infinity(overflow) ? projective(late.point)
                                          : add_affine(overflow, projective(late.point));
@@ -146,7 +152,7 @@ class AffineBuckets {
     G1 running = kInfinity;
     G1 total = kInfinity;
     for (std::size_t j = buckets_.size(); j-- > 0;) {
-      if (filled_[j] != 0)
+      if (state_[j] != kEmpty)
         running = is_infinity(running) ? projective(buckets_[j])
                                        : add_affine(running, projective(buckets_[j]));
       if (!is_infinity(overflow_[j])) running = field::add(running, overflow_[j]);
@@ -156,6 +162,10 @@ class AffineBuckets {
   }
 
  private:
+  static constexpr std::uint8_t kEmpty = 0;
+  static constexpr std::uint8_t kFilled = 1;
+  static constexpr std::uint8_t kWaiting = 2;
+
   struct Waiting {
     std::size_t index;
     Affine point;
@@ -169,16 +179,16 @@ class AffineBuckets {
 
   // Into an empty bucket, or into the batch.
   void enqueue(std::size_t index, const Affine& point) {
-    if (filled_[index] == 0) {
+    if (state_[index] == kEmpty) {
       buckets_[index] = point;
-      filled_[index] = 1;
+      state_[index] = kFilled;
       return;
     }
     const Affine& bucket = buckets_[index];
     Waiting entry{index, point, false, {}};
     if (same_value(bucket.x, point.x)) {
       if (!same_value(bucket.y, point.y)) {  // P + (-P)
-        filled_[index] = 0;
+        state_[index] = kEmpty;
         return;
       }
       entry.doubling = true;
@@ -186,13 +196,13 @@ class AffineBuckets {
     } else {
       entry.denominator = sub(point.x, bucket.x);
     }
-    waiting_[index] = 1;
+    state_[index] = kWaiting;
     batch_.push_back(entry);
   }
 
   std::vector<Affine> buckets_;
-  std::vector<std::uint8_t> filled_;
-  std::vector<std::uint8_t> waiting_;
+  // Each bucket empty, filled, or filled and waiting in the batch.
+  std::vector<std::uint8_t> state_;
   std::vector<G1> overflow_;
   std::vector<Waiting> batch_;
   std::vector<Deferred> deferred_;
@@ -204,6 +214,8 @@ class AffineBuckets {
 class ProjectiveBuckets {
  public:
   void reset(std::size_t count) { buckets_.assign(count, kInfinity); }
+
+  void prefetch(std::size_t index) const { __builtin_prefetch(&buckets_[index]); }
 
   void add(std::size_t index, const Affine& point) {
     G1& bucket = buckets_[index];
@@ -243,7 +255,14 @@ class SliceSum {
         for (unsigned d = 0; d < window_bits_; ++d) total = dbl(total);
       buckets.reset(bucket_count);
       const std::int16_t* digits = &digits_[w * stride_];
-      for (std::size_t h = 0; h < halves_.size(); ++h) {
+      const std::size_t halves = halves_.size();
+      for (std::size_t h = 0; h < halves; ++h) {
+        // The buckets are read at random: asking for one ahead hides the wait for memory.
+        if (h + kPrefetchAhead < halves) {
+          const int ahead = digits[h + kPrefetchAhead];
+          if (ahead != 0)
+            buckets.prefetch(static_cast<std::size_t>(ahead > 0 ? ahead : -ahead) - 1);
+        }
         const int digit = digits[h];
         if (digit > 0) {
           buckets.add(static_cast<std::size_t>(digit - 1), halves_[h]);
