@@ -293,6 +293,16 @@ TEST(Record, EachTamperedRecordFailsTheChecksItsFaultTouches) {
        nullptr,
        {"ballot proofs", "tally"},
        "ballots line 1: option 1: the proof that it encrypts 0 or 1 fails"},
+      {"two false ballots, each named as alone",
+       nullptr,
+       [](RecordParts& p) {
+         p.listed[1] = p.counted[1] = forged(p, {0, 2, 0}, {0, 1, 0});
+         p.listed[4] = p.counted[4] = forged(p, {1, 1, 0}, {1, 1, 0});
+       },
+       nullptr,
+       {"ballot proofs"},
+       "2 of 6 ballots fail; first: ballots line 2: option 2: the proof that it encrypts 0 or 1 "
+       "fails"},
       {"a ballot with 1 in two options",
        nullptr,
        [](RecordParts& p) {
