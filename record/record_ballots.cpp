@@ -41,6 +41,10 @@ constexpr std::size_t kLinesPerBatch = 64;
 // A batch is handed over once it holds this much, and the queue takes more only while it
 // holds less than this much per thread: long lines cannot pile up in memory.
 constexpr std::size_t kBatchBytes = 256 * 1024;
+// Version 2's batches are checked as one multi-scalar multiplication each, which costs less
+// per term the more terms it has: larger batches, still a few MiB per thread.
+constexpr std::size_t kLinesPerBatchV2 = 256;
+constexpr std::size_t kBatchBytesV2 = 1024 * 1024;
 constexpr std::size_t kQueueBytesPerThread = 1024 * 1024;
 
 struct Batch {
@@ -346,6 +350,9 @@ BallotSummary verify_ballot_file(int fd, const ElectionTexts& texts, unsigned th
     }
   };
   LineReader lines(fd, longest_ballot_line(texts.option_count, texts.version));
+  const bool v2 = texts.version == 2;
+  const std::size_t lines_per_batch = v2 ? kLinesPerBatchV2 : kLinesPerBatch;
+  const std::size_t batch_bytes = v2 ? kBatchBytesV2 : kBatchBytes;
   std::string line;
   bool too_long = false;
   while (lines.next(line, too_long)) {
@@ -353,7 +360,7 @@ BallotSummary verify_ballot_file(int fd, const ElectionTexts& texts, unsigned th
     batch.bytes += line.size();
     batch.lines.push_back(std::move(line));
     batch.too_long.push_back(too_long ? 1 : 0);
-    if (batch.lines.size() == kLinesPerBatch || batch.bytes >= kBatchBytes) hand_over();
+    if (batch.lines.size() == lines_per_batch || batch.bytes >= batch_bytes) hand_over();
   }
   if (lines.error() == ENOMEM) throw LibraryError::out_of_space("verify");
   if (lines.error() != 0) {
