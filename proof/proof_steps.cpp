@@ -1,5 +1,6 @@
 #include "proof/proof_steps.h"
 
+#include "election/cores.h"
 #include "group/point_select.h"
 #include "group/public_multiply.h"
 
@@ -73,6 +74,95 @@ BitProof prove_bit(Curve& curve, const Election& election, ChallengeInput input,
   declassify(proof.s0);
   declassify(proof.s1);
   return proof;
+}
+
+ProvedText prove_key_share(Curve& curve, const Election& election,
+                           const std::function<KeyChallenges(const std::vector<Point>&)>& begin) {
+  // keygen's own draws first, in its order.
+  KeyShare share = draw_key_share(curve, election.g, election.h);
+  const KeyChallenges challenges = begin(share.public_line);
+  ProvedText out;
+  out.artifact = key_share_text(curve, share);
+
+  const Scalar x1 = scalar_from_secret(share.x1);
+  const Scalar x2 = scalar_from_secret(share.x2);
+
+  const Scalar w = random_scalar_mod_n(curve);
+  Point a(curve);
+  multiply_secret(curve, a, election.g, w);
+  const Scalar c = challenges.first().point(a).challenge();
+  append_published(out.proof, c);
+  append_published(out.proof, scalar_add(w, scalar_mul(c, x1)));
+
+  const Scalar w2 = random_scalar_mod_n(curve);
+  Point a2(curve), b2(curve);
+  multiply_secret(curve, a2, election.g, w2);
+  multiply_secret(curve, b2, election.h, w2);
+  const Scalar c2 = challenges.second().point(a2).point(b2).challenge();
+  append_published(out.proof, c2);
+  append_published(out.proof, scalar_add(w2, scalar_mul(c2, x2)));
+  return out;
+}
+
+std::string check_key_share(const Curve& curve, const Election& election,
+                            const std::vector<Point>& public_line, const std::vector<Scalar>& proof,
+                            const KeyChallenges& begin) {
+  const Point a = response_minus_challenge(curve, proof[1], election.g, proof[0], public_line[0]);
+  if (!scalar_equal_var(begin.first().point(a).challenge(), proof[0]))
+    return "the proof of knowledge of the discrete log of A1 fails";
+  const Point a2 = response_minus_challenge(curve, proof[3], election.g, proof[2], public_line[1]);
+  const Point b2 = response_minus_challenge(curve, proof[3], election.h, proof[2], public_line[2]);
+  if (!scalar_equal_var(begin.second().point(a2).point(b2).challenge(), proof[2]))
+    return "the proof that A2 and A3 have one discrete log to g and h fails";
+  return "";
+}
+
+ProvedText prove_partial(Curve& curve, const Election& election, const SecretScalar& secret,
+                         const std::vector<Point>& aggregate, const PartialChallenge& begin) {
+  const std::size_t options = election.option_count;
+  const Scalar x1 = scalar_from_secret(secret);
+  Point a1(curve);
+  multiply_secret(curve, a1, election.g, x1);
+
+  // dec's own computation first.
+  std::vector<Point> partials(options, Point(curve));
+  for (std::size_t i = 0; i < options; ++i)
+    partial_entry(curve, partials[i], aggregate[2 * i], secret);
+  ProvedText out;
+  out.artifact = partial_text(curve, partials);
+
+  for (std::size_t i = 0; i < options; ++i) {
+    const Scalar w = random_scalar_mod_n(curve);
+    Point a(curve), b(curve);
+    multiply_secret(curve, a, election.g, w);
+    multiply_secret(curve, b, aggregate[2 * i], w);
+    ChallengeInput input = begin(i + 1);
+    input.point(a1).point(aggregate[2 * i]).point(partials[i]).point(a).point(b);
+    const Scalar c = input.challenge();
+    append_published(out.proof, c);
+    append_published(out.proof, scalar_add(w, scalar_mul(c, x1)));
+  }
+  return out;
+}
+
+std::string check_partial(const Curve& curve, const Election& election, const Point& a1,
+                          const std::vector<Point>& aggregate, const std::vector<Point>& partial,
+                          const std::vector<Scalar>& proof, const PartialChallenge& begin) {
+  for (std::size_t i = 0; i < election.option_count; ++i) {
+    const Scalar& c = proof[2 * i];
+    const Scalar& s = proof[2 * i + 1];
+    const Point a = response_minus_challenge(curve, s, election.g, c, a1);
+    // b = s*C1 - c*(-D) = s*C1 + c*D.
+    Point minus_d = partial[i];
+    curve.negate(minus_d);
+    const Point b = response_minus_challenge(curve, s, aggregate[2 * i], c, minus_d);
+    ChallengeInput input = begin(i + 1);
+    input.point(a1).point(aggregate[2 * i]).point(partial[i]).point(a).point(b);
+    if (!scalar_equal_var(input.challenge(), c))
+      return "option " + std::to_string(i + 1) +
+             ": the proof that the entry uses the secret of A1 fails";
+  }
+  return "";
 }
 
 }  // namespace ectally::proof

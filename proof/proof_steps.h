@@ -4,6 +4,9 @@
 // results in its own text.
 
 #include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "base/text.h"
 #include "group/curve.h"
@@ -36,5 +39,33 @@ struct BitProof {
 // fails. The scalars returned are published: they are declassified here.
 BitProof prove_bit(Curve& curve, const Election& election, ChallengeInput input, const Point& c1,
                    const Point& c2, const Scalar& r, std::uint32_t mask);
+
+// The items a version's key share challenges begin with, through A1 A2 A3: `first` is the
+// Schnorr proof's (its tag first), `second` the Chaum-Pedersen proof's.
+struct KeyChallenges {
+  std::function<ChallengeInput()> first;
+  std::function<ChallengeInput()> second;
+};
+
+// keygen's key share and its proof "c s c' s'": a = w*g names x1 of A1 (s = w + c*x1), and
+// a' = w'*g, b' = w'*h name x2 of A2 and A3 (s' = w' + c'*x2).
+ProvedText prove_key_share(Curve& curve, const Election& election,
+                           const std::function<KeyChallenges(const std::vector<Point>&)>& begin);
+// "" when the proof holds for the public line; otherwise what fails.
+std::string check_key_share(const Curve& curve, const Election& election,
+                            const std::vector<Point>& public_line, const std::vector<Scalar>& proof,
+                            const KeyChallenges& begin);
+
+// The items a version's partial decryption challenge of option `option` (from 1) begins with,
+// up to A1 exclusive.
+using PartialChallenge = std::function<ChallengeInput(std::size_t option)>;
+
+// dec's partial decryption with x1 and its proof, "c s" per option: a = w*g and b = w*C1_i.
+ProvedText prove_partial(Curve& curve, const Election& election, const SecretScalar& secret,
+                         const std::vector<Point>& aggregate, const PartialChallenge& begin);
+// "" when the proof holds against A1 and the aggregate; otherwise the option that fails.
+std::string check_partial(const Curve& curve, const Election& election, const Point& a1,
+                          const std::vector<Point>& aggregate, const std::vector<Point>& partial,
+                          const std::vector<Scalar>& proof, const PartialChallenge& begin);
 
 }  // namespace ectally::proof

@@ -67,53 +67,41 @@ bool bit_proof_holds(const Curve& curve, const Election& election, ChallengeInpu
 
 }  // namespace
 
+namespace {
+
+// Version 1's key challenges: the tag, g, h, A1, A2, A3.
+KeyChallenges key_challenges(const Curve& curve, const Election& election,
+                             const std::vector<Point>& line) {
+  const auto begin = [&curve, &election, &line](const char* tag) {
+    ChallengeInput input = key_challenge(curve, tag, election);
+    input.point(line[0]).point(line[1]).point(line[2]);
+    return input;
+  };
+  return {[begin] { return begin(kKeyTag); }, [begin] { return begin(kKeyExponentsTag); }};
+}
+
+// Version 1's partial challenges: the tag, g, h, Y, n, i.
+PartialChallenge partial_challenge(const Curve& curve, const Text& context) {
+  return [&curve, &context](std::size_t option) {
+    ChallengeInput input = counted_challenge(curve, kPartialTag, context);
+    input.number(option);
+    return input;
+  };
+}
+
+}  // namespace
+
 ProvedText keygen_with_proof(Curve& curve, const Election& election) {
-  // keygen's own draws first, in its order.
-  KeyShare share = draw_key_share(curve, election.g, election.h);
-  const std::vector<Point>& shares = share.public_line;
-  ProvedText out;
-  out.artifact = key_share_text(curve, share);
-
-  const Scalar x1_mod_n = scalar_from_secret(share.x1);
-  const Scalar x2_mod_n = scalar_from_secret(share.x2);
-
-  const Scalar w = random_scalar_mod_n(curve);
-  Point a(curve);
-  multiply_secret(curve, a, election.g, w);
-  ChallengeInput input = key_challenge(curve, kKeyTag, election);
-  input.point(shares[0]).point(shares[1]).point(shares[2]).point(a);
-  const Scalar c = input.challenge();
-  append_published(out.proof, c);
-  append_published(out.proof, scalar_add(w, scalar_mul(c, x1_mod_n)));
-
-  const Scalar w2 = random_scalar_mod_n(curve);
-  Point a2(curve), b2(curve);
-  multiply_secret(curve, a2, election.g, w2);
-  multiply_secret(curve, b2, election.h, w2);
-  ChallengeInput input2 = key_challenge(curve, kKeyExponentsTag, election);
-  input2.point(shares[0]).point(shares[1]).point(shares[2]).point(a2).point(b2);
-  const Scalar c2 = input2.challenge();
-  append_published(out.proof, c2);
-  append_published(out.proof, scalar_add(w2, scalar_mul(c2, x2_mod_n)));
-  return out;
+  return prove_key_share(curve, election, [&](const std::vector<Point>& line) {
+    return key_challenges(curve, election, line);
+  });
 }
 
 std::string verify_key_proof(const Curve& curve, const Election& election,
                              const std::vector<Point>& public_line,
                              const std::vector<Scalar>& proof) {
-  const Point a = response_minus_challenge(curve, proof[1], election.g, proof[0], public_line[0]);
-  ChallengeInput input = key_challenge(curve, kKeyTag, election);
-  input.point(public_line[0]).point(public_line[1]).point(public_line[2]).point(a);
-  if (!scalar_equal_var(input.challenge(), proof[0]))
-    return "the proof of knowledge of the discrete log of A1 fails";
-
-  const Point a2 = response_minus_challenge(curve, proof[3], election.g, proof[2], public_line[1]);
-  const Point b2 = response_minus_challenge(curve, proof[3], election.h, proof[2], public_line[2]);
-  ChallengeInput input2 = key_challenge(curve, kKeyExponentsTag, election);
-  input2.point(public_line[0]).point(public_line[1]).point(public_line[2]).point(a2).point(b2);
-  if (!scalar_equal_var(input2.challenge(), proof[2]))
-    return "the proof that A2 and A3 have one discrete log to g and h fails";
-  return "";
+  return check_key_share(curve, election, public_line, proof,
+                         key_challenges(curve, election, public_line));
 }
 
 Text prove_ballot(Curve& curve, const Election& election, const std::vector<Point>& pairs,
@@ -183,30 +171,7 @@ std::string verify_ballot_proof(const Curve& curve, const Election& election,
 ProvedText dec_with_proof(Curve& curve, const Election& election, const SecretScalar& secret,
                           const std::vector<Point>& aggregate) {
   const Text context = counted_context(curve, election);
-  const std::size_t options = election.option_count;
-  const Scalar x1 = scalar_from_secret(secret);
-  Point a1(curve);
-  multiply_secret(curve, a1, election.g, x1);
-
-  // dec's own computation first.
-  std::vector<Point> partials(options, Point(curve));
-  for (std::size_t i = 0; i < options; ++i)
-    partial_entry(curve, partials[i], aggregate[2 * i], secret);
-  ProvedText out;
-  out.artifact = partial_text(curve, partials);
-
-  for (std::size_t i = 0; i < options; ++i) {
-    const Scalar w = random_scalar_mod_n(curve);
-    Point a(curve), b(curve);
-    multiply_secret(curve, a, election.g, w);
-    multiply_secret(curve, b, aggregate[2 * i], w);
-    ChallengeInput input = counted_challenge(curve, kPartialTag, context);
-    input.number(i + 1).point(a1).point(aggregate[2 * i]).point(partials[i]).point(a).point(b);
-    const Scalar c = input.challenge();
-    append_published(out.proof, c);
-    append_published(out.proof, scalar_add(w, scalar_mul(c, x1)));
-  }
-  return out;
+  return prove_partial(curve, election, secret, aggregate, partial_challenge(curve, context));
 }
 
 std::string verify_partial_proof(const Curve& curve, const Election& election, const Point& a1,
@@ -214,21 +179,8 @@ std::string verify_partial_proof(const Curve& curve, const Election& election, c
                                  const std::vector<Point>& partial,
                                  const std::vector<Scalar>& proof) {
   const Text context = counted_context(curve, election);
-  for (std::size_t i = 0; i < election.option_count; ++i) {
-    const Scalar& c = proof[2 * i];
-    const Scalar& s = proof[2 * i + 1];
-    const Point a = response_minus_challenge(curve, s, election.g, c, a1);
-    // b = s*C1 - c*(-D) = s*C1 + c*D.
-    Point minus_d = partial[i];
-    curve.negate(minus_d);
-    const Point b = response_minus_challenge(curve, s, aggregate[2 * i], c, minus_d);
-    ChallengeInput input = counted_challenge(curve, kPartialTag, context);
-    input.number(i + 1).point(a1).point(aggregate[2 * i]).point(partial[i]).point(a).point(b);
-    if (!scalar_equal_var(input.challenge(), c))
-      return "option " + std::to_string(i + 1) +
-             ": the proof that the entry uses the secret of A1 fails";
-  }
-  return "";
+  return check_partial(curve, election, a1, aggregate, partial, proof,
+                       partial_challenge(curve, context));
 }
 
 }  // namespace ectally::proof

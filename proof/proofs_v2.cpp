@@ -13,13 +13,15 @@ namespace {
 
 // The key proofs name the parameters alone: Y is the sum of the trustees' A1 and does not
 // exist yet when a trustee proves its share.
-ChallengeInput key_challenge(const Curve& curve, const char* tag, const Election& election,
-                             std::string_view id, std::size_t trustee,
-                             const std::vector<Point>& public_line) {
-  ChallengeInput input(curve, tag);
-  input.word(id).point(election.g).point(election.h).number(trustee);
-  input.point(public_line[0]).point(public_line[1]).point(public_line[2]);
-  return input;
+KeyChallenges key_challenges(const Curve& curve, const Election& election, std::string_view id,
+                             std::size_t trustee, const std::vector<Point>& line) {
+  const auto begin = [&curve, &election, id, trustee, &line](const char* tag) {
+    ChallengeInput input(curve, tag);
+    input.word(id).point(election.g).point(election.h).number(trustee);
+    input.point(line[0]).point(line[1]).point(line[2]);
+    return input;
+  };
+  return {[begin] { return begin(kKeyTagV2); }, [begin] { return begin(kKeyExponentsTagV2); }};
 }
 
 ChallengeInput continued(const Curve& curve, const char* tag, const Text& context) {
@@ -30,53 +32,29 @@ ChallengeInput continued(const Curve& curve, const char* tag, const Text& contex
 
 std::string option_name(std::size_t option) { return "option " + std::to_string(option); }
 
+// Version 2's partial challenges: the tag, id, g, h, Y, n, K, i.
+PartialChallenge partial_challenge(const Curve& curve, const Text& context, std::size_t trustee) {
+  return [&curve, &context, trustee](std::size_t option) {
+    ChallengeInput input = continued(curve, kPartialTagV2, context);
+    input.number(trustee).number(option);
+    return input;
+  };
+}
+
 }  // namespace
 
 ProvedText keygen_with_proof_v2(Curve& curve, const Election& election, std::string_view id,
                                 std::size_t trustee) {
-  // keygen's own draws first, in its order.
-  KeyShare share = draw_key_share(curve, election.g, election.h);
-  const std::vector<Point>& line = share.public_line;
-  ProvedText out;
-  out.artifact = key_share_text(curve, share);
-
-  const Scalar x1 = scalar_from_secret(share.x1);
-  const Scalar x2 = scalar_from_secret(share.x2);
-
-  const Scalar w = random_scalar_mod_n(curve);
-  Point a(curve);
-  multiply_secret(curve, a, election.g, w);
-  ChallengeInput input = key_challenge(curve, kKeyTagV2, election, id, trustee, line);
-  const Scalar c = input.point(a).challenge();
-  append_published(out.proof, c);
-  append_published(out.proof, scalar_add(w, scalar_mul(c, x1)));
-
-  const Scalar w2 = random_scalar_mod_n(curve);
-  Point a2(curve), b2(curve);
-  multiply_secret(curve, a2, election.g, w2);
-  multiply_secret(curve, b2, election.h, w2);
-  ChallengeInput input2 = key_challenge(curve, kKeyExponentsTagV2, election, id, trustee, line);
-  const Scalar c2 = input2.point(a2).point(b2).challenge();
-  append_published(out.proof, c2);
-  append_published(out.proof, scalar_add(w2, scalar_mul(c2, x2)));
-  return out;
+  return prove_key_share(curve, election, [&](const std::vector<Point>& line) {
+    return key_challenges(curve, election, id, trustee, line);
+  });
 }
 
 std::string verify_key_proof_v2(const Curve& curve, const Election& election, std::string_view id,
                                 std::size_t trustee, const std::vector<Point>& public_line,
                                 const std::vector<Scalar>& proof) {
-  const Point a = response_minus_challenge(curve, proof[1], election.g, proof[0], public_line[0]);
-  ChallengeInput input = key_challenge(curve, kKeyTagV2, election, id, trustee, public_line);
-  if (!scalar_equal_var(input.point(a).challenge(), proof[0]))
-    return "the proof of knowledge of the discrete log of A1 fails";
-
-  const Point a2 = response_minus_challenge(curve, proof[3], election.g, proof[2], public_line[1]);
-  const Point b2 = response_minus_challenge(curve, proof[3], election.h, proof[2], public_line[2]);
-  ChallengeInput input2 =
-      key_challenge(curve, kKeyExponentsTagV2, election, id, trustee, public_line);
-  if (!scalar_equal_var(input2.point(a2).point(b2).challenge(), proof[2]))
-    return "the proof that A2 and A3 have one discrete log to g and h fails";
-  return "";
+  return check_key_share(curve, election, public_line, proof,
+                         key_challenges(curve, election, id, trustee, public_line));
 }
 
 Text ballot_context_v2(const Curve& curve, const Election& election, std::string_view id) {
@@ -187,30 +165,8 @@ ProvedText dec_with_proof_v2(Curve& curve, const Election& election, std::string
                              std::size_t trustee, const SecretScalar& secret,
                              const std::vector<Point>& aggregate) {
   const Text context = ballot_context_v2(curve, election, id);
-  const std::size_t options = election.option_count;
-  const Scalar x1 = scalar_from_secret(secret);
-  Point a1(curve);
-  multiply_secret(curve, a1, election.g, x1);
-
-  // dec's own computation first.
-  std::vector<Point> partials(options, Point(curve));
-  for (std::size_t i = 0; i < options; ++i)
-    partial_entry(curve, partials[i], aggregate[2 * i], secret);
-  ProvedText out;
-  out.artifact = partial_text(curve, partials);
-
-  for (std::size_t i = 0; i < options; ++i) {
-    const Scalar w = random_scalar_mod_n(curve);
-    Point a(curve), b(curve);
-    multiply_secret(curve, a, election.g, w);
-    multiply_secret(curve, b, aggregate[2 * i], w);
-    ChallengeInput input = continued(curve, kPartialTagV2, context);
-    input.number(trustee).number(i + 1).point(a1).point(aggregate[2 * i]).point(partials[i]);
-    const Scalar c = input.point(a).point(b).challenge();
-    append_published(out.proof, c);
-    append_published(out.proof, scalar_add(w, scalar_mul(c, x1)));
-  }
-  return out;
+  return prove_partial(curve, election, secret, aggregate,
+                       partial_challenge(curve, context, trustee));
 }
 
 std::string verify_partial_proof_v2(const Curve& curve, const Election& election,
@@ -219,20 +175,8 @@ std::string verify_partial_proof_v2(const Curve& curve, const Election& election
                                     const std::vector<Point>& partial,
                                     const std::vector<Scalar>& proof) {
   const Text context = ballot_context_v2(curve, election, id);
-  for (std::size_t i = 0; i < election.option_count; ++i) {
-    const Scalar& c = proof[2 * i];
-    const Scalar& s = proof[2 * i + 1];
-    const Point a = response_minus_challenge(curve, s, election.g, c, a1);
-    // b = s*C1 - c*(-D) = s*C1 + c*D.
-    Point minus_d = partial[i];
-    curve.negate(minus_d);
-    const Point b = response_minus_challenge(curve, s, aggregate[2 * i], c, minus_d);
-    ChallengeInput input = continued(curve, kPartialTagV2, context);
-    input.number(trustee).number(i + 1).point(a1).point(aggregate[2 * i]).point(partial[i]);
-    if (!scalar_equal_var(input.point(a).point(b).challenge(), c))
-      return option_name(i + 1) + ": the proof that the entry uses the secret of A1 fails";
-  }
-  return "";
+  return check_partial(curve, election, a1, aggregate, partial, proof,
+                       partial_challenge(curve, context, trustee));
 }
 
 }  // namespace ectally::proof
