@@ -119,16 +119,11 @@ ectally_status ectally_dec_proved(const char* params, const char* joint_key, con
   return ectally::safe_call_pair(
       "dec", partial, proof, "proof", error, [&](Text& text, Text& proof_text) {
         Curve curve;
-        const std::size_t options = ectally::require_options(option_count, "dec");
-        const auto election =
-            ectally::election_of(curve, require_text(params, "dec", "params"),
-                                 require_text(joint_key, "dec", "joint_key"), options);
-        const char* secret_line = require_text(secret, "dec", "secret");
-        ectally::require_valid(ECTALLY_SECRET_LINE, secret_line, 0);
-        const auto sums = ectally::valid_points(
-            ECTALLY_AGGREGATE, require_text(aggregate, "dec", "aggregate"), option_count);
+        ectally::proof::Election election(curve);
         ectally::SecretScalar x;
-        ectally::read_radix64({secret_line, ectally::kSecretLineLength}, x);
+        std::vector<Point> sums;
+        ectally::read_dec_arguments(curve, params, joint_key, secret, aggregate, option_count,
+                                    election, x, sums);
         ectally::proof::ProvedText proved =
             ectally::proof::dec_with_proof(curve, election, x, sums);
         text = std::move(proved.artifact);
@@ -143,24 +138,13 @@ ectally_status ectally_verify_partial(const char* params, const char* joint_key,
                                       ectally_error* error) {
   return ectally::verdict_call("verify_partial", error, [&] {
     Curve curve(ectally::Seeding::at_first_draw);
-    const std::size_t options = ectally::require_options(option_count, "verify_partial");
-    const auto election =
-        ectally::election_of(curve, require_text(params, "verify_partial", "params"),
-                             require_text(joint_key, "verify_partial", "joint_key"), options);
-    const Point a1 = ectally::valid_points(
-        ECTALLY_PUBLIC_LINE, require_text(public_line, "verify_partial", "public_line"), 0)[0];
-    const auto sums = ectally::valid_points(
-        ECTALLY_AGGREGATE, require_text(aggregate, "verify_partial", "aggregate"), option_count);
-    const auto entries = ectally::valid_points(
-        ECTALLY_PARTIAL, require_text(partial, "verify_partial", "partial"), option_count);
-    const auto scalars =
-        ectally::proof_scalars(require_text(proof, "verify_partial", "proof"),
-                               ectally::proof::partial_proof_scalars(options), "partial proof");
-    return ectally::failed_proof("partial proof", ectally::proof::verify_partial_proof(
-                                                      curve, election, a1, sums, entries, scalars));
+    const ectally::PartialArguments in = ectally::read_partial_arguments(
+        curve, params, joint_key, public_line, aggregate, partial, proof, option_count);
+    return ectally::failed_proof(
+        "partial proof", ectally::proof::verify_partial_proof(curve, in.election, in.a1, in.sums,
+                                                              in.entries, in.scalars));
   });
 }
-
 ectally_status ectally_ballot_code(const char* ballot, const char* proof, char** code,
                                    ectally_error* error) {
   return ectally::safe_call("ballot_code", code, error, [&](Text& text) {

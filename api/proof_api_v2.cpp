@@ -153,16 +153,11 @@ ectally_status ectally_dec_proved_v2(const char* params, const char* election_id
         const std::string_view id = ectally::require_election_id(election_id, "dec");
         const std::size_t k = ectally::require_trustee(trustee, "dec");
         Curve curve;
-        const std::size_t options = ectally::require_options(option_count, "dec");
-        const auto election =
-            ectally::election_of(curve, require_text(params, "dec", "params"),
-                                 require_text(joint_key, "dec", "joint_key"), options);
-        const char* secret_line = require_text(secret, "dec", "secret");
-        ectally::require_valid(ECTALLY_SECRET_LINE, secret_line, 0);
-        const auto sums = ectally::valid_points(
-            ECTALLY_AGGREGATE, require_text(aggregate, "dec", "aggregate"), option_count);
+        proof::Election election(curve);
         ectally::SecretScalar x;
-        ectally::read_radix64({secret_line, ectally::kSecretLineLength}, x);
+        std::vector<Point> sums;
+        ectally::read_dec_arguments(curve, params, joint_key, secret, aggregate, option_count,
+                                    election, x, sums);
         proof::ProvedText proved = proof::dec_with_proof_v2(curve, election, id, k, x, sums);
         text = std::move(proved.artifact);
         proof_text = std::move(proved.proof);
@@ -179,22 +174,11 @@ ectally_status ectally_verify_partial_v2(const char* params, const char* electio
     const std::string_view id = ectally::require_election_id(election_id, "verify_partial");
     const std::size_t k = ectally::require_trustee(trustee, "verify_partial");
     Curve curve(ectally::Seeding::at_first_draw);
-    const std::size_t options = ectally::require_options(option_count, "verify_partial");
-    const auto election =
-        ectally::election_of(curve, require_text(params, "verify_partial", "params"),
-                             require_text(joint_key, "verify_partial", "joint_key"), options);
-    const Point a1 = ectally::valid_points(
-        ECTALLY_PUBLIC_LINE, require_text(public_line, "verify_partial", "public_line"), 0)[0];
-    const auto sums = ectally::valid_points(
-        ECTALLY_AGGREGATE, require_text(aggregate, "verify_partial", "aggregate"), option_count);
-    const auto entries = ectally::valid_points(
-        ECTALLY_PARTIAL, require_text(partial, "verify_partial", "partial"), option_count);
-    const auto scalars =
-        ectally::proof_scalars(require_text(proof, "verify_partial", "proof"),
-                               proof::partial_proof_scalars(options), "partial proof");
+    const ectally::PartialArguments in = ectally::read_partial_arguments(
+        curve, params, joint_key, public_line, aggregate, partial, proof, option_count);
     return ectally::failed_proof(
-        "partial proof",
-        proof::verify_partial_proof_v2(curve, election, id, k, a1, sums, entries, scalars));
+        "partial proof", proof::verify_partial_proof_v2(curve, in.election, id, k, in.a1, in.sums,
+                                                        in.entries, in.scalars));
   });
 }
 

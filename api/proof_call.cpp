@@ -6,6 +6,7 @@
 #include "api/call_arguments.h"
 #include "api/result_check.h"
 #include "election/operations.h"
+#include "group/group.h"
 #include "proof/strict_text.h"
 
 namespace ectally {
@@ -46,6 +47,38 @@ proof::Election election_of(const Curve& curve, const char* params, const char* 
   if (joint_key != nullptr) election.joint = valid_points(ECTALLY_JOINT_KEY, joint_key, 0)[0];
   election.option_count = option_count;
   return election;
+}
+
+void read_dec_arguments(const Curve& curve, const char* params, const char* joint_key,
+                        const char* secret, const char* aggregate, std::int32_t option_count,
+                        proof::Election& election, SecretScalar& x, std::vector<Point>& sums) {
+  const std::size_t options = require_options(option_count, "dec");
+  election = election_of(curve, require_text(params, "dec", "params"),
+                         require_text(joint_key, "dec", "joint_key"), options);
+  const char* secret_line = require_text(secret, "dec", "secret");
+  require_valid(ECTALLY_SECRET_LINE, secret_line, 0);
+  sums = valid_points(ECTALLY_AGGREGATE, require_text(aggregate, "dec", "aggregate"), option_count);
+  read_radix64({secret_line, kSecretLineLength}, x);
+}
+
+PartialArguments read_partial_arguments(const Curve& curve, const char* params,
+                                        const char* joint_key, const char* public_line,
+                                        const char* aggregate, const char* partial,
+                                        const char* proof, std::int32_t option_count) {
+  constexpr const char* kRoutine = "verify_partial";
+  PartialArguments out(curve);
+  const std::size_t options = require_options(option_count, kRoutine);
+  out.election = election_of(curve, require_text(params, kRoutine, "params"),
+                             require_text(joint_key, kRoutine, "joint_key"), options);
+  out.a1 =
+      valid_points(ECTALLY_PUBLIC_LINE, require_text(public_line, kRoutine, "public_line"), 0)[0];
+  out.sums =
+      valid_points(ECTALLY_AGGREGATE, require_text(aggregate, kRoutine, "aggregate"), option_count);
+  out.entries =
+      valid_points(ECTALLY_PARTIAL, require_text(partial, kRoutine, "partial"), option_count);
+  out.scalars = proof_scalars(require_text(proof, kRoutine, "proof"),
+                              proof::partial_proof_scalars(options), "partial proof");
+  return out;
 }
 
 Verdict failed_proof(const std::string& what, const std::string& problem) {
