@@ -1,5 +1,7 @@
 #include "proof/ballot_batch_v2.h"
 
+#include <cstdint>
+
 #include "field/multi_multiply.h"
 #include "proof/digest.h"
 #include "proof/os_random.h"
@@ -9,6 +11,15 @@ namespace ectally::proof {
 namespace {
 
 constexpr std::size_t kWeightBytes = 16;  // 128-bit weights
+
+// A weight below 2^128, so below n as it stands: set as two limbs, with no reduction to pay
+// for.
+Scalar weight_of(const unsigned char* bytes) {
+  Scalar weight;
+  for (std::size_t i = 0; i < kWeightBytes; ++i)
+    weight.limb[i / 8] |= static_cast<std::uint64_t>(bytes[i]) << (8 * (i % 8));
+  return weight;
+}
 
 }  // namespace
 
@@ -70,7 +81,7 @@ std::vector<std::size_t> BallotBatchV2::failing() {
     for (std::size_t k = 0; k <= options_; ++k) {
       Scalar rho[4];
       for (Scalar& weight : rho) {
-        weight = scalar_from_bytes(next_weight, kWeightBytes);
+        weight = weight_of(next_weight);
         next_weight += kWeightBytes;
       }
       const Scalar* v = &proof_values_[(b * (options_ + 1) + k) * 4];
@@ -81,8 +92,9 @@ std::vector<std::size_t> BallotBatchV2::failing() {
       // rho0*(a0 - s0*g + c0*C1) + rho1*(b0 - s0*Y + c0*C2)
       //   + rho2*(a1 - s1*g + c1*C1) + rho3*(b1 - s1*Y + c1*C2 - c1*g)
       for (std::size_t e = 0; e < 4; ++e) terms[4 * k + e] = rho[e];
+      const Scalar rho3_c1 = scalar_mul(rho[3], c1);
       const Scalar on_c1 = scalar_add(scalar_mul(rho[0], c0), scalar_mul(rho[2], c1));
-      const Scalar on_c2 = scalar_add(scalar_mul(rho[1], c0), scalar_mul(rho[3], c1));
+      const Scalar on_c2 = scalar_add(scalar_mul(rho[1], c0), rho3_c1);
       // The sum's pair is the sum of the options' pairs: its multiples go to every option's.
       const std::size_t first = k == options_ ? 0 : k;
       const std::size_t last = k == options_ ? options_ : k + 1;
@@ -90,8 +102,8 @@ std::vector<std::size_t> BallotBatchV2::failing() {
         pairs[2 * i] = scalar_add(pairs[2 * i], on_c1);
         pairs[2 * i + 1] = scalar_add(pairs[2 * i + 1], on_c2);
       }
-      g = scalar_sub(g, scalar_add(scalar_add(scalar_mul(rho[0], s0), scalar_mul(rho[2], s1)),
-                                   scalar_mul(rho[3], c1)));
+      g = scalar_sub(
+          g, scalar_add(scalar_add(scalar_mul(rho[0], s0), scalar_mul(rho[2], s1)), rho3_c1));
       y = scalar_sub(y, scalar_add(scalar_mul(rho[1], s0), scalar_mul(rho[3], s1)));
     }
   }
