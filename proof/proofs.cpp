@@ -40,13 +40,9 @@ void multiply_secret(const Curve& curve, Point& product, const Point& point, con
 }
 
 // s*P - c*Q, on public values.
-Point response_minus_challenge(const Curve& curve, const Scalar& s, const Point& p, const Scalar& c,
-                               const Point& q) {
-  const SecretBnPtr s_bn = scalar_to_bn(s);
-  const SecretBnPtr minus_c = scalar_to_bn(scalar_negate(c));
-  Point out(curve);
-  multiply_sum_public(out, p, s_bn.get(), q, minus_c.get());
-  return out;
+Point response_minus_challenge(const PublicTable& p, const Scalar& s, const PublicTable& q,
+                               const Scalar& c) {
+  return sum_of_products_var(p, s, q, scalar_negate(c));
 }
 
 void append_published(Text& out, const Scalar& value) {
@@ -97,22 +93,21 @@ void prove_bit(Curve& curve, const Election& election, ChallengeInput input, con
   append_published(proof, scalar_select(mask, real_s, simulated_s));
 }
 
-bool bit_proof_holds(const Curve& curve, const Election& election, ChallengeInput input,
+bool bit_proof_holds(const Curve& curve, const BallotBases& bases, ChallengeInput input,
                      const Point& c1, const Point& c2, const Scalar* scalars) {
   const Scalar& c0 = scalars[0];
   const Scalar& c1_ = scalars[1];
   const Scalar& s0 = scalars[2];
   const Scalar& s1 = scalars[3];
-  Point minus_g = election.g;
-  curve.negate(minus_g);
   Point c2_minus_g(curve);
-  curve.add(c2_minus_g, c2, minus_g);
+  curve.add(c2_minus_g, c2, bases.minus_g);
+  const std::vector<PublicTable> tables = public_tables_var({&c1, &c2, &c2_minus_g}, 5);
   std::vector<Point> commitments;
-  commitments.push_back(response_minus_challenge(curve, s0, election.g, c0, c1));
-  commitments.push_back(response_minus_challenge(curve, s0, election.joint, c0, c2));
-  commitments.push_back(response_minus_challenge(curve, s1, election.g, c1_, c1));
-  commitments.push_back(response_minus_challenge(curve, s1, election.joint, c1_, c2_minus_g));
-  curve.make_affine(commitments);  // one shared inversion for the four texts
+  commitments.push_back(response_minus_challenge(bases.g, s0, tables[0], c0));
+  commitments.push_back(response_minus_challenge(bases.joint, s0, tables[1], c0));
+  commitments.push_back(response_minus_challenge(bases.g, s1, tables[0], c1_));
+  commitments.push_back(response_minus_challenge(bases.joint, s1, tables[2], c1_));
+  curve.make_affine_var(commitments);  // one shared inversion for the four texts
   input.point(c1).point(c2);
   for (const Point& commitment : commitments) input.point(commitment);
   return scalar_equal_var(scalar_add(c0, c1_), input.challenge());
@@ -154,14 +149,16 @@ ProvedText keygen_with_proof(Curve& curve, const Election& election) {
 std::string verify_key_proof(const Curve& curve, const Election& election,
                              const std::vector<Point>& public_line,
                              const std::vector<Scalar>& proof) {
-  const Point a = response_minus_challenge(curve, proof[1], election.g, proof[0], public_line[0]);
+  const std::vector<PublicTable> tables = public_tables_var(
+      {&election.g, &election.h, &public_line[0], &public_line[1], &public_line[2]}, 5);
+  const Point a = response_minus_challenge(tables[0], proof[1], tables[2], proof[0]);
   ChallengeInput input = key_challenge(curve, kKeyTag, election);
   input.point(public_line[0]).point(public_line[1]).point(public_line[2]).point(a);
   if (!scalar_equal_var(input.challenge(), proof[0]))
     return "the proof of knowledge of the discrete log of A1 fails";
 
-  const Point a2 = response_minus_challenge(curve, proof[3], election.g, proof[2], public_line[1]);
-  const Point b2 = response_minus_challenge(curve, proof[3], election.h, proof[2], public_line[2]);
+  const Point a2 = response_minus_challenge(tables[0], proof[3], tables[3], proof[2]);
+  const Point b2 = response_minus_challenge(tables[1], proof[3], tables[4], proof[2]);
   ChallengeInput input2 = key_challenge(curve, kKeyExponentsTag, election);
   input2.point(public_line[0]).point(public_line[1]).point(public_line[2]).point(a2).point(b2);
   if (!scalar_equal_var(input2.challenge(), proof[2]))
@@ -213,8 +210,21 @@ ProvedText enc_with_proof(Curve& curve, const Election& election, std::int32_t c
   return out;
 }
 
+BallotBases::BallotBases(const Curve& curve, const Election& election) : minus_g(election.g) {
+  curve.negate(minus_g);
+  std::vector<PublicTable> tables = public_tables_var({&election.g, &election.joint}, 8);
+  g = std::move(tables[0]);
+  joint = std::move(tables[1]);
+}
+
 std::string verify_ballot_proof(const Curve& curve, const Election& election,
                                 const std::vector<Point>& ballot,
+                                const std::vector<Scalar>& proof) {
+  return verify_ballot_proof(curve, election, BallotBases(curve, election), ballot, proof);
+}
+
+std::string verify_ballot_proof(const Curve& curve, const Election& election,
+                                const BallotBases& bases, const std::vector<Point>& ballot,
                                 const std::vector<Scalar>& proof) {
   const Text context = counted_context(curve, election);
   const std::size_t options = election.option_count;
@@ -222,12 +232,12 @@ std::string verify_ballot_proof(const Curve& curve, const Election& election,
   for (std::size_t i = 0; i < options; ++i) {
     ChallengeInput input = counted_challenge(curve, kOptionTag, context);
     input.number(i + 1);
-    if (!bit_proof_holds(curve, election, input, ballot[2 * i], ballot[2 * i + 1], &proof[4 * i]))
+    if (!bit_proof_holds(curve, bases, input, ballot[2 * i], ballot[2 * i + 1], &proof[4 * i]))
       return "option " + std::to_string(i + 1) + ": the proof that it encrypts 0 or 1 fails";
     curve.add(sum_c1, sum_c1, ballot[2 * i]);
     curve.add(sum_c2, sum_c2, ballot[2 * i + 1]);
   }
-  if (!bit_proof_holds(curve, election, counted_challenge(curve, kSumTag, context), sum_c1, sum_c2,
+  if (!bit_proof_holds(curve, bases, counted_challenge(curve, kSumTag, context), sum_c1, sum_c2,
                        &proof[4 * options]))
     return "the proof that the sum of the options encrypts 0 or 1 fails";
   return "";
@@ -267,14 +277,23 @@ std::string verify_partial_proof(const Curve& curve, const Election& election, c
                                  const std::vector<Point>& partial,
                                  const std::vector<Scalar>& proof) {
   const Text context = counted_context(curve, election);
-  for (std::size_t i = 0; i < election.option_count; ++i) {
+  const std::size_t options = election.option_count;
+  // b = s*C1 - c*(-D) = s*C1 + c*D: the tables of g, A1, and each option's C1 and -D, made
+  // with one shared inversion.
+  std::vector<Point> minus_d(partial.begin(),
+                             partial.begin() + static_cast<std::ptrdiff_t>(options));
+  std::vector<const Point*> points = {&election.g, &a1};
+  for (std::size_t i = 0; i < options; ++i) {
+    curve.negate(minus_d[i]);
+    points.push_back(&aggregate[2 * i]);
+    points.push_back(&minus_d[i]);
+  }
+  const std::vector<PublicTable> tables = public_tables_var(points, 5);
+  for (std::size_t i = 0; i < options; ++i) {
     const Scalar& c = proof[2 * i];
     const Scalar& s = proof[2 * i + 1];
-    const Point a = response_minus_challenge(curve, s, election.g, c, a1);
-    // b = s*C1 - c*(-D) = s*C1 + c*D.
-    Point minus_d = partial[i];
-    curve.negate(minus_d);
-    const Point b = response_minus_challenge(curve, s, aggregate[2 * i], c, minus_d);
+    const Point a = response_minus_challenge(tables[0], s, tables[1], c);
+    const Point b = response_minus_challenge(tables[2 + 2 * i], s, tables[3 + 2 * i], c);
     ChallengeInput input = counted_challenge(curve, kPartialTag, context);
     input.number(i + 1).point(a1).point(aggregate[2 * i]).point(partial[i]).point(a).point(b);
     if (!scalar_equal_var(input.challenge(), c))
