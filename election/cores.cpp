@@ -8,6 +8,10 @@
 namespace ectally {
 
 KeyShare draw_key_share(Curve& curve, const Point& g, const Point& h) {
+  return draw_key_share(curve, field::FixedBase(g.value()), h);
+}
+
+KeyShare draw_key_share(Curve& curve, const field::FixedBase& g, const Point& h) {
   KeyShare share{curve.random_scalar(), curve.random_scalar(), std::vector<Point>(3, Point(curve))};
   curve.multiply(share.public_line[0], g, share.x1);
   curve.multiply(share.public_line[1], g, share.x2);
@@ -44,6 +48,11 @@ EncryptedOptions::~EncryptedOptions() {
 
 void encrypt_options(Curve& curve, const Point& g, const Point& joint, std::int32_t choice,
                      std::size_t options, EncryptedOptions& ballot) {
+  encrypt_options(curve, g, SecretBases(g, joint), choice, options, ballot);
+}
+
+void encrypt_options(Curve& curve, const Point& g, const SecretBases& bases, std::int32_t choice,
+                     std::size_t options, EncryptedOptions& ballot) {
   ballot.pairs.reserve(2 * options);
   ballot.randomness.reserve(options);
   ballot.marks.reserve(options);
@@ -52,10 +61,10 @@ void encrypt_options(Curve& curve, const Point& g, const Point& joint, std::int3
     ballot.randomness.push_back(curve.random_scalar());
     const SecretScalar& r = ballot.randomness.back();
     ballot.pairs.emplace_back(curve);
-    curve.multiply(ballot.pairs.back(), g, r);
+    curve.multiply(ballot.pairs.back(), bases.g, r);
     ballot.pairs.emplace_back(curve);
     Point& c2 = ballot.pairs.back();
-    curve.multiply(c2, joint, r);
+    curve.multiply(c2, bases.joint, r);
     // Every option computes C2 + g and keeps it under a mask.
     curve.add(with_g, c2, g);
     ballot.marks.push_back(

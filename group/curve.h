@@ -10,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+#include "field/fixed_base.h"
 #include "field/g1.h"
 #include "group/drbg.h"
 #include "group/secret_scalar.h"
@@ -63,6 +64,9 @@ class Curve {
   // The same for a scalar below 2^320 held in a BIGNUM, for public and test scalars: a BIGNUM
   // is never secret in the library, since OpenSSL's integers branch on their lengths.
   void multiply(Point& product, const Point& point, const BIGNUM* k) const;
+  // k*B for a base whose table is made (field/fixed_base.h), in the same way: about 0.7 of the
+  // product above, for a base that several products of one call share.
+  void multiply(Point& product, const field::FixedBase& base, const SecretScalar& k) const;
   bool equal(const Point& a, const Point& b) const;
   bool is_infinity(const Point& point) const;
   void set_infinity(Point& point) const;

@@ -39,6 +39,12 @@ void multiply_secret(const Curve& curve, Point& product, const Point& point, con
   curve.multiply(product, point, secret);
 }
 
+void multiply_secret(const Curve& curve, Point& product, const field::FixedBase& base,
+                     const Scalar& k) {
+  const SecretScalar secret = scalar_to_secret(k);
+  curve.multiply(product, base, secret);
+}
+
 // s*P - c*Q, on public values.
 Point response_minus_challenge(const PublicTable& p, const Scalar& s, const PublicTable& q,
                                const Scalar& c) {
@@ -55,15 +61,15 @@ void append_published(Text& out, const Scalar& value) {
 // ones for m = 1 and 0 for m = 0. The real branch is m's; the other is simulated from a chosen
 // challenge and response. Both branches are computed every time, and which is which is chosen
 // under the mask, so nothing the choice steers is a branch or an index.
-void prove_bit(Curve& curve, const Election& election, ChallengeInput input, const Point& c1,
+void prove_bit(Curve& curve, const SecretBases& bases, ChallengeInput input, const Point& c1,
                const Point& c2, const Scalar& r, std::uint32_t mask, Text& proof) {
   const Scalar w = random_scalar_mod_n(curve);
   const Scalar simulated_c = random_scalar_mod_n(curve);
   const Scalar simulated_s = random_scalar_mod_n(curve);
 
   Point real_a(curve), real_b(curve);
-  multiply_secret(curve, real_a, election.g, w);
-  multiply_secret(curve, real_b, election.joint, w);
+  multiply_secret(curve, real_a, bases.g, w);
+  multiply_secret(curve, real_b, bases.joint, w);
 
   // The simulated branch j' = 1 - m has a = s*g - c*C1 = t*g and b = s*Y - c*(C2 - j'*g) =
   // t*Y - c*(m - j')*g, with t = s - c*r and m - j' = 1 for m = 1, -1 for m = 0: three
@@ -71,9 +77,9 @@ void prove_bit(Curve& curve, const Election& election, ChallengeInput input, con
   const Scalar t = scalar_sub(simulated_s, scalar_mul(simulated_c, r));
   const Scalar e = scalar_select(mask, scalar_negate(simulated_c), simulated_c);
   Point simulated_a(curve), simulated_b(curve), e_g(curve);
-  multiply_secret(curve, simulated_a, election.g, t);
-  multiply_secret(curve, simulated_b, election.joint, t);
-  multiply_secret(curve, e_g, election.g, e);
+  multiply_secret(curve, simulated_a, bases.g, t);
+  multiply_secret(curve, simulated_b, bases.joint, t);
+  multiply_secret(curve, e_g, bases.g, e);
   curve.add(simulated_b, simulated_b, e_g);
 
   // Branch 0 holds the real commitments when m = 0, the simulated ones when m = 1.
@@ -117,7 +123,8 @@ bool bit_proof_holds(const Curve& curve, const BallotBases& bases, ChallengeInpu
 
 ProvedText keygen_with_proof(Curve& curve, const Election& election) {
   // keygen's own draws first, in its order.
-  KeyShare share = draw_key_share(curve, election.g, election.h);
+  const field::FixedBase g(election.g.value());
+  KeyShare share = draw_key_share(curve, g, election.h);
   const std::vector<Point>& shares = share.public_line;
   ProvedText out;
   out.artifact = key_share_text(curve, share);
@@ -127,7 +134,7 @@ ProvedText keygen_with_proof(Curve& curve, const Election& election) {
 
   const Scalar w = random_scalar_mod_n(curve);
   Point a(curve);
-  multiply_secret(curve, a, election.g, w);
+  multiply_secret(curve, a, g, w);
   ChallengeInput input = key_challenge(curve, kKeyTag, election);
   input.point(shares[0]).point(shares[1]).point(shares[2]).point(a);
   const Scalar c = input.challenge();
@@ -136,7 +143,7 @@ ProvedText keygen_with_proof(Curve& curve, const Election& election) {
 
   const Scalar w2 = random_scalar_mod_n(curve);
   Point a2(curve), b2(curve);
-  multiply_secret(curve, a2, election.g, w2);
+  multiply_secret(curve, a2, g, w2);
   multiply_secret(curve, b2, election.h, w2);
   ChallengeInput input2 = key_challenge(curve, kKeyExponentsTag, election);
   input2.point(shares[0]).point(shares[1]).point(shares[2]).point(a2).point(b2);
@@ -168,6 +175,13 @@ std::string verify_key_proof(const Curve& curve, const Election& election,
 
 Text prove_ballot(Curve& curve, const Election& election, const std::vector<Point>& pairs,
                   const std::vector<Scalar>& randomness, const std::vector<std::uint32_t>& marks) {
+  return prove_ballot(curve, election, SecretBases(election.g, election.joint), pairs, randomness,
+                      marks);
+}
+
+Text prove_ballot(Curve& curve, const Election& election, const SecretBases& bases,
+                  const std::vector<Point>& pairs, const std::vector<Scalar>& randomness,
+                  const std::vector<std::uint32_t>& marks) {
   const Text context = counted_context(curve, election);
   const std::size_t options = election.option_count;
   Text proof;
@@ -178,14 +192,13 @@ Text prove_ballot(Curve& curve, const Election& election, const std::vector<Poin
   for (std::size_t i = 0; i < options; ++i) {
     ChallengeInput input = counted_challenge(curve, kOptionTag, context);
     input.number(i + 1);
-    prove_bit(curve, election, input, pairs[2 * i], pairs[2 * i + 1], randomness[i], marks[i],
-              proof);
+    prove_bit(curve, bases, input, pairs[2 * i], pairs[2 * i + 1], randomness[i], marks[i], proof);
     sum_r = scalar_add(sum_r, randomness[i]);
     sum_mark |= marks[i];
     curve.add(sum_c1, sum_c1, pairs[2 * i]);
     curve.add(sum_c2, sum_c2, pairs[2 * i + 1]);
   }
-  prove_bit(curve, election, counted_challenge(curve, kSumTag, context), sum_c1, sum_c2, sum_r,
+  prove_bit(curve, bases, counted_challenge(curve, kSumTag, context), sum_c1, sum_c2, sum_r,
             sum_mark, proof);
   return proof;
 }
@@ -199,14 +212,15 @@ ProvedText enc_with_proof(Curve& curve, const Election& election, std::int32_t c
   reserve_text(out.artifact, options * 2 * (kMaxPointText + 1), "enc");
 
   // enc's own draws and computation first, in its order.
+  const SecretBases bases(election.g, election.joint);
   EncryptedOptions ballot;
-  encrypt_options(curve, election.g, election.joint, choice, options, ballot);
+  encrypt_options(curve, election.g, bases, choice, options, ballot);
   append_points(out.artifact, curve, ballot.pairs);
 
   std::vector<Scalar> randomness;
   randomness.reserve(options);
   for (const SecretScalar& r : ballot.randomness) randomness.push_back(scalar_from_secret(r));
-  out.proof = prove_ballot(curve, election, ballot.pairs, randomness, ballot.marks);
+  out.proof = prove_ballot(curve, election, bases, ballot.pairs, randomness, ballot.marks);
   return out;
 }
 
@@ -248,8 +262,9 @@ ProvedText dec_with_proof(Curve& curve, const Election& election, const SecretSc
   const Text context = counted_context(curve, election);
   const std::size_t options = election.option_count;
   const Scalar x1 = scalar_from_secret(secret);
+  const field::FixedBase g(election.g.value());
   Point a1(curve);
-  multiply_secret(curve, a1, election.g, x1);
+  multiply_secret(curve, a1, g, x1);
 
   // dec's own computation first.
   std::vector<Point> partials(options, Point(curve));
@@ -261,7 +276,7 @@ ProvedText dec_with_proof(Curve& curve, const Election& election, const SecretSc
   for (std::size_t i = 0; i < options; ++i) {
     const Scalar w = random_scalar_mod_n(curve);
     Point a(curve), b(curve);
-    multiply_secret(curve, a, election.g, w);
+    multiply_secret(curve, a, g, w);
     multiply_secret(curve, b, aggregate[2 * i], w);
     ChallengeInput input = counted_challenge(curve, kPartialTag, context);
     input.number(i + 1).point(a1).point(aggregate[2 * i]).point(partials[i]).point(a).point(b);

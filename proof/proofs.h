@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "base/text.h"
+#include "election/cores.h"
 #include "group/curve.h"
 #include "group/public_multiply.h"
 #include "proof/scalar.h"
@@ -58,6 +59,10 @@ ProvedText enc_with_proof(Curve& curve, const Election& election, std::int32_t c
 // neither gets a proof that fails.
 Text prove_ballot(Curve& curve, const Election& election, const std::vector<Point>& pairs,
                   const std::vector<Scalar>& randomness, const std::vector<std::uint32_t>& marks);
+// The same with the tables of g and Y that the ballot's encryption made.
+Text prove_ballot(Curve& curve, const Election& election, const SecretBases& bases,
+                  const std::vector<Point>& pairs, const std::vector<Scalar>& randomness,
+                  const std::vector<std::uint32_t>& marks);
 // "" when the proof holds for the ballot's 2n points; otherwise the option that fails.
 std::string verify_ballot_proof(const Curve& curve, const Election& election,
                                 const std::vector<Point>& ballot, const std::vector<Scalar>& proof);
