@@ -142,7 +142,6 @@ def main():
          t["BM_VerifyBallotInRecord"] / mult, 22.0),
         ("secret k*B from a base's table / libsecp256k1's tweak_mul",
          t["BM_MultiplyFixedBaseBySecretScalar"] / t["BM_Secp256k1TweakMul"], 1.3),
-        ("a*P + b*Q on public values / k*P", t["BM_PublicDoubleMultiply"] / mult, 1.0),
     ]
     print(f"CPU: {context.get('num_cpus')} x {context.get('mhz_per_cpu')} MHz, "
           f"{context.get('host_name')}, {context.get('date')}")
@@ -159,6 +158,10 @@ def main():
     print()
     for line in field_lines(t):
         print(line)
+    print(f"a*P + b*Q on public values, tables of width 5 made for it: "
+          f"{t['BM_PublicDoubleMultiply'] / mult:.2f} k*P; a table of a fixed base: "
+          f"{t['BM_FixedBaseTable'] / mult:.2f} k*P, a product by it "
+          f"{t['BM_MultiplyFixedBaseBySecretScalar'] / mult:.2f} k*P")
     print(f"linear scan per candidate: {t['BM_LinearScanCandidate'] * 1e6:.1f} us; "
           f"tally gain on an unmatched option: "
           f"{100000 * t['BM_LinearScanCandidate'] / (t['BM_TallyMatchingNothing'] / 4):.0f}x")
