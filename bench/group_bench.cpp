@@ -43,7 +43,7 @@ BENCHMARK(BM_MultiplyBySecretScalar);
 void BM_FixedBaseTable(benchmark::State& state) {
   Primitives f;
   for (auto _ : state) {
-    const field::FixedBase table(f.p.value());
+    const BaseTable table(f.p);
     benchmark::DoNotOptimize(&table);
   }
 }
@@ -51,7 +51,7 @@ BENCHMARK(BM_FixedBaseTable);
 
 void BM_MultiplyFixedBaseBySecretScalar(benchmark::State& state) {
   Primitives f;
-  const field::FixedBase table(f.p.value());
+  const BaseTable table(f.p);
   Point product(f.curve);
   for (auto _ : state) f.curve.multiply(product, table, f.secret);
 }

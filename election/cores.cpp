@@ -8,10 +8,10 @@
 namespace ectally {
 
 KeyShare draw_key_share(Curve& curve, const Point& g, const Point& h) {
-  return draw_key_share(curve, field::FixedBase(g.value()), h);
+  return draw_key_share(curve, BaseTable(g), h);
 }
 
-KeyShare draw_key_share(Curve& curve, const field::FixedBase& g, const Point& h) {
+KeyShare draw_key_share(Curve& curve, const BaseTable& g, const Point& h) {
   KeyShare share{curve.random_scalar(), curve.random_scalar(), std::vector<Point>(3, Point(curve))};
   curve.multiply(share.public_line[0], g, share.x1);
   curve.multiply(share.public_line[1], g, share.x2);

@@ -12,14 +12,13 @@
 
 namespace ectally {
 
-// The tables of g and Y for one call's secret products (field/fixed_base.h): made once, they
-// serve every option's r*g and r*Y and the nonces of the call's proofs. Making both costs about
-// one product, and each product by a table about a third of one without.
+// The tables of g and Y for one call's secret products: made once, they serve every option's
+// r*g and r*Y and the nonces of the call's proofs. Making both costs one to one and a half
+// products, and each product by a table about 0.6 of one without.
 struct SecretBases {
-  SecretBases(const Point& g_point, const Point& joint_point)
-      : g(g_point.value()), joint(joint_point.value()) {}
-  field::FixedBase g;
-  field::FixedBase joint;
+  SecretBases(const Point& g_point, const Point& joint_point) : g(g_point), joint(joint_point) {}
+  BaseTable g;
+  BaseTable joint;
 };
 
 // keygen: x1 and then x2 drawn, and the public line A1 = x1*g, A2 = x2*g, A3 = x2*h.
@@ -30,7 +29,7 @@ struct KeyShare {
 };
 KeyShare draw_key_share(Curve& curve, const Point& g, const Point& h);
 // The same with g's table, which the caller's other products by g share.
-KeyShare draw_key_share(Curve& curve, const field::FixedBase& g, const Point& h);
+KeyShare draw_key_share(Curve& curve, const BaseTable& g, const Point& h);
 // keygen's text: the public line, a line feed and x1.
 Text key_share_text(const Curve& curve, KeyShare& share);
 

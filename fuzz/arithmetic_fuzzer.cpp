@@ -167,7 +167,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   ectally::SecretScalar k_limbs;
   for (std::size_t i = 0; i < k_bytes.size(); ++i)
     k_limbs.value().limb[i / 8] |= std::uint64_t{k_bytes[i]} << (8 * (i % 8));
-  curve.multiply(product, ectally::field::FixedBase(sum.value()), k_limbs);
+  curve.multiply(product, ectally::BaseTable(sum), k_limbs);
   require(same(product, product_ref.get()));
 
   ectally::EcPointPtr second_ref = openssl.new_point();

@@ -42,9 +42,9 @@ void Curve::multiply(Point& product, const Point& point, const SecretScalar& k) 
   product.set(result, false);
 }
 
-void Curve::multiply(Point& product, const field::FixedBase& base, const SecretScalar& k) const {
+void Curve::multiply(Point& product, const BaseTable& base, const SecretScalar& k) const {
   field::Scalar reduced = field::reduce(k.value());
-  field::G1 result = base.multiply(reduced);
+  field::G1 result = base.table().multiply(reduced);
   ct::declassify(&result, sizeof result);  // public by design, as above
   product.set(result, false);
 }

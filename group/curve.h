@@ -47,6 +47,17 @@ class Point {
   bool affine_ = false;
 };
 
+// The table of a base for products by secret scalars (field/fixed_base.h): made once, it
+// serves every product by that base within one call, each about 0.6 of a product without it.
+class BaseTable {
+ public:
+  explicit BaseTable(const Point& base) : table_(base.value()) {}
+  const field::FixedBase& table() const { return table_; }
+
+ private:
+  field::FixedBase table_;
+};
+
 class Curve {
  public:
   // Sets up the curve and seeds the generator; a seed input is mixed into the seed.
@@ -64,9 +75,8 @@ class Curve {
   // The same for a scalar below 2^320 held in a BIGNUM, for public and test scalars: a BIGNUM
   // is never secret in the library, since OpenSSL's integers branch on their lengths.
   void multiply(Point& product, const Point& point, const BIGNUM* k) const;
-  // k*B for a base whose table is made (field/fixed_base.h), in the same way: about 0.7 of the
-  // product above, for a base that several products of one call share.
-  void multiply(Point& product, const field::FixedBase& base, const SecretScalar& k) const;
+  // k*B from the base's table, in the same way.
+  void multiply(Point& product, const BaseTable& base, const SecretScalar& k) const;
   bool equal(const Point& a, const Point& b) const;
   bool is_infinity(const Point& point) const;
   void set_infinity(Point& point) const;

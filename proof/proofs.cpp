@@ -39,8 +39,7 @@ void multiply_secret(const Curve& curve, Point& product, const Point& point, con
   curve.multiply(product, point, secret);
 }
 
-void multiply_secret(const Curve& curve, Point& product, const field::FixedBase& base,
-                     const Scalar& k) {
+void multiply_secret(const Curve& curve, Point& product, const BaseTable& base, const Scalar& k) {
   const SecretScalar secret = scalar_to_secret(k);
   curve.multiply(product, base, secret);
 }
@@ -123,7 +122,7 @@ bool bit_proof_holds(const Curve& curve, const BallotBases& bases, ChallengeInpu
 
 ProvedText keygen_with_proof(Curve& curve, const Election& election) {
   // keygen's own draws first, in its order.
-  const field::FixedBase g(election.g.value());
+  const BaseTable g(election.g);
   KeyShare share = draw_key_share(curve, g, election.h);
   const std::vector<Point>& shares = share.public_line;
   ProvedText out;
@@ -262,7 +261,7 @@ ProvedText dec_with_proof(Curve& curve, const Election& election, const SecretSc
   const Text context = counted_context(curve, election);
   const std::size_t options = election.option_count;
   const Scalar x1 = scalar_from_secret(secret);
-  const field::FixedBase g(election.g.value());
+  const BaseTable g(election.g);
   Point a1(curve);
   multiply_secret(curve, a1, g, x1);
 

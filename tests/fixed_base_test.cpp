@@ -44,7 +44,7 @@ TEST(FixedBase, AgreesWithTheVariableBaseProductAndTheReference) {
   }
   const Point infinity(curve);
   for (const Point& base : {curve.random_point(), curve.random_point(), infinity}) {
-    const field::FixedBase table(base.value());
+    const BaseTable table(base);
     const EcPointPtr base_ref = openssl.from(base);
     for (const BnPtr& k : scalars) {
       SCOPED_TRACE(testing::to_hex(k.get()));
