@@ -40,6 +40,23 @@ void BM_MultiplyBySecretScalar(benchmark::State& state) {
 }
 BENCHMARK(BM_MultiplyBySecretScalar);
 
+void BM_FixedBaseTable(benchmark::State& state) {
+  Primitives f;
+  for (auto _ : state) {
+    const BaseTable table(f.p);
+    benchmark::DoNotOptimize(&table);
+  }
+}
+BENCHMARK(BM_FixedBaseTable);
+
+void BM_MultiplyFixedBaseBySecretScalar(benchmark::State& state) {
+  Primitives f;
+  const BaseTable table(f.p);
+  Point product(f.curve);
+  for (auto _ : state) f.curve.multiply(product, table, f.secret);
+}
+BENCHMARK(BM_MultiplyFixedBaseBySecretScalar);
+
 void BM_PointAddition(benchmark::State& state) {
   Primitives f;
   Point sum = f.p;

@@ -48,7 +48,7 @@ void BM_PublicDoubleMultiply(benchmark::State& state) {
   BN_rand(a.get(), 256, BN_RAND_TOP_ANY, BN_RAND_BOTTOM_ANY);
   BN_rand(b.get(), 256, BN_RAND_TOP_ANY, BN_RAND_BOTTOM_ANY);
   Point sum(curve);
-  for (auto _ : state) multiply_sum_public(sum, p, a.get(), q, b.get());
+  for (auto _ : state) multiply_sum_public_var(sum, p, a.get(), q, b.get());
 }
 BENCHMARK(BM_PublicDoubleMultiply);
 

@@ -10,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+#include "field/fixed_base.h"
 #include "field/g1.h"
 #include "group/drbg.h"
 #include "group/secret_scalar.h"
@@ -46,6 +47,17 @@ class Point {
   bool affine_ = false;
 };
 
+// The table of a base for products by secret scalars (field/fixed_base.h): made once, it
+// serves every product by that base within one call, each about 0.6 of a product without it.
+class BaseTable {
+ public:
+  explicit BaseTable(const Point& base) : table_(base.value()) {}
+  const field::FixedBase& table() const { return table_; }
+
+ private:
+  field::FixedBase table_;
+};
+
 class Curve {
  public:
   // Sets up the curve and seeds the generator; a seed input is mixed into the seed.
@@ -63,6 +75,8 @@ class Curve {
   // The same for a scalar below 2^320 held in a BIGNUM, for public and test scalars: a BIGNUM
   // is never secret in the library, since OpenSSL's integers branch on their lengths.
   void multiply(Point& product, const Point& point, const BIGNUM* k) const;
+  // k*B from the base's table, in the same way.
+  void multiply(Point& product, const BaseTable& base, const SecretScalar& k) const;
   bool equal(const Point& a, const Point& b) const;
   bool is_infinity(const Point& point) const;
   void set_infinity(Point& point) const;

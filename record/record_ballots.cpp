@@ -138,6 +138,7 @@ class BallotVerifier {
     election_.h = g_h[1];
     election_.joint = points_of(curve_, texts.joint_key, 3)[0];
     election_.option_count = options_;
+    bases_.emplace(curve_, election_);
     sums_.assign(2 * options_, Point(curve_));
   }
 
@@ -173,7 +174,7 @@ class BallotVerifier {
       result_.unreadable.note(number, where + problem);
       return;
     }
-    const std::string failure = verify_ballot_proof(curve_, election_, points_, scalars_);
+    const std::string failure = verify_ballot_proof(curve_, election_, *bases_, points_, scalars_);
     if (!failure.empty()) result_.failing.note(number, where + failure);
     add_pairs(curve_, sums_, points_);
 
@@ -188,6 +189,7 @@ class BallotVerifier {
 
   Curve curve_{Seeding::at_first_draw};
   Election election_;
+  std::optional<proof::BallotBases> bases_;  // once g and Y are read
   std::size_t options_;
   std::size_t ballot_tokens_;
   std::size_t proof_tokens_;
