@@ -22,16 +22,7 @@ Verdict invalid(const Layout& layout, const std::string& problem) {
 // The secret line, read in constant time: no branch and no memory index depends on any of its
 // characters, only on its length and on the verdict, which are public.
 Verdict check_secret_line(std::string_view text) {
-  std::uint32_t well_formed = 0;
-  if (text.size() == kSecretLineLength) {
-    well_formed = ct::in_range(static_cast<unsigned char>(text[0]), 'A', 'A') &
-                  ct::in_range(static_cast<unsigned char>(text[1]), 'I', 'P');
-    for (std::size_t i = 0; i < kSecretLineLength; ++i) {
-      std::uint32_t is_digit = 0;
-      ct::digit_of(static_cast<unsigned char>(text[i]), is_digit);
-      well_formed &= is_digit;
-    }
-  }
+  std::uint32_t well_formed = proof::secret_line_mask(text);
   ct::declassify(&well_formed, sizeof well_formed);
   if (well_formed == 0)
     return invalid({"secret line", {}},

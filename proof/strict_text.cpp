@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "base/constant_time.h"
 #include "base/library_error.h"
 #include "group/point_codec.h"
 #include "group/radix64.h"
@@ -196,6 +197,45 @@ std::string read_scalar_text(std::string_view text, std::size_t count,
   const std::string problem = split_and_count(text, {0, count, false, false}, tokens);
   if (!problem.empty()) return problem;
   return read_scalars(tokens, 0, count, scalars);
+}
+
+std::uint32_t secret_line_mask(std::string_view text) {
+  if (text.size() != kSecretLineLength) return 0;
+  std::uint32_t form = ct::in_range(static_cast<unsigned char>(text[0]), 'A', 'A') &
+                       ct::in_range(static_cast<unsigned char>(text[1]), 'I', 'P');
+  for (char c : text) {
+    std::uint32_t is_digit = 0;
+    ct::digit_of(static_cast<unsigned char>(c), is_digit);
+    form &= is_digit;
+  }
+  return form;
+}
+
+std::uint32_t secret_line_token_mask(std::string_view text) {
+  // One pass with masks: the token being read is described by its length (held at 45 once
+  // longer than a secret line), whether its characters so far are all digits, and whether its
+  // first two are those a secret line begins with; each white space character, and the end,
+  // closes it.
+  std::uint32_t found = 0;
+  std::uint32_t length = 0;
+  std::uint32_t digits = ~0u;
+  std::uint32_t first = 0;
+  std::uint32_t second = 0;
+  for (std::size_t i = 0; i <= text.size(); ++i) {
+    const std::uint32_t c = i < text.size() ? static_cast<unsigned char>(text[i]) : ' ';
+    const std::uint32_t space = ct::in_range(c, ' ', ' ') | ct::in_range(c, '\t', '\r');
+    found |= space & ct::in_range(length, kSecretLineLength, kSecretLineLength) & digits & first &
+             second;
+    std::uint32_t is_digit = 0;
+    ct::digit_of(c, is_digit);
+    const std::uint32_t at_first = ~space & ct::in_range(length, 0, 0);
+    const std::uint32_t at_second = ~space & ct::in_range(length, 1, 1);
+    first = (at_first & ct::in_range(c, 'A', 'A')) | (~at_first & ~space & first);
+    second = (at_second & ct::in_range(c, 'I', 'P')) | (~at_second & ~space & second);
+    digits = space | (digits & is_digit);
+    length = ~space & (length + (~ct::at_least(length, kSecretLineLength + 1) & 1u));
+  }
+  return found;
 }
 
 }  // namespace ectally::proof

@@ -16,6 +16,7 @@
 #include <openssl/bn.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -61,5 +62,15 @@ std::string read_point_text(const Curve& curve, std::string_view text, std::size
                             bool trailing_space, std::vector<Point>& points);
 std::string read_scalar_text(std::string_view text, std::size_t count,
                              std::vector<Scalar>& scalars);
+
+// A secret line is one radix-64 integer of exactly 256 bits: "A", one of "I" to "P", then 42
+// digits. Both tests run in constant time in the text's bytes: no branch, memory index or early
+// exit depends on them, only on the text's length; the mask they return is the caller's to
+// declassify.
+constexpr std::size_t kSecretLineLength = 44;
+// All ones when `text` is a secret line, else 0.
+std::uint32_t secret_line_mask(std::string_view text);
+// All ones when some token of `text` (a run between white space characters) is a secret line.
+std::uint32_t secret_line_token_mask(std::string_view text);
 
 }  // namespace ectally::proof
