@@ -87,7 +87,7 @@ StrictArtifacts::StrictArtifacts(ByteSource& input, ectally_artifact kind,
   if (summing_) {
     const std::size_t points = tokens_per_artifact_ / 2;
     check_memory(memory_for(points, kPointFootprint + kMaxPointText + 1), "addec");
-    sums_.assign(points, Point(context_.curve));
+    sums_.assign(points, Point());
   }
 }
 
@@ -96,7 +96,7 @@ void StrictArtifacts::start_checkers() {
   // The checkers' contexts are made on this thread, where a failure is the call's to report.
   for (unsigned i = 0; i < wanted_checkers_; ++i) {
     contexts_.push_back(std::make_unique<CheckContext>());
-    checker_sums_.emplace_back(sums_.size(), Point(context_.curve));
+    checker_sums_.emplace_back(sums_.size(), Point());
   }
   // Fewer threads than asked: those started check all the same, or this one does.
   const std::size_t started =

@@ -29,7 +29,6 @@ enum class Seeding { at_once, at_first_draw };
 class Point {
  public:
   Point() = default;
-  explicit Point(const Curve&) {}
 
   const field::G1& value() const { return value_; }
   // Whether z is one: true after decompression or affine conversion of a finite point, false

@@ -40,11 +40,10 @@ void multiply_secret(const Curve& curve, Point& product, const Point& point, con
 }
 
 // s*P - c*Q, on public values.
-Point response_minus_challenge(const Curve& curve, const Scalar& s, const Point& p, const Scalar& c,
-                               const Point& q) {
+Point response_minus_challenge(const Scalar& s, const Point& p, const Scalar& c, const Point& q) {
   const SecretBnPtr s_bn = scalar_to_bn(s);
   const SecretBnPtr minus_c = scalar_to_bn(scalar_negate(c));
-  Point out(curve);
+  Point out;
   multiply_sum_public(out, p, s_bn.get(), q, minus_c.get());
   return out;
 }
@@ -65,7 +64,7 @@ void prove_bit(Curve& curve, const Election& election, ChallengeInput input, con
   const Scalar simulated_c = random_scalar_mod_n(curve);
   const Scalar simulated_s = random_scalar_mod_n(curve);
 
-  Point real_a(curve), real_b(curve);
+  Point real_a, real_b;
   multiply_secret(curve, real_a, election.g, w);
   multiply_secret(curve, real_b, election.joint, w);
 
@@ -74,7 +73,7 @@ void prove_bit(Curve& curve, const Election& election, ChallengeInput input, con
   // multiplications instead of four.
   const Scalar t = scalar_sub(simulated_s, scalar_mul(simulated_c, r));
   const Scalar e = scalar_select(mask, scalar_negate(simulated_c), simulated_c);
-  Point simulated_a(curve), simulated_b(curve), e_g(curve);
+  Point simulated_a, simulated_b, e_g;
   multiply_secret(curve, simulated_a, election.g, t);
   multiply_secret(curve, simulated_b, election.joint, t);
   multiply_secret(curve, e_g, election.g, e);
@@ -105,13 +104,13 @@ bool bit_proof_holds(const Curve& curve, const Election& election, ChallengeInpu
   const Scalar& s1 = scalars[3];
   Point minus_g = election.g;
   curve.negate(minus_g);
-  Point c2_minus_g(curve);
+  Point c2_minus_g;
   curve.add(c2_minus_g, c2, minus_g);
   std::vector<Point> commitments;
-  commitments.push_back(response_minus_challenge(curve, s0, election.g, c0, c1));
-  commitments.push_back(response_minus_challenge(curve, s0, election.joint, c0, c2));
-  commitments.push_back(response_minus_challenge(curve, s1, election.g, c1_, c1));
-  commitments.push_back(response_minus_challenge(curve, s1, election.joint, c1_, c2_minus_g));
+  commitments.push_back(response_minus_challenge(s0, election.g, c0, c1));
+  commitments.push_back(response_minus_challenge(s0, election.joint, c0, c2));
+  commitments.push_back(response_minus_challenge(s1, election.g, c1_, c1));
+  commitments.push_back(response_minus_challenge(s1, election.joint, c1_, c2_minus_g));
   curve.make_affine(commitments);  // one shared inversion for the four texts
   input.point(c1).point(c2);
   for (const Point& commitment : commitments) input.point(commitment);
@@ -131,7 +130,7 @@ ProvedText keygen_with_proof(Curve& curve, const Election& election) {
   const Scalar x2_mod_n = scalar_from_secret(share.x2);
 
   const Scalar w = random_scalar_mod_n(curve);
-  Point a(curve);
+  Point a;
   multiply_secret(curve, a, election.g, w);
   ChallengeInput input = key_challenge(curve, kKeyTag, election);
   input.point(shares[0]).point(shares[1]).point(shares[2]).point(a);
@@ -140,7 +139,7 @@ ProvedText keygen_with_proof(Curve& curve, const Election& election) {
   append_published(out.proof, scalar_add(w, scalar_mul(c, x1_mod_n)));
 
   const Scalar w2 = random_scalar_mod_n(curve);
-  Point a2(curve), b2(curve);
+  Point a2, b2;
   multiply_secret(curve, a2, election.g, w2);
   multiply_secret(curve, b2, election.h, w2);
   ChallengeInput input2 = key_challenge(curve, kKeyExponentsTag, election);
@@ -154,14 +153,14 @@ ProvedText keygen_with_proof(Curve& curve, const Election& election) {
 std::string verify_key_proof(const Curve& curve, const Election& election,
                              const std::vector<Point>& public_line,
                              const std::vector<Scalar>& proof) {
-  const Point a = response_minus_challenge(curve, proof[1], election.g, proof[0], public_line[0]);
+  const Point a = response_minus_challenge(proof[1], election.g, proof[0], public_line[0]);
   ChallengeInput input = key_challenge(curve, kKeyTag, election);
   input.point(public_line[0]).point(public_line[1]).point(public_line[2]).point(a);
   if (!scalar_equal_var(input.challenge(), proof[0]))
     return "the proof of knowledge of the discrete log of A1 fails";
 
-  const Point a2 = response_minus_challenge(curve, proof[3], election.g, proof[2], public_line[1]);
-  const Point b2 = response_minus_challenge(curve, proof[3], election.h, proof[2], public_line[2]);
+  const Point a2 = response_minus_challenge(proof[3], election.g, proof[2], public_line[1]);
+  const Point b2 = response_minus_challenge(proof[3], election.h, proof[2], public_line[2]);
   ChallengeInput input2 = key_challenge(curve, kKeyExponentsTag, election);
   input2.point(public_line[0]).point(public_line[1]).point(public_line[2]).point(a2).point(b2);
   if (!scalar_equal_var(input2.challenge(), proof[2]))
@@ -177,7 +176,7 @@ Text prove_ballot(Curve& curve, const Election& election, const std::vector<Poin
   reserve_text(proof, (options + 1) * 4 * 45, "enc");
   Scalar sum_r;
   std::uint32_t sum_mark = 0;
-  Point sum_c1(curve), sum_c2(curve);
+  Point sum_c1, sum_c2;
   for (std::size_t i = 0; i < options; ++i) {
     ChallengeInput input = counted_challenge(curve, kOptionTag, context);
     input.number(i + 1);
@@ -218,7 +217,7 @@ std::string verify_ballot_proof(const Curve& curve, const Election& election,
                                 const std::vector<Scalar>& proof) {
   const Text context = counted_context(curve, election);
   const std::size_t options = election.option_count;
-  Point sum_c1(curve), sum_c2(curve);
+  Point sum_c1, sum_c2;
   for (std::size_t i = 0; i < options; ++i) {
     ChallengeInput input = counted_challenge(curve, kOptionTag, context);
     input.number(i + 1);
@@ -238,11 +237,11 @@ ProvedText dec_with_proof(Curve& curve, const Election& election, const SecretSc
   const Text context = counted_context(curve, election);
   const std::size_t options = election.option_count;
   const Scalar x1 = scalar_from_secret(secret);
-  Point a1(curve);
+  Point a1;
   multiply_secret(curve, a1, election.g, x1);
 
   // dec's own computation first.
-  std::vector<Point> partials(options, Point(curve));
+  std::vector<Point> partials(options, Point());
   for (std::size_t i = 0; i < options; ++i)
     partial_entry(curve, partials[i], aggregate[2 * i], secret);
   ProvedText out;
@@ -250,7 +249,7 @@ ProvedText dec_with_proof(Curve& curve, const Election& election, const SecretSc
 
   for (std::size_t i = 0; i < options; ++i) {
     const Scalar w = random_scalar_mod_n(curve);
-    Point a(curve), b(curve);
+    Point a, b;
     multiply_secret(curve, a, election.g, w);
     multiply_secret(curve, b, aggregate[2 * i], w);
     ChallengeInput input = counted_challenge(curve, kPartialTag, context);
@@ -270,11 +269,11 @@ std::string verify_partial_proof(const Curve& curve, const Election& election, c
   for (std::size_t i = 0; i < election.option_count; ++i) {
     const Scalar& c = proof[2 * i];
     const Scalar& s = proof[2 * i + 1];
-    const Point a = response_minus_challenge(curve, s, election.g, c, a1);
+    const Point a = response_minus_challenge(s, election.g, c, a1);
     // b = s*C1 - c*(-D) = s*C1 + c*D.
     Point minus_d = partial[i];
     curve.negate(minus_d);
-    const Point b = response_minus_challenge(curve, s, aggregate[2 * i], c, minus_d);
+    const Point b = response_minus_challenge(s, aggregate[2 * i], c, minus_d);
     ChallengeInput input = counted_challenge(curve, kPartialTag, context);
     input.number(i + 1).point(a1).point(aggregate[2 * i]).point(partial[i]).point(a).point(b);
     if (!scalar_equal_var(input.challenge(), c))

@@ -143,7 +143,7 @@ int main(int argc, char** argv) {
              operation == "dec-proved") {
     // The provers: their nonces, simulated challenges and responses are drawn as secrets.
     ectally::Curve curve;
-    ectally::proof::Election election(curve);
+    ectally::proof::Election election;
     std::vector<ectally::Point> points;
     ectally::proof::read_point_text(curve, params, 2, false, points);
     election.g = points[0];

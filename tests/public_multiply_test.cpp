@@ -30,7 +30,7 @@ TEST(PublicMultiply, SharedDoublingsGiveTheSumOfTwoProducts) {
     for (const auto& [a_hex, b_hex] : scalars) {
       SCOPED_TRACE(a_hex + " " + b_hex + (same_point ? " on one point" : ""));
       const BnPtr a = testing::bn_hex(a_hex), b = testing::bn_hex(b_hex);
-      Point expected(curve), second(curve), sum(curve);
+      Point expected, second, sum;
       curve.multiply(expected, p, a.get());
       curve.multiply(second, q, b.get());
       curve.add(expected, expected, second);
