@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <type_traits>
 
 #include "group/point_codec.h"
 #include "group/radix64.h"
+#include "proof/proofs.h"
 #include "tests/reference/reference_curve.h"
 #include "tests/test_support.h"
 #include "tests/vectors/known_answers.h"
@@ -99,6 +101,12 @@ TEST_F(CurveTest, MultiplicationMatchesTheKnownProducts) {
     EXPECT_EQ(pair_text(curve, product), vector.pair);
   }
 }
+
+// A point is a value of its own: nothing about it comes from a curve context, so none is asked
+// for, and neither does the election a proof names.
+static_assert(!std::is_constructible_v<Point, const Curve&>);
+static_assert(std::is_default_constructible_v<proof::Election>);
+static_assert(!std::is_constructible_v<proof::Election, const Curve&>);
 
 TEST_F(CurveTest, GroupLaw) {
   const Point p = curve.random_point();
