@@ -1,8 +1,8 @@
 #pragma once
 // The curve context of one operation call: BN254's group G1 (y^2 = x^3 + 2 over the 254-bit
 // prime p, prime order n, cofactor 1) on ectally's own arithmetic (field/), and the call's own
-// random generator. Nothing here is shared between calls, so calls on different threads never
-// meet.
+// random generator, which is all the state it holds: points are plain values that any context
+// works on. Nothing here is shared between calls, so calls on different threads never meet.
 
 #include <openssl/bn.h>
 
@@ -15,8 +15,6 @@
 #include "group/secret_scalar.h"
 
 namespace ectally {
-
-class Curve;
 
 // When a curve context seeds its random generator: at once, as the plain operations always
 // have (when the entropy source fails, that is their first failure), or at its first draw, for

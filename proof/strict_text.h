@@ -31,7 +31,9 @@ struct TextForm {
   std::size_t pairs = 0;
   std::size_t scalars = 0;
   bool space_after_each_pair = false;  // a partial decryption's form
-  bool even_roots_only = false;        // params: param writes the even root only
+  // Params as a host hands them in: param writes the even root only. Read in order only; the
+  // record's params have always been read with either root.
+  bool even_roots_only = false;
 };
 
 // Reads `text` in order; "" or a problem ("token 3 (\"...\"): ...", or "5 tokens where 6
