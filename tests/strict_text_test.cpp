@@ -101,5 +101,54 @@ TEST(StrictText, BothFramingsReadAPublicLineWithItsKeyProofAlike) {
   EXPECT_EQ(proof::read_split_first(curve, wrong, form, split, scalars), named);
 }
 
+// Texts a writer could almost have written: the two framings word their refusals differently
+// but take the same texts, and read the same points from those they take.
+TEST(StrictText, BothFramingsTakeTheSameTexts) {
+  const testing::ProvedElection election(1);
+  const std::string ballot = election.ballot(1, 2).ballot;
+  const std::string partial = election.partial(0, ballot, 2).partial;
+  struct Case {
+    std::string text;
+    std::size_t pairs;
+    bool space_after_each_pair;
+    bool reads;
+  };
+  const auto cut = [](std::string text, std::size_t at, std::string with) {
+    return text.replace(at, 1, with);
+  };
+  const std::size_t space = ballot.find(' ');
+  const Case cases[] = {
+      {ballot, 4, false, true},
+      {partial, 2, true, true},
+      {ballot + " ", 4, false, false},
+      {" " + ballot, 4, false, false},
+      {cut(ballot, space, "  "), 4, false, false},
+      {cut(ballot, space, "\t"), 4, false, false},
+      {ballot + "\r", 4, false, false},
+      {ballot, 3, false, false},
+      {ballot, 5, false, false},
+      {partial.substr(0, partial.size() - 1), 2, true, false},
+      {partial + " ", 2, true, false},
+      {ballot, 4, true, false},
+      {cut(ballot, space + 1, "2"), 4, false, false},
+      {cut(ballot, 0, "#"), 4, false, false},
+      {"AAAA" + ballot, 4, false, false},
+  };
+  Curve curve;
+  const BnPtr p = field_prime();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const proof::TextForm form{c.pairs, 0, c.space_after_each_pair, false};
+    std::vector<Point> in_order;
+    std::vector<Point> split;
+    std::vector<proof::Scalar> none;
+    EXPECT_EQ(proof::read_in_order(curve, p.get(), c.text, form, &in_order).empty(), c.reads);
+    EXPECT_EQ(proof::read_split_first(curve, c.text, form, split, none).empty(), c.reads);
+    if (!c.reads) continue;
+    ASSERT_EQ(in_order.size(), split.size());
+    for (std::size_t i = 0; i < split.size(); ++i) EXPECT_TRUE(curve.equal(in_order[i], split[i]));
+  }
+}
+
 }  // namespace
 }  // namespace ectally
