@@ -73,7 +73,6 @@ std::string read_in_order(const Curve& curve, const BIGNUM* p, std::string_view 
     std::size_t end = at;
     while (end < text.size() && !std::isspace(static_cast<unsigned char>(text[end]))) ++end;
     const std::string_view token = text.substr(at, end - at);
-    const std::size_t position = count;
     if (count > expected) {
       return problem_at(count - 1, token,
                         "more than the " + std::to_string(expected) + " tokens that belong here");
@@ -97,8 +96,8 @@ std::string read_in_order(const Curve& curve, const BIGNUM* p, std::string_view 
       if (token == "1") curve.negate(point);
       points->push_back(point);
     }
-    const bool last = position == expected;
-    const bool needs_space = (!last || form.space_after_each_pair);
+    const bool last = count == expected;
+    const bool needs_space = !last || form.space_after_each_pair;
     if (end < text.size() && text[end] != ' ') {
       return problem_at(count - 1, token,
                         "followed by a white space character other than one space");
