@@ -35,7 +35,7 @@ BENCHMARK(BM_ContextSetUpAndTearDown);
 
 void BM_MultiplyBySecretScalar(benchmark::State& state) {
   Primitives f;
-  Point product(f.curve);
+  Point product;
   for (auto _ : state) f.curve.multiply(product, f.p, f.secret);
 }
 BENCHMARK(BM_MultiplyBySecretScalar);
@@ -66,7 +66,7 @@ BENCHMARK(BM_PointAddition);
 
 void BM_Decompression(benchmark::State& state) {
   Primitives f;
-  Point point(f.curve);
+  Point point;
   for (auto _ : state) decompress(f.curve, f.p_x.get(), 0, point);
 }
 BENCHMARK(BM_Decompression);
@@ -133,7 +133,7 @@ BENCHMARK(BM_Radix64Reading);
 void BM_LinearScanCandidate(benchmark::State& state) {
   Primitives f;
   BnPtr m(BN_new());
-  Point candidate(f.curve);
+  Point candidate;
   BN_ULONG value = 50000;
   for (auto _ : state) {
     BN_set_word(m.get(), value++);

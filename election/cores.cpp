@@ -12,7 +12,7 @@ KeyShare draw_key_share(Curve& curve, const Point& g, const Point& h) {
 }
 
 KeyShare draw_key_share(Curve& curve, const BaseTable& g, const Point& h) {
-  KeyShare share{curve.random_scalar(), curve.random_scalar(), std::vector<Point>(3, Point(curve))};
+  KeyShare share{curve.random_scalar(), curve.random_scalar(), std::vector<Point>(3, Point())};
   curve.multiply(share.public_line[0], g, share.x1);
   curve.multiply(share.public_line[1], g, share.x2);
   curve.multiply(share.public_line[2], h, share.x2);
@@ -55,13 +55,13 @@ void encrypt_each(Curve& curve, const Point& g, const Base& g_base, const Base& 
   ballot.pairs.reserve(2 * options);
   ballot.randomness.reserve(options);
   ballot.marks.reserve(options);
-  Point with_g(curve);
+  Point with_g;
   for (std::size_t option = 1; option <= options; ++option) {
     ballot.randomness.push_back(curve.random_scalar());
     const SecretScalar& r = ballot.randomness.back();
-    ballot.pairs.emplace_back(curve);
+    ballot.pairs.emplace_back();
     curve.multiply(ballot.pairs.back(), g_base, r);
-    ballot.pairs.emplace_back(curve);
+    ballot.pairs.emplace_back();
     Point& c2 = ballot.pairs.back();
     curve.multiply(c2, joint_base, r);
     // Every option computes C2 + g and keeps it under a mask.

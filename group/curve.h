@@ -1,8 +1,8 @@
 #pragma once
 // The curve context of one operation call: BN254's group G1 (y^2 = x^3 + 2 over the 254-bit
 // prime p, prime order n, cofactor 1) on ectally's own arithmetic (field/), and the call's own
-// random generator. Nothing here is shared between calls, so calls on different threads never
-// meet.
+// random generator, which is all the state it holds: points are plain values that any context
+// works on. Nothing here is shared between calls, so calls on different threads never meet.
 
 #include <openssl/bn.h>
 
@@ -17,8 +17,6 @@
 
 namespace ectally {
 
-class Curve;
-
 // When a curve context seeds its random generator: at once, as the plain operations always
 // have (when the entropy source fails, that is their first failure), or at its first draw, for
 // the calls that may draw nothing and so need no entropy source at all.
@@ -30,7 +28,6 @@ enum class Seeding { at_once, at_first_draw };
 class Point {
  public:
   Point() = default;
-  explicit Point(const Curve&) {}
 
   const field::G1& value() const { return value_; }
   // Whether z is one: true after decompression or affine conversion of a finite point, false

@@ -66,7 +66,7 @@ void prove_bit(Curve& curve, const SecretBases& bases, ChallengeInput input, con
   const Scalar simulated_c = random_scalar_mod_n(curve);
   const Scalar simulated_s = random_scalar_mod_n(curve);
 
-  Point real_a(curve), real_b(curve);
+  Point real_a, real_b;
   multiply_secret(curve, real_a, bases.g, w);
   multiply_secret(curve, real_b, bases.joint, w);
 
@@ -75,7 +75,7 @@ void prove_bit(Curve& curve, const SecretBases& bases, ChallengeInput input, con
   // multiplications instead of four.
   const Scalar t = scalar_sub(simulated_s, scalar_mul(simulated_c, r));
   const Scalar e = scalar_select(mask, scalar_negate(simulated_c), simulated_c);
-  Point simulated_a(curve), simulated_b(curve), e_g(curve);
+  Point simulated_a, simulated_b, e_g;
   multiply_secret(curve, simulated_a, bases.g, t);
   multiply_secret(curve, simulated_b, bases.joint, t);
   multiply_secret(curve, e_g, bases.g, e);
@@ -104,7 +104,7 @@ bool bit_proof_holds(const Curve& curve, const BallotBases& bases, ChallengeInpu
   const Scalar& c1_ = scalars[1];
   const Scalar& s0 = scalars[2];
   const Scalar& s1 = scalars[3];
-  Point c2_minus_g(curve);
+  Point c2_minus_g;
   curve.add(c2_minus_g, c2, bases.minus_g);
   const std::vector<PublicTable> tables = public_tables_var({&c1, &c2, &c2_minus_g}, 5);
   std::vector<Point> commitments;
@@ -132,7 +132,7 @@ ProvedText keygen_with_proof(Curve& curve, const Election& election) {
   const Scalar x2_mod_n = scalar_from_secret(share.x2);
 
   const Scalar w = random_scalar_mod_n(curve);
-  Point a(curve);
+  Point a;
   multiply_secret(curve, a, g, w);
   ChallengeInput input = key_challenge(curve, kKeyTag, election);
   input.point(shares[0]).point(shares[1]).point(shares[2]).point(a);
@@ -141,7 +141,7 @@ ProvedText keygen_with_proof(Curve& curve, const Election& election) {
   append_published(out.proof, scalar_add(w, scalar_mul(c, x1_mod_n)));
 
   const Scalar w2 = random_scalar_mod_n(curve);
-  Point a2(curve), b2(curve);
+  Point a2, b2;
   multiply_secret(curve, a2, g, w2);
   multiply_secret(curve, b2, election.h, w2);
   ChallengeInput input2 = key_challenge(curve, kKeyExponentsTag, election);
@@ -187,7 +187,7 @@ Text prove_ballot(Curve& curve, const Election& election, const SecretBases& bas
   reserve_text(proof, (options + 1) * 4 * 45, "enc");
   Scalar sum_r;
   std::uint32_t sum_mark = 0;
-  Point sum_c1(curve), sum_c2(curve);
+  Point sum_c1, sum_c2;
   for (std::size_t i = 0; i < options; ++i) {
     ChallengeInput input = counted_challenge(curve, kOptionTag, context);
     input.number(i + 1);
@@ -241,7 +241,7 @@ std::string verify_ballot_proof(const Curve& curve, const Election& election,
                                 const std::vector<Scalar>& proof) {
   const Text context = counted_context(curve, election);
   const std::size_t options = election.option_count;
-  Point sum_c1(curve), sum_c2(curve);
+  Point sum_c1, sum_c2;
   for (std::size_t i = 0; i < options; ++i) {
     ChallengeInput input = counted_challenge(curve, kOptionTag, context);
     input.number(i + 1);
@@ -262,11 +262,11 @@ ProvedText dec_with_proof(Curve& curve, const Election& election, const SecretSc
   const std::size_t options = election.option_count;
   const Scalar x1 = scalar_from_secret(secret);
   const BaseTable g(election.g);
-  Point a1(curve);
+  Point a1;
   multiply_secret(curve, a1, g, x1);
 
   // dec's own computation first.
-  std::vector<Point> partials(options, Point(curve));
+  std::vector<Point> partials(options, Point());
   for (std::size_t i = 0; i < options; ++i)
     partial_entry(curve, partials[i], aggregate[2 * i], secret);
   ProvedText out;
@@ -274,7 +274,7 @@ ProvedText dec_with_proof(Curve& curve, const Election& election, const SecretSc
 
   for (std::size_t i = 0; i < options; ++i) {
     const Scalar w = random_scalar_mod_n(curve);
-    Point a(curve), b(curve);
+    Point a, b;
     multiply_secret(curve, a, g, w);
     multiply_secret(curve, b, aggregate[2 * i], w);
     ChallengeInput input = counted_challenge(curve, kPartialTag, context);

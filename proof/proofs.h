@@ -28,7 +28,6 @@ namespace ectally::proof {
 
 // The election that the challenges name.
 struct Election {
-  explicit Election(const Curve& curve) : g(curve), h(curve), joint(curve) {}
   Point g;
   Point h;
   Point joint;                   // Y, the first point of the joint key; key proofs leave it out

@@ -127,8 +127,7 @@ std::vector<Point> points_of(const Curve& curve, const std::string& text, std::s
 class BallotVerifier {
  public:
   BallotVerifier(const ElectionTexts& texts, WorkerResult& result, std::atomic<std::size_t>& done)
-      : election_(curve_),
-        options_(texts.option_count),
+      : options_(texts.option_count),
         ballot_tokens_(4 * options_),
         proof_tokens_(ballot_proof_scalars(options_)),
         result_(result),
@@ -139,7 +138,7 @@ class BallotVerifier {
     election_.joint = points_of(curve_, texts.joint_key, 3)[0];
     election_.option_count = options_;
     bases_.emplace(curve_, election_);
-    sums_.assign(2 * options_, Point(curve_));
+    sums_.assign(2 * options_, Point());
   }
 
   void verify(const Batch& batch) {
@@ -220,7 +219,7 @@ void run_worker(const ElectionTexts& texts, BallotPool& queue, std::atomic<std::
 std::string summed_aggregate(const ElectionTexts& texts, const std::vector<WorkerResult>& results,
                              std::size_t used) {
   Curve curve(Seeding::at_first_draw);
-  std::vector<Point> sums(2 * texts.option_count, Point(curve));
+  std::vector<Point> sums(2 * texts.option_count, Point());
   for (std::size_t r = 0; r < used; ++r)
     if (results[r].sums.size() == sums.size()) add_pairs(curve, sums, results[r].sums);
   Text out;

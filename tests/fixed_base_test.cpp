@@ -42,13 +42,13 @@ TEST(FixedBase, AgreesWithTheVariableBaseProductAndTheReference) {
     for (auto& byte : bytes) byte = static_cast<unsigned char>(random.next());
     scalars.emplace_back(BN_bin2bn(bytes.data(), static_cast<int>(bytes.size()), nullptr));
   }
-  const Point infinity(curve);
+  const Point infinity;
   for (const Point& base : {curve.random_point(), curve.random_point(), infinity}) {
     const BaseTable table(base);
     const EcPointPtr base_ref = openssl.from(base);
     for (const BnPtr& k : scalars) {
       SCOPED_TRACE(testing::to_hex(k.get()));
-      Point expected(curve), product(curve);
+      Point expected, product;
       curve.multiply(expected, base, k.get());
       curve.multiply(product, table, testing::from_bn(k.get()));
       EXPECT_TRUE(curve.equal(product, expected));

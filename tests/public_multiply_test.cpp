@@ -52,7 +52,7 @@ class PublicMultiplyTest : public ::testing::Test {
 
   // a*P + b*Q by the constant-time products and by OpenSSL's ladder, which must agree.
   Point expected_sum(const Point& p, const BIGNUM* a, const Point& q, const BIGNUM* b) {
-    Point sum(curve), second(curve);
+    Point sum, second;
     curve.multiply(sum, p, a);
     curve.multiply(second, q, b);
     curve.add(sum, sum, second);
@@ -75,7 +75,7 @@ class PublicMultiplyTest : public ::testing::Test {
       EXPECT_TRUE(
           curve.equal(sum_of_products_var(tables[0], a_mod_n, tables[1], b_mod_n), expected));
     }
-    Point sum(curve);
+    Point sum;
     multiply_sum_public_var(sum, p, a, q, b);
     EXPECT_TRUE(curve.equal(sum, expected));
   }
@@ -102,7 +102,7 @@ TEST(PublicMultiply, SharedDoublingsGiveTheSumOfTwoProducts) {
     for (const auto& [a_hex, b_hex] : scalars) {
       SCOPED_TRACE(a_hex + " " + b_hex + (same_point ? " on one point" : ""));
       const BnPtr a = testing::bn_hex(a_hex), b = testing::bn_hex(b_hex);
-      Point expected(curve), second(curve), sum(curve);
+      Point expected, second, sum;
       curve.multiply(expected, p, a.get());
       curve.multiply(second, q, b.get());
       curve.add(expected, expected, second);
@@ -116,7 +116,7 @@ TEST_F(PublicMultiplyTest, EdgeScalarsOnThePointsWhereAdditionIsSpecial) {
   const Point p = curve.random_point();
   Point minus_p = p;
   curve.negate(minus_p);
-  const Point infinity(curve);
+  const Point infinity;
   const struct {
     const char* name;
     const Point& p;
@@ -151,7 +151,7 @@ TEST_F(PublicMultiplyTest, RandomScalarsAndPoints) {
 
 TEST_F(PublicMultiplyTest, ManyTermsShareOneRunOfDoublings) {
   // Tables of different widths in one sum, a repeated point and the point at infinity among them.
-  const Point infinity(curve);
+  const Point infinity;
   const std::vector<Point> points = {curve.random_point(), curve.random_point(), infinity};
   std::vector<const Point*> terms = {&points[0], &points[1], &points[2], &points[0]};
   std::vector<PublicTable> tables = public_tables_var(terms, 5);
@@ -159,17 +159,17 @@ TEST_F(PublicMultiplyTest, ManyTermsShareOneRunOfDoublings) {
   tables[1] = std::move(wide[0]);
   std::vector<BnPtr> scalars;
   std::vector<field::Scalar> reduced;
-  Point expected(curve);
+  Point expected;
   for (std::size_t i = 0; i < terms.size(); ++i) {
     scalars.push_back(random_scalar());
     reduced.push_back(scalar_of(scalars.back().get()));
-    Point product(curve);
+    Point product;
     curve.multiply(product, *terms[i], scalars.back().get());
     curve.add(expected, expected, product);
   }
   std::vector<field::PublicTerm> sum_terms;
   for (std::size_t i = 0; i < terms.size(); ++i) sum_terms.push_back({&tables[i], &reduced[i]});
-  Point sum(curve);
+  Point sum;
   sum.set(field::multiply_sum_var(sum_terms.data(), sum_terms.size()), false);
   EXPECT_TRUE(curve.equal(sum, expected));
 }
