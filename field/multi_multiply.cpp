@@ -14,13 +14,12 @@ constexpr unsigned kHalfBits = 128;
 constexpr unsigned kMaxWindowBits = 15;
 // Points brought to affine form with one inversion.
 constexpr std::size_t kAffinePart = 4096;
-// Below this many halves a window has too few buckets for batches of affine additions to pay
-// for their shared inversion: the buckets stay projective.
-constexpr std::size_t kBatchedFromHalves = 1024;
 // Affine additions waiting for one shared inversion, at most; fewer when the buckets are few,
-// since a point whose bucket is already waiting takes the slower projective way.
+// since a point whose bucket already waits in the batch has to be put off.
 constexpr std::size_t kMaxBatch = 512;
 constexpr std::size_t kPrefetchAhead = 8;
+// The buckets filled in one pass over the halves, at most: 4096 affine points are 256 KiB.
+constexpr std::size_t kPassBuckets = 4096;
 
 unsigned windows_of(unsigned window_bits) { return (kHalfBits + window_bits - 1) / window_bits; }
 
@@ -28,11 +27,11 @@ unsigned windows_of(unsigned window_bits) { return (kHalfBits + window_bits - 1)
 // bucket for the sum of its buckets, which are projective additions costing about twice as much
 // as the batched affine additions that fill them.
 unsigned window_bits_for(std::size_t halves) {
-  const std::size_t bucket_weight = halves < kBatchedFromHalves ? 1 : 2;
+  constexpr std::size_t kBucketWeight = 2;
   unsigned best = 1;
   std::size_t best_cost = std::numeric_limits<std::size_t>::max();
   for (unsigned bits = 1; bits <= kMaxWindowBits; ++bits) {
-    const std::size_t cost = windows_of(bits) * (halves + bucket_weight * (std::size_t{1} << bits));
+    const std::size_t cost = windows_of(bits) * (halves + kBucketWeight * (std::size_t{1} << bits));
     if (cost < best_cost) {
       best_cost = cost;
       best = bits;
@@ -78,7 +77,7 @@ G1 projective(const Affine& a) { return G1{a.x, a.y, kOne}; }
 // put off to the next batch; one that meets a waiting bucket again goes to that bucket's
 // projective overflow, so that a run of equal digits (repeated points, small scalars) costs
 // projective additions rather than a batch, and an inversion, each.
-class AffineBuckets {
+class Buckets {
  public:
   void reset(std::size_t count) {
     buckets_.resize(count);
@@ -146,12 +145,13 @@ class AffineBuckets {
     deferred_.clear();
   }
 
-  // sum_j j B_j, as the running sums B_top + ... + B_j added up from the top.
-  G1 weighted_sum() {
+  // sum_j j B_j over the `count` buckets from `first`, as the running sums B_top + ... + B_j
+  // added up from the top.
+  G1 weighted_sum(std::size_t first, std::size_t count) {
     while (!batch_.empty() || !deferred_.empty()) flush();
     G1 running = kInfinity;
     G1 total = kInfinity;
-    for (std::size_t j = buckets_.size(); j-- > 0;) {
+    for (std::size_t j = first + count; j-- > first;) {
       if (state_[j] != kEmpty)
         running = is_infinity(running) ? projective(buckets_[j])
                                        : add_affine(running, projective(buckets_[j]));
@@ -210,70 +210,62 @@ class AffineBuckets {
   std::size_t batch_limit_ = 1;
 };
 
-// The same buckets in projective form, for windows with few buckets.
-class ProjectiveBuckets {
- public:
-  void reset(std::size_t count) { buckets_.assign(count, kInfinity); }
-
-  void prefetch(std::size_t index) const { __builtin_prefetch(&buckets_[index]); }
-
-  void add(std::size_t index, const Affine& point) {
-    G1& bucket = buckets_[index];
-    bucket = is_infinity(bucket) ? projective(point) : add_affine(bucket, projective(point));
-  }
-
-  G1 weighted_sum() {
-    G1 running = kInfinity;
-    G1 total = kInfinity;
-    for (std::size_t j = buckets_.size(); j-- > 0;) {
-      if (!is_infinity(buckets_[j])) running = field::add(running, buckets_[j]);
-      if (!is_infinity(running)) total = field::add(total, running);
-    }
-    return total;
-  }
-
- private:
-  std::vector<G1> buckets_;
-};
-
 // The sum over one slice. Its buffers are kept from slice to slice.
 class SliceSum {
  public:
   G1 operator()(const Scalar* scalars, const G1* points, std::size_t count) {
     gather(scalars, points, count);
     if (halves_.empty()) return kInfinity;
-    return 2 * count < kBatchedFromHalves ? sum(projective_buckets_) : sum(affine_buckets_);
+    return sum();
   }
 
  private:
-  template <typename Buckets>
-  G1 sum(Buckets& buckets) {
+  // The windows are taken a few at a time, as many as keep their buckets together within one
+  // core's cache: one pass over the halves fills the buckets of all of them, so that a batch
+  // draws on more buckets, meets fewer that already wait, and shares its inversion more widely.
+  G1 sum() {
+    const unsigned windows = windows_of(window_bits_);
+    const std::size_t per_window = std::size_t{1} << (window_bits_ - 1);
+    const std::size_t most = kPassBuckets / per_window > 1 ? kPassBuckets / per_window : 1;
+    const std::size_t passes = (windows + most - 1) / most;
+    const auto per_pass = static_cast<unsigned>((windows + passes - 1) / passes);
     G1 total = kInfinity;
-    const std::size_t bucket_count = std::size_t{1} << (window_bits_ - 1);
-    for (unsigned w = windows_of(window_bits_); w-- > 0;) {
-      if (!is_infinity(total))
-        for (unsigned d = 0; d < window_bits_; ++d) total = dbl(total);
-      buckets.reset(bucket_count);
-      const std::int16_t* digits = &digits_[w * stride_];
-      const std::size_t halves = halves_.size();
-      for (std::size_t h = 0; h < halves; ++h) {
+    for (unsigned top = windows; top > 0;) {
+      const unsigned low = top > per_pass ? top - per_pass : 0;
+      fill(low, top, per_window);
+      for (unsigned w = top; w-- > low;) {
+        if (!is_infinity(total))
+          for (unsigned d = 0; d < window_bits_; ++d) total = dbl(total);
+        total = field::add(total, buckets_.weighted_sum((w - low) * per_window, per_window));
+      }
+      top = low;
+    }
+    return total;
+  }
+
+  // Every half into its bucket of each window from `low` up to `top`.
+  void fill(unsigned low, unsigned top, std::size_t per_window) {
+    buckets_.reset((top - low) * per_window);
+    const std::size_t halves = halves_.size();
+    for (std::size_t h = 0; h < halves; ++h) {
+      for (unsigned w = low; w < top; ++w) {
+        const std::int16_t* digits = &digits_[w * stride_];
+        const std::size_t first = (w - low) * per_window;
         // The buckets are read at random: asking for one ahead hides the wait for memory.
         if (h + kPrefetchAhead < halves) {
           const int ahead = digits[h + kPrefetchAhead];
           if (ahead != 0)
-            buckets.prefetch(static_cast<std::size_t>(ahead > 0 ? ahead : -ahead) - 1);
+            buckets_.prefetch(first + static_cast<std::size_t>(ahead > 0 ? ahead : -ahead) - 1);
         }
         const int digit = digits[h];
         if (digit > 0) {
-          buckets.add(static_cast<std::size_t>(digit - 1), halves_[h]);
+          buckets_.add(first + static_cast<std::size_t>(digit - 1), halves_[h]);
         } else if (digit < 0) {
           const Affine& point = halves_[h];
-          buckets.add(static_cast<std::size_t>(-digit - 1), Affine{point.x, neg(point.y)});
+          buckets_.add(first + static_cast<std::size_t>(-digit - 1), Affine{point.x, neg(point.y)});
         }
       }
-      total = field::add(total, buckets.weighted_sum());
     }
-    return total;
   }
 
   // The affine points +-P and +-lambda P for the nonzero halves of each scalar, and their
@@ -319,8 +311,7 @@ class SliceSum {
   std::vector<Affine> halves_;
   std::vector<std::int16_t> digits_;
   std::size_t stride_ = 0;
-  AffineBuckets affine_buckets_;
-  ProjectiveBuckets projective_buckets_;
+  Buckets buckets_;
   unsigned window_bits_ = 1;
 };
 
