@@ -62,6 +62,15 @@ void recode(const std::uint64_t (&half)[2], unsigned window_bits, std::int16_t* 
 
 bool is_zero_half(const std::uint64_t (&half)[2]) { return (half[0] | half[1]) == 0; }
 
+// A scalar below 2^127, as the verifier's random weights are, is already one short half: the
+// split would turn it into two (the second near 2^64), and so cost additions for nothing.
+bool is_short(const Scalar& k) { return (k.limb[2] | k.limb[3]) == 0 && k.limb[1] >> 63 == 0; }
+
+GlvSplit halves_of(const Scalar& k) {
+  if (is_short(k)) return GlvSplit{{k.limb[0], k.limb[1]}, {0, 0}, 0, 0};
+  return split(k);
+}
+
 bool same_value(const Fp& a, const Fp& b) { return equal(a, b) != 0; }
 
 // A finite point with z = 1, held without its z.
@@ -269,11 +278,15 @@ class SliceSum {
   }
 
   // The affine points +-P and +-lambda P for the nonzero halves of each scalar, and their
-  // digits, for windows chosen from the number of terms. The points go to affine form a
-  // part at a time, each part with one inversion, so that no second copy of the slice is kept.
+  // digits, for windows chosen from the number of halves that the scalars' lengths promise. The
+  // points go to affine form a part at a time, each part with one inversion, so that no second copy
+  // of the slice is kept.
   void gather(const Scalar* scalars, const G1* points, std::size_t count) {
-    window_bits_ = window_bits_for(2 * count);
-    stride_ = 2 * count;
+    std::size_t most_halves = 0;
+    for (std::size_t i = 0; i < count; ++i)
+      most_halves += is_short(scalars[i]) ? std::size_t{1} : std::size_t{2};
+    window_bits_ = window_bits_for(most_halves);
+    stride_ = most_halves;
     digits_.resize(windows_of(window_bits_) * stride_);
     halves_.clear();
     for (std::size_t begin = 0; begin < count; begin += kAffinePart) {
@@ -282,7 +295,7 @@ class SliceSum {
       splits_.clear();
       for (std::size_t i = begin; i < end; ++i) {
         if (is_infinity(points[i])) continue;
-        const GlvSplit halves = split(scalars[i]);
+        const GlvSplit halves = halves_of(scalars[i]);
         if (is_zero_half(halves.k1) && is_zero_half(halves.k2)) continue;
         part_.push_back(points[i]);
         splits_.push_back(halves);

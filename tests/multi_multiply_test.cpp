@@ -91,8 +91,14 @@ TEST_F(MultiMultiplyTest, RandomLengthsAgreeWithSingleProductsAndOpenSsl) {
   for (const std::size_t length : lengths) {
     SCOPED_TRACE("length " + std::to_string(length));
     const std::vector<G1> points = random_points(length);
+    // Full scalars, weights below 2^127 such as a verifier draws, and scalars just above them.
     std::vector<Scalar> scalars(length);
-    for (Scalar& k : scalars) k = random_scalar();
+    for (std::size_t i = 0; i < length; ++i) {
+      const std::uint64_t low = random.next(), high = random.next();
+      scalars[i] = i % 4 == 0   ? Scalar{{low, high >> 1, 0, 0}}
+                   : i % 4 == 1 ? Scalar{{low, high | std::uint64_t{1} << 63, 0, 0}}
+                                : random_scalar();
+    }
     const G1 sum = msm(scalars, points);
     EXPECT_TRUE(same(sum, sum_of_products(scalars, points)));
     if (length != checked_by_openssl && length > 16) continue;
@@ -130,6 +136,9 @@ TEST_F(MultiMultiplyTest, EdgeCasesAgreeWithSingleProducts) {
   const Scalar top_127{{0, std::uint64_t{1} << 62, 0, 0}};
   const Scalar alternating{{0xaaaaaaaaaaaaaaaa, 0x2aaaaaaaaaaaaaaa, 0, 0}};
   const Scalar halfway{{0x8080808080808080, 0x0080808080808080, 0, 0}};
+  // Around 2^127, where a scalar stops being one half of its own.
+  const Scalar at_2_127{{0, std::uint64_t{1} << 63, 0, 0}};
+  const Scalar weight{{random.next(), random.next() >> 1, 0, 0}};
 
   struct Case {
     const char* name;
@@ -152,6 +161,7 @@ TEST_F(MultiMultiplyTest, EdgeCasesAgreeWithSingleProducts) {
       {"repeated point and scalar", {a, a, a, a, a}, {q, q, q, q, q}},
       {"lambda and its multiples", {lambda, lambda_a, lambda}, {p, q, minus_p}},
       {"window edges", {ones_127, top_127, alternating, halfway}, {p, q, p, q}},
+      {"around 2^127", {ones_127, at_2_127, weight, weight}, {p, q, q, minus_p}},
       {"mixed", {zero, a, b, one, a}, {p, infinity, q, minus_p, q}},
   };
   for (const Case& c : cases) {
