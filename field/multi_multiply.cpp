@@ -24,14 +24,14 @@ constexpr std::size_t kPassBuckets = 4096;
 unsigned windows_of(unsigned window_bits) { return (kHalfBits + window_bits - 1) / window_bits; }
 
 // The window that minimises the work: each window costs one addition per half, and two per
-// bucket for the sum of its buckets, which are projective additions costing about twice as much
-// as the batched affine additions that fill them.
+// bucket for the running sums. Those are projective additions, dearer than the batched affine
+// ones, but the running sums skip the empty buckets; measured on 16 to 65536 terms, counting
+// both kinds alike picks the fastest window.
 unsigned window_bits_for(std::size_t halves) {
-  constexpr std::size_t kBucketWeight = 2;
   unsigned best = 1;
   std::size_t best_cost = std::numeric_limits<std::size_t>::max();
   for (unsigned bits = 1; bits <= kMaxWindowBits; ++bits) {
-    const std::size_t cost = windows_of(bits) * (halves + kBucketWeight * (std::size_t{1} << bits));
+    const std::size_t cost = windows_of(bits) * (halves + (std::size_t{1} << bits));
     if (cost < best_cost) {
       best_cost = cost;
       best = bits;
