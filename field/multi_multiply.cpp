@@ -20,6 +20,11 @@ constexpr std::size_t kMaxBatch = 512;
 constexpr std::size_t kPrefetchAhead = 8;
 // The buckets filled in one pass over the halves, at most: 4096 affine points are 256 KiB.
 constexpr std::size_t kPassBuckets = 4096;
+// Up to this many halves, buckets cost more than they save: every half gets a table of its
+// multiples 1..8 instead, and all share one run of doublings.
+constexpr std::size_t kInterleavedUpTo = 16;
+constexpr unsigned kInterleavedWindowBits = 4;
+constexpr std::size_t kTableSize = std::size_t{1} << (kInterleavedWindowBits - 1);
 
 unsigned windows_of(unsigned window_bits) { return (kHalfBits + window_bits - 1) / window_bits; }
 
@@ -80,8 +85,8 @@ struct Affine {
 
 G1 projective(const Affine& a) { return G1{a.x, a.y, kOne}; }
 
-// The buckets of one window as affine points, filled by additions that wait in a batch for one
-// shared inversion. The affine formulas need the slope (y2 - y1) / (x2 - x1), or 3x^2 / 2y for
+// The buckets of a few windows as affine points, filled by additions that wait in a batch for
+// one shared inversion. The affine formulas need the slope (y2 - y1) / (x2 - x1), or 3x^2 / 2y for
 // a doubling; P + (-P) empties the bucket. A point whose bucket already waits in the batch is
 // put off to the next batch; one that meets a waiting bucket again goes to that bucket's
 // projective overflow, so that a run of equal digits (repeated points, small scalars) costs
@@ -127,12 +132,13 @@ class Buckets {
       const Fp inverse = i > 0 ? mul(inverse_of_rest, products_[i - 1]) : inverse_of_rest;
       inverse_of_rest = mul(inverse_of_rest, entry.denominator);
       Affine& bucket = buckets_[entry.index];
-      const Fp numerator =
-          entry.doubling ? [&] {
-            const Fp xx = sqr(bucket.x);
-            return field::add(field::add(xx, xx), xx);
-          }()
-                         : sub(entry.point.y, bucket.y);
+      Fp numerator;
+      if (entry.doubling) {
+        const Fp xx = sqr(bucket.x);
+        numerator = field::add(field::add(xx, xx), xx);
+      } else {
+        numerator = sub(entry.point.y, bucket.y);
+      }
       const Fp slope = mul(numerator, inverse);
       const Fp x = sub(sub(sqr(slope), bucket.x), entry.point.x);
       bucket.y = sub(mul(slope, sub(bucket.x, x)), bucket.y);
@@ -225,7 +231,9 @@ class SliceSum {
   G1 operator()(const Scalar* scalars, const G1* points, std::size_t count) {
     gather(scalars, points, count);
     if (halves_.empty()) return kInfinity;
-    return sum();
+    return window_bits_ == kInterleavedWindowBits && halves_.size() <= kInterleavedUpTo
+               ? interleaved_sum()
+               : sum();
   }
 
  private:
@@ -248,6 +256,33 @@ class SliceSum {
         total = field::add(total, buckets_.weighted_sum((w - low) * per_window, per_window));
       }
       top = low;
+    }
+    return total;
+  }
+
+  // Straus's method: the digits of every half, window by window from the top, added from the
+  // half's table of multiples, with one run of doublings for all.
+  G1 interleaved_sum() {
+    const std::size_t halves = halves_.size();
+    tables_.resize(halves * kTableSize);
+    for (std::size_t h = 0; h < halves; ++h) {
+      G1* table = &tables_[h * kTableSize];
+      const G1 point = projective(halves_[h]);
+      table[0] = point;
+      table[1] = dbl(point);
+      for (std::size_t j = 2; j < kTableSize; ++j) table[j] = add_affine(table[j - 1], point);
+    }
+    G1 total = kInfinity;
+    for (unsigned w = windows_of(kInterleavedWindowBits); w-- > 0;) {
+      if (!is_infinity(total))
+        for (unsigned d = 0; d < kInterleavedWindowBits; ++d) total = dbl(total);
+      for (std::size_t h = 0; h < halves; ++h) {
+        const int digit = digits_[w * stride_ + h];
+        if (digit == 0) continue;
+        const G1& multiple =
+            tables_[h * kTableSize + static_cast<std::size_t>(digit > 0 ? digit : -digit) - 1];
+        total = field::add(total, digit > 0 ? multiple : neg(multiple));
+      }
     }
     return total;
   }
@@ -285,7 +320,8 @@ class SliceSum {
     std::size_t most_halves = 0;
     for (std::size_t i = 0; i < count; ++i)
       most_halves += is_short(scalars[i]) ? std::size_t{1} : std::size_t{2};
-    window_bits_ = window_bits_for(most_halves);
+    window_bits_ =
+        most_halves <= kInterleavedUpTo ? kInterleavedWindowBits : window_bits_for(most_halves);
     stride_ = most_halves;
     digits_.resize(windows_of(window_bits_) * stride_);
     halves_.clear();
@@ -324,6 +360,7 @@ class SliceSum {
   std::vector<Affine> halves_;
   std::vector<std::int16_t> digits_;
   std::size_t stride_ = 0;
+  std::vector<G1> tables_;
   Buckets buckets_;
   unsigned window_bits_ = 1;
 };

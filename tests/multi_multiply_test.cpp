@@ -164,9 +164,19 @@ TEST_F(MultiMultiplyTest, EdgeCasesAgreeWithSingleProducts) {
       {"around 2^127", {ones_127, at_2_127, weight, weight}, {p, q, q, minus_p}},
       {"mixed", {zero, a, b, one, a}, {p, infinity, q, minus_p, q}},
   };
+  // Each case alone, where a few terms share one run of doublings, and after random terms,
+  // where its points meet in the buckets.
+  const std::vector<G1> filler_points = random_points(24);
+  std::vector<Scalar> filler_scalars(filler_points.size());
+  for (Scalar& k : filler_scalars) k = random_scalar();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_TRUE(same(msm(c.scalars, c.points), sum_of_products(c.scalars, c.points)));
+    std::vector<Scalar> scalars = filler_scalars;
+    std::vector<G1> points = filler_points;
+    scalars.insert(scalars.end(), c.scalars.begin(), c.scalars.end());
+    points.insert(points.end(), c.points.begin(), c.points.end());
+    EXPECT_TRUE(same(msm(scalars, points), sum_of_products(scalars, points)));
   }
   EXPECT_TRUE(same(msm({a, a}, {p, minus_p}), infinity));
 }
