@@ -1,7 +1,8 @@
 // The variable-time sum of many products, per term, in units of one secret product k P of the
 // same build measured in the same run, for full scalars and for weights below 2^127 such as a
 // verifier draws: the ratio holds up on a loaded machine where absolute times do not. Times are
-// the thread's processor time, the fastest of three runs of at least 0.3 s each.
+// the thread's processor time, the fastest of three runs of at least 0.3 s each (0.1 s for k P,
+// measured again beside every count).
 //   multi_multiply_bench [largest count, 1000000 unless given]
 #include <time.h>
 
@@ -68,14 +69,14 @@ int main(int argc, char** argv) {
 
   const Scalar k = scalars[0];
   G1 sink = ectally::field::kInfinity;
-  const double product = seconds_per_call(
-      [&] { sink = ectally::field::add(sink, ectally::field::multiply(points[0], k)); }, 0.3);
-  std::printf("secret k P: %.2f us\n", product * 1e6);
-  std::printf("%10s %16s %14s %16s %14s\n", "count", "full (us/term)", "in k P", "weights (us)",
-              "in k P");
+  std::printf("%10s %10s %16s %10s %16s %10s\n", "count", "k P (us)", "full (us/term)", "in k P",
+              "weights (us)", "in k P");
   constexpr std::size_t kCounts[] = {16, 64, 256, 1024, 4096, 16384, 65536, 262144, 1000000};
   for (const std::size_t count : kCounts) {
     if (count > largest) break;
+    // k P again for every row: the machine's load moves during a run.
+    const double product = seconds_per_call(
+        [&] { sink = ectally::field::add(sink, ectally::field::multiply(points[0], k)); }, 0.1);
     double per_term[2] = {};
     for (int kind = 0; kind < 2; ++kind) {
       const Scalar* chosen = kind == 0 ? scalars.data() : weights.data();
@@ -85,8 +86,8 @@ int main(int argc, char** argv) {
               0.3) /
           static_cast<double>(count);
     }
-    std::printf("%10zu %16.2f %14.4f %16.2f %14.4f\n", count, per_term[0] * 1e6,
-                per_term[0] / product, per_term[1] * 1e6, per_term[1] / product);
+    std::printf("%10zu %10.2f %16.2f %10.4f %16.2f %10.4f\n", count, product * 1e6,
+                per_term[0] * 1e6, per_term[0] / product, per_term[1] * 1e6, per_term[1] / product);
   }
   return ectally::field::is_infinity(sink) == 0 ? 0 : 2;
 }
