@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "field/scalar_multiplication.h"
@@ -199,6 +200,29 @@ TEST_F(MultiMultiplyTest, LongInputsOverFewPointsSumTheirScalars) {
     }
     EXPECT_TRUE(same(msm(scalars, points), sum_of_products(totals, distinct)));
   }
+}
+
+// Calls on several threads at once, each on its own input, give what they give alone: the sum
+// keeps nothing between calls.
+TEST_F(MultiMultiplyTest, CallsOnSeveralThreadsAgreeWithCallsAlone) {
+  constexpr std::size_t kThreads = 4;
+  std::vector<std::vector<G1>> points;
+  std::vector<std::vector<Scalar>> scalars;
+  std::vector<G1> alone;
+  for (std::size_t t = 0; t < kThreads; ++t) {
+    points.push_back(random_points(1500 + 500 * t));
+    scalars.emplace_back(points.back().size());
+    for (Scalar& k : scalars.back()) k = random_scalar();
+    alone.push_back(msm(scalars.back(), points.back()));
+  }
+  std::vector<G1> together(kThreads);
+  std::vector<std::thread> threads;
+  for (std::size_t t = 0; t < kThreads; ++t)
+    threads.emplace_back([&, t] {
+      for (int round = 0; round < 3; ++round) together[t] = msm(scalars[t], points[t]);
+    });
+  for (std::thread& thread : threads) thread.join();
+  for (std::size_t t = 0; t < kThreads; ++t) EXPECT_TRUE(same(together[t], alone[t])) << t;
 }
 
 }  // namespace
