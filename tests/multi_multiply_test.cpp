@@ -1,7 +1,7 @@
 // The variable-time sum of many products against the library's single multiplications added
 // up and against OpenSSL's curve code: random lengths, the cases that bucket methods get wrong
 // (points at infinity, zero scalars, repeated points, P beside -P, halves of the GLV split that
-// vanish or fill their windows) and inputs longer than one slice.
+// vanish or fill their windows), inputs longer than one slice, and calls on several threads.
 #include "field/multi_multiply.h"
 
 #include <gtest/gtest.h>
