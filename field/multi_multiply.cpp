@@ -71,6 +71,8 @@ bool is_zero_half(const std::uint64_t (&half)[2]) { return (half[0] | half[1]) =
 // split would turn it into two (the second near 2^64), and so cost additions for nothing.
 bool is_short(const Scalar& k) { return (k.limb[2] | k.limb[3]) == 0 && k.limb[1] >> 63 == 0; }
 
+std::size_t halves_promised(const Scalar& k) { return is_short(k) ? 1 : 2; }
+
 GlvSplit halves_of(const Scalar& k) {
   if (is_short(k)) return GlvSplit{{k.limb[0], k.limb[1]}, {0, 0}, 0, 0};
   return split(k);
@@ -318,8 +320,7 @@ class SliceSum {
   // of the slice is kept.
   void gather(const Scalar* scalars, const G1* points, std::size_t count) {
     std::size_t most_halves = 0;
-    for (std::size_t i = 0; i < count; ++i)
-      most_halves += is_short(scalars[i]) ? std::size_t{1} : std::size_t{2};
+    for (std::size_t i = 0; i < count; ++i) most_halves += halves_promised(scalars[i]);
     window_bits_ =
         most_halves <= kInterleavedUpTo ? kInterleavedWindowBits : window_bits_for(most_halves);
     stride_ = most_halves;
@@ -368,14 +369,20 @@ class SliceSum {
 }  // namespace
 
 G1 multi_multiply_var(const Scalar* scalars, const G1* points, std::size_t count) {
-  // Slices of equal length: a short last slice would pay for a whole window's buckets.
-  const std::size_t slices = (count + kMultiMultiplySlice - 1) / kMultiMultiplySlice;
-  const std::size_t length = slices == 0 ? 0 : (count + slices - 1) / slices;
+  // Slices of about equal numbers of halves: a short last slice would pay for a whole window's
+  // buckets.
+  std::size_t halves = 0;
+  for (std::size_t i = 0; i < count; ++i) halves += halves_promised(scalars[i]);
+  const std::size_t slices = (halves + kMultiMultiplySliceHalves - 1) / kMultiMultiplySliceHalves;
+  const std::size_t per_slice = slices == 0 ? 0 : (halves + slices - 1) / slices;
   SliceSum slice_sum;
   G1 sum = kInfinity;
-  for (std::size_t begin = 0; begin < count; begin += length) {
-    const std::size_t size = count - begin < length ? count - begin : length;
-    sum = add(sum, slice_sum(scalars + begin, points + begin, size));
+  for (std::size_t begin = 0; begin < count;) {
+    std::size_t end = begin;
+    for (std::size_t taken = 0; end < count && taken < per_slice; ++end)
+      taken += halves_promised(scalars[end]);
+    sum = add(sum, slice_sum(scalars + begin, points + begin, end - begin));
+    begin = end;
   }
   return sum;
 }

@@ -182,20 +182,27 @@ TEST_F(MultiMultiplyTest, EdgeCasesAgreeWithSingleProducts) {
   EXPECT_TRUE(same(msm({a, a}, {p, minus_p}), infinity));
 }
 
-// Many terms over a few distinct points, past the slice length: the sum must equal each
-// distinct point times the sum of its scalars.
+// Many terms over a few distinct points, past the length of a slice (counted in halves: two
+// for a full scalar, one for a weight below 2^127): the sum must equal each distinct point
+// times the sum of its scalars.
 TEST_F(MultiMultiplyTest, LongInputsOverFewPointsSumTheirScalars) {
   const std::vector<G1> distinct = random_points(5);
-  const std::size_t slice = field::kMultiMultiplySlice;
-  for (const std::size_t length : {slice + 1, 2 * slice + 3}) {
-    SCOPED_TRACE("length " + std::to_string(length));
+  const std::size_t slice = field::kMultiMultiplySliceHalves;
+  struct Case {
+    std::size_t length;
+    bool weights;
+  };
+  for (const Case& c :
+       {Case{slice / 2 + 1, false}, Case{slice + 3, false}, Case{slice + 1, true}}) {
+    SCOPED_TRACE("length " + std::to_string(c.length) + (c.weights ? " of weights" : ""));
     std::vector<G1> points;
     std::vector<Scalar> scalars;
     std::vector<Scalar> totals(distinct.size());
-    for (std::size_t i = 0; i < length; ++i) {
+    for (std::size_t i = 0; i < c.length; ++i) {
       const std::size_t which = random.next() % distinct.size();
       points.push_back(i % 97 == 0 ? field::kInfinity : distinct[which]);
-      scalars.push_back(random_scalar());
+      scalars.push_back(c.weights ? Scalar{{random.next(), random.next() >> 1, 0, 0}}
+                                  : random_scalar());
       if (i % 97 != 0) totals[which] = field::scalar_add(totals[which], scalars.back());
     }
     EXPECT_TRUE(same(msm(scalars, points), sum_of_products(totals, distinct)));
