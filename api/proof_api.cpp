@@ -38,7 +38,7 @@ ectally_status ectally_keygen_proved(const char* params, char** share, char** pr
       "keygen", share, proof, "proof", error, [&](Text& text, Text& proof_text) {
         Curve curve;
         const auto election =
-            ectally::election_of(curve, require_text(params, "keygen", "params"), nullptr, 0);
+            ectally::election_of(require_text(params, "keygen", "params"), nullptr, 0);
         ectally::proof::ProvedText proved = ectally::proof::keygen_with_proof(curve, election);
         text = std::move(proved.artifact);
         proof_text = std::move(proved.proof);
@@ -51,7 +51,7 @@ ectally_status ectally_verify_key(const char* params, const char* public_line, c
   return ectally::verdict_call("verify_key", error, [&] {
     Curve curve(ectally::Seeding::at_first_draw);
     const auto election =
-        ectally::election_of(curve, require_text(params, "verify_key", "params"), nullptr, 0);
+        ectally::election_of(require_text(params, "verify_key", "params"), nullptr, 0);
     const auto line = ectally::valid_points(
         ECTALLY_PUBLIC_LINE, require_text(public_line, "verify_key", "public_line"), 0);
     const auto scalars = ectally::proof_scalars(require_text(proof, "verify_key", "proof"),
@@ -67,7 +67,7 @@ ectally_status ectally_combpk_checked(const char* params, const char* public_lin
     return ectally::refusing([&]() -> Verdict {
       Curve curve(ectally::Seeding::at_first_draw);
       const auto election =
-          ectally::election_of(curve, require_text(params, "combpk", "params"), nullptr, 0);
+          ectally::election_of(require_text(params, "combpk", "params"), nullptr, 0);
       return ectally::checked_joint_key(params, public_lines, key_proofs, text,
                                         [&](std::size_t, const std::vector<Point>& line,
                                             const std::vector<ectally::proof::Scalar>& scalars) {
@@ -84,7 +84,7 @@ ectally_status ectally_enc_proved(const char* params, const char* joint_key, int
   return ectally::safe_call_pair(
       "enc", ballot, proof, "proof", error, [&](Text& text, Text& proof_text) {
         Curve curve;
-        const auto election = ectally::election_of(curve, require_text(params, "enc", "params"),
+        const auto election = ectally::election_of(require_text(params, "enc", "params"),
                                                    require_text(joint_key, "enc", "joint_key"),
                                                    ectally::require_options(option_count, "enc"));
         ectally::proof::ProvedText proved = ectally::proof::enc_with_proof(curve, election, choice);
@@ -101,7 +101,7 @@ ectally_status ectally_verify_ballot(const char* params, const char* joint_key, 
     Curve curve(ectally::Seeding::at_first_draw);
     const std::size_t options = ectally::require_options(option_count, "verify_ballot");
     const auto election =
-        ectally::election_of(curve, require_text(params, "verify_ballot", "params"),
+        ectally::election_of(require_text(params, "verify_ballot", "params"),
                              require_text(joint_key, "verify_ballot", "joint_key"), options);
     const auto points = ectally::valid_points(
         ECTALLY_BALLOT, require_text(ballot, "verify_ballot", "ballot"), option_count);
@@ -119,11 +119,11 @@ ectally_status ectally_dec_proved(const char* params, const char* joint_key, con
   return ectally::safe_call_pair(
       "dec", partial, proof, "proof", error, [&](Text& text, Text& proof_text) {
         Curve curve;
-        ectally::proof::Election election(curve);
+        ectally::proof::Election election;
         ectally::SecretScalar x;
         std::vector<Point> sums;
-        ectally::read_dec_arguments(curve, params, joint_key, secret, aggregate, option_count,
-                                    election, x, sums);
+        ectally::read_dec_arguments(params, joint_key, secret, aggregate, option_count, election, x,
+                                    sums);
         ectally::proof::ProvedText proved =
             ectally::proof::dec_with_proof(curve, election, x, sums);
         text = std::move(proved.artifact);
@@ -139,7 +139,7 @@ ectally_status ectally_verify_partial(const char* params, const char* joint_key,
   return ectally::verdict_call("verify_partial", error, [&] {
     Curve curve(ectally::Seeding::at_first_draw);
     const ectally::PartialArguments in = ectally::read_partial_arguments(
-        curve, params, joint_key, public_line, aggregate, partial, proof, option_count);
+        params, joint_key, public_line, aggregate, partial, proof, option_count);
     return ectally::failed_proof(
         "partial proof", ectally::proof::verify_partial_proof(curve, in.election, in.a1, in.sums,
                                                               in.entries, in.scalars));

@@ -59,7 +59,7 @@ ectally_status ectally_keygen_proved_v2(const char* params, const char* election
         const std::size_t k = ectally::require_trustee(trustee, "keygen");
         Curve curve;
         const auto election =
-            ectally::election_of(curve, require_text(params, "keygen", "params"), nullptr, 0);
+            ectally::election_of(require_text(params, "keygen", "params"), nullptr, 0);
         proof::ProvedText proved = proof::keygen_with_proof_v2(curve, election, id, k);
         text = std::move(proved.artifact);
         proof_text = std::move(proved.proof);
@@ -75,7 +75,7 @@ ectally_status ectally_verify_key_v2(const char* params, const char* election_id
     const std::size_t k = ectally::require_trustee(trustee, "verify_key");
     Curve curve(ectally::Seeding::at_first_draw);
     const auto election =
-        ectally::election_of(curve, require_text(params, "verify_key", "params"), nullptr, 0);
+        ectally::election_of(require_text(params, "verify_key", "params"), nullptr, 0);
     const auto line = ectally::valid_points(
         ECTALLY_PUBLIC_LINE, require_text(public_line, "verify_key", "public_line"), 0);
     const auto scalars = ectally::proof_scalars(require_text(proof, "verify_key", "proof"),
@@ -93,7 +93,7 @@ ectally_status ectally_combpk_checked_v2(const char* params, const char* electio
       const std::string_view id = ectally::require_election_id(election_id, "combpk");
       Curve curve(ectally::Seeding::at_first_draw);
       const auto election =
-          ectally::election_of(curve, require_text(params, "combpk", "params"), nullptr, 0);
+          ectally::election_of(require_text(params, "combpk", "params"), nullptr, 0);
       return ectally::checked_joint_key(params, public_lines, key_proofs, text,
                                         [&](std::size_t k, const std::vector<Point>& line,
                                             const std::vector<proof::Scalar>& scalars) {
@@ -111,7 +111,7 @@ ectally_status ectally_enc_proved_v2(const char* params, const char* election_id
       "enc", ballot, proof, "proof", error, [&](Text& text, Text& proof_text) {
         const std::string_view id = ectally::require_election_id(election_id, "enc");
         Curve curve;
-        const auto election = ectally::election_of(curve, require_text(params, "enc", "params"),
+        const auto election = ectally::election_of(require_text(params, "enc", "params"),
                                                    require_text(joint_key, "enc", "joint_key"),
                                                    ectally::require_options(option_count, "enc"));
         proof::ProvedText proved = proof::enc_with_proof_v2(curve, election, id, choice);
@@ -130,7 +130,7 @@ ectally_status ectally_verify_ballot_v2(const char* params, const char* election
     Curve curve(ectally::Seeding::at_first_draw);
     const std::size_t options = ectally::require_options(option_count, "verify_ballot");
     const auto election =
-        ectally::election_of(curve, require_text(params, "verify_ballot", "params"),
+        ectally::election_of(require_text(params, "verify_ballot", "params"),
                              require_text(joint_key, "verify_ballot", "joint_key"), options);
     const char* ballot_text = require_text(ballot, "verify_ballot", "ballot");
     const auto points = ectally::valid_points(ECTALLY_BALLOT, ballot_text, option_count);
@@ -153,11 +153,11 @@ ectally_status ectally_dec_proved_v2(const char* params, const char* election_id
         const std::string_view id = ectally::require_election_id(election_id, "dec");
         const std::size_t k = ectally::require_trustee(trustee, "dec");
         Curve curve;
-        proof::Election election(curve);
+        proof::Election election;
         ectally::SecretScalar x;
         std::vector<Point> sums;
-        ectally::read_dec_arguments(curve, params, joint_key, secret, aggregate, option_count,
-                                    election, x, sums);
+        ectally::read_dec_arguments(params, joint_key, secret, aggregate, option_count, election, x,
+                                    sums);
         proof::ProvedText proved = proof::dec_with_proof_v2(curve, election, id, k, x, sums);
         text = std::move(proved.artifact);
         proof_text = std::move(proved.proof);
@@ -175,7 +175,7 @@ ectally_status ectally_verify_partial_v2(const char* params, const char* electio
     const std::size_t k = ectally::require_trustee(trustee, "verify_partial");
     Curve curve(ectally::Seeding::at_first_draw);
     const ectally::PartialArguments in = ectally::read_partial_arguments(
-        curve, params, joint_key, public_line, aggregate, partial, proof, option_count);
+        params, joint_key, public_line, aggregate, partial, proof, option_count);
     return ectally::failed_proof(
         "partial proof", proof::verify_partial_proof_v2(curve, in.election, id, k, in.a1, in.sums,
                                                         in.entries, in.scalars));

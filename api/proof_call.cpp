@@ -38,9 +38,8 @@ std::vector<proof::Scalar> proof_scalars(std::string_view text, std::size_t coun
   return scalars;
 }
 
-proof::Election election_of(const Curve& curve, const char* params, const char* joint_key,
-                            std::size_t option_count) {
-  proof::Election election(curve);
+proof::Election election_of(const char* params, const char* joint_key, std::size_t option_count) {
+  proof::Election election;
   const std::vector<Point> g_h = valid_points(ECTALLY_PARAMS, params, 0);
   election.g = g_h[0];
   election.h = g_h[1];
@@ -49,11 +48,11 @@ proof::Election election_of(const Curve& curve, const char* params, const char* 
   return election;
 }
 
-void read_dec_arguments(const Curve& curve, const char* params, const char* joint_key,
-                        const char* secret, const char* aggregate, std::int32_t option_count,
-                        proof::Election& election, SecretScalar& x, std::vector<Point>& sums) {
+void read_dec_arguments(const char* params, const char* joint_key, const char* secret,
+                        const char* aggregate, std::int32_t option_count, proof::Election& election,
+                        SecretScalar& x, std::vector<Point>& sums) {
   const std::size_t options = require_options(option_count, "dec");
-  election = election_of(curve, require_text(params, "dec", "params"),
+  election = election_of(require_text(params, "dec", "params"),
                          require_text(joint_key, "dec", "joint_key"), options);
   const char* secret_line = require_text(secret, "dec", "secret");
   require_valid(ECTALLY_SECRET_LINE, secret_line, 0);
@@ -61,14 +60,14 @@ void read_dec_arguments(const Curve& curve, const char* params, const char* join
   read_radix64({secret_line, kSecretLineLength}, x);
 }
 
-PartialArguments read_partial_arguments(const Curve& curve, const char* params,
-                                        const char* joint_key, const char* public_line,
-                                        const char* aggregate, const char* partial,
-                                        const char* proof, std::int32_t option_count) {
+PartialArguments read_partial_arguments(const char* params, const char* joint_key,
+                                        const char* public_line, const char* aggregate,
+                                        const char* partial, const char* proof,
+                                        std::int32_t option_count) {
   constexpr const char* kRoutine = "verify_partial";
-  PartialArguments out(curve);
+  PartialArguments out;
   const std::size_t options = require_options(option_count, kRoutine);
-  out.election = election_of(curve, require_text(params, kRoutine, "params"),
+  out.election = election_of(require_text(params, kRoutine, "params"),
                              require_text(joint_key, kRoutine, "joint_key"), options);
   out.a1 =
       valid_points(ECTALLY_PUBLIC_LINE, require_text(public_line, kRoutine, "public_line"), 0)[0];

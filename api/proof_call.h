@@ -37,28 +37,26 @@ std::vector<proof::Scalar> proof_scalars(std::string_view text, std::size_t coun
                                          const char* name);
 
 // The election named by the parameters and, when given, the joint key.
-proof::Election election_of(const Curve& curve, const char* params, const char* joint_key,
-                            std::size_t option_count);
+proof::Election election_of(const char* params, const char* joint_key, std::size_t option_count);
 
 // dec's arguments read strictly, for a partial decryption proof of either version: the
 // election, the trustee's secret x1 and the aggregate's points. No message names the secret.
-void read_dec_arguments(const Curve& curve, const char* params, const char* joint_key,
-                        const char* secret, const char* aggregate, std::int32_t option_count,
-                        proof::Election& election, SecretScalar& x, std::vector<Point>& sums);
+void read_dec_arguments(const char* params, const char* joint_key, const char* secret,
+                        const char* aggregate, std::int32_t option_count, proof::Election& election,
+                        SecretScalar& x, std::vector<Point>& sums);
 
 // A partial decryption proof's arguments read strictly, for either version.
 struct PartialArguments {
-  explicit PartialArguments(const Curve& curve) : election(curve), a1(curve) {}
   proof::Election election;
   Point a1;
   std::vector<Point> sums;
   std::vector<Point> entries;
   std::vector<proof::Scalar> scalars;
 };
-PartialArguments read_partial_arguments(const Curve& curve, const char* params,
-                                        const char* joint_key, const char* public_line,
-                                        const char* aggregate, const char* partial,
-                                        const char* proof, std::int32_t option_count);
+PartialArguments read_partial_arguments(const char* params, const char* joint_key,
+                                        const char* public_line, const char* aggregate,
+                                        const char* partial, const char* proof,
+                                        std::int32_t option_count);
 
 // "" for a proof that holds; otherwise ECTALLY_E_PROOF with `what` and the problem.
 Verdict failed_proof(const std::string& what, const std::string& problem);

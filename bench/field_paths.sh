@@ -11,7 +11,7 @@ before=${3:-}
 out="$build/field_paths"
 rm -rf "$out"
 mkdir -p "$out"
-filter='^BM_(FieldMultiplication|FieldSquaring|FieldInverse|MultiplyBySecretScalar|PointAddition|Decompression|Enc/4|AddecOf1000Ballots|VerifyBallotInRecord)$'
+filter='^BM_(FieldMultiplication|FieldSquaring|FieldInverse|MultiplyBySecretScalar|MultiplyFixedBaseBySecretScalar|PointAddition|Decompression|Enc/4|EncWithProof/4|AddecOf1000Ballots|VerifyBallotInRecord|Secp256k1TweakMul)$'
 run() {
   "$@" --benchmark_filter="$filter" --benchmark_repetitions=3 \
     --benchmark_report_aggregates_only=true --benchmark_out_format=json > /dev/null \

@@ -22,13 +22,13 @@ int main(int argc, char** argv) {
   ectally::TextSource source(params_text);
   ectally::TokenStream in(source);
   ectally::PointTokenReader reader(curve);
-  ectally::Point g(curve);
+  ectally::Point g;
   reader.read_point(in, g);
   ectally::Text aggregate;
   for (int i = 3; i < argc; ++i) {
     ectally::BnPtr m(BN_new());
     BN_set_word(m.get(), std::strtoull(argv[i], nullptr, 10));
-    ectally::Point sum(curve);
+    ectally::Point sum;
     curve.multiply(sum, g, m.get());
     curve.make_affine(sum);
     if (i > 3) aggregate += ' ';

@@ -50,8 +50,8 @@ void BM_PublicDoubleMultiply(benchmark::State& state) {
   const BnPtr a(BN_new()), b(BN_new());
   BN_rand(a.get(), 256, BN_RAND_TOP_ANY, BN_RAND_BOTTOM_ANY);
   BN_rand(b.get(), 256, BN_RAND_TOP_ANY, BN_RAND_BOTTOM_ANY);
-  Point sum(curve);
-  for (auto _ : state) multiply_sum_public(sum, p, a.get(), q, b.get());
+  Point sum;
+  for (auto _ : state) multiply_sum_public_var(sum, p, a.get(), q, b.get());
 }
 BENCHMARK(BM_PublicDoubleMultiply);
 
@@ -84,7 +84,7 @@ BENCHMARK(BM_VerifyBallotCall);
 void BM_VerifyBallotInRecord(benchmark::State& state) {
   const ProvedBallotTexts& b = proved_ballot();
   Curve curve;
-  proof::Election context(curve);
+  proof::Election context;
   std::vector<Point> points;
   proof::read_point_text(curve, election().params, 2, false, points);
   context.g = points[0];
@@ -149,7 +149,7 @@ void BM_VerifyBallotV2InRecordBatched(benchmark::State& state) {
     lines.push_back(b.ballot + " " + b.proof);
   }
   Curve curve;
-  proof::Election context(curve);
+  proof::Election context;
   std::vector<Point> points;
   proof::read_point_text(curve, election().params, 2, false, points);
   context.g = points[0];

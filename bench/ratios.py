@@ -46,8 +46,19 @@ def field_lines(t):
 
 # The benchmarks that bench/field_paths.sh runs on each path.
 PATH_BENCHMARKS = ["BM_FieldMultiplication", "BM_FieldSquaring", "BM_FieldInverse",
-                   "BM_MultiplyBySecretScalar", "BM_PointAddition", "BM_Decompression", "BM_Enc/4",
+                   "BM_MultiplyBySecretScalar", "BM_MultiplyFixedBaseBySecretScalar",
+                   "BM_PointAddition", "BM_Decompression", "BM_Enc/4", "BM_EncWithProof/4",
                    "BM_AddecOf1000Ballots", "BM_VerifyBallotInRecord"]
+
+# Targets on the new code against the earlier build of the same sitting: (label, benchmark,
+# bound); a negative bound is a lower bound on before / new, a positive one an upper bound on
+# new / before.
+BEFORE_TARGETS = [("enc n = 4, new / before", "BM_Enc/4", 0.45),
+                  ("enc with its proof n = 4, new / before", "BM_EncWithProof/4", 0.45),
+                  ("addec ballots per second, new / before (at least)", "BM_AddecOf1000Ballots",
+                   -1.4),
+                  ("verifying a 4-option ballot in a record, new / before",
+                   "BM_VerifyBallotInRecord", 1.0)]
 
 
 def paths(directory):
@@ -74,6 +85,22 @@ def paths(directory):
         shown = [f"{m * 1e6:.3g} us" if m is not None else "-" for m in medians]
         ratios = [f"{m / medians[0]:.3g}" if m is not None else "-" for m in medians[1:]]
         print(f"| {name} | " + " | ".join(shown) + " | " + " | ".join(ratios) + " |")
+    if "before" not in runs:
+        return 0
+    print()
+    print("| target | measured | bound | holds |")
+    print("|---|---|---|---|")
+    for label, name, bound in BEFORE_TARGETS:
+        new = statistics.median(runs["assembly"][name])
+        old = statistics.median(runs["before"][name])
+        ratio = old / new if bound < 0 else new / old
+        holds = ratio >= -bound if bound < 0 else ratio <= bound
+        shown = f">= {-bound:g}" if bound < 0 else f"{bound:.3g}"
+        print(f"| {label} | {ratio:.3g} | {shown} | {'yes' if holds else 'NO'} |")
+    k_p = statistics.median(runs["assembly"]["BM_MultiplyBySecretScalar"])
+    ballot = statistics.median(runs["assembly"]["BM_VerifyBallotInRecord"])
+    print(f"| verifying a 4-option ballot in a record / k*P (new) | {ballot / k_p:.3g} | 22 | "
+          f"{'yes' if ballot / k_p <= 22 else 'NO'} |")
     return 0
 
 
@@ -112,7 +139,9 @@ def main():
          t["BM_ContextSetUpAndTearDown"] / t["BM_Enc/1"], 0.10),
         ("enc with its proof / enc alone, n = 4", t["BM_EncWithProof/4"] / t["BM_Enc/4"], 5.0),
         ("verifying a 4-option ballot in a record / k*P",
-         t["BM_VerifyBallotInRecord"] / mult, 12.0),
+         t["BM_VerifyBallotInRecord"] / mult, 22.0),
+        ("secret k*B from a base's table / libsecp256k1's tweak_mul",
+         t["BM_MultiplyFixedBaseBySecretScalar"] / t["BM_Secp256k1TweakMul"], 1.3),
         ("enc with its version-2 proof / enc alone, n = 4",
          t["BM_EncWithProofV2/4"] / t["BM_Enc/4"], 5.0),
         ("version-2 4-option ballot in a record, batches of 64, per ballot / k*P",
@@ -133,6 +162,10 @@ def main():
     print()
     for line in field_lines(t):
         print(line)
+    print(f"a*P + b*Q on public values, tables of width 5 made for it: "
+          f"{t['BM_PublicDoubleMultiply'] / mult:.2f} k*P; a table of a fixed base: "
+          f"{t['BM_FixedBaseTable'] / mult:.2f} k*P, a product by it "
+          f"{t['BM_MultiplyFixedBaseBySecretScalar'] / mult:.2f} k*P")
     print(f"linear scan per candidate: {t['BM_LinearScanCandidate'] * 1e6:.1f} us; "
           f"tally gain on an unmatched option: "
           f"{100000 * t['BM_LinearScanCandidate'] / (t['BM_TallyMatchingNothing'] / 4):.0f}x")

@@ -29,8 +29,7 @@ SmallLogSearch::SmallLogSearch(const Curve& curve, const Point& base, std::uint6
       base_(base),
       bound_(bound),
       base_is_infinity_(curve.is_infinity(base)),
-      baby_count_(std::max<std::uint32_t>(1, ceil_sqrt(bound))),
-      giant_stride_(curve) {
+      baby_count_(std::max<std::uint32_t>(1, ceil_sqrt(bound))) {
   if (base_is_infinity_) return;
   check_memory(memory_for(baby_count_, sizeof(Entry)), "tally");
   index_.reserve(baby_count_ - 1);
@@ -72,7 +71,7 @@ bool SmallLogSearch::matches_baby_step(const Point& affine, std::uint32_t& step)
   for (; it != index_.end() && it->key == wanted; ++it) {
     const BnPtr j(BN_new());
     check_alloc(j != nullptr && BN_set_word(j.get(), it->step) == 1, "tally");
-    Point candidate(curve_);
+    Point candidate;
     curve_.multiply(candidate, base_, j.get());
     if (curve_.equal(affine, candidate)) {
       step = it->step;

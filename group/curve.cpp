@@ -42,6 +42,13 @@ void Curve::multiply(Point& product, const Point& point, const SecretScalar& k) 
   product.set(result, false);
 }
 
+void Curve::multiply(Point& product, const BaseTable& base, const SecretScalar& k) const {
+  field::Scalar reduced = field::reduce(k.value());
+  field::G1 result = base.table().multiply(reduced);
+  ct::declassify(&result, sizeof result);  // public by design, as above
+  product.set(result, false);
+}
+
 void Curve::multiply(Point& product, const Point& point, const BIGNUM* k) const {
   std::array<unsigned char, 40> bytes{};
   check_alloc(

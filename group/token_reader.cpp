@@ -7,8 +7,7 @@
 
 namespace ectally {
 
-PointTokenReader::PointTokenReader(const Curve& curve)
-    : curve_(curve), x_(BN_new()), last_point_(curve) {
+PointTokenReader::PointTokenReader(const Curve& curve) : curve_(curve), x_(BN_new()) {
   check_alloc(x_ != nullptr, "mirvar");
 }
 

@@ -34,7 +34,7 @@ BallotBatchV2::BallotBatchV2(const Curve& curve, const Election& election,
 void BallotBatchV2::add(std::string_view ballot_text, const std::vector<Point>& ballot,
                         std::vector<BitProof>& proof) {
   const std::string digest = sha256_hex(ballot_text, "verify");
-  std::vector<Point> sums(2, Point(curve_));
+  std::vector<Point> sums(2, Point());
   for (std::size_t i = 0; i < options_; ++i) {
     curve_.add(sums[0], sums[0], ballot[2 * i]);
     curve_.add(sums[1], sums[1], ballot[2 * i + 1]);

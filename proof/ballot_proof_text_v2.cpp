@@ -40,7 +40,7 @@ std::string read_ballot_proof_v2(const Curve& curve, const std::vector<std::stri
     if (!problem.empty()) return problem;
     problem = read_scalars(tokens, first + 8, 3, scalars);
     if (!problem.empty()) return problem;
-    BitProof& bit = proof.emplace_back(curve);
+    BitProof& bit = proof.emplace_back();
     bit.a0 = points[0];
     bit.b0 = points[1];
     bit.a1 = points[2];

@@ -11,13 +11,14 @@ void multiply_secret(const Curve& curve, Point& product, const Point& point, con
   curve.multiply(product, point, secret);
 }
 
-Point response_minus_challenge(const Curve& curve, const Scalar& s, const Point& p, const Scalar& c,
-                               const Point& q) {
-  const SecretBnPtr s_bn = scalar_to_bn(s);
-  const SecretBnPtr minus_c = scalar_to_bn(scalar_negate(c));
-  Point out(curve);
-  multiply_sum_public(out, p, s_bn.get(), q, minus_c.get());
-  return out;
+void multiply_secret(const Curve& curve, Point& product, const BaseTable& base, const Scalar& k) {
+  const SecretScalar secret = scalar_to_secret(k);
+  curve.multiply(product, base, secret);
+}
+
+Point response_minus_challenge(const PublicTable& p, const Scalar& s, const PublicTable& q,
+                               const Scalar& c) {
+  return sum_of_products_var(p, s, q, scalar_negate(c));
 }
 
 void append_published(Text& out, const Scalar& value) {
@@ -29,29 +30,29 @@ void append_published(Text& out, const Scalar& value) {
 // The real branch is m's; the other is simulated from a chosen challenge and response. Both
 // branches are computed every time, and which is which is chosen under the mask, so nothing
 // the choice steers is a branch or an index.
-BitProof prove_bit(Curve& curve, const Election& election, ChallengeInput input, const Point& c1,
+BitProof prove_bit(Curve& curve, const SecretBases& bases, ChallengeInput input, const Point& c1,
                    const Point& c2, const Scalar& r, std::uint32_t mask) {
   const Scalar w = random_scalar_mod_n(curve);
   const Scalar simulated_c = random_scalar_mod_n(curve);
   const Scalar simulated_s = random_scalar_mod_n(curve);
 
-  Point real_a(curve), real_b(curve);
-  multiply_secret(curve, real_a, election.g, w);
-  multiply_secret(curve, real_b, election.joint, w);
+  Point real_a, real_b;
+  multiply_secret(curve, real_a, bases.g, w);
+  multiply_secret(curve, real_b, bases.joint, w);
 
   // The simulated branch j' = 1 - m has a = s*g - c*C1 = t*g and b = s*Y - c*(C2 - j'*g) =
   // t*Y - c*(m - j')*g, with t = s - c*r and m - j' = 1 for m = 1, -1 for m = 0: three
   // multiplications instead of four.
   const Scalar t = scalar_sub(simulated_s, scalar_mul(simulated_c, r));
   const Scalar e = scalar_select(mask, scalar_negate(simulated_c), simulated_c);
-  Point simulated_a(curve), simulated_b(curve), e_g(curve);
-  multiply_secret(curve, simulated_a, election.g, t);
-  multiply_secret(curve, simulated_b, election.joint, t);
-  multiply_secret(curve, e_g, election.g, e);
+  Point simulated_a, simulated_b, e_g;
+  multiply_secret(curve, simulated_a, bases.g, t);
+  multiply_secret(curve, simulated_b, bases.joint, t);
+  multiply_secret(curve, e_g, bases.g, e);
   curve.add(simulated_b, simulated_b, e_g);
 
   // Branch 0 holds the real commitments when m = 0, the simulated ones when m = 1.
-  BitProof proof(curve);
+  BitProof proof;
   proof.a0 = real_a;
   proof.b0 = real_b;
   proof.a1 = simulated_a;
@@ -79,7 +80,8 @@ BitProof prove_bit(Curve& curve, const Election& election, ChallengeInput input,
 ProvedText prove_key_share(Curve& curve, const Election& election,
                            const std::function<KeyChallenges(const std::vector<Point>&)>& begin) {
   // keygen's own draws first, in its order.
-  KeyShare share = draw_key_share(curve, election.g, election.h);
+  const BaseTable g(election.g);
+  KeyShare share = draw_key_share(curve, g, election.h);
   const KeyChallenges challenges = begin(share.public_line);
   ProvedText out;
   out.artifact = key_share_text(curve, share);
@@ -88,15 +90,15 @@ ProvedText prove_key_share(Curve& curve, const Election& election,
   const Scalar x2 = scalar_from_secret(share.x2);
 
   const Scalar w = random_scalar_mod_n(curve);
-  Point a(curve);
-  multiply_secret(curve, a, election.g, w);
+  Point a;
+  multiply_secret(curve, a, g, w);
   const Scalar c = challenges.first().point(a).challenge();
   append_published(out.proof, c);
   append_published(out.proof, scalar_add(w, scalar_mul(c, x1)));
 
   const Scalar w2 = random_scalar_mod_n(curve);
-  Point a2(curve), b2(curve);
-  multiply_secret(curve, a2, election.g, w2);
+  Point a2, b2;
+  multiply_secret(curve, a2, g, w2);
   multiply_secret(curve, b2, election.h, w2);
   const Scalar c2 = challenges.second().point(a2).point(b2).challenge();
   append_published(out.proof, c2);
@@ -104,14 +106,15 @@ ProvedText prove_key_share(Curve& curve, const Election& election,
   return out;
 }
 
-std::string check_key_share(const Curve& curve, const Election& election,
-                            const std::vector<Point>& public_line, const std::vector<Scalar>& proof,
-                            const KeyChallenges& begin) {
-  const Point a = response_minus_challenge(curve, proof[1], election.g, proof[0], public_line[0]);
+std::string check_key_share(const Election& election, const std::vector<Point>& public_line,
+                            const std::vector<Scalar>& proof, const KeyChallenges& begin) {
+  const std::vector<PublicTable> tables = public_tables_var(
+      {&election.g, &election.h, &public_line[0], &public_line[1], &public_line[2]}, 5);
+  const Point a = response_minus_challenge(tables[0], proof[1], tables[2], proof[0]);
   if (!scalar_equal_var(begin.first().point(a).challenge(), proof[0]))
     return "the proof of knowledge of the discrete log of A1 fails";
-  const Point a2 = response_minus_challenge(curve, proof[3], election.g, proof[2], public_line[1]);
-  const Point b2 = response_minus_challenge(curve, proof[3], election.h, proof[2], public_line[2]);
+  const Point a2 = response_minus_challenge(tables[0], proof[3], tables[3], proof[2]);
+  const Point b2 = response_minus_challenge(tables[1], proof[3], tables[4], proof[2]);
   if (!scalar_equal_var(begin.second().point(a2).point(b2).challenge(), proof[2]))
     return "the proof that A2 and A3 have one discrete log to g and h fails";
   return "";
@@ -121,11 +124,12 @@ ProvedText prove_partial(Curve& curve, const Election& election, const SecretSca
                          const std::vector<Point>& aggregate, const PartialChallenge& begin) {
   const std::size_t options = election.option_count;
   const Scalar x1 = scalar_from_secret(secret);
-  Point a1(curve);
-  multiply_secret(curve, a1, election.g, x1);
+  const BaseTable g(election.g);
+  Point a1;
+  multiply_secret(curve, a1, g, x1);
 
   // dec's own computation first.
-  std::vector<Point> partials(options, Point(curve));
+  std::vector<Point> partials(options, Point());
   for (std::size_t i = 0; i < options; ++i)
     partial_entry(curve, partials[i], aggregate[2 * i], secret);
   ProvedText out;
@@ -133,8 +137,8 @@ ProvedText prove_partial(Curve& curve, const Election& election, const SecretSca
 
   for (std::size_t i = 0; i < options; ++i) {
     const Scalar w = random_scalar_mod_n(curve);
-    Point a(curve), b(curve);
-    multiply_secret(curve, a, election.g, w);
+    Point a, b;
+    multiply_secret(curve, a, g, w);
     multiply_secret(curve, b, aggregate[2 * i], w);
     ChallengeInput input = begin(i + 1);
     input.point(a1).point(aggregate[2 * i]).point(partials[i]).point(a).point(b);
@@ -148,14 +152,23 @@ ProvedText prove_partial(Curve& curve, const Election& election, const SecretSca
 std::string check_partial(const Curve& curve, const Election& election, const Point& a1,
                           const std::vector<Point>& aggregate, const std::vector<Point>& partial,
                           const std::vector<Scalar>& proof, const PartialChallenge& begin) {
-  for (std::size_t i = 0; i < election.option_count; ++i) {
+  const std::size_t options = election.option_count;
+  // b = s*C1 - c*(-D) = s*C1 + c*D: the tables of g, A1, and each option's C1 and -D, made
+  // with one shared inversion.
+  std::vector<Point> minus_d(partial.begin(),
+                             partial.begin() + static_cast<std::ptrdiff_t>(options));
+  std::vector<const Point*> points = {&election.g, &a1};
+  for (std::size_t i = 0; i < options; ++i) {
+    curve.negate(minus_d[i]);
+    points.push_back(&aggregate[2 * i]);
+    points.push_back(&minus_d[i]);
+  }
+  const std::vector<PublicTable> tables = public_tables_var(points, 5);
+  for (std::size_t i = 0; i < options; ++i) {
     const Scalar& c = proof[2 * i];
     const Scalar& s = proof[2 * i + 1];
-    const Point a = response_minus_challenge(curve, s, election.g, c, a1);
-    // b = s*C1 - c*(-D) = s*C1 + c*D.
-    Point minus_d = partial[i];
-    curve.negate(minus_d);
-    const Point b = response_minus_challenge(curve, s, aggregate[2 * i], c, minus_d);
+    const Point a = response_minus_challenge(tables[0], s, tables[1], c);
+    const Point b = response_minus_challenge(tables[2 + 2 * i], s, tables[3 + 2 * i], c);
     ChallengeInput input = begin(i + 1);
     input.point(a1).point(aggregate[2 * i]).point(partial[i]).point(a).point(b);
     if (!scalar_equal_var(input.challenge(), c))

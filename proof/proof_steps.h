@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "base/text.h"
+#include "election/cores.h"
 #include "group/curve.h"
+#include "group/public_multiply.h"
 #include "proof/challenge.h"
 #include "proof/proofs.h"
 #include "proof/scalar.h"
@@ -18,10 +20,12 @@ namespace ectally::proof {
 
 // product = k*point with the constant-time multiplication: k may be a secret.
 void multiply_secret(const Curve& curve, Point& product, const Point& point, const Scalar& k);
+// The same from the table of a base that the call uses more than once.
+void multiply_secret(const Curve& curve, Point& product, const BaseTable& base, const Scalar& k);
 
-// s*P - c*Q, on public values.
-Point response_minus_challenge(const Curve& curve, const Scalar& s, const Point& p, const Scalar& c,
-                               const Point& q);
+// s*P - c*Q, on public values, from the tables of P and Q.
+Point response_minus_challenge(const PublicTable& p, const Scalar& s, const PublicTable& q,
+                               const Scalar& c);
 
 // Appends a scalar that is published from now on, after one space unless `out` is empty.
 void append_published(Text& out, const Scalar& value);
@@ -29,7 +33,6 @@ void append_published(Text& out, const Scalar& value);
 // The proof that (C1, C2) = (r*g, r*Y + m*g) with m in {0, 1}: commitments (a_j, b_j) and
 // challenges and responses (c_j, s_j) of the branches j = 0 and 1, with c0 + c1 the challenge.
 struct BitProof {
-  explicit BitProof(const Curve& curve) : a0(curve), b0(curve), a1(curve), b1(curve) {}
   Point a0, b0, a1, b1;
   Scalar c0, c1, s0, s1;
 };
@@ -37,7 +40,7 @@ struct BitProof {
 // `input` holds every item before (C1, C2); the prover adds C1, C2, a0, b0, a1, b1 and hashes.
 // `mask` is all ones for m = 1 and 0 for m = 0; a pair whose m is neither gets a proof that
 // fails. The scalars returned are published: they are declassified here.
-BitProof prove_bit(Curve& curve, const Election& election, ChallengeInput input, const Point& c1,
+BitProof prove_bit(Curve& curve, const SecretBases& bases, ChallengeInput input, const Point& c1,
                    const Point& c2, const Scalar& r, std::uint32_t mask);
 
 // The items a version's key share challenges begin with, through A1 A2 A3: `first` is the
@@ -52,9 +55,8 @@ struct KeyChallenges {
 ProvedText prove_key_share(Curve& curve, const Election& election,
                            const std::function<KeyChallenges(const std::vector<Point>&)>& begin);
 // "" when the proof holds for the public line; otherwise what fails.
-std::string check_key_share(const Curve& curve, const Election& election,
-                            const std::vector<Point>& public_line, const std::vector<Scalar>& proof,
-                            const KeyChallenges& begin);
+std::string check_key_share(const Election& election, const std::vector<Point>& public_line,
+                            const std::vector<Scalar>& proof, const KeyChallenges& begin);
 
 // The items a version's partial decryption challenge of option `option` (from 1) begins with,
 // up to A1 exclusive.

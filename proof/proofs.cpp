@@ -35,31 +35,30 @@ ChallengeInput counted_challenge(const Curve& curve, const char* tag, const Text
 }
 
 // v1's text of a bit proof: "c0 c1 s0 s1".
-void prove_bit(Curve& curve, const Election& election, ChallengeInput input, const Point& c1,
+void prove_bit(Curve& curve, const SecretBases& bases, ChallengeInput input, const Point& c1,
                const Point& c2, const Scalar& r, std::uint32_t mask, Text& proof) {
-  const BitProof bit = prove_bit(curve, election, std::move(input), c1, c2, r, mask);
+  const BitProof bit = prove_bit(curve, bases, std::move(input), c1, c2, r, mask);
   append_published(proof, bit.c0);
   append_published(proof, bit.c1);
   append_published(proof, bit.s0);
   append_published(proof, bit.s1);
 }
 
-bool bit_proof_holds(const Curve& curve, const Election& election, ChallengeInput input,
+bool bit_proof_holds(const Curve& curve, const BallotBases& bases, ChallengeInput input,
                      const Point& c1, const Point& c2, const Scalar* scalars) {
   const Scalar& c0 = scalars[0];
   const Scalar& c1_ = scalars[1];
   const Scalar& s0 = scalars[2];
   const Scalar& s1 = scalars[3];
-  Point minus_g = election.g;
-  curve.negate(minus_g);
-  Point c2_minus_g(curve);
-  curve.add(c2_minus_g, c2, minus_g);
+  Point c2_minus_g;
+  curve.add(c2_minus_g, c2, bases.minus_g);
+  const std::vector<PublicTable> tables = public_tables_var({&c1, &c2, &c2_minus_g}, 5);
   std::vector<Point> commitments;
-  commitments.push_back(response_minus_challenge(curve, s0, election.g, c0, c1));
-  commitments.push_back(response_minus_challenge(curve, s0, election.joint, c0, c2));
-  commitments.push_back(response_minus_challenge(curve, s1, election.g, c1_, c1));
-  commitments.push_back(response_minus_challenge(curve, s1, election.joint, c1_, c2_minus_g));
-  curve.make_affine(commitments);  // one shared inversion for the four texts
+  commitments.push_back(response_minus_challenge(bases.g, s0, tables[0], c0));
+  commitments.push_back(response_minus_challenge(bases.joint, s0, tables[1], c0));
+  commitments.push_back(response_minus_challenge(bases.g, s1, tables[0], c1_));
+  commitments.push_back(response_minus_challenge(bases.joint, s1, tables[2], c1_));
+  curve.make_affine_var(commitments);  // one shared inversion for the four texts
   input.point(c1).point(c2);
   for (const Point& commitment : commitments) input.point(commitment);
   return scalar_equal_var(scalar_add(c0, c1_), input.challenge());
@@ -100,30 +99,36 @@ ProvedText keygen_with_proof(Curve& curve, const Election& election) {
 std::string verify_key_proof(const Curve& curve, const Election& election,
                              const std::vector<Point>& public_line,
                              const std::vector<Scalar>& proof) {
-  return check_key_share(curve, election, public_line, proof,
+  return check_key_share(election, public_line, proof,
                          key_challenges(curve, election, public_line));
 }
 
 Text prove_ballot(Curve& curve, const Election& election, const std::vector<Point>& pairs,
                   const std::vector<Scalar>& randomness, const std::vector<std::uint32_t>& marks) {
+  return prove_ballot(curve, election, SecretBases(election.g, election.joint), pairs, randomness,
+                      marks);
+}
+
+Text prove_ballot(Curve& curve, const Election& election, const SecretBases& bases,
+                  const std::vector<Point>& pairs, const std::vector<Scalar>& randomness,
+                  const std::vector<std::uint32_t>& marks) {
   const Text context = counted_context(curve, election);
   const std::size_t options = election.option_count;
   Text proof;
   reserve_text(proof, (options + 1) * 4 * 45, "enc");
   Scalar sum_r;
   std::uint32_t sum_mark = 0;
-  Point sum_c1(curve), sum_c2(curve);
+  Point sum_c1, sum_c2;
   for (std::size_t i = 0; i < options; ++i) {
     ChallengeInput input = counted_challenge(curve, kOptionTag, context);
     input.number(i + 1);
-    prove_bit(curve, election, input, pairs[2 * i], pairs[2 * i + 1], randomness[i], marks[i],
-              proof);
+    prove_bit(curve, bases, input, pairs[2 * i], pairs[2 * i + 1], randomness[i], marks[i], proof);
     sum_r = scalar_add(sum_r, randomness[i]);
     sum_mark |= marks[i];
     curve.add(sum_c1, sum_c1, pairs[2 * i]);
     curve.add(sum_c2, sum_c2, pairs[2 * i + 1]);
   }
-  prove_bit(curve, election, counted_challenge(curve, kSumTag, context), sum_c1, sum_c2, sum_r,
+  prove_bit(curve, bases, counted_challenge(curve, kSumTag, context), sum_c1, sum_c2, sum_r,
             sum_mark, proof);
   return proof;
 }
@@ -137,32 +142,46 @@ ProvedText enc_with_proof(Curve& curve, const Election& election, std::int32_t c
   reserve_text(out.artifact, options * 2 * (kMaxPointText + 1), "enc");
 
   // enc's own draws and computation first, in its order.
+  const SecretBases bases(election.g, election.joint);
   EncryptedOptions ballot;
-  encrypt_options(curve, election.g, election.joint, choice, options, ballot);
+  encrypt_options(curve, election.g, bases, choice, options, ballot);
   append_points(out.artifact, curve, ballot.pairs);
 
   std::vector<Scalar> randomness;
   randomness.reserve(options);
   for (const SecretScalar& r : ballot.randomness) randomness.push_back(scalar_from_secret(r));
-  out.proof = prove_ballot(curve, election, ballot.pairs, randomness, ballot.marks);
+  out.proof = prove_ballot(curve, election, bases, ballot.pairs, randomness, ballot.marks);
   return out;
+}
+
+BallotBases::BallotBases(const Curve& curve, const Election& election) : minus_g(election.g) {
+  curve.negate(minus_g);
+  std::vector<PublicTable> tables = public_tables_var({&election.g, &election.joint}, 8);
+  g = std::move(tables[0]);
+  joint = std::move(tables[1]);
 }
 
 std::string verify_ballot_proof(const Curve& curve, const Election& election,
                                 const std::vector<Point>& ballot,
                                 const std::vector<Scalar>& proof) {
+  return verify_ballot_proof(curve, election, BallotBases(curve, election), ballot, proof);
+}
+
+std::string verify_ballot_proof(const Curve& curve, const Election& election,
+                                const BallotBases& bases, const std::vector<Point>& ballot,
+                                const std::vector<Scalar>& proof) {
   const Text context = counted_context(curve, election);
   const std::size_t options = election.option_count;
-  Point sum_c1(curve), sum_c2(curve);
+  Point sum_c1, sum_c2;
   for (std::size_t i = 0; i < options; ++i) {
     ChallengeInput input = counted_challenge(curve, kOptionTag, context);
     input.number(i + 1);
-    if (!bit_proof_holds(curve, election, input, ballot[2 * i], ballot[2 * i + 1], &proof[4 * i]))
+    if (!bit_proof_holds(curve, bases, input, ballot[2 * i], ballot[2 * i + 1], &proof[4 * i]))
       return "option " + std::to_string(i + 1) + ": the proof that it encrypts 0 or 1 fails";
     curve.add(sum_c1, sum_c1, ballot[2 * i]);
     curve.add(sum_c2, sum_c2, ballot[2 * i + 1]);
   }
-  if (!bit_proof_holds(curve, election, counted_challenge(curve, kSumTag, context), sum_c1, sum_c2,
+  if (!bit_proof_holds(curve, bases, counted_challenge(curve, kSumTag, context), sum_c1, sum_c2,
                        &proof[4 * options]))
     return "the proof that the sum of the options encrypts 0 or 1 fails";
   return "";

@@ -53,7 +53,7 @@ ProvedText keygen_with_proof_v2(Curve& curve, const Election& election, std::str
 std::string verify_key_proof_v2(const Curve& curve, const Election& election, std::string_view id,
                                 std::size_t trustee, const std::vector<Point>& public_line,
                                 const std::vector<Scalar>& proof) {
-  return check_key_share(curve, election, public_line, proof,
+  return check_key_share(election, public_line, proof,
                          key_challenges(curve, election, id, trustee, public_line));
 }
 
@@ -77,6 +77,14 @@ Text prove_ballot_v2(Curve& curve, const Election& election, std::string_view id
                      std::string_view ballot_text, const std::vector<Point>& pairs,
                      const std::vector<Scalar>& randomness,
                      const std::vector<std::uint32_t>& marks) {
+  return prove_ballot_v2(curve, election, SecretBases(election.g, election.joint), id, ballot_text,
+                         pairs, randomness, marks);
+}
+
+Text prove_ballot_v2(Curve& curve, const Election& election, const SecretBases& bases,
+                     std::string_view id, std::string_view ballot_text,
+                     const std::vector<Point>& pairs, const std::vector<Scalar>& randomness,
+                     const std::vector<std::uint32_t>& marks) {
   const std::size_t options = election.option_count;
   Text proof;
   reserve_text(proof, (options + 1) * kBitProofTokensV2 * 45, "enc");
@@ -84,12 +92,12 @@ Text prove_ballot_v2(Curve& curve, const Election& election, std::string_view id
   const std::string digest = sha256_hex(ballot_text, "enc");
   Scalar sum_r;
   std::uint32_t sum_mark = 0;
-  Point sum_c1(curve), sum_c2(curve);
+  Point sum_c1, sum_c2;
   for (std::size_t i = 0; i < options; ++i) {
     ChallengeInput input = continued(curve, kOptionTagV2, context);
     input.word(digest).number(i + 1);
-    const BitProof bit = prove_bit(curve, election, std::move(input), pairs[2 * i],
-                                   pairs[2 * i + 1], randomness[i], marks[i]);
+    const BitProof bit = prove_bit(curve, bases, std::move(input), pairs[2 * i], pairs[2 * i + 1],
+                                   randomness[i], marks[i]);
     append_bit_proof_v2(proof, curve, bit);
     sum_r = scalar_add(sum_r, randomness[i]);
     sum_mark |= marks[i];
@@ -98,8 +106,7 @@ Text prove_ballot_v2(Curve& curve, const Election& election, std::string_view id
   }
   ChallengeInput input = continued(curve, kSumTagV2, context);
   input.word(digest);
-  const BitProof bit =
-      prove_bit(curve, election, std::move(input), sum_c1, sum_c2, sum_r, sum_mark);
+  const BitProof bit = prove_bit(curve, bases, std::move(input), sum_c1, sum_c2, sum_r, sum_mark);
   append_bit_proof_v2(proof, curve, bit);
   return proof;
 }
@@ -114,27 +121,35 @@ ProvedText enc_with_proof_v2(Curve& curve, const Election& election, std::string
   reserve_text(out.artifact, options * 2 * (kMaxPointText + 1), "enc");
 
   // enc's own draws and computation first, in its order.
+  const SecretBases bases(election.g, election.joint);
   EncryptedOptions ballot;
-  encrypt_options(curve, election.g, election.joint, choice, options, ballot);
+  encrypt_options(curve, election.g, bases, choice, options, ballot);
   append_points(out.artifact, curve, ballot.pairs);
 
   std::vector<Scalar> randomness;
   randomness.reserve(options);
   for (const SecretScalar& r : ballot.randomness) randomness.push_back(scalar_from_secret(r));
-  out.proof = prove_ballot_v2(curve, election, id, {out.artifact.data(), out.artifact.size()},
-                              ballot.pairs, randomness, ballot.marks);
+  out.proof =
+      prove_ballot_v2(curve, election, bases, id, {out.artifact.data(), out.artifact.size()},
+                      ballot.pairs, randomness, ballot.marks);
   return out;
 }
 
 std::string verify_ballot_proof_v2(const Curve& curve, const Election& election,
                                    std::string_view id, std::string_view ballot_text,
                                    const std::vector<Point>& ballot, std::vector<BitProof>& proof) {
+  return verify_ballot_proof_v2(curve, election, BallotBases(curve, election), id, ballot_text,
+                                ballot, proof);
+}
+
+std::string verify_ballot_proof_v2(const Curve& curve, const Election& election,
+                                   const BallotBases& bases, std::string_view id,
+                                   std::string_view ballot_text, const std::vector<Point>& ballot,
+                                   std::vector<BitProof>& proof) {
   const std::size_t options = election.option_count;
   const Text context = ballot_context_v2(curve, election, id);
   const std::string digest = sha256_hex(ballot_text, "verify_ballot");
-  Point minus_g = election.g;
-  curve.negate(minus_g);
-  Point sum_c1(curve), sum_c2(curve);
+  Point sum_c1, sum_c2;
   for (std::size_t i = 0; i <= options; ++i) {
     const bool is_sum = i == options;
     const Point& c1 = is_sum ? sum_c1 : ballot[2 * i];
@@ -142,14 +157,14 @@ std::string verify_ballot_proof_v2(const Curve& curve, const Election& election,
     BitProof& bit = proof[i];
     const Scalar c = bit_challenge_v2(curve, context, digest, is_sum ? 0 : i + 1, c1, c2, bit);
     bit.c1 = scalar_sub(c, bit.c0);
-    Point c2_minus_g(curve);
-    curve.add(c2_minus_g, c2, minus_g);
+    Point c2_minus_g;
+    curve.add(c2_minus_g, c2, bases.minus_g);
+    const std::vector<PublicTable> tables = public_tables_var({&c1, &c2, &c2_minus_g}, 5);
     const bool holds =
-        curve.equal(bit.a0, response_minus_challenge(curve, bit.s0, election.g, bit.c0, c1)) &&
-        curve.equal(bit.b0, response_minus_challenge(curve, bit.s0, election.joint, bit.c0, c2)) &&
-        curve.equal(bit.a1, response_minus_challenge(curve, bit.s1, election.g, bit.c1, c1)) &&
-        curve.equal(bit.b1,
-                    response_minus_challenge(curve, bit.s1, election.joint, bit.c1, c2_minus_g));
+        curve.equal(bit.a0, response_minus_challenge(bases.g, bit.s0, tables[0], bit.c0)) &&
+        curve.equal(bit.b0, response_minus_challenge(bases.joint, bit.s0, tables[1], bit.c0)) &&
+        curve.equal(bit.a1, response_minus_challenge(bases.g, bit.s1, tables[0], bit.c1)) &&
+        curve.equal(bit.b1, response_minus_challenge(bases.joint, bit.s1, tables[2], bit.c1));
     if (!holds) {
       return is_sum ? "the proof that the sum of the options encrypts 0 or 1 fails"
                     : option_name(i + 1) + ": the proof that it encrypts 0 or 1 fails";

@@ -43,6 +43,11 @@ Text prove_ballot_v2(Curve& curve, const Election& election, std::string_view id
                      std::string_view ballot_text, const std::vector<Point>& pairs,
                      const std::vector<Scalar>& randomness,
                      const std::vector<std::uint32_t>& marks);
+// The same with the tables of g and Y that the ballot's encryption made.
+Text prove_ballot_v2(Curve& curve, const Election& election, const SecretBases& bases,
+                     std::string_view id, std::string_view ballot_text,
+                     const std::vector<Point>& pairs, const std::vector<Scalar>& randomness,
+                     const std::vector<std::uint32_t>& marks);
 
 // The challenge of option `option` (from 1) of a ballot whose text hashes to `ballot_digest`,
 // or of the options' sum when `option` is 0, for the pair (C1, C2) and the bit proof's
@@ -57,6 +62,11 @@ Text ballot_context_v2(const Curve& curve, const Election& election, std::string
 std::string verify_ballot_proof_v2(const Curve& curve, const Election& election,
                                    std::string_view id, std::string_view ballot_text,
                                    const std::vector<Point>& ballot, std::vector<BitProof>& proof);
+// The same with the wide tables of g and Y that one verifier makes once for the election.
+std::string verify_ballot_proof_v2(const Curve& curve, const Election& election,
+                                   const BallotBases& bases, std::string_view id,
+                                   std::string_view ballot_text, const std::vector<Point>& ballot,
+                                   std::vector<BitProof>& proof);
 
 // dec's partial decryption by trustee `trustee` with the secret x1, and its version-2 proof.
 ProvedText dec_with_proof_v2(Curve& curve, const Election& election, std::string_view id,

@@ -139,8 +139,7 @@ std::vector<Point> points_of(const Curve& curve, const std::string& text, std::s
 class BallotVerifier {
  public:
   BallotVerifier(const ElectionTexts& texts, WorkerResult& result, std::atomic<std::size_t>& done)
-      : election_(curve_),
-        options_(texts.option_count),
+      : options_(texts.option_count),
         ballot_tokens_(4 * options_),
         proof_tokens_(proof_tokens(options_, texts.version)),
         version_(texts.version),
@@ -152,7 +151,8 @@ class BallotVerifier {
     election_.h = g_h[1];
     election_.joint = points_of(curve_, texts.joint_key, 3)[0];
     election_.option_count = options_;
-    sums_.assign(2 * options_, Point(curve_));
+    bases_.emplace(curve_, election_);
+    sums_.assign(2 * options_, Point());
     if (version_ == 2) batch_.emplace(curve_, election_, election_id_);
   }
 
@@ -219,9 +219,9 @@ class BallotVerifier {
   // The line's proof verified alone: "" or what fails.
   std::string verify_single(const std::string& line) {
     if (!read_line(line, false).empty()) throw LibraryError::internal("verify");
-    return version_ == 2 ? proof::verify_ballot_proof_v2(curve_, election_, election_id_,
+    return version_ == 2 ? proof::verify_ballot_proof_v2(curve_, election_, *bases_, election_id_,
                                                          ballot_text(line), points_, bits_)
-                         : verify_ballot_proof(curve_, election_, points_, scalars_);
+                         : verify_ballot_proof(curve_, election_, *bases_, points_, scalars_);
   }
 
   void verify_line(const std::string& line, bool too_long, std::size_t number) {
@@ -235,7 +235,8 @@ class BallotVerifier {
       batch_->add(ballot_text(line), points_, bits_);
       batched_lines_.push_back(number - batch_first_line_);
     } else {
-      const std::string failure = verify_ballot_proof(curve_, election_, points_, scalars_);
+      const std::string failure =
+          verify_ballot_proof(curve_, election_, *bases_, points_, scalars_);
       if (!failure.empty()) result_.failing.note(number, where(number) + failure);
     }
     add_pairs(curve_, sums_, points_);
@@ -249,6 +250,7 @@ class BallotVerifier {
 
   Curve curve_{Seeding::at_first_draw};
   Election election_;
+  std::optional<proof::BallotBases> bases_;  // once g and Y are read
   std::size_t options_;
   std::size_t ballot_tokens_;
   std::size_t proof_tokens_;
@@ -286,7 +288,7 @@ void run_worker(const ElectionTexts& texts, BallotPool& queue, std::atomic<std::
 std::string summed_aggregate(const ElectionTexts& texts, const std::vector<WorkerResult>& results,
                              std::size_t used) {
   Curve curve(Seeding::at_first_draw);
-  std::vector<Point> sums(2 * texts.option_count, Point(curve));
+  std::vector<Point> sums(2 * texts.option_count, Point());
   for (std::size_t r = 0; r < used; ++r)
     if (results[r].sums.size() == sums.size()) add_pairs(curve, sums, results[r].sums);
   Text out;

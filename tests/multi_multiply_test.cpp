@@ -1,12 +1,13 @@
 // The variable-time sum of many products against the library's single multiplications added
 // up and against OpenSSL's curve code: random lengths, the cases that bucket methods get wrong
 // (points at infinity, zero scalars, repeated points, P beside -P, halves of the GLV split that
-// vanish or fill their windows) and inputs longer than one slice.
+// vanish or fill their windows), inputs longer than one slice, and calls on several threads.
 #include "field/multi_multiply.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "field/scalar_multiplication.h"
@@ -91,8 +92,14 @@ TEST_F(MultiMultiplyTest, RandomLengthsAgreeWithSingleProductsAndOpenSsl) {
   for (const std::size_t length : lengths) {
     SCOPED_TRACE("length " + std::to_string(length));
     const std::vector<G1> points = random_points(length);
+    // Full scalars, weights below 2^127 such as a verifier draws, and scalars just above them.
     std::vector<Scalar> scalars(length);
-    for (Scalar& k : scalars) k = random_scalar();
+    for (std::size_t i = 0; i < length; ++i) {
+      const std::uint64_t low = random.next(), high = random.next();
+      scalars[i] = i % 4 == 0   ? Scalar{{low, high >> 1, 0, 0}}
+                   : i % 4 == 1 ? Scalar{{low, high | std::uint64_t{1} << 63, 0, 0}}
+                                : random_scalar();
+    }
     const G1 sum = msm(scalars, points);
     EXPECT_TRUE(same(sum, sum_of_products(scalars, points)));
     if (length != checked_by_openssl && length > 16) continue;
@@ -130,6 +137,9 @@ TEST_F(MultiMultiplyTest, EdgeCasesAgreeWithSingleProducts) {
   const Scalar top_127{{0, std::uint64_t{1} << 62, 0, 0}};
   const Scalar alternating{{0xaaaaaaaaaaaaaaaa, 0x2aaaaaaaaaaaaaaa, 0, 0}};
   const Scalar halfway{{0x8080808080808080, 0x0080808080808080, 0, 0}};
+  // Around 2^127, where a scalar stops being one half of its own.
+  const Scalar at_2_127{{0, std::uint64_t{1} << 63, 0, 0}};
+  const Scalar weight{{random.next(), random.next() >> 1, 0, 0}};
 
   struct Case {
     const char* name;
@@ -152,33 +162,74 @@ TEST_F(MultiMultiplyTest, EdgeCasesAgreeWithSingleProducts) {
       {"repeated point and scalar", {a, a, a, a, a}, {q, q, q, q, q}},
       {"lambda and its multiples", {lambda, lambda_a, lambda}, {p, q, minus_p}},
       {"window edges", {ones_127, top_127, alternating, halfway}, {p, q, p, q}},
+      {"around 2^127", {ones_127, at_2_127, weight, weight}, {p, q, q, minus_p}},
       {"mixed", {zero, a, b, one, a}, {p, infinity, q, minus_p, q}},
   };
+  // Each case alone, where a few terms share one run of doublings, and after random terms,
+  // where its points meet in the buckets.
+  const std::vector<G1> filler_points = random_points(24);
+  std::vector<Scalar> filler_scalars(filler_points.size());
+  for (Scalar& k : filler_scalars) k = random_scalar();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_TRUE(same(msm(c.scalars, c.points), sum_of_products(c.scalars, c.points)));
+    std::vector<Scalar> scalars = filler_scalars;
+    std::vector<G1> points = filler_points;
+    scalars.insert(scalars.end(), c.scalars.begin(), c.scalars.end());
+    points.insert(points.end(), c.points.begin(), c.points.end());
+    EXPECT_TRUE(same(msm(scalars, points), sum_of_products(scalars, points)));
   }
   EXPECT_TRUE(same(msm({a, a}, {p, minus_p}), infinity));
 }
 
-// Many terms over a few distinct points, past the slice length: the sum must equal each
-// distinct point times the sum of its scalars.
+// Many terms over a few distinct points, past the length of a slice (counted in halves: two
+// for a full scalar, one for a weight below 2^127): the sum must equal each distinct point
+// times the sum of its scalars.
 TEST_F(MultiMultiplyTest, LongInputsOverFewPointsSumTheirScalars) {
   const std::vector<G1> distinct = random_points(5);
-  const std::size_t slice = field::kMultiMultiplySlice;
-  for (const std::size_t length : {slice + 1, 2 * slice + 3}) {
-    SCOPED_TRACE("length " + std::to_string(length));
+  const std::size_t slice = field::kMultiMultiplySliceHalves;
+  struct Case {
+    std::size_t length;
+    bool weights;
+  };
+  for (const Case& c :
+       {Case{slice / 2 + 1, false}, Case{slice + 3, false}, Case{slice + 1, true}}) {
+    SCOPED_TRACE("length " + std::to_string(c.length) + (c.weights ? " of weights" : ""));
     std::vector<G1> points;
     std::vector<Scalar> scalars;
     std::vector<Scalar> totals(distinct.size());
-    for (std::size_t i = 0; i < length; ++i) {
+    for (std::size_t i = 0; i < c.length; ++i) {
       const std::size_t which = random.next() % distinct.size();
       points.push_back(i % 97 == 0 ? field::kInfinity : distinct[which]);
-      scalars.push_back(random_scalar());
+      scalars.push_back(c.weights ? Scalar{{random.next(), random.next() >> 1, 0, 0}}
+                                  : random_scalar());
       if (i % 97 != 0) totals[which] = field::scalar_add(totals[which], scalars.back());
     }
     EXPECT_TRUE(same(msm(scalars, points), sum_of_products(totals, distinct)));
   }
+}
+
+// Calls on several threads at once, each on its own input, give what they give alone: the sum
+// keeps nothing between calls.
+TEST_F(MultiMultiplyTest, CallsOnSeveralThreadsAgreeWithCallsAlone) {
+  constexpr std::size_t kThreads = 4;
+  std::vector<std::vector<G1>> points;
+  std::vector<std::vector<Scalar>> scalars;
+  std::vector<G1> alone;
+  for (std::size_t t = 0; t < kThreads; ++t) {
+    points.push_back(random_points(1500 + 500 * t));
+    scalars.emplace_back(points.back().size());
+    for (Scalar& k : scalars.back()) k = random_scalar();
+    alone.push_back(msm(scalars.back(), points.back()));
+  }
+  std::vector<G1> together(kThreads);
+  std::vector<std::thread> threads;
+  for (std::size_t t = 0; t < kThreads; ++t)
+    threads.emplace_back([&, t] {
+      for (int round = 0; round < 3; ++round) together[t] = msm(scalars[t], points[t]);
+    });
+  for (std::thread& thread : threads) thread.join();
+  for (std::size_t t = 0; t < kThreads; ++t) EXPECT_TRUE(same(together[t], alone[t])) << t;
 }
 
 }  // namespace

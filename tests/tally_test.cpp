@@ -20,7 +20,7 @@ class Tally : public ::testing::Test {
   Point g = point_from(curve, pair_at(params, 0));
 
   std::string multiple_of_g(unsigned m) {
-    Point product(curve);
+    Point product;
     BnPtr k(BN_new());
     BN_set_word(k.get(), m);
     curve.multiply(product, g, k.get());
