@@ -95,7 +95,8 @@ int main(int argc, char** argv) {
 
   FILE* ballot_file = std::fopen((folder + "/ballots").c_str(), "w");
   std::mutex file_mutex;
-  std::vector<std::string> sums(threads);
+  std::vector<std::string> sums(threads), pending(threads);
+  std::vector<long> counted(threads, 0);
   std::vector<std::thread> workers;
   for (unsigned w = 0; w < threads; ++w) {
     workers.emplace_back([&, w] {
@@ -111,10 +112,16 @@ int main(int argc, char** argv) {
                 : ectally_enc_proved(params.c_str(), joint_key.c_str(), choice, kOptions, &ballot,
                                      &proof, &local),
              local);
-        const std::string both = sums[w].empty() ? std::string(ballot) : sums[w] + " " + ballot;
-        char* sum = nullptr;
-        must(ectally_addec(both.c_str(), kOptions, &sum, &local), local);
-        sums[w] = take(sum);
+        // The worker's ballots are added up a thousand at a time: one addec per ballot would
+        // cost more than the ballot (it starts threads of its own).
+        pending[w] += pending[w].empty() ? std::string(ballot) : std::string(" ") + ballot;
+        if (++counted[w] % 1000 == 0 || i + static_cast<long>(threads) >= ballots) {
+          const std::string both = sums[w].empty() ? pending[w] : sums[w] + " " + pending[w];
+          char* sum = nullptr;
+          must(ectally_addec(both.c_str(), kOptions, &sum, &local), local);
+          sums[w] = take(sum);
+          pending[w].clear();
+        }
         {
           std::lock_guard<std::mutex> lock(file_mutex);
           std::fprintf(ballot_file, "%s %s\n", ballot, proof);

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Makes a whole election record of a million proved four-option ballots and verifies it on all
-# processors, reporting the time and the peak memory of the verification. Takes about 40
-# minutes on 15 processors: it is not part of make bench.
+# processors, reporting the time and the peak memory of the verification. Takes about 5
+# minutes on 15 idle processors (version 2; version 1's verification takes longer): it is not
+# part of make bench.
 #   bench/million_record.sh BUILD_DIR [BALLOTS [VERSION]]   (record version 1 or 2; default 1)
 set -euo pipefail
 build=${1:?usage: million_record.sh BUILD_DIR [BALLOTS [VERSION]]}
