@@ -30,14 +30,11 @@ Verdict invalid(const Layout& layout, const std::string& problem) {
 }
 
 // The point of even y at `token` goes to `point`.
-std::string coordinate_problem(const Curve& curve, const BIGNUM* p, std::string_view token,
-                               Point& point) {
-  const BnPtr x(BN_new());
-  check_alloc(x != nullptr, "check");
-  std::string problem =
-      x_coordinate_problem(token, "longer than any coordinate below p", p, x.get());
+std::string coordinate_problem(const Curve& curve, std::string_view token, Point& point) {
+  std::uint64_t x[5];
+  std::string problem = x_coordinate_problem(token, "longer than any coordinate below p", x);
   if (!problem.empty()) return problem;
-  if (!decompress(curve, x.get(), 0, point)) return "no curve point has this x coordinate";
+  if (!decompress(curve, x, 0, point)) return "no curve point has this x coordinate";
   return "";
 }
 
@@ -64,7 +61,7 @@ Verdict check_secret_line(const Layout& layout, std::string_view text) {
 
 }  // namespace
 
-CheckContext::CheckContext() : curve(Seeding::at_first_draw), p(field_prime()) {}
+CheckContext::CheckContext() : curve(Seeding::at_first_draw) {}
 
 Verdict check_artifact(std::int32_t kind, const char* text, std::int32_t option_count) {
   const std::size_t length = kind == ECTALLY_SECRET_LINE
@@ -110,7 +107,6 @@ Verdict check_artifact(std::int32_t kind, std::string_view text, std::int32_t op
   std::optional<CheckContext> own;
   const CheckContext& context = given != nullptr ? *given : own.emplace();
   const Curve& curve = context.curve;
-  const BnPtr& p = context.p;
   std::size_t count = 0;
   Point point(curve);
   if (points != nullptr) points->clear();
@@ -129,7 +125,7 @@ Verdict check_artifact(std::int32_t kind, std::string_view text, std::int32_t op
                      "empty: two spaces in a row, or the point at infinity");
     }
     if (count % 2 == 1) {
-      const std::string problem = coordinate_problem(curve, p.get(), token, point);
+      const std::string problem = coordinate_problem(curve, token, point);
       if (!problem.empty()) return invalid(layout, position, token, problem);
     } else if (layout.parities_are_zero ? token != "0" : !is_parity(token)) {
       return invalid(layout, position, token,

@@ -334,6 +334,16 @@ constexpr std::uint64_t equal(const Fp& a, const Fp& b) {
                    (x.limb[3] ^ y.limb[3]));
 }
 
+// Whether a five-limb integer (least significant limb first) is below a four-limb bound,
+// compared from the top limb down with branches: for public values, such as a coordinate or a
+// proof's scalar read from text, alone.
+constexpr bool below_var(const std::uint64_t (&value)[5], const std::uint64_t (&bound)[4]) {
+  if (value[4] != 0) return false;
+  for (std::size_t i = 4; i-- > 0;)
+    if (value[i] != bound[i]) return value[i] < bound[i];
+  return false;
+}
+
 // The Montgomery form of an integer below 2^256 given as limbs (reduced mod p first).
 Fp from_integer(const std::uint64_t (&limbs)[4]);
 // The Montgomery form of lo + 2^256 hi, for any lo below 2^256 and hi below p.

@@ -4,14 +4,13 @@
 // halves share one run of doublings); callers keep to public values so that a faster
 // variable-time method may take its place.
 
-#include <openssl/bn.h>
-
+#include "field/scalar.h"
 #include "group/curve.h"
 
 namespace ectally {
 
-// sum = a*P + b*Q; a and b are public and taken mod n.
-void multiply_sum_public(Point& sum, const Point& p, const BIGNUM* a, const Point& q,
-                         const BIGNUM* b);
+// sum = a*P + b*Q for public scalars a and b.
+void multiply_sum_public(Point& sum, const Point& p, const field::Scalar& a, const Point& q,
+                         const field::Scalar& b);
 
 }  // namespace ectally

@@ -7,6 +7,7 @@
 #include <openssl/bn.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -22,8 +23,13 @@ std::string token_name(std::size_t position, std::string_view token);
 // that is a multiple of four, no extra leading "AAAA"), or "" when nothing is.
 std::string canonical_radix64_problem(std::string_view token);
 
-// What is wrong with `token` as an x coordinate below p, or "" with its value left in `x`. A
-// canonical token longer than any number below 2^256 is refused with `too_long`.
+// What is wrong with `token` as an x coordinate below p, or "" with its value left in `x`
+// (least significant limb first). A canonical token longer than any number below 2^256 is
+// refused with `too_long`.
+std::string x_coordinate_problem(std::string_view token, const char* too_long,
+                                 std::uint64_t (&x)[5]);
+// The same with the value left in a BIGNUM, for the readers that hold one; the comparison is
+// the one above, so the BIGNUM given for p (the field prime) is not read.
 std::string x_coordinate_problem(std::string_view token, const char* too_long, const BIGNUM* p,
                                  BIGNUM* x);
 

@@ -42,10 +42,8 @@ void multiply_secret(const Curve& curve, Point& product, const Point& point, con
 // s*P - c*Q, on public values.
 Point response_minus_challenge(const Curve& curve, const Scalar& s, const Point& p, const Scalar& c,
                                const Point& q) {
-  const SecretBnPtr s_bn = scalar_to_bn(s);
-  const SecretBnPtr minus_c = scalar_to_bn(scalar_negate(c));
   Point out(curve);
-  multiply_sum_public(out, p, s_bn.get(), q, minus_c.get());
+  multiply_sum_public(out, p, s, q, scalar_negate(c));
   return out;
 }
 

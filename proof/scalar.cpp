@@ -5,6 +5,7 @@
 #include "base/constant_time.h"
 #include "base/library_error.h"
 #include "base/wipe.h"
+#include "field/constants.h"
 #include "group/radix64.h"
 
 namespace ectally::proof {
@@ -55,8 +56,18 @@ SecretScalar scalar_to_secret(const Scalar& value) {
 }
 
 void append_scalar(Text& out, const Scalar& value) {
-  const SecretBnPtr bn = scalar_to_bn(value);
-  append_radix64(out, bn.get());
+  unsigned char bytes[32];
+  field::scalar_to_bytes(value, bytes);
+  append_radix64(out, bytes, sizeof bytes);
+  field::wipe(bytes, sizeof bytes);
+}
+
+bool read_canonical_scalar(std::string_view token, Scalar& into) {
+  std::uint64_t value[5];
+  read_radix64(token, value);
+  if (!field::below_var(value, field::kN)) return false;
+  for (std::size_t i = 0; i < 4; ++i) into.limb[i] = value[i];
+  return true;
 }
 
 void declassify(const Scalar& value) { ct::declassify(value.limb, sizeof value.limb); }

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "base/openssl_ptr.h"
 #include "base/text.h"
@@ -41,6 +42,12 @@ Scalar random_scalar_mod_n(Curve& curve);
 
 // A public scalar's radix-64 text, canonical like the secret line.
 void append_scalar(Text& out, const Scalar& value);
+
+// The scalar that the radix-64 `token` writes, read straight into limbs; false, with `into`
+// untouched, when the value is n or more, which reduction would take for another scalar's
+// text. A token of more than 50 digits, or with a value of 2^300 or more, throws as the
+// radix-64 reader does. The comparison branches: the scalars of a proof are public.
+bool read_canonical_scalar(std::string_view token, Scalar& into);
 
 // Tells the timing check that a scalar has been published and is no longer secret.
 void declassify(const Scalar& value);

@@ -34,7 +34,9 @@ TEST(PublicMultiply, SharedDoublingsGiveTheSumOfTwoProducts) {
       curve.multiply(expected, p, a.get());
       curve.multiply(second, q, b.get());
       curve.add(expected, expected, second);
-      multiply_sum_public(sum, p, a.get(), q, b.get());
+      // Taken mod n first: 2^256 - 1 and n themselves stand for their residues.
+      multiply_sum_public(sum, p, field::reduce(testing::from_bn(a.get()).value()), q,
+                          field::reduce(testing::from_bn(b.get()).value()));
       EXPECT_TRUE(curve.equal(sum, expected));
     }
   }
