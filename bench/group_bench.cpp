@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "group/group.h"
+#include "tests/reference/bn_scalars.h"
 #include "tests/reference/reference_curve.h"
 
 namespace ectally {
@@ -120,7 +121,7 @@ void BM_LinearScanCandidate(benchmark::State& state) {
   BN_ULONG value = 50000;
   for (auto _ : state) {
     BN_set_word(m.get(), value++);
-    f.curve.multiply(candidate, f.p, m.get());
+    reference::multiply(f.curve, candidate, f.p, m.get());
     benchmark::DoNotOptimize(f.curve.equal(candidate, f.q));
   }
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/reference/bn_scalars.h"
 #include "tests/test_support.h"
 
 namespace ectally {
@@ -31,8 +32,8 @@ TEST(PublicMultiply, SharedDoublingsGiveTheSumOfTwoProducts) {
       SCOPED_TRACE(a_hex + " " + b_hex + (same_point ? " on one point" : ""));
       const BnPtr a = testing::bn_hex(a_hex), b = testing::bn_hex(b_hex);
       Point expected(curve), second(curve), sum(curve);
-      curve.multiply(expected, p, a.get());
-      curve.multiply(second, q, b.get());
+      reference::multiply(curve, expected, p, a.get());
+      reference::multiply(curve, second, q, b.get());
       curve.add(expected, expected, second);
       // Taken mod n first: 2^256 - 1 and n themselves stand for their residues.
       multiply_sum_public(sum, p, field::reduce(testing::from_bn(a.get()).value()), q,
