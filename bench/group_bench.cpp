@@ -16,13 +16,13 @@ struct Primitives {
   Point q = curve.random_point();
   SecretScalar secret = curve.random_scalar();
   std::string p_text;
-  BnPtr p_x{BN_new()};
+  std::uint64_t p_x[5] = {};  // x as the radix-64 reader leaves it
 
   Primitives() {
     Text out;
     append_point(out, curve, p);
     p_text = out.c_str();
-    read_radix64(p_text.substr(0, p_text.find(' ')), p_x.get());
+    read_radix64(p_text.substr(0, p_text.find(' ')), p_x);
   }
 };
 
@@ -51,7 +51,7 @@ BENCHMARK(BM_PointAddition);
 void BM_Decompression(benchmark::State& state) {
   Primitives f;
   Point point(f.curve);
-  for (auto _ : state) decompress(f.curve, f.p_x.get(), 0, point);
+  for (auto _ : state) decompress(f.curve, f.p_x, 0, point);
 }
 BENCHMARK(BM_Decompression);
 
@@ -63,8 +63,11 @@ struct ReferencePrimitives {
   EcPointPtr p = openssl.from(ours.p);
   EcPointPtr q = openssl.from(ours.q);
   BnPtr secret = BnPtr(BN_new());
+  BnPtr p_x = BnPtr(BN_new());
 
   ReferencePrimitives() {
+    const std::string& text = ours.p_text;
+    read_radix64(text.substr(0, text.find(' ')), p_x.get());
     unsigned char bytes[40];
     for (std::size_t i = 0; i < sizeof bytes; ++i)
       bytes[i] = static_cast<unsigned char>(ours.secret.value().limb[i / 8] >> (8 * (i % 8)));
@@ -90,7 +93,7 @@ BENCHMARK(BM_ReferencePointAddition);
 void BM_ReferenceDecompression(benchmark::State& state) {
   ReferencePrimitives f;
   EcPointPtr point = f.openssl.new_point();
-  for (auto _ : state) f.openssl.decompress(f.ours.p_x.get(), 0, point.get());
+  for (auto _ : state) f.openssl.decompress(f.p_x.get(), 0, point.get());
 }
 BENCHMARK(BM_ReferenceDecompression);
 
@@ -108,8 +111,11 @@ BENCHMARK(BM_CompressionAndWriting);
 void BM_Radix64Reading(benchmark::State& state) {
   Primitives f;
   const std::string token = f.p_text.substr(0, f.p_text.find(' '));
-  BnPtr x(BN_new());
-  for (auto _ : state) read_radix64(token, x.get());
+  std::uint64_t x[5];
+  for (auto _ : state) {
+    read_radix64(token, x);
+    benchmark::DoNotOptimize(x);
+  }
 }
 BENCHMARK(BM_Radix64Reading);
 
