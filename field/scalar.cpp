@@ -27,7 +27,6 @@ struct Limbs {
 
 // 2^count mod n, by doubling 1 count times; n < 2^254, so a doubled value below n fits in four
 // limbs. Compile time only.
-
 constexpr Limbs power_of_two_mod_n(int count) {
   Limbs value{{1, 0, 0, 0}};
   for (int i = 0; i < count; ++i) {

@@ -6,6 +6,7 @@
 #include "base/library_error.h"
 #include "base/wipe.h"
 #include "field/constants.h"
+#include "field/fp.h"
 #include "group/radix64.h"
 
 namespace ectally::proof {
