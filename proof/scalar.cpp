@@ -66,7 +66,8 @@ void append_scalar(Text& out, const Scalar& value) {
 bool read_canonical_scalar(std::string_view token, Scalar& into) {
   std::uint64_t value[5];
   read_radix64(token, value);
-  if (!field::below_var(value, field::kN)) return false;
+  const bool zero = (value[0] | value[1] | value[2] | value[3] | value[4]) == 0;
+  if (zero || !field::below_var(value, field::kN)) return false;
   for (std::size_t i = 0; i < 4; ++i) into.limb[i] = value[i];
   return true;
 }

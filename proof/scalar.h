@@ -46,9 +46,10 @@ Scalar random_scalar_mod_n(Curve& curve);
 void append_scalar(Text& out, const Scalar& value);
 
 // The scalar that the radix-64 `token` writes, read straight into limbs; false, with `into`
-// untouched, when the value is n or more, which reduction would take for another scalar's
-// text. A token of more than 50 digits, or with a value of 2^300 or more, throws as the
-// radix-64 reader does. The comparison branches: the scalars of a proof are public.
+// untouched, unless the value lies in 1 to n - 1: a writer never writes 0 as a token, and n or
+// more would reduce to another scalar's text. A token of more than 100 digit positions, or with
+// a value of 2^300 or more, throws as the radix-64 reader does. The comparison branches: the
+// scalars of a proof are public.
 bool read_canonical_scalar(std::string_view token, Scalar& into);
 
 // Tells the timing check that a scalar has been published and is no longer secret.

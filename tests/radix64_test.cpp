@@ -135,7 +135,7 @@ TEST(Radix64, ReaderTable) {
 
 // The limbs that the point and scalar readers take, without a BIGNUM, on the values next to p
 // and n and at the top of what a token may hold; the texts are Python's base64 of the
-// big-endian bytes. An x coordinate must be below p and a proof's scalar below n.
+// big-endian bytes. An x coordinate must be below p and a proof's scalar in 1 to n - 1.
 TEST(Radix64, LimbsOfTheValuesNextToPAndN) {
   struct Case {
     const char* text;
@@ -144,6 +144,7 @@ TEST(Radix64, LimbsOfTheValuesNextToPAndN) {
     bool below_n;
   };
   const Case cases[] = {
+      {"", {0, 0, 0, 0, 0}, true, false},  // 0, which no writer writes as a token
       {"AAAB", {1, 0, 0, 0, 0}, true, true},
       {"ACUjZIJAAAABujRNgAAAAAf/n4AAAAAAEKEAAAAAAAAM",  // n - 1
        {0xa10000000000000c, 0xff9f800000000010, 0xba344d8000000007, 0x2523648240000001, 0},
