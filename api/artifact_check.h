@@ -7,12 +7,13 @@
 #include <vector>
 
 #include "api/verdict.h"
+#include "base/openssl_ptr.h"
 #include "group/curve.h"
+#include "proof/strict_text.h"
 
 namespace ectally {
 
-// A secret scalar has exactly 256 bits: "A", one of "I" to "P", then 42 digits.
-constexpr std::size_t kSecretLineLength = 44;
+using proof::kSecretLineLength;
 
 // ECTALLY_OK when `text` is a well-formed artifact of `kind` for `option_count` options;
 // ECTALLY_E_INVALID naming the first wrong token otherwise; ECTALLY_E_ARGUMENT for a kind that
@@ -24,6 +25,7 @@ constexpr std::size_t kSecretLineLength = 44;
 struct CheckContext {
   CheckContext();
   Curve curve;
+  BnPtr p;
 };
 Verdict check_artifact(std::int32_t kind, std::string_view text, std::int32_t option_count,
                        std::vector<Point>* points = nullptr, const CheckContext* context = nullptr);

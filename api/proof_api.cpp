@@ -60,9 +60,8 @@ std::vector<proof::Scalar> proof_scalars(std::string_view text, std::size_t coun
 }
 
 // The election named by the parameters and, when given, the joint key.
-proof::Election election_of(const Curve& curve, const char* params, const char* joint_key,
-                            std::size_t option_count) {
-  proof::Election election(curve);
+proof::Election election_of(const char* params, const char* joint_key, std::size_t option_count) {
+  proof::Election election;
   const std::vector<Point> g_h = valid_points(ECTALLY_PARAMS, params, 0);
   election.g = g_h[0];
   election.h = g_h[1];
@@ -160,7 +159,7 @@ ectally_status ectally_keygen_proved(const char* params, char** share, char** pr
       "keygen", share, proof, "proof", error, [&](Text& text, Text& proof_text) {
         Curve curve;
         const auto election =
-            ectally::election_of(curve, require_text(params, "keygen", "params"), nullptr, 0);
+            ectally::election_of(require_text(params, "keygen", "params"), nullptr, 0);
         ectally::proof::ProvedText proved = ectally::proof::keygen_with_proof(curve, election);
         text = std::move(proved.artifact);
         proof_text = std::move(proved.proof);
@@ -173,7 +172,7 @@ ectally_status ectally_verify_key(const char* params, const char* public_line, c
   return ectally::verdict_call("verify_key", error, [&] {
     Curve curve(ectally::Seeding::at_first_draw);
     const auto election =
-        ectally::election_of(curve, require_text(params, "verify_key", "params"), nullptr, 0);
+        ectally::election_of(require_text(params, "verify_key", "params"), nullptr, 0);
     const auto line = ectally::valid_points(
         ECTALLY_PUBLIC_LINE, require_text(public_line, "verify_key", "public_line"), 0);
     const auto scalars = ectally::proof_scalars(require_text(proof, "verify_key", "proof"),
@@ -189,7 +188,7 @@ ectally_status ectally_combpk_checked(const char* params, const char* public_lin
     return ectally::refusing([&]() -> Verdict {
       Curve curve(ectally::Seeding::at_first_draw);
       const auto election =
-          ectally::election_of(curve, require_text(params, "combpk", "params"), nullptr, 0);
+          ectally::election_of(require_text(params, "combpk", "params"), nullptr, 0);
       const auto lines = ectally::lines_of(require_text(public_lines, "combpk", "public_lines"));
       const auto proofs = ectally::lines_of(require_text(key_proofs, "combpk", "key_proofs"));
       if (lines.empty()) return {ECTALLY_E_INVALID, "combpk: no public line"};
@@ -237,7 +236,7 @@ ectally_status ectally_enc_proved(const char* params, const char* joint_key, int
   return ectally::safe_call_pair(
       "enc", ballot, proof, "proof", error, [&](Text& text, Text& proof_text) {
         Curve curve;
-        const auto election = ectally::election_of(curve, require_text(params, "enc", "params"),
+        const auto election = ectally::election_of(require_text(params, "enc", "params"),
                                                    require_text(joint_key, "enc", "joint_key"),
                                                    ectally::require_options(option_count, "enc"));
         ectally::proof::ProvedText proved = ectally::proof::enc_with_proof(curve, election, choice);
@@ -254,7 +253,7 @@ ectally_status ectally_verify_ballot(const char* params, const char* joint_key, 
     Curve curve(ectally::Seeding::at_first_draw);
     const std::size_t options = ectally::require_options(option_count, "verify_ballot");
     const auto election =
-        ectally::election_of(curve, require_text(params, "verify_ballot", "params"),
+        ectally::election_of(require_text(params, "verify_ballot", "params"),
                              require_text(joint_key, "verify_ballot", "joint_key"), options);
     const auto points = ectally::valid_points(
         ECTALLY_BALLOT, require_text(ballot, "verify_ballot", "ballot"), option_count);
@@ -274,7 +273,7 @@ ectally_status ectally_dec_proved(const char* params, const char* joint_key, con
         Curve curve;
         const std::size_t options = ectally::require_options(option_count, "dec");
         const auto election =
-            ectally::election_of(curve, require_text(params, "dec", "params"),
+            ectally::election_of(require_text(params, "dec", "params"),
                                  require_text(joint_key, "dec", "joint_key"), options);
         const char* secret_line = require_text(secret, "dec", "secret");
         ectally::require_valid(ECTALLY_SECRET_LINE, secret_line, 0);
@@ -298,7 +297,7 @@ ectally_status ectally_verify_partial(const char* params, const char* joint_key,
     Curve curve(ectally::Seeding::at_first_draw);
     const std::size_t options = ectally::require_options(option_count, "verify_partial");
     const auto election =
-        ectally::election_of(curve, require_text(params, "verify_partial", "params"),
+        ectally::election_of(require_text(params, "verify_partial", "params"),
                              require_text(joint_key, "verify_partial", "joint_key"), options);
     const Point a1 = ectally::valid_points(
         ECTALLY_PUBLIC_LINE, require_text(public_line, "verify_partial", "public_line"), 0)[0];

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <memory>
 
+#include "base/constant_time.h"
 #include "base/memory.h"
 #include "election/cores.h"
 #include "group/point_codec.h"
+#include "proof/strict_text.h"
 
 namespace ectally {
 namespace {
@@ -41,18 +43,12 @@ std::string without_name(const std::string& message) {
   return colon == std::string::npos ? message : message.substr(colon + 2);
 }
 
-// Whether any token of `text` has the form of a secret line.
+// Whether any token of `text` has the form of a secret line. The text may hold a secret
+// where it does not belong, so only the answer is made public.
 bool holds_secret_line(std::string_view text) {
-  std::size_t at = 0;
-  while (at < text.size()) {
-    std::size_t end = at;
-    while (end < text.size() && !is_white_space(text[end])) ++end;
-    const std::string_view token = text.substr(at, end - at);
-    if (!token.empty() && check_artifact(ECTALLY_SECRET_LINE, token, 0).status == ECTALLY_OK)
-      return true;
-    at = end + 1;
-  }
-  return false;
+  std::uint32_t holds = proof::secret_line_token_mask(text);
+  ct::declassify(&holds, sizeof holds);
+  return holds != 0;
 }
 
 // The refusal of artifact `index` (from 0), whose text so far is `text`.
@@ -91,7 +87,7 @@ StrictArtifacts::StrictArtifacts(ByteSource& input, ectally_artifact kind,
   if (summing_) {
     const std::size_t points = tokens_per_artifact_ / 2;
     check_memory(memory_for(points, kPointFootprint + kMaxPointText + 1), "addec");
-    sums_.assign(points, Point(context_.curve));
+    sums_.assign(points, Point());
   }
 }
 
@@ -100,7 +96,7 @@ void StrictArtifacts::start_checkers() {
   // The checkers' contexts are made on this thread, where a failure is the call's to report.
   for (unsigned i = 0; i < wanted_checkers_; ++i) {
     contexts_.push_back(std::make_unique<CheckContext>());
-    checker_sums_.emplace_back(sums_.size(), Point(context_.curve));
+    checker_sums_.emplace_back(sums_.size(), Point());
   }
   // Fewer threads than asked: those started check all the same, or this one does.
   const std::size_t started =

@@ -36,10 +36,27 @@ BENCHMARK(BM_ContextSetUpAndTearDown);
 
 void BM_MultiplyBySecretScalar(benchmark::State& state) {
   Primitives f;
-  Point product(f.curve);
+  Point product;
   for (auto _ : state) f.curve.multiply(product, f.p, f.secret);
 }
 BENCHMARK(BM_MultiplyBySecretScalar);
+
+void BM_FixedBaseTable(benchmark::State& state) {
+  Primitives f;
+  for (auto _ : state) {
+    const BaseTable table(f.p);
+    benchmark::DoNotOptimize(&table);
+  }
+}
+BENCHMARK(BM_FixedBaseTable);
+
+void BM_MultiplyFixedBaseBySecretScalar(benchmark::State& state) {
+  Primitives f;
+  const BaseTable table(f.p);
+  Point product;
+  for (auto _ : state) f.curve.multiply(product, table, f.secret);
+}
+BENCHMARK(BM_MultiplyFixedBaseBySecretScalar);
 
 void BM_PointAddition(benchmark::State& state) {
   Primitives f;
@@ -50,7 +67,7 @@ BENCHMARK(BM_PointAddition);
 
 void BM_Decompression(benchmark::State& state) {
   Primitives f;
-  Point point(f.curve);
+  Point point;
   for (auto _ : state) decompress(f.curve, f.p_x, 0, point);
 }
 BENCHMARK(BM_Decompression);
@@ -123,7 +140,7 @@ BENCHMARK(BM_Radix64Reading);
 void BM_LinearScanCandidate(benchmark::State& state) {
   Primitives f;
   BnPtr m(BN_new());
-  Point candidate(f.curve);
+  Point candidate;
   BN_ULONG value = 50000;
   for (auto _ : state) {
     BN_set_word(m.get(), value++);

@@ -22,13 +22,13 @@ int main(int argc, char** argv) {
   ectally::TextSource source(params_text);
   ectally::TokenStream in(source);
   ectally::PointTokenReader reader(curve);
-  ectally::Point g(curve);
+  ectally::Point g;
   reader.read_point(in, g);
   ectally::Text aggregate;
   for (int i = 3; i < argc; ++i) {
     ectally::SecretScalar m;
     m.value().limb[0] = std::strtoull(argv[i], nullptr, 10);
-    ectally::Point sum(curve);
+    ectally::Point sum;
     curve.multiply(sum, g, m);
     curve.make_affine(sum);
     if (i > 3) aggregate += ' ';

@@ -39,13 +39,13 @@ std::string aggregate_with_counts(const std::vector<unsigned>& counts) {
   TextSource params_text(election().params);
   TokenStream params(params_text);
   PointTokenReader reader(curve);
-  Point g(curve);
+  Point g;
   reader.read_point(params, g);
   Text out;
   for (unsigned m : counts) {
     BnPtr k(BN_new());
     BN_set_word(k.get(), m);
-    Point sum(curve);
+    Point sum;
     reference::multiply(curve, sum, g, k.get());
     curve.make_affine(sum);
     if (out.size() > 0) out += ' ';

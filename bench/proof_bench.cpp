@@ -46,8 +46,8 @@ void BM_PublicDoubleMultiply(benchmark::State& state) {
   // Public scalars, as a verifier's are: 256 random bits each.
   const field::Scalar a = field::reduce(curve.random_scalar().value());
   const field::Scalar b = field::reduce(curve.random_scalar().value());
-  Point sum(curve);
-  for (auto _ : state) multiply_sum_public(sum, p, a, q, b);
+  Point sum;
+  for (auto _ : state) multiply_sum_public_var(sum, p, a, q, b);
 }
 BENCHMARK(BM_PublicDoubleMultiply);
 
@@ -80,7 +80,7 @@ BENCHMARK(BM_VerifyBallotCall);
 void BM_VerifyBallotInRecord(benchmark::State& state) {
   const ProvedBallotTexts& b = proved_ballot();
   Curve curve;
-  proof::Election context(curve);
+  proof::Election context;
   std::vector<Point> points;
   proof::read_point_text(curve, election().params, 2, false, points);
   context.g = points[0];

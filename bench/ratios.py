@@ -46,10 +46,21 @@ def field_lines(t):
 
 # The benchmarks that bench/field_paths.sh runs on each path.
 PATH_BENCHMARKS = ["BM_FieldMultiplication", "BM_FieldSquaring", "BM_FieldInverse",
-                   "BM_FieldSquareRoot", "BM_MultiplyBySecretScalar", "BM_PointAddition",
-                   "BM_Decompression", "BM_Radix64Reading", "BM_Secp256k1CompressedParse",
-                   "BM_PublicDoubleMultiply", "BM_Enc/4", "BM_AddecOf1000Ballots",
+                   "BM_FieldSquareRoot", "BM_MultiplyBySecretScalar",
+                   "BM_MultiplyFixedBaseBySecretScalar", "BM_PointAddition", "BM_Decompression",
+                   "BM_Radix64Reading", "BM_Secp256k1CompressedParse", "BM_PublicDoubleMultiply",
+                   "BM_Enc/4", "BM_EncWithProof/4", "BM_AddecOf1000Ballots",
                    "BM_VerifyBallotInRecord"]
+
+# Targets on the new code against the earlier build of the same sitting: (label, benchmark,
+# bound); a negative bound is a lower bound on before / new, a positive one an upper bound on
+# new / before.
+BEFORE_TARGETS = [("enc n = 4, new / before", "BM_Enc/4", 0.45),
+                  ("enc with its proof n = 4, new / before", "BM_EncWithProof/4", 0.45),
+                  ("addec ballots per second, new / before (at least)", "BM_AddecOf1000Ballots",
+                   -1.4),
+                  ("verifying a 4-option ballot in a record, new / before",
+                   "BM_VerifyBallotInRecord", 1.0)]
 
 
 def paths(directory):
@@ -86,6 +97,22 @@ def paths(directory):
                   f"{t['BM_Decompression'] / t['BM_Secp256k1CompressedParse']:.3g}")
         if "BM_AddecOf1000Ballots" in t:
             print(f"{label}: addec {1000 / t['BM_AddecOf1000Ballots']:.0f} ballots/s")
+    if "before" not in runs:
+        return 0
+    print()
+    print("| target | measured | bound | holds |")
+    print("|---|---|---|---|")
+    for label, name, bound in BEFORE_TARGETS:
+        new = statistics.median(runs["assembly"][name])
+        old = statistics.median(runs["before"][name])
+        ratio = old / new if bound < 0 else new / old
+        holds = ratio >= -bound if bound < 0 else ratio <= bound
+        shown = f">= {-bound:g}" if bound < 0 else f"{bound:.3g}"
+        print(f"| {label} | {ratio:.3g} | {shown} | {'yes' if holds else 'NO'} |")
+    k_p = statistics.median(runs["assembly"]["BM_MultiplyBySecretScalar"])
+    ballot = statistics.median(runs["assembly"]["BM_VerifyBallotInRecord"])
+    print(f"| verifying a 4-option ballot in a record / k*P (new) | {ballot / k_p:.3g} | 22 | "
+          f"{'yes' if ballot / k_p <= 22 else 'NO'} |")
     return 0
 
 
@@ -124,7 +151,9 @@ def main():
          t["BM_ContextSetUpAndTearDown"] / t["BM_Enc/1"], 0.10),
         ("enc with its proof / enc alone, n = 4", t["BM_EncWithProof/4"] / t["BM_Enc/4"], 5.0),
         ("verifying a 4-option ballot in a record / k*P",
-         t["BM_VerifyBallotInRecord"] / mult, 12.0),
+         t["BM_VerifyBallotInRecord"] / mult, 22.0),
+        ("secret k*B from a base's table / libsecp256k1's tweak_mul",
+         t["BM_MultiplyFixedBaseBySecretScalar"] / t["BM_Secp256k1TweakMul"], 1.3),
     ]
     print(f"CPU: {context.get('num_cpus')} x {context.get('mhz_per_cpu')} MHz, "
           f"{context.get('host_name')}, {context.get('date')}")
@@ -141,6 +170,10 @@ def main():
     print()
     for line in field_lines(t):
         print(line)
+    print(f"a*P + b*Q on public values, tables of width 5 made for it: "
+          f"{t['BM_PublicDoubleMultiply'] / mult:.2f} k*P; a table of a fixed base: "
+          f"{t['BM_FixedBaseTable'] / mult:.2f} k*P, a product by it "
+          f"{t['BM_MultiplyFixedBaseBySecretScalar'] / mult:.2f} k*P")
     print(f"linear scan per candidate: {t['BM_LinearScanCandidate'] * 1e6:.1f} us; "
           f"tally gain on an unmatched option: "
           f"{100000 * t['BM_LinearScanCandidate'] / (t['BM_TallyMatchingNothing'] / 4):.0f}x")

@@ -16,7 +16,7 @@ Text addec(TokenStream& ballots, std::int32_t option_count) {
 
   // sums[2i] and sums[2i + 1] are the C1 and C2 sums of option i + 1, kept in projective form
   // until they are written.
-  std::vector<Point> sums(2 * options, Point(curve));
+  std::vector<Point> sums(2 * options, Point());
   PointTokenReader reader(curve);
 
   // The first ballot is read straight into the sums: adding it to the point at infinity
@@ -31,8 +31,8 @@ Text addec(TokenStream& ballots, std::int32_t option_count) {
 void add_ballot_records(const Curve& curve, PointTokenReader& reader, TokenStream& ballots,
                         std::vector<Point>& sums) {
   const std::size_t options = sums.size() / 2;
-  Point c1(curve);
-  Point c2(curve);
+  Point c1;
+  Point c2;
   while (reader.next_token(ballots)) {
     for (std::size_t option = 0; option < options; ++option) {
       if (option == 0) {

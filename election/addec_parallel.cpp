@@ -172,8 +172,8 @@ RunSum sum_run(const Curve& curve, const std::string& text, std::size_t ballots,
     TextSource source(text);
     TokenStream in(source, "ballots", tokens_before);
     PointTokenReader reader(curve);
-    result.sums.assign(2 * options, Point(curve));
-    Point c1(curve), c2(curve);
+    result.sums.assign(2 * options, Point());
+    Point c1, c2;
     for (std::size_t ballot = 0; ballot < ballots; ++ballot) {
       for (std::size_t option = 0; option < options; ++option) {
         if (!reader.read_whole_pair(in, c1) || !reader.read_whole_pair(in, c2)) {
@@ -321,7 +321,7 @@ Text addec(ByteSource& ballots, std::int32_t option_count, unsigned threads,
 
   Curve curve;
   check_memory(memory_for(options, 2 * (kPointFootprint + kMaxPointText + 1)), "addec");
-  std::vector<Point> sums(2 * options, Point(curve));
+  std::vector<Point> sums(2 * options, Point());
   // Runs read and not yet added, in order, with their texts: from the first run that is not
   // whole on, the sequential reader takes them over.
   std::deque<std::pair<std::size_t, std::shared_ptr<const std::string>>> unmerged;
@@ -384,7 +384,7 @@ Text addec(ByteSource& ballots, std::int32_t option_count, unsigned threads,
   if (!last_pair.empty()) {
     TextSource pair_text(last_pair);
     TokenStream pair(pair_text);
-    Point scratch(curve);
+    Point scratch;
     reader.read_point(pair, scratch);
   }
   add_ballot_records(curve, reader, in, sums);

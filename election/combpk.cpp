@@ -8,15 +8,15 @@ Text combpk(TokenStream& params, TokenStream& public_lines, Seeding seeding) {
   // One reader for both texts: a short list of public lines completes its points from the
   // token and parity read last, the parameter string's included.
   PointTokenReader reader(curve);
-  Point g(curve);
+  Point g;
   reader.read_point(params, g);
 
-  std::vector<Point> sums(3, Point(curve));
+  std::vector<Point> sums(3, Point());
   for (Point& sum : sums) reader.read_point(public_lines, sum);
 
-  Point a1(curve);
-  Point a2(curve);
-  Point a3(curve);
+  Point a1;
+  Point a2;
+  Point a3;
   while (reader.next_token(public_lines)) {
     reader.finish_point(public_lines, a1);
     reader.read_point(public_lines, a2);

@@ -8,7 +8,11 @@
 namespace ectally {
 
 KeyShare draw_key_share(Curve& curve, const Point& g, const Point& h) {
-  KeyShare share{curve.random_scalar(), curve.random_scalar(), std::vector<Point>(3, Point(curve))};
+  return draw_key_share(curve, BaseTable(g), h);
+}
+
+KeyShare draw_key_share(Curve& curve, const BaseTable& g, const Point& h) {
+  KeyShare share{curve.random_scalar(), curve.random_scalar(), std::vector<Point>(3, Point())};
   curve.multiply(share.public_line[0], g, share.x1);
   curve.multiply(share.public_line[1], g, share.x2);
   curve.multiply(share.public_line[2], h, share.x2);
@@ -42,26 +46,47 @@ EncryptedOptions::~EncryptedOptions() {
   if (!marks.empty()) field::wipe(marks.data(), marks.size() * sizeof marks[0]);
 }
 
-void encrypt_options(Curve& curve, const Point& g, const Point& joint, std::int32_t choice,
-                     std::size_t options, EncryptedOptions& ballot) {
+namespace {
+
+// The options' pairs from bases of either kind: points, or their tables (field/fixed_base.h).
+template <class Base>
+void encrypt_each(Curve& curve, const Point& g, const Base& g_base, const Base& joint_base,
+                  std::int32_t choice, std::size_t options, EncryptedOptions& ballot) {
   ballot.pairs.reserve(2 * options);
   ballot.randomness.reserve(options);
   ballot.marks.reserve(options);
-  Point with_g(curve);
+  Point with_g;
   for (std::size_t option = 1; option <= options; ++option) {
     ballot.randomness.push_back(curve.random_scalar());
     const SecretScalar& r = ballot.randomness.back();
-    ballot.pairs.emplace_back(curve);
-    curve.multiply(ballot.pairs.back(), g, r);
-    ballot.pairs.emplace_back(curve);
+    ballot.pairs.emplace_back();
+    curve.multiply(ballot.pairs.back(), g_base, r);
+    ballot.pairs.emplace_back();
     Point& c2 = ballot.pairs.back();
-    curve.multiply(c2, joint, r);
+    curve.multiply(c2, joint_base, r);
     // Every option computes C2 + g and keeps it under a mask.
     curve.add(with_g, c2, g);
     ballot.marks.push_back(
         equal_mask(static_cast<std::uint32_t>(option), static_cast<std::uint32_t>(choice)));
     select_point(c2, with_g, ballot.marks.back());
   }
+}
+
+}  // namespace
+
+void encrypt_options(Curve& curve, const Point& g, const Point& joint, std::int32_t choice,
+                     std::size_t options, EncryptedOptions& ballot) {
+  // One option makes one product by each base: its tables would cost more than they save.
+  if (options < 2) {
+    encrypt_each(curve, g, g, joint, choice, options, ballot);
+  } else {
+    encrypt_options(curve, g, SecretBases(g, joint), choice, options, ballot);
+  }
+}
+
+void encrypt_options(Curve& curve, const Point& g, const SecretBases& bases, std::int32_t choice,
+                     std::size_t options, EncryptedOptions& ballot) {
+  encrypt_each(curve, g, bases.g, bases.joint, choice, options, ballot);
 }
 
 void add_pairs(const Curve& curve, std::vector<Point>& sums, const std::vector<Point>& pairs) {

@@ -12,6 +12,15 @@
 
 namespace ectally {
 
+// The tables of g and Y for one call's secret products: made once, they serve every option's
+// r*g and r*Y and the nonces of the call's proofs. Making both costs one to one and a half
+// products, and each product by a table about 0.6 of one without.
+struct SecretBases {
+  SecretBases(const Point& g_point, const Point& joint_point) : g(g_point), joint(joint_point) {}
+  BaseTable g;
+  BaseTable joint;
+};
+
 // keygen: x1 and then x2 drawn, and the public line A1 = x1*g, A2 = x2*g, A3 = x2*h.
 struct KeyShare {
   SecretScalar x1;
@@ -19,6 +28,8 @@ struct KeyShare {
   std::vector<Point> public_line;
 };
 KeyShare draw_key_share(Curve& curve, const Point& g, const Point& h);
+// The same with g's table, which the caller's other products by g share.
+KeyShare draw_key_share(Curve& curve, const BaseTable& g, const Point& h);
 // keygen's text: the public line, a line feed and x1.
 Text key_share_text(const Curve& curve, KeyShare& share);
 
@@ -41,6 +52,9 @@ struct EncryptedOptions {
 };
 // A choice outside 1..options, compared as given, marks no option.
 void encrypt_options(Curve& curve, const Point& g, const Point& joint, std::int32_t choice,
+                     std::size_t options, EncryptedOptions& ballot);
+// The same with the tables of g and Y, which the caller's proofs share.
+void encrypt_options(Curve& curve, const Point& g, const SecretBases& bases, std::int32_t choice,
                      std::size_t options, EncryptedOptions& ballot);
 
 // addec: a ballot's C1 and C2 of option `option` (from 0) added into the aggregate's sums,

@@ -8,8 +8,8 @@ Text enc(TokenStream& params, TokenStream& joint_key, std::int32_t choice,
   Curve curve;
   // One reader for both texts: an empty joint key completes Y from the token and parity of g.
   PointTokenReader reader(curve);
-  Point g(curve);
-  Point joint(curve);
+  Point g;
+  Point joint;
   reader.read_point(params, g);
   reader.read_point(joint_key, joint);
 

@@ -6,8 +6,8 @@ namespace ectally {
 Text keygen(TokenStream& params) {
   Curve curve;
   PointTokenReader reader(curve);
-  Point g(curve);
-  Point h(curve);
+  Point g;
+  Point h;
   reader.read_point(params, g);
   reader.read_point(params, h);
   KeyShare share = draw_key_share(curve, g, h);

@@ -28,8 +28,7 @@ SmallLogSearch::SmallLogSearch(const Curve& curve, const Point& base, std::uint6
       base_(base),
       bound_(bound),
       base_is_infinity_(curve.is_infinity(base)),
-      baby_count_(std::max<std::uint32_t>(1, ceil_sqrt(bound))),
-      giant_stride_(curve) {
+      baby_count_(std::max<std::uint32_t>(1, ceil_sqrt(bound))) {
   if (base_is_infinity_) return;
   check_memory(memory_for(baby_count_, sizeof(Entry)), "tally");
   index_.reserve(baby_count_ - 1);
@@ -71,7 +70,7 @@ bool SmallLogSearch::matches_baby_step(const Point& affine, std::uint32_t& step)
   for (; it != index_.end() && it->key == wanted; ++it) {
     SecretScalar j;
     j.value().limb[0] = it->step;
-    Point candidate(curve_);
+    Point candidate;
     curve_.multiply(candidate, base_, j);
     if (curve_.equal(affine, candidate)) {
       step = it->step;

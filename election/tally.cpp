@@ -9,7 +9,7 @@ Text tally(TokenStream& params, TokenStream& aggregate, TokenStream& partials,
   // One reader for all three texts: a short aggregate completes its option sums from the token
   // and parity read last, g's included.
   PointTokenReader reader(curve);
-  Point g(curve);
+  Point g;
   reader.read_point(params, g);
 
   Text out;
@@ -20,13 +20,13 @@ Text tally(TokenStream& params, TokenStream& aggregate, TokenStream& partials,
   check_memory(memory_for(options, kPointFootprint + sizeof(std::uint64_t) + count_size), "tally");
   reserve_text(out, options * count_size, "tally");
 
-  std::vector<Point> sums(options, Point(curve));
+  std::vector<Point> sums(options, Point());
   for (Point& sum : sums) {
     reader.skip_point(aggregate);  // C1 is never interpreted
     reader.read_point(aggregate, sum);
   }
 
-  Point partial(curve);
+  Point partial;
   while (reader.next_token(partials)) {
     for (std::size_t option = 0; option < options; ++option) {
       if (option == 0) {

@@ -12,6 +12,11 @@ void detail::invariant_broken(const char* operation, const char* bound) {
                bound);
   std::abort();
 }
+
+void detail::property_broken(const char* operation, const char* property) {
+  std::fprintf(stderr, "ectally: field invariant broken: %s %s\n", operation, property);
+  std::abort();
+}
 #endif
 namespace {
 
@@ -105,7 +110,11 @@ void to_big_endian(const Fp& a, unsigned char (&bytes)[32]) {
     bytes[31 - i] = static_cast<unsigned char>(limbs[i / 8] >> (8 * (i % 8)));
 }
 
-Fp inverse_fermat(const Fp& a) { return power(a, inverse_exponent()); }
+Fp inverse_fermat(const Fp& a) {
+  const Fp result = power(a, inverse_exponent());
+  detail::check_inverse(a, result, "inverse_fermat");
+  return result;
+}
 
 Fp sqrt(const Fp& a, std::uint64_t& is_square) {
   // a^((p+1)/4) by a chain written for this exponent. Its 252 bits, read from the top, fall
@@ -137,6 +146,16 @@ Fp sqrt(const Fp& a, std::uint64_t& is_square) {
     root = mul(root, *step.power);
   }
   is_square = equal(sqr(root), a);
+#ifdef ECTALLY_VERIFY
+  // Since p = 3 mod 4, exactly one of a and -a is a square unless a is zero: a root of -a
+  // found the same way shows that a value called no square is none.
+  const Fp minus_a = neg(a);
+  const std::uint64_t minus_square = equal(sqr(power(minus_a, sqrt_exponent())), minus_a);
+  detail::check_holds(is_square | minus_square, "sqrt", "found no root of a square");
+  detail::check_holds(~(is_square & minus_square) | is_zero(a), "sqrt",
+                      "found roots of both a value and its negative");
+  detail::check_fp(root, "sqrt");
+#endif
   return root;
 }
 

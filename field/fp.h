@@ -62,6 +62,7 @@ inline constexpr std::uint64_t k2P[4] = {kP[0] << 1, (kP[1] << 1) | (kP[0] >> 63
 
 #ifdef ECTALLY_VERIFY
 [[noreturn]] void invariant_broken(const char* operation, const char* bound);
+[[noreturn]] void property_broken(const char* operation, const char* property);
 #endif
 
 // With ECTALLY_VERIFY, the build that checks the field's invariants, a value that is not below
@@ -76,6 +77,16 @@ constexpr void check_below(const std::uint64_t (&value)[4], const std::uint64_t 
 #else
   static_cast<void>(value), static_cast<void>(bound), static_cast<void>(operation),
       static_cast<void>(bound_name);
+#endif
+}
+
+// The same for a property found with masks: unless `holds` is all ones, the checking build
+// stops naming the operation and what went wrong.
+constexpr void check_holds(std::uint64_t holds, const char* operation, const char* property) {
+#ifdef ECTALLY_VERIFY
+  if (holds != ~std::uint64_t{0}) property_broken(operation, property);
+#else
+  static_cast<void>(holds), static_cast<void>(operation), static_cast<void>(property);
 #endif
 }
 
@@ -343,6 +354,22 @@ constexpr bool below_var(const std::uint64_t (&value)[5], const std::uint64_t (&
     if (value[i] != bound[i]) return value[i] < bound[i];
   return false;
 }
+
+namespace detail {
+
+// The checking build's test of an inverse: the input times the result is one, or both are
+// zero.
+constexpr void check_inverse(const Fp& a, const Fp& inverse, const char* operation) {
+#ifdef ECTALLY_VERIFY
+  const std::uint64_t zero = is_zero(a);
+  check_holds((zero & is_zero(inverse)) | (~zero & equal(mul(a, inverse), kOne)), operation,
+              "made an inverse that times the input is not one");
+#else
+  static_cast<void>(a), static_cast<void>(inverse), static_cast<void>(operation);
+#endif
+}
+
+}  // namespace detail
 
 // The Montgomery form of an integer below 2^256 given as limbs (reduced mod p first).
 Fp from_integer(const std::uint64_t (&limbs)[4]);

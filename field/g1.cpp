@@ -5,6 +5,22 @@ namespace {
 
 Fp twice(const Fp& a) { return add(a, a); }
 
+// The checking build's test of a point the formulas made: on the curve, Y^2 Z = X^3 + b Z^3,
+// which the point at infinity (0 : Y : 0) meets too, and not (0 : 0 : 0), which names no point.
+// Other builds compile it out.
+G1 checked(const G1& a, const char* operation) {
+#ifdef ECTALLY_VERIFY
+  const Fp b = mul(Fp{{kCurveB, 0, 0, 0}}, kR2);
+  const Fp left = mul(sqr(a.y), a.z);
+  const Fp right = add(mul(sqr(a.x), a.x), mul(b, mul(sqr(a.z), a.z)));
+  const std::uint64_t nothing = is_zero(a.x) & is_zero(a.y) & is_zero(a.z);
+  detail::check_holds(equal(left, right) & ~nothing, operation, "made a point off the curve");
+#else
+  static_cast<void>(operation);
+#endif
+  return a;
+}
+
 // 3b a, with 3b = 6.
 Fp times_3b(const Fp& a) {
   const Fp a2 = twice(a);
@@ -28,7 +44,7 @@ void batch_to_affine(G1* points, Fp* scratch, std::size_t count) {
     const Fp z_inverse = i > 0 ? mul(inverse_of_rest, scratch[i - 1]) : inverse_of_rest;
     inverse_of_rest = mul(inverse_of_rest, z);
     const G1 affine{mul(point.x, z_inverse), mul(point.y, z_inverse), kOne};
-    point = select(infinite, kInfinity, affine);
+    point = checked(select(infinite, kInfinity, affine), "to_affine");
   }
 }
 
@@ -36,7 +52,7 @@ void batch_to_affine(G1* points, Fp* scratch, std::size_t count) {
 
 G1 endomorphism(const G1& a) {
   static constexpr Fp kBetaMontgomery = mul(Fp{{kBeta[0], kBeta[1], kBeta[2], kBeta[3]}}, kR2);
-  return G1{mul(a.x, kBetaMontgomery), a.y, a.z};
+  return checked(G1{mul(a.x, kBetaMontgomery), a.y, a.z}, "endomorphism");
 }
 
 // The complete formulas: with s = y1 y2 and t = 3b z1 z2,
@@ -56,13 +72,15 @@ G1 add(const G1& a, const G1& b) {
   const Fp s_minus_t = sub(yy, t);
   xx = add(twice(xx), xx);  // 3 x1 x2
   const Fp xz_3b = times_3b(xz_cross);
-  return G1{sub(mul(xy_cross, s_minus_t), mul(yz_cross, xz_3b)),
-            add(mul(s_plus_t, s_minus_t), mul(xz_3b, xx)),
-            add(mul(yz_cross, s_plus_t), mul(xx, xy_cross))};
+  return checked(G1{sub(mul(xy_cross, s_minus_t), mul(yz_cross, xz_3b)),
+                    add(mul(s_plus_t, s_minus_t), mul(xz_3b, xx)),
+                    add(mul(yz_cross, s_plus_t), mul(xx, xy_cross))},
+                 "add");
 }
 
 // The same formulas with z2 = 1.
 G1 add_affine(const G1& a, const G1& b) {
+  detail::check_holds(equal(b.z, kOne), "add_affine", "met a second point that is not affine");
   Fp xx = mul(a.x, b.x);
   const Fp yy = mul(a.y, b.y);
   const Fp xy_cross = sub(mul(add(a.x, a.y), add(b.x, b.y)), add(xx, yy));
@@ -73,9 +91,10 @@ G1 add_affine(const G1& a, const G1& b) {
   const Fp s_minus_t = sub(yy, t);
   xx = add(twice(xx), xx);
   const Fp xz_3b = times_3b(xz_cross);
-  return G1{sub(mul(xy_cross, s_minus_t), mul(yz_cross, xz_3b)),
-            add(mul(s_plus_t, s_minus_t), mul(xz_3b, xx)),
-            add(mul(yz_cross, s_plus_t), mul(xx, xy_cross))};
+  return checked(G1{sub(mul(xy_cross, s_minus_t), mul(yz_cross, xz_3b)),
+                    add(mul(s_plus_t, s_minus_t), mul(xz_3b, xx)),
+                    add(mul(yz_cross, s_plus_t), mul(xx, xy_cross))},
+                 "add_affine");
 }
 
 // The complete doubling: with s = y^2 and t = 3b z^2,
@@ -89,7 +108,8 @@ G1 dbl(const G1& a) {
   const Fp s_plus_t = add(yy, t);
   const Fp s_minus_3t = sub(yy, add(twice(t), t));
   const Fp xy = mul(a.x, a.y);
-  return G1{twice(mul(s_minus_3t, xy)), add(x3_part, mul(s_minus_3t, s_plus_t)), mul(yz, yy8)};
+  return checked(
+      G1{twice(mul(s_minus_3t, xy)), add(x3_part, mul(s_minus_3t, s_plus_t)), mul(yz, yy8)}, "dbl");
 }
 
 std::uint64_t equal(const G1& a, const G1& b) {

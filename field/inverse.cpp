@@ -248,6 +248,7 @@ Fp inverse(const Fp& a) {
   }
   const Fp result = finish(s);
   wipe(&s, sizeof s);
+  detail::check_inverse(a, result, "inverse");
   return result;
 }
 
@@ -258,7 +259,9 @@ Fp inverse_var(const Fp& a) {
     apply_to_fg(s.f, s.g, s.t);
     apply_to_de(s.d, s.e, s.t);
   }
-  return finish(s);
+  const Fp result = finish(s);
+  detail::check_inverse(a, result, "inverse_var");
+  return result;
 }
 
 }  // namespace ectally::field

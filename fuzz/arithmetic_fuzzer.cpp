@@ -1,8 +1,9 @@
 // ectally's own arithmetic against OpenSSL's (the reference) on fuzzed inputs: field products,
 // sums and both inverses of any two integers below 2^256 (and the mulx/adx products against the
 // portable ones on any two held values below 2p, where the processor has them), decompression of
-// any x below 2^320 with any parity, the group law on the points found, and k*P for any k below
-// 2^320.
+// any x below 2^320 with any parity, the group law on the points found, k*P for any k below
+// 2^320 (variable base and from the base's table), and the verifiers' variable-time
+// k*P + j*Q.
 #include <openssl/bn.h>
 
 #include <array>
@@ -12,6 +13,7 @@
 #include "field/fp.h"
 #include "field/scalar.h"
 #include "group/group.h"
+#include "group/public_multiply.h"
 #include "tests/reference/bn_scalars.h"
 #include "tests/reference/reference_curve.h"
 
@@ -151,8 +153,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto parities = take<2>(data, size);
   const auto y_bytes = take<40>(data, size);
   const auto k_bytes = take<40>(data, size);
+  const auto j_bytes = take<40>(data, size);
   BnPtr x(BN_lebin2bn(x_bytes.data(), 40, nullptr)), y(BN_lebin2bn(y_bytes.data(), 40, nullptr));
   BnPtr k(BN_lebin2bn(k_bytes.data(), 40, nullptr));
+  BnPtr j(BN_lebin2bn(j_bytes.data(), 40, nullptr));
   const int parity_x = static_cast<signed char>(parities[0]) % 3;
   const int parity_y = static_cast<signed char>(parities[1]) % 3;
 
@@ -196,6 +200,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   ectally::EcPointPtr product_ref = openssl.new_point();
   ectally::reference::multiply(curve, product, sum, k.get());
   openssl.multiply(product_ref.get(), sum_ref.get(), k.get());
+  require(same(product, product_ref.get()));
+  ectally::SecretScalar k_limbs;
+  for (std::size_t i = 0; i < k_bytes.size(); ++i)
+    k_limbs.value().limb[i / 8] |= std::uint64_t{k_bytes[i]} << (8 * (i % 8));
+  curve.multiply(product, ectally::BaseTable(sum), k_limbs);
+  require(same(product, product_ref.get()));
+
+  ectally::EcPointPtr second_ref = openssl.new_point();
+  openssl.multiply(product_ref.get(), p_ref.get(), k.get());
+  openssl.multiply(second_ref.get(), q_ref.get(), j.get());
+  openssl.add(product_ref.get(), product_ref.get(), second_ref.get());
+  ectally::SecretScalar j_limbs;
+  for (std::size_t i = 0; i < j_bytes.size(); ++i)
+    j_limbs.value().limb[i / 8] |= std::uint64_t{j_bytes[i]} << (8 * (i % 8));
+  ectally::multiply_sum_public_var(product, p, ectally::field::reduce(k_limbs.value()), q,
+                                   ectally::field::reduce(j_limbs.value()));
   require(same(product, product_ref.get()));
   return 0;
 }

@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   ectally::Curve curve;
   const ectally::reference::ReferenceCurve openssl;
   ectally::PointTokenReader reader(curve);
-  ectally::Point point(curve);
+  ectally::Point point;
   try {
     for (int i = 0; i < 16 && reader.next_token(in); ++i) {
       reader.finish_point(in, point);
@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       ectally::append_point(text, curve, point);
       ectally::fuzz::Stream again(text.c_str());
       ectally::PointTokenReader second(curve);
-      ectally::Point copy(curve);
+      ectally::Point copy;
       second.read_point(again, copy);
       if (!curve.equal(copy, point)) std::abort();
     }

@@ -1,6 +1,6 @@
-// The strict readers of proofs and records on any text: a problem is a message, never a
-// crash; a text they accept has exactly the count asked for, and every point written back
-// reads as the same text.
+// The strict reader on any text: a problem is a message, never a crash; a text it accepts has
+// exactly the count asked for, and every point written back reads as the same text. Its two
+// framings take the same texts of one pair or more and read the same points from them.
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -21,7 +21,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<std::string_view> tokens;
     ectally::proof::split_tokens(text, trailing_space, tokens);
     std::vector<ectally::Point> points;
-    if (ectally::proof::read_point_text(curve, text, count, trailing_space, points).empty()) {
+    const bool split_reads =
+        ectally::proof::read_point_text(curve, text, count, trailing_space, points).empty();
+    if (count > 0) {
+      const ectally::BnPtr p = ectally::field_prime();
+      std::vector<ectally::Point> in_order;
+      const bool in_order_reads =
+          ectally::proof::read_in_order(curve, p.get(), text, {count, 0, trailing_space, false},
+                                        &in_order)
+              .empty();
+      if (in_order_reads != split_reads) std::abort();
+      for (std::size_t i = 0; in_order_reads && i < count; ++i)
+        if (!curve.equal(in_order[i], points[i])) std::abort();
+    }
+    if (split_reads) {
       if (points.size() != count) std::abort();
       ectally::Text back;
       ectally::append_points(back, curve, points);

@@ -40,6 +40,13 @@ void Curve::multiply(Point& product, const Point& point, const SecretScalar& k) 
   product.set(result, false);
 }
 
+void Curve::multiply(Point& product, const BaseTable& base, const SecretScalar& k) const {
+  field::Scalar reduced = field::reduce(k.value());
+  field::G1 result = base.table().multiply(reduced);
+  ct::declassify(&result, sizeof result);  // public by design, as above
+  product.set(result, false);
+}
+
 bool Curve::equal(const Point& a, const Point& b) const {
   return field::equal(a.value(), b.value()) != 0;
 }

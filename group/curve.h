@@ -1,20 +1,19 @@
 #pragma once
 // The curve context of one operation call: BN254's group G1 (y^2 = x^3 + 2 over the 254-bit
 // prime p, prime order n, cofactor 1) on ectally's own arithmetic (field/), and the call's own
-// random generator. Nothing here is shared between calls, so calls on different threads never
-// meet.
+// random generator, which is all the state it holds: points are plain values that any context
+// works on. Nothing here is shared between calls, so calls on different threads never meet.
 
 #include <cstdint>
 #include <optional>
 #include <vector>
 
+#include "field/fixed_base.h"
 #include "field/g1.h"
 #include "group/drbg.h"
 #include "group/secret_scalar.h"
 
 namespace ectally {
-
-class Curve;
 
 // When a curve context seeds its random generator: at once, as the plain operations always
 // have (when the entropy source fails, that is their first failure), or at its first draw, for
@@ -27,7 +26,6 @@ enum class Seeding { at_once, at_first_draw };
 class Point {
  public:
   Point() = default;
-  explicit Point(const Curve&) {}
 
   const field::G1& value() const { return value_; }
   // Whether z is one: true after decompression or affine conversion of a finite point, false
@@ -44,6 +42,17 @@ class Point {
   bool affine_ = false;
 };
 
+// The table of a base for products by secret scalars (field/fixed_base.h): made once, it
+// serves every product by that base within one call, each about 0.6 of a product without it.
+class BaseTable {
+ public:
+  explicit BaseTable(const Point& base) : table_(base.value()) {}
+  const field::FixedBase& table() const { return table_; }
+
+ private:
+  field::FixedBase table_;
+};
+
 class Curve {
  public:
   // Sets up the curve and seeds the generator; a seed input is mixed into the seed.
@@ -58,6 +67,8 @@ class Curve {
   // k*P by k mod n, with the same sequence of operations for every scalar and point: the
   // scalar may be a secret.
   void multiply(Point& product, const Point& point, const SecretScalar& k) const;
+  // k*B from the base's table, in the same way.
+  void multiply(Point& product, const BaseTable& base, const SecretScalar& k) const;
   bool equal(const Point& a, const Point& b) const;
   bool is_infinity(const Point& point) const;
   void set_infinity(Point& point) const;

@@ -44,7 +44,7 @@ Point Curve::random_point() {
   } while (!below_p());
 
   field::Fp x = field::from_integer(limbs);
-  Point point(*this);
+  Point point;
   while (!decompress(*this, x, 0, point)) x = field::add(x, field::kOne);
   return point;
 }

@@ -7,7 +7,7 @@
 
 namespace ectally {
 
-PointTokenReader::PointTokenReader(const Curve& curve) : curve_(curve), last_point_(curve) {}
+PointTokenReader::PointTokenReader(const Curve& curve) : curve_(curve) {}
 
 bool PointTokenReader::next_token(TokenStream& in) {
   const bool read = in.read_token(token_);

@@ -39,12 +39,15 @@ void multiply_secret(const Curve& curve, Point& product, const Point& point, con
   curve.multiply(product, point, secret);
 }
 
+void multiply_secret(const Curve& curve, Point& product, const BaseTable& base, const Scalar& k) {
+  const SecretScalar secret = scalar_to_secret(k);
+  curve.multiply(product, base, secret);
+}
+
 // s*P - c*Q, on public values.
-Point response_minus_challenge(const Curve& curve, const Scalar& s, const Point& p, const Scalar& c,
-                               const Point& q) {
-  Point out(curve);
-  multiply_sum_public(out, p, s, q, scalar_negate(c));
-  return out;
+Point response_minus_challenge(const PublicTable& p, const Scalar& s, const PublicTable& q,
+                               const Scalar& c) {
+  return sum_of_products_var(p, s, q, scalar_negate(c));
 }
 
 void append_published(Text& out, const Scalar& value) {
@@ -57,25 +60,25 @@ void append_published(Text& out, const Scalar& value) {
 // ones for m = 1 and 0 for m = 0. The real branch is m's; the other is simulated from a chosen
 // challenge and response. Both branches are computed every time, and which is which is chosen
 // under the mask, so nothing the choice steers is a branch or an index.
-void prove_bit(Curve& curve, const Election& election, ChallengeInput input, const Point& c1,
+void prove_bit(Curve& curve, const SecretBases& bases, ChallengeInput input, const Point& c1,
                const Point& c2, const Scalar& r, std::uint32_t mask, Text& proof) {
   const Scalar w = random_scalar_mod_n(curve);
   const Scalar simulated_c = random_scalar_mod_n(curve);
   const Scalar simulated_s = random_scalar_mod_n(curve);
 
-  Point real_a(curve), real_b(curve);
-  multiply_secret(curve, real_a, election.g, w);
-  multiply_secret(curve, real_b, election.joint, w);
+  Point real_a, real_b;
+  multiply_secret(curve, real_a, bases.g, w);
+  multiply_secret(curve, real_b, bases.joint, w);
 
   // The simulated branch j' = 1 - m has a = s*g - c*C1 = t*g and b = s*Y - c*(C2 - j'*g) =
   // t*Y - c*(m - j')*g, with t = s - c*r and m - j' = 1 for m = 1, -1 for m = 0: three
   // multiplications instead of four.
   const Scalar t = scalar_sub(simulated_s, scalar_mul(simulated_c, r));
   const Scalar e = scalar_select(mask, scalar_negate(simulated_c), simulated_c);
-  Point simulated_a(curve), simulated_b(curve), e_g(curve);
-  multiply_secret(curve, simulated_a, election.g, t);
-  multiply_secret(curve, simulated_b, election.joint, t);
-  multiply_secret(curve, e_g, election.g, e);
+  Point simulated_a, simulated_b, e_g;
+  multiply_secret(curve, simulated_a, bases.g, t);
+  multiply_secret(curve, simulated_b, bases.joint, t);
+  multiply_secret(curve, e_g, bases.g, e);
   curve.add(simulated_b, simulated_b, e_g);
 
   // Branch 0 holds the real commitments when m = 0, the simulated ones when m = 1.
@@ -95,22 +98,21 @@ void prove_bit(Curve& curve, const Election& election, ChallengeInput input, con
   append_published(proof, scalar_select(mask, real_s, simulated_s));
 }
 
-bool bit_proof_holds(const Curve& curve, const Election& election, ChallengeInput input,
+bool bit_proof_holds(const Curve& curve, const BallotBases& bases, ChallengeInput input,
                      const Point& c1, const Point& c2, const Scalar* scalars) {
   const Scalar& c0 = scalars[0];
   const Scalar& c1_ = scalars[1];
   const Scalar& s0 = scalars[2];
   const Scalar& s1 = scalars[3];
-  Point minus_g = election.g;
-  curve.negate(minus_g);
-  Point c2_minus_g(curve);
-  curve.add(c2_minus_g, c2, minus_g);
+  Point c2_minus_g;
+  curve.add(c2_minus_g, c2, bases.minus_g);
+  const std::vector<PublicTable> tables = public_tables_var({&c1, &c2, &c2_minus_g}, 5);
   std::vector<Point> commitments;
-  commitments.push_back(response_minus_challenge(curve, s0, election.g, c0, c1));
-  commitments.push_back(response_minus_challenge(curve, s0, election.joint, c0, c2));
-  commitments.push_back(response_minus_challenge(curve, s1, election.g, c1_, c1));
-  commitments.push_back(response_minus_challenge(curve, s1, election.joint, c1_, c2_minus_g));
-  curve.make_affine(commitments);  // one shared inversion for the four texts
+  commitments.push_back(response_minus_challenge(bases.g, s0, tables[0], c0));
+  commitments.push_back(response_minus_challenge(bases.joint, s0, tables[1], c0));
+  commitments.push_back(response_minus_challenge(bases.g, s1, tables[0], c1_));
+  commitments.push_back(response_minus_challenge(bases.joint, s1, tables[2], c1_));
+  curve.make_affine_var(commitments);  // one shared inversion for the four texts
   input.point(c1).point(c2);
   for (const Point& commitment : commitments) input.point(commitment);
   return scalar_equal_var(scalar_add(c0, c1_), input.challenge());
@@ -120,7 +122,8 @@ bool bit_proof_holds(const Curve& curve, const Election& election, ChallengeInpu
 
 ProvedText keygen_with_proof(Curve& curve, const Election& election) {
   // keygen's own draws first, in its order.
-  KeyShare share = draw_key_share(curve, election.g, election.h);
+  const BaseTable g(election.g);
+  KeyShare share = draw_key_share(curve, g, election.h);
   const std::vector<Point>& shares = share.public_line;
   ProvedText out;
   out.artifact = key_share_text(curve, share);
@@ -129,8 +132,8 @@ ProvedText keygen_with_proof(Curve& curve, const Election& election) {
   const Scalar x2_mod_n = scalar_from_secret(share.x2);
 
   const Scalar w = random_scalar_mod_n(curve);
-  Point a(curve);
-  multiply_secret(curve, a, election.g, w);
+  Point a;
+  multiply_secret(curve, a, g, w);
   ChallengeInput input = key_challenge(curve, kKeyTag, election);
   input.point(shares[0]).point(shares[1]).point(shares[2]).point(a);
   const Scalar c = input.challenge();
@@ -138,8 +141,8 @@ ProvedText keygen_with_proof(Curve& curve, const Election& election) {
   append_published(out.proof, scalar_add(w, scalar_mul(c, x1_mod_n)));
 
   const Scalar w2 = random_scalar_mod_n(curve);
-  Point a2(curve), b2(curve);
-  multiply_secret(curve, a2, election.g, w2);
+  Point a2, b2;
+  multiply_secret(curve, a2, g, w2);
   multiply_secret(curve, b2, election.h, w2);
   ChallengeInput input2 = key_challenge(curve, kKeyExponentsTag, election);
   input2.point(shares[0]).point(shares[1]).point(shares[2]).point(a2).point(b2);
@@ -152,14 +155,16 @@ ProvedText keygen_with_proof(Curve& curve, const Election& election) {
 std::string verify_key_proof(const Curve& curve, const Election& election,
                              const std::vector<Point>& public_line,
                              const std::vector<Scalar>& proof) {
-  const Point a = response_minus_challenge(curve, proof[1], election.g, proof[0], public_line[0]);
+  const std::vector<PublicTable> tables = public_tables_var(
+      {&election.g, &election.h, &public_line[0], &public_line[1], &public_line[2]}, 5);
+  const Point a = response_minus_challenge(tables[0], proof[1], tables[2], proof[0]);
   ChallengeInput input = key_challenge(curve, kKeyTag, election);
   input.point(public_line[0]).point(public_line[1]).point(public_line[2]).point(a);
   if (!scalar_equal_var(input.challenge(), proof[0]))
     return "the proof of knowledge of the discrete log of A1 fails";
 
-  const Point a2 = response_minus_challenge(curve, proof[3], election.g, proof[2], public_line[1]);
-  const Point b2 = response_minus_challenge(curve, proof[3], election.h, proof[2], public_line[2]);
+  const Point a2 = response_minus_challenge(tables[0], proof[3], tables[3], proof[2]);
+  const Point b2 = response_minus_challenge(tables[1], proof[3], tables[4], proof[2]);
   ChallengeInput input2 = key_challenge(curve, kKeyExponentsTag, election);
   input2.point(public_line[0]).point(public_line[1]).point(public_line[2]).point(a2).point(b2);
   if (!scalar_equal_var(input2.challenge(), proof[2]))
@@ -169,24 +174,30 @@ std::string verify_key_proof(const Curve& curve, const Election& election,
 
 Text prove_ballot(Curve& curve, const Election& election, const std::vector<Point>& pairs,
                   const std::vector<Scalar>& randomness, const std::vector<std::uint32_t>& marks) {
+  return prove_ballot(curve, election, SecretBases(election.g, election.joint), pairs, randomness,
+                      marks);
+}
+
+Text prove_ballot(Curve& curve, const Election& election, const SecretBases& bases,
+                  const std::vector<Point>& pairs, const std::vector<Scalar>& randomness,
+                  const std::vector<std::uint32_t>& marks) {
   const Text context = counted_context(curve, election);
   const std::size_t options = election.option_count;
   Text proof;
   reserve_text(proof, (options + 1) * 4 * 45, "enc");
   Scalar sum_r;
   std::uint32_t sum_mark = 0;
-  Point sum_c1(curve), sum_c2(curve);
+  Point sum_c1, sum_c2;
   for (std::size_t i = 0; i < options; ++i) {
     ChallengeInput input = counted_challenge(curve, kOptionTag, context);
     input.number(i + 1);
-    prove_bit(curve, election, input, pairs[2 * i], pairs[2 * i + 1], randomness[i], marks[i],
-              proof);
+    prove_bit(curve, bases, input, pairs[2 * i], pairs[2 * i + 1], randomness[i], marks[i], proof);
     sum_r = scalar_add(sum_r, randomness[i]);
     sum_mark |= marks[i];
     curve.add(sum_c1, sum_c1, pairs[2 * i]);
     curve.add(sum_c2, sum_c2, pairs[2 * i + 1]);
   }
-  prove_bit(curve, election, counted_challenge(curve, kSumTag, context), sum_c1, sum_c2, sum_r,
+  prove_bit(curve, bases, counted_challenge(curve, kSumTag, context), sum_c1, sum_c2, sum_r,
             sum_mark, proof);
   return proof;
 }
@@ -200,32 +211,46 @@ ProvedText enc_with_proof(Curve& curve, const Election& election, std::int32_t c
   reserve_text(out.artifact, options * 2 * (kMaxPointText + 1), "enc");
 
   // enc's own draws and computation first, in its order.
+  const SecretBases bases(election.g, election.joint);
   EncryptedOptions ballot;
-  encrypt_options(curve, election.g, election.joint, choice, options, ballot);
+  encrypt_options(curve, election.g, bases, choice, options, ballot);
   append_points(out.artifact, curve, ballot.pairs);
 
   std::vector<Scalar> randomness;
   randomness.reserve(options);
   for (const SecretScalar& r : ballot.randomness) randomness.push_back(scalar_from_secret(r));
-  out.proof = prove_ballot(curve, election, ballot.pairs, randomness, ballot.marks);
+  out.proof = prove_ballot(curve, election, bases, ballot.pairs, randomness, ballot.marks);
   return out;
+}
+
+BallotBases::BallotBases(const Curve& curve, const Election& election) : minus_g(election.g) {
+  curve.negate(minus_g);
+  std::vector<PublicTable> tables = public_tables_var({&election.g, &election.joint}, 8);
+  g = std::move(tables[0]);
+  joint = std::move(tables[1]);
 }
 
 std::string verify_ballot_proof(const Curve& curve, const Election& election,
                                 const std::vector<Point>& ballot,
                                 const std::vector<Scalar>& proof) {
+  return verify_ballot_proof(curve, election, BallotBases(curve, election), ballot, proof);
+}
+
+std::string verify_ballot_proof(const Curve& curve, const Election& election,
+                                const BallotBases& bases, const std::vector<Point>& ballot,
+                                const std::vector<Scalar>& proof) {
   const Text context = counted_context(curve, election);
   const std::size_t options = election.option_count;
-  Point sum_c1(curve), sum_c2(curve);
+  Point sum_c1, sum_c2;
   for (std::size_t i = 0; i < options; ++i) {
     ChallengeInput input = counted_challenge(curve, kOptionTag, context);
     input.number(i + 1);
-    if (!bit_proof_holds(curve, election, input, ballot[2 * i], ballot[2 * i + 1], &proof[4 * i]))
+    if (!bit_proof_holds(curve, bases, input, ballot[2 * i], ballot[2 * i + 1], &proof[4 * i]))
       return "option " + std::to_string(i + 1) + ": the proof that it encrypts 0 or 1 fails";
     curve.add(sum_c1, sum_c1, ballot[2 * i]);
     curve.add(sum_c2, sum_c2, ballot[2 * i + 1]);
   }
-  if (!bit_proof_holds(curve, election, counted_challenge(curve, kSumTag, context), sum_c1, sum_c2,
+  if (!bit_proof_holds(curve, bases, counted_challenge(curve, kSumTag, context), sum_c1, sum_c2,
                        &proof[4 * options]))
     return "the proof that the sum of the options encrypts 0 or 1 fails";
   return "";
@@ -236,11 +261,12 @@ ProvedText dec_with_proof(Curve& curve, const Election& election, const SecretSc
   const Text context = counted_context(curve, election);
   const std::size_t options = election.option_count;
   const Scalar x1 = scalar_from_secret(secret);
-  Point a1(curve);
-  multiply_secret(curve, a1, election.g, x1);
+  const BaseTable g(election.g);
+  Point a1;
+  multiply_secret(curve, a1, g, x1);
 
   // dec's own computation first.
-  std::vector<Point> partials(options, Point(curve));
+  std::vector<Point> partials(options, Point());
   for (std::size_t i = 0; i < options; ++i)
     partial_entry(curve, partials[i], aggregate[2 * i], secret);
   ProvedText out;
@@ -248,8 +274,8 @@ ProvedText dec_with_proof(Curve& curve, const Election& election, const SecretSc
 
   for (std::size_t i = 0; i < options; ++i) {
     const Scalar w = random_scalar_mod_n(curve);
-    Point a(curve), b(curve);
-    multiply_secret(curve, a, election.g, w);
+    Point a, b;
+    multiply_secret(curve, a, g, w);
     multiply_secret(curve, b, aggregate[2 * i], w);
     ChallengeInput input = counted_challenge(curve, kPartialTag, context);
     input.number(i + 1).point(a1).point(aggregate[2 * i]).point(partials[i]).point(a).point(b);
@@ -265,14 +291,23 @@ std::string verify_partial_proof(const Curve& curve, const Election& election, c
                                  const std::vector<Point>& partial,
                                  const std::vector<Scalar>& proof) {
   const Text context = counted_context(curve, election);
-  for (std::size_t i = 0; i < election.option_count; ++i) {
+  const std::size_t options = election.option_count;
+  // b = s*C1 - c*(-D) = s*C1 + c*D: the tables of g, A1, and each option's C1 and -D, made
+  // with one shared inversion.
+  std::vector<Point> minus_d(partial.begin(),
+                             partial.begin() + static_cast<std::ptrdiff_t>(options));
+  std::vector<const Point*> points = {&election.g, &a1};
+  for (std::size_t i = 0; i < options; ++i) {
+    curve.negate(minus_d[i]);
+    points.push_back(&aggregate[2 * i]);
+    points.push_back(&minus_d[i]);
+  }
+  const std::vector<PublicTable> tables = public_tables_var(points, 5);
+  for (std::size_t i = 0; i < options; ++i) {
     const Scalar& c = proof[2 * i];
     const Scalar& s = proof[2 * i + 1];
-    const Point a = response_minus_challenge(curve, s, election.g, c, a1);
-    // b = s*C1 - c*(-D) = s*C1 + c*D.
-    Point minus_d = partial[i];
-    curve.negate(minus_d);
-    const Point b = response_minus_challenge(curve, s, aggregate[2 * i], c, minus_d);
+    const Point a = response_minus_challenge(tables[0], s, tables[1], c);
+    const Point b = response_minus_challenge(tables[2 + 2 * i], s, tables[3 + 2 * i], c);
     ChallengeInput input = counted_challenge(curve, kPartialTag, context);
     input.number(i + 1).point(a1).point(aggregate[2 * i]).point(partial[i]).point(a).point(b);
     if (!scalar_equal_var(input.challenge(), c))

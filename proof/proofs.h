@@ -19,14 +19,15 @@
 #include <vector>
 
 #include "base/text.h"
+#include "election/cores.h"
 #include "group/curve.h"
+#include "group/public_multiply.h"
 #include "proof/scalar.h"
 
 namespace ectally::proof {
 
 // The election that the challenges name.
 struct Election {
-  explicit Election(const Curve& curve) : g(curve), h(curve), joint(curve) {}
   Point g;
   Point h;
   Point joint;                   // Y, the first point of the joint key; key proofs leave it out
@@ -57,9 +58,24 @@ ProvedText enc_with_proof(Curve& curve, const Election& election, std::int32_t c
 // neither gets a proof that fails.
 Text prove_ballot(Curve& curve, const Election& election, const std::vector<Point>& pairs,
                   const std::vector<Scalar>& randomness, const std::vector<std::uint32_t>& marks);
+// The same with the tables of g and Y that the ballot's encryption made.
+Text prove_ballot(Curve& curve, const Election& election, const SecretBases& bases,
+                  const std::vector<Point>& pairs, const std::vector<Scalar>& randomness,
+                  const std::vector<std::uint32_t>& marks);
 // "" when the proof holds for the ballot's 2n points; otherwise the option that fails.
 std::string verify_ballot_proof(const Curve& curve, const Election& election,
                                 const std::vector<Point>& ballot, const std::vector<Scalar>& proof);
+// The wide tables of g and Y that every ballot's proof uses: made once for an election, they
+// serve every ballot that one verifier checks.
+struct BallotBases {
+  BallotBases(const Curve& curve, const Election& election);
+  PublicTable g;
+  PublicTable joint;
+  Point minus_g;
+};
+std::string verify_ballot_proof(const Curve& curve, const Election& election,
+                                const BallotBases& bases, const std::vector<Point>& ballot,
+                                const std::vector<Scalar>& proof);
 
 // dec's partial decryption of the aggregate's 2n points with the secret x1, and its proof.
 ProvedText dec_with_proof(Curve& curve, const Election& election, const SecretScalar& secret,

@@ -1,8 +1,9 @@
 #include "proof/strict_text.h"
 
+#include <cctype>
+
 #include "base/constant_time.h"
 #include "base/library_error.h"
-#include "group/error_place.h"
 #include "group/point_codec.h"
 #include "group/radix64.h"
 #include "group/strict_tokens.h"
@@ -11,6 +12,8 @@ namespace ectally::proof {
 namespace {
 
 constexpr const char* kTooLong = "longer than any number below 2^256";
+// The in-order reading names an overlong coordinate for what it should have been.
+constexpr const char* kLongerThanCoordinate = "longer than any coordinate below p";
 
 // What is wrong with a token as canonical radix-64 of a nonzero value below 2^264, or "".
 std::string number_problem(std::string_view token) {
@@ -19,11 +22,99 @@ std::string number_problem(std::string_view token) {
   return problem;
 }
 
+// What is wrong with `token` as a scalar below n, or "" with the scalar in `scalar`.
+std::string scalar_problem(std::string_view token, BIGNUM* value, Scalar& scalar) {
+  std::string problem = number_problem(token);
+  if (!problem.empty()) return problem;
+  read_radix64(token, value);
+  scalar = scalar_from_bn(value);
+  // Reduction would accept n + c for c: only the canonical value below n is the writer's.
+  const SecretBnPtr back = scalar_to_bn(scalar);
+  if (BN_cmp(back.get(), value) != 0) return "a scalar at or above n";
+  return "";
+}
+
 std::string problem_at(std::size_t index, std::string_view token, const std::string& problem) {
   return token_name(index + 1, token) + ": " + problem;
 }
 
+BnPtr new_bn(const char* routine) {
+  BnPtr bn(BN_new());
+  check_alloc(bn != nullptr, routine);
+  return bn;
+}
+
+// Splits `text` and compares its token count with the form's.
+std::string split_and_count(std::string_view text, const TextForm& form,
+                            std::vector<std::string_view>& tokens) {
+  std::string problem = split_tokens(text, form.space_after_each_pair, tokens);
+  if (!problem.empty()) return problem;
+  const std::size_t expected = 2 * form.pairs + form.scalars;
+  if (tokens.size() != expected)
+    return std::to_string(tokens.size()) + " tokens where " + std::to_string(expected) + " belong";
+  return "";
+}
+
 }  // namespace
+
+std::string read_in_order(const Curve& curve, const BIGNUM* p, std::string_view text,
+                          const TextForm& form, std::vector<Point>* points) {
+  // Tokens are separated by single spaces, and a partial decryption ends every pair with one.
+  // The tokens are checked in order, so the first wrong one is the one named.
+  const std::size_t point_tokens = 2 * form.pairs;
+  const std::size_t expected = point_tokens + form.scalars;
+  const BnPtr number = new_bn("check");
+  std::size_t count = 0;
+  Point point;
+  Scalar scalar{};
+  if (points != nullptr) points->clear();
+  for (std::size_t at = 0; at < text.size();) {
+    ++count;
+    std::size_t end = at;
+    while (end < text.size() && !std::isspace(static_cast<unsigned char>(text[end]))) ++end;
+    const std::string_view token = text.substr(at, end - at);
+    if (count > expected) {
+      return problem_at(count - 1, token,
+                        "more than the " + std::to_string(expected) + " tokens that belong here");
+    }
+    if (token.empty()) {
+      return problem_at(count - 1, token, "empty: two spaces in a row, or the point at infinity");
+    }
+    if (count > point_tokens) {
+      const std::string problem = scalar_problem(token, number.get(), scalar);
+      if (!problem.empty()) return problem_at(count - 1, token, problem);
+    } else if (count % 2 == 1) {
+      std::string problem = x_coordinate_problem(token, kLongerThanCoordinate, p, number.get());
+      if (problem.empty() && !decompress(curve, number.get(), 0, point))
+        problem = "no curve point has this x coordinate";
+      if (!problem.empty()) return problem_at(count - 1, token, problem);
+    } else if (form.even_roots_only ? token != "0" : !is_parity(token)) {
+      return problem_at(count - 1, token,
+                        form.even_roots_only ? "a parity other than \"0\", which param writes"
+                                             : "a parity other than \"0\" or \"1\"");
+    } else if (points != nullptr) {
+      if (token == "1") curve.negate(point);
+      points->push_back(point);
+    }
+    const bool last = count == expected;
+    const bool needs_space = !last || form.space_after_each_pair;
+    if (end < text.size() && text[end] != ' ') {
+      return problem_at(count - 1, token,
+                        "followed by a white space character other than one space");
+    }
+    if (needs_space && end == text.size()) {
+      if (!last) break;  // too few tokens, said below
+      return problem_at(count - 1, token, "not followed by the space that ends its pair");
+    }
+    if (!needs_space && end + 1 == text.size()) {
+      return problem_at(count - 1, token, "followed by a space at the end");
+    }
+    at = end + 1;
+  }
+  if (count < expected)
+    return std::to_string(count) + " tokens where " + std::to_string(expected) + " belong";
+  return "";
+}
 
 std::string split_tokens(std::string_view text, bool trailing_space,
                          std::vector<std::string_view>& tokens) {
@@ -53,8 +144,7 @@ std::string read_points(const Curve& curve, const std::vector<std::string_view>&
                         std::size_t first, std::size_t count, std::vector<Point>& points) {
   points.clear();
   points.reserve(count);
-  const BnPtr x(BN_new());
-  check_alloc(x != nullptr, "read_points");
+  const BnPtr x = new_bn("read_points");
   const BnPtr p = field_prime();
   for (std::size_t i = 0; i < count; ++i) {
     const std::size_t at = first + 2 * i;
@@ -63,7 +153,7 @@ std::string read_points(const Curve& curve, const std::vector<std::string_view>&
     const std::string problem = x_coordinate_problem(x_token, kTooLong, p.get(), x.get());
     if (!problem.empty()) return problem_at(at, x_token, problem);
     if (!is_parity(parity)) return problem_at(at + 1, parity, "a parity other than \"0\" or \"1\"");
-    points.emplace_back(curve);
+    points.emplace_back();
     if (!decompress(curve, x.get(), parity == "1" ? 1 : 0, points.back()))
       return problem_at(at, x_token, "no curve point has this x coordinate");
   }
@@ -74,40 +164,77 @@ std::string read_scalars(const std::vector<std::string_view>& tokens, std::size_
                          std::size_t count, std::vector<Scalar>& scalars) {
   scalars.clear();
   scalars.reserve(count);
-  const BnPtr value(BN_new());
-  check_alloc(value != nullptr, "read_scalars");
+  const BnPtr value = new_bn("read_scalars");
   for (std::size_t i = 0; i < count; ++i) {
     const std::string_view token = tokens.at(first + i);
-    const std::string problem = number_problem(token);
+    scalars.emplace_back();
+    const std::string problem = scalar_problem(token, value.get(), scalars.back());
     if (!problem.empty()) return problem_at(first + i, token, problem);
-    read_radix64(token, value.get());
-    scalars.push_back(scalar_from_bn(value.get()));
-    // Reduction would accept n + c for c: only the canonical value below n is the writer's.
-    const SecretBnPtr back = scalar_to_bn(scalars.back());
-    if (BN_cmp(back.get(), value.get()) != 0)
-      return problem_at(first + i, token, "a scalar at or above n");
   }
   return "";
 }
 
+std::string read_split_first(const Curve& curve, std::string_view text, const TextForm& form,
+                             std::vector<Point>& points, std::vector<Scalar>& scalars) {
+  std::vector<std::string_view> tokens;
+  std::string problem = split_and_count(text, form, tokens);
+  if (!problem.empty()) return problem;
+  problem = read_points(curve, tokens, 0, form.pairs, points);
+  if (problem.empty()) problem = read_scalars(tokens, 2 * form.pairs, form.scalars, scalars);
+  return problem;
+}
+
 std::string read_point_text(const Curve& curve, std::string_view text, std::size_t count,
                             bool trailing_space, std::vector<Point>& points) {
-  std::vector<std::string_view> tokens;
-  std::string problem = split_tokens(text, trailing_space, tokens);
-  if (!problem.empty()) return problem;
-  if (tokens.size() != 2 * count)
-    return std::to_string(tokens.size()) + " tokens where " + std::to_string(2 * count) + " belong";
-  return read_points(curve, tokens, 0, count, points);
+  std::vector<Scalar> none;
+  return read_split_first(curve, text, {count, 0, trailing_space, false}, points, none);
 }
 
 std::string read_scalar_text(std::string_view text, std::size_t count,
                              std::vector<Scalar>& scalars) {
   std::vector<std::string_view> tokens;
-  std::string problem = split_tokens(text, false, tokens);
+  const std::string problem = split_and_count(text, {0, count, false, false}, tokens);
   if (!problem.empty()) return problem;
-  if (tokens.size() != count)
-    return std::to_string(tokens.size()) + " tokens where " + std::to_string(count) + " belong";
   return read_scalars(tokens, 0, count, scalars);
+}
+
+std::uint32_t secret_line_mask(std::string_view text) {
+  if (text.size() != kSecretLineLength) return 0;
+  std::uint32_t form = ct::in_range(static_cast<unsigned char>(text[0]), 'A', 'A') &
+                       ct::in_range(static_cast<unsigned char>(text[1]), 'I', 'P');
+  for (char c : text) {
+    std::uint32_t is_digit = 0;
+    ct::digit_of(static_cast<unsigned char>(c), is_digit);
+    form &= is_digit;
+  }
+  return form;
+}
+
+std::uint32_t secret_line_token_mask(std::string_view text) {
+  // One pass with masks: the token being read is described by its length (held at 45 once
+  // longer than a secret line), whether its characters so far are all digits, and whether its
+  // first two are those a secret line begins with; each white space character, and the end,
+  // closes it.
+  std::uint32_t found = 0;
+  std::uint32_t length = 0;
+  std::uint32_t digits = ~0u;
+  std::uint32_t first = 0;
+  std::uint32_t second = 0;
+  for (std::size_t i = 0; i <= text.size(); ++i) {
+    const std::uint32_t c = i < text.size() ? static_cast<unsigned char>(text[i]) : ' ';
+    const std::uint32_t space = ct::in_range(c, ' ', ' ') | ct::in_range(c, '\t', '\r');
+    found |= space & ct::in_range(length, kSecretLineLength, kSecretLineLength) & digits & first &
+             second;
+    std::uint32_t is_digit = 0;
+    ct::digit_of(c, is_digit);
+    const std::uint32_t at_first = ~space & ct::in_range(length, 0, 0);
+    const std::uint32_t at_second = ~space & ct::in_range(length, 1, 1);
+    first = (at_first & ct::in_range(c, 'A', 'A')) | (~at_first & ~space & first);
+    second = (at_second & ct::in_range(c, 'I', 'P')) | (~at_second & ~space & second);
+    digits = space | (digits & is_digit);
+    length = ~space & (length + (~ct::at_least(length, kSecretLineLength + 1) & 1u));
+  }
+  return found;
 }
 
 }  // namespace ectally::proof

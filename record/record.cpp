@@ -196,7 +196,7 @@ RecordReport verify_record(const std::string& path, unsigned threads,
   RecordReport report;
   ElectionTexts texts;
   Curve curve(Seeding::at_first_draw);
-  Election election(curve);
+  Election election;
 
   // The election itself: without it no other check can be made.
   RecordCheck election_check = checked("election", [&] {
@@ -272,7 +272,7 @@ RecordReport verify_record(const std::string& path, unsigned threads,
     election.joint = points_in(curve, "joint-key", texts.joint_key, 3, false)[0];
     joint_known = true;
     if (trustees.empty()) throw Fault{"not compared: " + no_trustee};
-    std::vector<Point> sums(3, Point(curve));
+    std::vector<Point> sums(3, Point());
     for (std::size_t t = 0; t < trustees.size(); ++t) {
       if (trustees[t].line.empty()) {
         const ArtifactText& file = trustees[t].public_file;

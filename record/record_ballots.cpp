@@ -127,8 +127,7 @@ std::vector<Point> points_of(const Curve& curve, const std::string& text, std::s
 class BallotVerifier {
  public:
   BallotVerifier(const ElectionTexts& texts, WorkerResult& result, std::atomic<std::size_t>& done)
-      : election_(curve_),
-        options_(texts.option_count),
+      : options_(texts.option_count),
         ballot_tokens_(4 * options_),
         proof_tokens_(ballot_proof_scalars(options_)),
         result_(result),
@@ -138,7 +137,8 @@ class BallotVerifier {
     election_.h = g_h[1];
     election_.joint = points_of(curve_, texts.joint_key, 3)[0];
     election_.option_count = options_;
-    sums_.assign(2 * options_, Point(curve_));
+    bases_.emplace(curve_, election_);
+    sums_.assign(2 * options_, Point());
   }
 
   void verify(const Batch& batch) {
@@ -173,7 +173,7 @@ class BallotVerifier {
       result_.unreadable.note(number, where + problem);
       return;
     }
-    const std::string failure = verify_ballot_proof(curve_, election_, points_, scalars_);
+    const std::string failure = verify_ballot_proof(curve_, election_, *bases_, points_, scalars_);
     if (!failure.empty()) result_.failing.note(number, where + failure);
     add_pairs(curve_, sums_, points_);
 
@@ -188,6 +188,7 @@ class BallotVerifier {
 
   Curve curve_{Seeding::at_first_draw};
   Election election_;
+  std::optional<proof::BallotBases> bases_;  // once g and Y are read
   std::size_t options_;
   std::size_t ballot_tokens_;
   std::size_t proof_tokens_;
@@ -218,7 +219,7 @@ void run_worker(const ElectionTexts& texts, BallotPool& queue, std::atomic<std::
 std::string summed_aggregate(const ElectionTexts& texts, const std::vector<WorkerResult>& results,
                              std::size_t used) {
   Curve curve(Seeding::at_first_draw);
-  std::vector<Point> sums(2 * texts.option_count, Point(curve));
+  std::vector<Point> sums(2 * texts.option_count, Point());
   for (std::size_t r = 0; r < used; ++r)
     if (results[r].sums.size() == sums.size()) add_pairs(curve, sums, results[r].sums);
   Text out;

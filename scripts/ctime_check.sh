@@ -2,7 +2,8 @@
 # The timing check, a gate: builds the library with secret marking, runs keygen, enc and dec
 # and their proving forms under valgrind with their secrets marked undefined, inside the
 # library and through the entry points a host calls (the safe calls, the proving calls, the
-# check of a secret line and the plain functions), and summarises
+# check of a secret line, the search for a secret line where public lines belong, and the plain
+# functions), and summarises
 # every branch or memory index that depends on them, by phase and by the innermost function
 # that made it. It fails when any report lies outside OpenSSL's random generator, and when the
 # self-check's deliberate branch on a marked byte goes unreported (the marking would then prove
@@ -35,7 +36,7 @@ for path in "${paths[@]}"; do
   if [ "$path" = adx ]; then choice=(ECTALLY_ADX_FIELD=1); else choice=(ECTALLY_PORTABLE_FIELD=1); fi
   for operation in keygen enc dec keygen-proved enc-proved dec-proved \
     public-keygen public-keygen-proved public-enc public-enc-proved public-dec public-dec-proved \
-    public-check-secret plain-keygen plain-enc plain-dec; do
+    public-check-secret secret-line-search plain-keygen plain-enc plain-dec; do
     env "${choice[@]}" valgrind --error-limit=no --num-callers=40 "$build/ctime_check" \
       "$operation" 2>> "$log" || true
   done

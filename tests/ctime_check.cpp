@@ -87,6 +87,17 @@ bool public_entry(const std::string& operation, const std::string& params) {
          error);
   } else if (operation == "public-check-secret") {
     must(ectally_check(ECTALLY_SECRET_LINE, marked_secret().c_str(), 0, &error), error);
+  } else if (operation == "secret-line-search") {
+    // A key share given whole where public lines belong: the search for its secret line, which
+    // keeps the secret out of the refusal, looks at every byte alike.
+    const std::string lines =
+        params + " " + params.substr(0, params.find(' ')) + " 0\n" + marked_secret() + "\n";
+    std::uint32_t holds = ectally::proof::secret_line_token_mask(lines);
+    ectally::ct::declassify(&holds, sizeof holds);
+    if (holds == 0) {
+      std::fprintf(stderr, "ctime_check: the secret line was not found\n");
+      std::exit(3);
+    }
   } else if (operation == "plain-keygen") {
     first = keygen(params.c_str());
   } else if (operation == "plain-enc") {
@@ -132,7 +143,7 @@ int main(int argc, char** argv) {
              operation == "dec-proved") {
     // The provers: their nonces, simulated challenges and responses are drawn as secrets.
     ectally::Curve curve;
-    ectally::proof::Election election(curve);
+    ectally::proof::Election election;
     std::vector<ectally::Point> points;
     ectally::proof::read_point_text(curve, params, 2, false, points);
     election.g = points[0];

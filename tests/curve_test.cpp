@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <type_traits>
 
 #include "group/point_codec.h"
 #include "group/radix64.h"
+#include "proof/proofs.h"
 #include "tests/reference/bn_scalars.h"
 #include "tests/reference/reference_curve.h"
 #include "tests/test_support.h"
@@ -95,16 +97,22 @@ TEST_F(CurveTest, MultiplicationMatchesTheKnownProducts) {
   const Point base = point_from(curve, kMultiplyBase);
   for (const MultiplyVector& vector : kMultiplyVectors) {
     SCOPED_TRACE(vector.k_hex);
-    Point product(curve);
+    Point product;
     reference::multiply(curve, product, base, bn_hex(vector.k_hex).get());
     EXPECT_EQ(pair_text(curve, product), vector.pair);
   }
 }
 
+// A point is a value of its own: nothing about it comes from a curve context, so none is asked
+// for, and neither does the election a proof names.
+static_assert(!std::is_constructible_v<Point, const Curve&>);
+static_assert(std::is_default_constructible_v<proof::Election>);
+static_assert(!std::is_constructible_v<proof::Election, const Curve&>);
+
 TEST_F(CurveTest, GroupLaw) {
   const Point p = curve.random_point();
   const Point q = curve.random_point();
-  const Point infinity(curve);
+  const Point infinity{};
 
   Point minus_p = p;
   curve.negate(minus_p);
@@ -113,39 +121,39 @@ TEST_F(CurveTest, GroupLaw) {
   EXPECT_EQ(p_tokens[0], minus_tokens[0]);
   EXPECT_NE(p_tokens[1], minus_tokens[1]);
 
-  Point sum(curve);
+  Point sum;
   curve.add(sum, p, minus_p);
   EXPECT_TRUE(curve.is_infinity(sum));
   EXPECT_EQ(pair_text(curve, sum), " 0");
 
-  Point pq(curve), qp(curve);
+  Point pq, qp;
   curve.add(pq, p, q);
   curve.add(qp, q, p);
   EXPECT_TRUE(curve.equal(pq, qp));
   curve.add(sum, p, infinity);
   EXPECT_TRUE(curve.equal(sum, p));
 
-  Point doubled(curve), twice(curve);
+  Point doubled, twice;
   curve.add(doubled, p, p);
   reference::multiply(curve, twice, p, bn_hex("2").get());
   EXPECT_TRUE(curve.equal(doubled, twice));
 
-  Point by_n(curve);
+  Point by_n;
   reference::multiply(curve, by_n, p, openssl.order());
   EXPECT_TRUE(curve.is_infinity(by_n));
-  Point on_infinity(curve);
+  Point on_infinity;
   reference::multiply(curve, on_infinity, infinity, bn_hex("12345").get());
   EXPECT_TRUE(curve.is_infinity(on_infinity));
 
   const SecretScalar k = curve.random_scalar();
   BnPtr k_plus_n(BN_new());
   BN_add(k_plus_n.get(), testing::to_bn(k).get(), openssl.order());
-  Point by_k(curve), by_k_plus_n(curve);
+  Point by_k, by_k_plus_n;
   curve.multiply(by_k, p, k);
   reference::multiply(curve, by_k_plus_n, p, k_plus_n.get());
   EXPECT_TRUE(curve.equal(by_k, by_k_plus_n));
 
-  EXPECT_TRUE(curve.equal(infinity, Point(curve)));
+  EXPECT_TRUE(curve.equal(infinity, Point()));
   EXPECT_FALSE(curve.equal(infinity, p));
   EXPECT_FALSE(curve.equal(p, q));
 }
@@ -155,7 +163,7 @@ TEST_F(CurveTest, BatchAffineConversionKeepsEveryPointAndTheInfinity) {
   std::vector<Point> points;
   std::vector<std::string> expected;
   for (int i = 0; i < 5; ++i) {
-    points.emplace_back(curve);
+    points.emplace_back();
     reference::multiply(curve, points.back(), p,
                         bn_hex(std::to_string(i)).get());  // 0*p is the infinity
     expected.push_back(pair_text(curve, points.back()));

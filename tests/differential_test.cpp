@@ -24,7 +24,7 @@ class Differential : public ::testing::Test {
 
   // Left-to-right double-and-add over the bits of k, with additions only.
   Point double_and_add(const Point& point, const BIGNUM* k) {
-    Point result(curve);
+    Point result;
     for (int bit = BN_num_bits(k) - 1; bit >= 0; --bit) {
       curve.add(result, result, result);
       if (BN_is_bit_set(k, bit)) curve.add(result, result, point);
@@ -47,7 +47,7 @@ TEST_F(Differential, LadderAgreesWithDoubleAndAdd) {
     const Point point = curve.random_point();
     const BnPtr k = random_scalar_below_2_to(300);
     SCOPED_TRACE("k = " + testing::to_hex(k.get()));
-    Point product(curve);
+    Point product;
     reference::multiply(curve, product, point, k.get());
     EXPECT_TRUE(curve.equal(product, double_and_add(point, k.get())));
   }

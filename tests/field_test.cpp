@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "field/fp.h"
+#include "field/g1.h"
 #include "field/scalar.h"
 #include "tests/seeded_random.h"
 #include "tests/test_support.h"
@@ -317,6 +318,26 @@ TEST(FieldInvariants, AValueAboveItsBoundStopsTheCheckingBuild) {
   field::Scalar n;
   for (std::size_t i = 0; i < 4; ++i) n.limb[i] = field::kN[i];
   EXPECT_DEATH(field::scalar_negate(n), "scalar_negate met a value not below n");
+#else
+  GTEST_SKIP() << "the field's invariants are checked only with ECTALLY_VERIFY";
+#endif
+}
+
+// A point off the curve, as a fault in a formula or a reader would leave: the checking build
+// stops at the first group operation that makes one, and at a mixed addition given a second
+// point that is not affine.
+TEST(FieldInvariants, AMalformedPointStopsTheCheckingBuild) {
+#ifdef ECTALLY_VERIFY
+  const field::G1 off_curve{field::kOne, field::kOne, field::kOne};  // 1 != 1 + 2
+  const field::G1 not_affine{field::kOne, field::kOne, field::add(field::kOne, field::kOne)};
+  EXPECT_DEATH(field::add(off_curve, field::kInfinity), "add made a point off the curve");
+  EXPECT_DEATH(field::dbl(off_curve), "dbl made a point off the curve");
+  EXPECT_DEATH(field::endomorphism(off_curve), "endomorphism made a point off the curve");
+  EXPECT_DEATH(field::add_affine(field::kInfinity, not_affine),
+               "add_affine met a second point that is not affine");
+  field::G1 points[] = {off_curve};
+  Fp scratch[1];
+  EXPECT_DEATH(field::to_affine(points, scratch, 1), "to_affine made a point off the curve");
 #else
   GTEST_SKIP() << "the field's invariants are checked only with ECTALLY_VERIFY";
 #endif

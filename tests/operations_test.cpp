@@ -27,12 +27,12 @@ class Operations : public ::testing::Test {
   Curve curve;
 
   Point times(const Point& point, const BIGNUM* k) {
-    Point product(curve);
+    Point product;
     reference::multiply(curve, product, point, k);
     return product;
   }
   Point sum(const Point& a, const Point& b) {
-    Point result(curve);
+    Point result;
     curve.add(result, a, b);
     return result;
   }
@@ -97,7 +97,7 @@ TEST_F(Operations, KeygenWithHEqualToGGivesEqualSecondAndThirdPoints) {
 TEST_F(Operations, CombpkAddsThePublicLinesAndGOnce) {
   const Election election(3);
   const Point g = point_from(curve, pair_at(election.params(), 0));
-  Point s1(curve), s2(curve), s3 = g;
+  Point s1, s2, s3 = g;
   BnPtr secret_sum(BN_new());
   BN_zero(secret_sum.get());
   for (const auto& share : election.shares()) {

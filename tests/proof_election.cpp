@@ -18,7 +18,7 @@ std::vector<Point> points(const Curve& curve, const std::string& text, std::size
 
 proof::Election election_of(const Curve& curve, const ProvedElection& election,
                             std::size_t options) {
-  proof::Election out(curve);
+  proof::Election out;
   const auto g_h = points(curve, election.params(), 2);
   out.g = g_h[0];
   out.h = g_h[1];
@@ -100,12 +100,12 @@ ProvedBallot forged_ballot(const ProvedElection& election, const std::vector<int
     // m*g for any integer m: |m|*g, negated for m < 0.
     const BnPtr m(BN_new());
     BN_set_word(m.get(), static_cast<BN_ULONG>(plaintexts[i] < 0 ? -plaintexts[i] : plaintexts[i]));
-    Point m_g(curve);
+    Point m_g;
     reference::multiply(curve, m_g, context.g, m.get());
     if (plaintexts[i] < 0) curve.negate(m_g);
-    pairs.emplace_back(curve);
+    pairs.emplace_back();
     reference::multiply(curve, pairs.back(), context.g, r.get());
-    pairs.emplace_back(curve);
+    pairs.emplace_back();
     reference::multiply(curve, pairs.back(), context.joint, r.get());
     curve.add(pairs.back(), pairs.back(), m_g);
     marks.push_back(claimed[i] == 1 ? 0xffffffffu : 0u);
@@ -121,7 +121,7 @@ std::string rogue_public_line(const ProvedElection& election, std::size_t others
   Curve curve;
   const proof::Election context = election_of(curve, election, 1);
   const SecretScalar x = curve.random_scalar();
-  Point a1(curve);
+  Point a1;
   curve.multiply(a1, context.g, x);
   for (std::size_t t = 0; t < others; ++t) {
     Point other = points(curve, election.shares()[t].public_line, 3)[0];

@@ -31,7 +31,7 @@ class KnownCounts : public ::testing::Test {
     for (std::uint64_t m : counts) {
       const BnPtr k(BN_new());
       BN_set_word(k.get(), m + 1);
-      Point sum(curve);
+      Point sum;
       reference::multiply(curve, sum, g, k.get());
       aggregate += (aggregate.empty() ? "" : " ") + g_pair() + " " + testing::pair_text(curve, sum);
     }

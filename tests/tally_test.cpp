@@ -21,7 +21,7 @@ class Tally : public ::testing::Test {
   Point g = point_from(curve, pair_at(params, 0));
 
   std::string multiple_of_g(unsigned m) {
-    Point product(curve);
+    Point product;
     BnPtr k(BN_new());
     BN_set_word(k.get(), m);
     reference::multiply(curve, product, g, k.get());

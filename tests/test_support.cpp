@@ -89,7 +89,7 @@ std::string pair_text(const Curve& curve, const Point& point) {
 Point point_from(const Curve& curve, const std::string& pair) {
   Tokens tokens(pair);
   PointTokenReader reader(curve);
-  Point point(curve);
+  Point point;
   reader.read_point(tokens, point);
   return point;
 }

@@ -14,7 +14,7 @@ class TokenReaderTest : public ::testing::Test {
  protected:
   Curve curve;
   PointTokenReader reader{curve};
-  Point point{curve};
+  Point point;
 
   std::string read(TokenStream& in) {
     reader.read_point(in, point);
