@@ -18,6 +18,17 @@ field::Fp field_element(const std::uint64_t (&x)[5]) {
   return field::from_wide_integer(lo, hi);
 }
 
+// The field prime p as an integer, for OpenSSL to reduce a BIGNUM by.
+BnPtr field_prime() {
+  unsigned char big_endian[32];
+  for (int limb = 0; limb < 4; ++limb)
+    for (int byte = 0; byte < 8; ++byte)
+      big_endian[31 - 8 * limb - byte] = static_cast<unsigned char>(field::kP[limb] >> (8 * byte));
+  BnPtr p(BN_bin2bn(big_endian, sizeof big_endian, nullptr));
+  check_alloc(p != nullptr, "mirvar");
+  return p;
+}
+
 // The same for a BIGNUM from elsewhere; a negative one, or one too large for five limbs, is
 // reduced by OpenSSL first.
 field::Fp field_element(const BIGNUM* x) {
@@ -87,16 +98,6 @@ bool decompress(const Curve& curve, const field::Fp& x, int parity, Point& into)
   const bool keep_s = (parity == 0 || parity == 1) && (s_integer[0] & 1) == (parity == 1 ? 1u : 0u);
   into.set(field::G1{x, keep_s ? s : field::neg(s), field::kOne}, true);
   return true;
-}
-
-BnPtr field_prime() {
-  unsigned char big_endian[32];
-  for (int limb = 0; limb < 4; ++limb)
-    for (int byte = 0; byte < 8; ++byte)
-      big_endian[31 - 8 * limb - byte] = static_cast<unsigned char>(field::kP[limb] >> (8 * byte));
-  BnPtr p(BN_bin2bn(big_endian, sizeof big_endian, nullptr));
-  check_alloc(p != nullptr, "mirvar");
-  return p;
 }
 
 }  // namespace ectally

@@ -15,9 +15,6 @@
 
 namespace ectally {
 
-// The field prime p as an integer, for telling an x at or above it from a reduced one.
-BnPtr field_prime();
-
 // The longest point token pair: a 44-character x, a space and the parity digit.
 constexpr std::size_t kMaxPointText = 46;
 

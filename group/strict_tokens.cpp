@@ -1,12 +1,12 @@
 #include "group/strict_tokens.h"
 
 #include "base/constant_time.h"
-#include "base/library_error.h"
 #include "field/fp.h"
 #include "group/error_place.h"
 #include "group/radix64.h"
 
 namespace ectally {
+
 std::string token_name(std::size_t position, std::string_view token) {
   return "token " + std::to_string(position) + " (\"" + printable(token.substr(0, 24)) +
          (token.size() > 24 ? "\"...)" : "\")");
@@ -28,19 +28,6 @@ std::string x_coordinate_problem(std::string_view token, const char* too_long,
   read_radix64(token, x);
   if (!field::below_var(x, field::kP)) return "an x coordinate at or above p";
   return "";
-}
-
-std::string x_coordinate_problem(std::string_view token, const char* too_long, const BIGNUM*,
-                                 BIGNUM* x) {
-  std::uint64_t limbs[5];
-  std::string problem = x_coordinate_problem(token, too_long, limbs);
-  if (problem.empty()) {
-    unsigned char little_endian[40];
-    for (std::size_t i = 0; i < sizeof little_endian; ++i)
-      little_endian[i] = static_cast<unsigned char>(limbs[i / 8] >> (8 * (i % 8)));
-    check_alloc(BN_lebin2bn(little_endian, sizeof little_endian, x) != nullptr, "check");
-  }
-  return problem;
 }
 
 }  // namespace ectally

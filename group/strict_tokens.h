@@ -4,8 +4,6 @@
 // Problems are returned as text naming what is wrong; nothing here throws for a malformed
 // token.
 
-#include <openssl/bn.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -28,11 +26,6 @@ std::string canonical_radix64_problem(std::string_view token);
 // refused with `too_long`.
 std::string x_coordinate_problem(std::string_view token, const char* too_long,
                                  std::uint64_t (&x)[5]);
-// The same with the value left in a BIGNUM, for the readers that hold one; the comparison is
-// the one above, so the BIGNUM given for p (the field prime) is not read.
-std::string x_coordinate_problem(std::string_view token, const char* too_long, const BIGNUM* p,
-                                 BIGNUM* x);
-
 // Whether `token` is a parity the writers write: "0" or "1".
 inline bool is_parity(std::string_view token) { return token == "0" || token == "1"; }
 

@@ -11,13 +11,6 @@
 
 namespace ectally::proof {
 
-Scalar scalar_from_bn(const BIGNUM* value) {
-  std::array<unsigned char, 64> bytes{};
-  field::WipedOnExit<decltype(bytes)> wipe_bytes(bytes);
-  check_alloc(BN_bn2binpad(value, bytes.data(), static_cast<int>(bytes.size())) == 64, "scalar");
-  return scalar_from_bytes(bytes.data(), bytes.size());
-}
-
 SecretBnPtr scalar_to_bn(const Scalar& value) {
   unsigned char bytes[32];
   field::scalar_to_bytes(value, bytes);

@@ -1,8 +1,8 @@
 #pragma once
 // The proofs' nonces, challenges and responses are the field's scalars mod n (field/scalar.h,
 // constant-time, wiped when they go); these names bring that arithmetic in, and add what only
-// the proofs need: uniform draws, the radix-64 text read and written without a BIGNUM, and the
-// BIGNUM form that the older readers still hold.
+// the proofs need: uniform draws, the radix-64 text read and written without a BIGNUM, and a
+// BIGNUM form of a scalar for the tests that check against OpenSSL.
 
 #include <openssl/bn.h>
 
@@ -27,10 +27,7 @@ using field::scalar_negate;
 using field::scalar_select;
 using field::scalar_sub;
 
-// The value of a BIGNUM below 2^512 modulo n, read without branches on its bits;
-// read_canonical_scalar reads a token without one.
-Scalar scalar_from_bn(const BIGNUM* value);
-// A BIGNUM of the same value, cleared when released: for public values and tests, since a
+// A BIGNUM of a scalar's value, cleared when released: for public values and tests, since a
 // BIGNUM's length steers OpenSSL's code.
 SecretBnPtr scalar_to_bn(const Scalar& value);
 // A secret scalar as drawn or read (below 2^320) modulo n, and back: the form the group's
