@@ -30,6 +30,16 @@ constexpr Exponent inverse_exponent() {
   return e;
 }
 
+#ifdef ECTALLY_VERIFY
+// (p + 1)/4: the checking build takes the root of -a by the plain power, apart from the chain.
+constexpr Exponent sqrt_exponent() {
+  const std::uint64_t low = kP[0] + 1;
+  Exponent e{{(low >> 2) | (kP[1] << 62), (kP[1] >> 2) | (kP[2] << 62),
+              (kP[2] >> 2) | (kP[3] << 62), kP[3] >> 2}};
+  return e;
+}
+#endif
+
 bool bit_of(const Exponent& e, int bit) {
   const auto position = static_cast<unsigned>(bit);
   return ((e.limb[position / 64] >> (position % 64)) & 1) != 0;
