@@ -33,7 +33,7 @@ Verdict check_secret_line(std::string_view text) {
 
 }  // namespace
 
-CheckContext::CheckContext() : curve(Seeding::at_first_draw), p(field_prime()) {}
+CheckContext::CheckContext() : curve(Seeding::at_first_draw) {}
 
 Verdict check_artifact(std::int32_t kind, const char* text, std::int32_t option_count) {
   const std::size_t length = kind == ECTALLY_SECRET_LINE
@@ -73,8 +73,7 @@ Verdict check_artifact(std::int32_t kind, std::string_view text, std::int32_t op
   }
   std::optional<CheckContext> own;
   const CheckContext& context = given != nullptr ? *given : own.emplace();
-  const std::string problem =
-      proof::read_in_order(context.curve, context.p.get(), text, layout.form, points);
+  const std::string problem = proof::read_in_order(context.curve, text, layout.form, points);
   if (!problem.empty()) return invalid(layout, problem);
   return {};
 }

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "api/verdict.h"
-#include "base/openssl_ptr.h"
 #include "group/curve.h"
 #include "proof/strict_text.h"
 
@@ -25,7 +24,6 @@ using proof::kSecretLineLength;
 struct CheckContext {
   CheckContext();
   Curve curve;
-  BnPtr p;
 };
 Verdict check_artifact(std::int32_t kind, std::string_view text, std::int32_t option_count,
                        std::vector<Point>* points = nullptr, const CheckContext* context = nullptr);

@@ -1,9 +1,10 @@
 // The field arithmetic alone: products and squarings as chains that each wait for the one
 // before (as in exponentiations and point formulas), on the path chosen at start and on the
-// portable code in the same run, and the three inversions.
+// portable code in the same run, the three inversions and the square root; then the scalars.
 #include <benchmark/benchmark.h>
 
 #include "field/fp.h"
+#include "field/scalar.h"
 
 namespace ectally {
 namespace {
@@ -87,6 +88,29 @@ void BM_FieldSquareRoot(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_FieldSquareRoot);
+
+// The scalars mod n: a 512-bit value reduced, as a challenge's digest is, and a product, each
+// feeding the next.
+void BM_ScalarReduction512(benchmark::State& state) {
+  unsigned char bytes[64];
+  for (std::size_t i = 0; i < sizeof bytes; ++i) bytes[i] = static_cast<unsigned char>(37 * i + 11);
+  for (auto _ : state) {
+    const field::Scalar reduced = field::scalar_from_bytes(bytes, sizeof bytes);
+    bytes[0] ^= static_cast<unsigned char>(reduced.limb[0]);
+    benchmark::DoNotOptimize(bytes);
+  }
+}
+BENCHMARK(BM_ScalarReduction512);
+
+void BM_ScalarMultiplication(benchmark::State& state) {
+  field::Scalar a{{kStart.limb[0], kStart.limb[1], kStart.limb[2], kStart.limb[3]}};
+  const field::Scalar b{{kFactor.limb[0], kFactor.limb[1], kFactor.limb[2], kFactor.limb[3]}};
+  for (auto _ : state) {
+    a = field::scalar_mul(a, b);
+    benchmark::DoNotOptimize(a);
+  }
+}
+BENCHMARK(BM_ScalarMultiplication);
 
 }  // namespace
 }  // namespace ectally

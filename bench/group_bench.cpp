@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "group/group.h"
+#include "tests/reference/bn_scalars.h"
 #include "tests/reference/reference_curve.h"
 
 namespace ectally {
@@ -15,13 +16,13 @@ struct Primitives {
   Point q = curve.random_point();
   SecretScalar secret = curve.random_scalar();
   std::string p_text;
-  BnPtr p_x{BN_new()};
+  std::uint64_t p_x[5] = {};  // x as the radix-64 reader leaves it
 
   Primitives() {
     Text out;
     append_point(out, curve, p);
     p_text = out.c_str();
-    read_radix64(p_text.substr(0, p_text.find(' ')), p_x.get());
+    read_radix64(p_text.substr(0, p_text.find(' ')), p_x);
   }
 };
 
@@ -67,7 +68,7 @@ BENCHMARK(BM_PointAddition);
 void BM_Decompression(benchmark::State& state) {
   Primitives f;
   Point point;
-  for (auto _ : state) decompress(f.curve, f.p_x.get(), 0, point);
+  for (auto _ : state) decompress(f.curve, f.p_x, 0, point);
 }
 BENCHMARK(BM_Decompression);
 
@@ -79,8 +80,11 @@ struct ReferencePrimitives {
   EcPointPtr p = openssl.from(ours.p);
   EcPointPtr q = openssl.from(ours.q);
   BnPtr secret = BnPtr(BN_new());
+  BnPtr p_x = BnPtr(BN_new());
 
   ReferencePrimitives() {
+    const std::string& text = ours.p_text;
+    read_radix64(text.substr(0, text.find(' ')), p_x.get());
     unsigned char bytes[40];
     for (std::size_t i = 0; i < sizeof bytes; ++i)
       bytes[i] = static_cast<unsigned char>(ours.secret.value().limb[i / 8] >> (8 * (i % 8)));
@@ -106,7 +110,7 @@ BENCHMARK(BM_ReferencePointAddition);
 void BM_ReferenceDecompression(benchmark::State& state) {
   ReferencePrimitives f;
   EcPointPtr point = f.openssl.new_point();
-  for (auto _ : state) f.openssl.decompress(f.ours.p_x.get(), 0, point.get());
+  for (auto _ : state) f.openssl.decompress(f.p_x.get(), 0, point.get());
 }
 BENCHMARK(BM_ReferenceDecompression);
 
@@ -124,8 +128,11 @@ BENCHMARK(BM_CompressionAndWriting);
 void BM_Radix64Reading(benchmark::State& state) {
   Primitives f;
   const std::string token = f.p_text.substr(0, f.p_text.find(' '));
-  BnPtr x(BN_new());
-  for (auto _ : state) read_radix64(token, x.get());
+  std::uint64_t x[5];
+  for (auto _ : state) {
+    read_radix64(token, x);
+    benchmark::DoNotOptimize(x);
+  }
 }
 BENCHMARK(BM_Radix64Reading);
 
@@ -137,7 +144,7 @@ void BM_LinearScanCandidate(benchmark::State& state) {
   BN_ULONG value = 50000;
   for (auto _ : state) {
     BN_set_word(m.get(), value++);
-    f.curve.multiply(candidate, f.p, m.get());
+    reference::multiply(f.curve, candidate, f.p, m.get());
     benchmark::DoNotOptimize(f.curve.equal(candidate, f.q));
   }
 }

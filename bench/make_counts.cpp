@@ -26,10 +26,10 @@ int main(int argc, char** argv) {
   reader.read_point(in, g);
   ectally::Text aggregate;
   for (int i = 3; i < argc; ++i) {
-    ectally::BnPtr m(BN_new());
-    BN_set_word(m.get(), std::strtoull(argv[i], nullptr, 10));
+    ectally::SecretScalar m;
+    m.value().limb[0] = std::strtoull(argv[i], nullptr, 10);
     ectally::Point sum;
-    curve.multiply(sum, g, m.get());
+    curve.multiply(sum, g, m);
     curve.make_affine(sum);
     if (i > 3) aggregate += ' ';
     aggregate += "AAA0 0 ";

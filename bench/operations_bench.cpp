@@ -6,6 +6,7 @@
 #include "bench/bench_inputs.h"
 #include "bench/reference_operations.h"
 #include "group/group.h"
+#include "tests/reference/bn_scalars.h"
 
 namespace ectally {
 namespace {
@@ -45,7 +46,7 @@ std::string aggregate_with_counts(const std::vector<unsigned>& counts) {
     BnPtr k(BN_new());
     BN_set_word(k.get(), m);
     Point sum;
-    curve.multiply(sum, g, k.get());
+    reference::multiply(curve, sum, g, k.get());
     curve.make_affine(sum);
     if (out.size() > 0) out += ' ';
     out += "AAA0 0 ";

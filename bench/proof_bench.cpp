@@ -47,11 +47,10 @@ void BM_PublicDoubleMultiply(benchmark::State& state) {
   const Point p = curve.random_point();
   const Point q = curve.random_point();
   // Public scalars, as a verifier's are: 256 random bits each.
-  const BnPtr a(BN_new()), b(BN_new());
-  BN_rand(a.get(), 256, BN_RAND_TOP_ANY, BN_RAND_BOTTOM_ANY);
-  BN_rand(b.get(), 256, BN_RAND_TOP_ANY, BN_RAND_BOTTOM_ANY);
+  const field::Scalar a = field::reduce(curve.random_scalar().value());
+  const field::Scalar b = field::reduce(curve.random_scalar().value());
   Point sum;
-  for (auto _ : state) multiply_sum_public_var(sum, p, a.get(), q, b.get());
+  for (auto _ : state) multiply_sum_public_var(sum, p, a, q, b);
 }
 BENCHMARK(BM_PublicDoubleMultiply);
 

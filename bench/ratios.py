@@ -46,9 +46,11 @@ def field_lines(t):
 
 # The benchmarks that bench/field_paths.sh runs on each path.
 PATH_BENCHMARKS = ["BM_FieldMultiplication", "BM_FieldSquaring", "BM_FieldInverse",
-                   "BM_MultiplyBySecretScalar", "BM_MultiplyFixedBaseBySecretScalar",
-                   "BM_PointAddition", "BM_Decompression", "BM_Enc/4", "BM_EncWithProof/4",
-                   "BM_AddecOf1000Ballots", "BM_VerifyBallotInRecord"]
+                   "BM_FieldSquareRoot", "BM_MultiplyBySecretScalar",
+                   "BM_MultiplyFixedBaseBySecretScalar", "BM_PointAddition", "BM_Decompression",
+                   "BM_Radix64Reading", "BM_Secp256k1CompressedParse", "BM_PublicDoubleMultiply",
+                   "BM_Enc/4", "BM_EncWithProof/4", "BM_AddecOf1000Ballots",
+                   "BM_VerifyBallotInRecord"]
 
 # Targets on the new code against the earlier build of the same sitting: (label, benchmark,
 # bound); a negative bound is a lower bound on before / new, a positive one an upper bound on
@@ -85,6 +87,16 @@ def paths(directory):
         shown = [f"{m * 1e6:.3g} us" if m is not None else "-" for m in medians]
         ratios = [f"{m / medians[0]:.3g}" if m is not None else "-" for m in medians[1:]]
         print(f"| {name} | " + " | ".join(shown) + " | " + " | ".join(ratios) + " |")
+    # Each path's decompression against libsecp256k1's compressed parse of the same runs, and
+    # its addec throughput against the assembly's.
+    print()
+    for label in labels:
+        t = {name: statistics.median(values) for name, values in runs[label].items()}
+        if "BM_Decompression" in t and "BM_Secp256k1CompressedParse" in t:
+            print(f"{label}: decompression / libsecp256k1's compressed parse "
+                  f"{t['BM_Decompression'] / t['BM_Secp256k1CompressedParse']:.3g}")
+        if "BM_AddecOf1000Ballots" in t:
+            print(f"{label}: addec {1000 / t['BM_AddecOf1000Ballots']:.0f} ballots/s")
     if "before" not in runs:
         return 0
     print()

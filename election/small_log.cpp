@@ -5,7 +5,6 @@
 
 #include "base/library_error.h"
 #include "base/memory.h"
-#include "base/openssl_ptr.h"
 
 namespace ectally {
 namespace {
@@ -69,10 +68,10 @@ bool SmallLogSearch::matches_baby_step(const Point& affine, std::uint32_t& step)
   auto it = std::lower_bound(index_.begin(), index_.end(), Entry{wanted, 0});
   // The key is only part of x, and -P shares x with P: confirm on the whole point.
   for (; it != index_.end() && it->key == wanted; ++it) {
-    const BnPtr j(BN_new());
-    check_alloc(j != nullptr && BN_set_word(j.get(), it->step) == 1, "tally");
+    SecretScalar j;
+    j.value().limb[0] = it->step;
     Point candidate;
-    curve_.multiply(candidate, base_, j.get());
+    curve_.multiply(candidate, base_, j);
     if (curve_.equal(affine, candidate)) {
       step = it->step;
       return true;

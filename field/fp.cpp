@@ -30,13 +30,15 @@ constexpr Exponent inverse_exponent() {
   return e;
 }
 
-// (p + 1) / 4: p + 1 does not carry out of the low limb, and the shift moves bits down.
+#ifdef ECTALLY_VERIFY
+// (p + 1)/4: the checking build takes the root of -a by the plain power, apart from the chain.
 constexpr Exponent sqrt_exponent() {
   const std::uint64_t low = kP[0] + 1;
   Exponent e{{(low >> 2) | (kP[1] << 62), (kP[1] >> 2) | (kP[2] << 62),
               (kP[2] >> 2) | (kP[3] << 62), kP[3] >> 2}};
   return e;
 }
+#endif
 
 bool bit_of(const Exponent& e, int bit) {
   const auto position = static_cast<unsigned>(bit);
@@ -125,7 +127,34 @@ Fp inverse_fermat(const Fp& a) {
 }
 
 Fp sqrt(const Fp& a, std::uint64_t& is_square) {
-  const Fp root = power(a, sqrt_exponent());
+  // a^((p+1)/4) by a chain written for this exponent. Its 252 bits, read from the top, fall
+  // into sixteen windows with the values 9, 13, 27, 33, 39 and 5 (and one 1) between runs of
+  // zeros; those powers take three squarings and seven products, and the windows 248 squarings
+  // and 15 products: 22 products in all, where windows of four bits over the odd powers up to
+  // 15 take 25. scripts/sqrt_chain.py finds the windows and checks that they spell (p+1)/4.
+  const Fp x2 = sqr(a);
+  const Fp x4 = sqr(x2);
+  const Fp x5 = mul(x4, a);
+  const Fp x9 = mul(x5, x4);
+  const Fp x13 = mul(x9, x4);
+  const Fp x26 = sqr(x13);
+  const Fp x27 = mul(x26, a);
+  const Fp x32 = mul(x27, x5);
+  const Fp x33 = mul(x32, a);
+  const Fp x39 = mul(x26, x13);
+  // Each step: square `squarings` times, then multiply by the window's power.
+  struct Step {
+    int squarings;
+    const Fp* power;
+  };
+  const Step steps[] = {{5, &x9},  {8, &x27}, {6, &x9},   {9, &x9},  {33, &x13},
+                        {4, &x13}, {7, &x13}, {4, &a},    {7, &x27}, {41, &x33},
+                        {6, &x33}, {8, &x33}, {49, &x39}, {7, &x39}, {54, &x5}};
+  Fp root = x9;
+  for (const Step& step : steps) {
+    for (int i = 0; i < step.squarings; ++i) root = sqr(root);
+    root = mul(root, *step.power);
+  }
   is_square = equal(sqr(root), a);
 #ifdef ECTALLY_VERIFY
   // Since p = 3 mod 4, exactly one of a and -a is a square unless a is zero: a root of -a

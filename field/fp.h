@@ -345,6 +345,16 @@ constexpr std::uint64_t equal(const Fp& a, const Fp& b) {
                    (x.limb[3] ^ y.limb[3]));
 }
 
+// Whether a five-limb integer (least significant limb first) is below a four-limb bound,
+// compared from the top limb down with branches: for public values, such as a coordinate or a
+// proof's scalar read from text, alone.
+constexpr bool below_var(const std::uint64_t (&value)[5], const std::uint64_t (&bound)[4]) {
+  if (value[4] != 0) return false;
+  for (std::size_t i = 4; i-- > 0;)
+    if (value[i] != bound[i]) return value[i] < bound[i];
+  return false;
+}
+
 namespace detail {
 
 // The checking build's test of an inverse: the input times the result is one, or both are

@@ -5,11 +5,10 @@
 #include "base/wipe.h"
 #include "field/constants.h"
 #include "field/fp.h"
+#include "field/montgomery.h"
 
 namespace ectally::field {
 namespace {
-
-constexpr int kOrderBits = 254;
 
 // value - m when value >= m, else value; the choice is made with masks.
 template <std::size_t N>
@@ -22,29 +21,75 @@ void subtract_if_not_below(std::uint64_t (&value)[N], const std::uint64_t (&m)[N
   wipe(difference, sizeof difference);
 }
 
-// Any value of N limbs mod n, wiping the value: long division by shifts, n 2^i subtracted where
-// it fits, from the largest i that fits in N limbs down to 0. Slow next to Montgomery's method,
-// but a few microseconds against the hundreds that a point multiplication costs, and plainly
-// constant-time.
+struct Limbs {
+  std::uint64_t limb[4];
+};
+
+// 2^count mod n, by doubling 1 count times; n < 2^254, so a doubled value below n fits in four
+// limbs. Compile time only.
+constexpr Limbs power_of_two_mod_n(int count) {
+  Limbs value{{1, 0, 0, 0}};
+  for (int i = 0; i < count; ++i) {
+    std::uint64_t carry = 0;
+    std::uint64_t doubled[4] = {};
+    for (std::size_t j = 0; j < 4; ++j)
+      doubled[j] = detail::add_carry(value.limb[j], value.limb[j], carry);
+    std::uint64_t difference[4] = {};
+    std::uint64_t borrow = 0;
+    for (std::size_t j = 0; j < 4; ++j)
+      difference[j] = detail::sub_borrow(doubled[j], kN[j], borrow);
+    for (std::size_t j = 0; j < 4; ++j) value.limb[j] = borrow != 0 ? doubled[j] : difference[j];
+  }
+  return value;
+}
+
+// The Montgomery radix R = 2^256 and its square, mod n, and -n^-1 mod 2^64.
+constexpr Limbs kRModN = power_of_two_mod_n(256);
+constexpr Limbs kR2ModN = power_of_two_mod_n(512);
+constexpr std::uint64_t kNNegInverse = detail::negated_inverse(kN[0]);
+
+// a b R^-1 mod n, for any a below 2^256 and b below n: then a b < n R, so the four rows of
+// Montgomery quotients leave a value below 2n, and one masked subtraction brings it below n.
+// Each row adds a[i] b, then the multiple of n that clears the lowest limb, and shifts down by
+// one limb.
+Scalar montgomery_product(const std::uint64_t (&a)[4], const std::uint64_t (&b)[4]) {
+  std::uint64_t t[6] = {};
+  for (std::size_t i = 0; i < 4; ++i) {
+    std::uint64_t carry = 0;
+    for (std::size_t j = 0; j < 4; ++j) t[j] = detail::multiply_add(a[i], b[j], t[j], carry);
+    std::uint64_t top = 0;
+    t[4] = detail::add_carry(t[4], carry, top);
+    t[5] = top;
+    const std::uint64_t m = t[0] * kNNegInverse;
+    carry = 0;
+    detail::multiply_add(m, kN[0], t[0], carry);
+    for (std::size_t j = 1; j < 4; ++j) t[j - 1] = detail::multiply_add(m, kN[j], t[j], carry);
+    top = 0;
+    t[3] = detail::add_carry(t[4], carry, top);
+    t[4] = t[5] + top;
+  }
+  // Below 2n < 2^255: t[4] is zero and the four low limbs hold the value.
+  std::uint64_t value[4] = {t[0], t[1], t[2], t[3]};
+  subtract_if_not_below(value, kN);
+  const Scalar result{{value[0], value[1], value[2], value[3]}};
+  wipe(t, sizeof t);
+  wipe(value, sizeof value);
+  return result;
+}
+
+// Any value below 2^512 given as N limbs (N from 4 to 8) mod n, wiping the value: with
+// value = lo + hi R, lo mod n is lo R R^-1 and hi R mod n is hi R^2 R^-1, two Montgomery
+// products and a sum. The same products and masks run whatever the value.
 template <std::size_t N>
 Scalar reduce_limbs(std::uint64_t (&value)[N]) {
-  static_assert(N >= 4, "a scalar has four limbs");
-  constexpr int kTopShift = static_cast<int>(N) * 64 - kOrderBits;
-  constexpr std::size_t kLimbShift = kTopShift / 64;
-  constexpr int kBitShift = kTopShift % 64;
-  std::uint64_t multiple[N] = {};
-  for (std::size_t i = 0; i < 4; ++i) {
-    multiple[i + kLimbShift] |= kN[i] << kBitShift;
-    if (kBitShift != 0 && i + kLimbShift + 1 < N)
-      multiple[i + kLimbShift + 1] |= kN[i] >> ((64 - kBitShift) % 64);
-  }
-  for (int i = kTopShift; i >= 0; --i) {
-    subtract_if_not_below(value, multiple);
-    for (std::size_t j = 0; j + 1 < N; ++j)
-      multiple[j] = (multiple[j] >> 1) | (multiple[j + 1] << 63);
-    multiple[N - 1] >>= 1;
-  }
-  const Scalar reduced{{value[0], value[1], value[2], value[3]}};
+  static_assert(N >= 4 && N <= 8, "a value of four to eight limbs");
+  std::uint64_t lo[4] = {value[0], value[1], value[2], value[3]};
+  std::uint64_t hi[4] = {};
+  for (std::size_t i = 4; i < N; ++i) hi[i - 4] = value[i];
+  const Scalar reduced =
+      scalar_add(montgomery_product(lo, kRModN.limb), montgomery_product(hi, kR2ModN.limb));
+  wipe(lo, sizeof lo);
+  wipe(hi, sizeof hi);
   wipe(value, sizeof value);
   detail::check_below(reduced.limb, kN, "scalar reduction", "n");
   return reduced;
@@ -154,9 +199,11 @@ Scalar scalar_negate(const Scalar& a) {
 Scalar scalar_sub(const Scalar& a, const Scalar& b) { return scalar_add(a, scalar_negate(b)); }
 
 Scalar scalar_mul(const Scalar& a, const Scalar& b) {
-  std::uint64_t product[8];
-  multiply(a.limb, b.limb, product);
-  return reduce_limbs(product);
+  // (a b R^-1) R^2 R^-1 = a b.
+  detail::check_below(a.limb, kN, "scalar_mul", "n");
+  detail::check_below(b.limb, kN, "scalar_mul", "n");
+  const Scalar reduced = montgomery_product(a.limb, b.limb);
+  return montgomery_product(reduced.limb, kR2ModN.limb);
 }
 
 Scalar scalar_select(std::uint32_t mask, const Scalar& when_set, const Scalar& otherwise) {

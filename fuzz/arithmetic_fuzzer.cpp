@@ -11,8 +11,10 @@
 #include <cstring>
 
 #include "field/fp.h"
+#include "field/scalar.h"
 #include "group/group.h"
 #include "group/public_multiply.h"
+#include "tests/reference/bn_scalars.h"
 #include "tests/reference/reference_curve.h"
 
 namespace {
@@ -108,6 +110,33 @@ void check_field_paths(const std::array<unsigned char, 32>& a_bytes,
 #endif
 }
 
+// The scalars mod n against OpenSSL's integers: the 64 bytes read as one big-endian 512-bit
+// value, as a challenge's digest is, then the product of the two halves' residues.
+void check_scalars(const ectally::reference::ReferenceCurve& openssl,
+                   const std::array<unsigned char, 32>& a_bytes,
+                   const std::array<unsigned char, 32>& b_bytes) {
+  namespace field = ectally::field;
+  std::array<unsigned char, 64> wide{};
+  std::memcpy(wide.data(), a_bytes.data(), 32);
+  std::memcpy(wide.data() + 32, b_bytes.data(), 32);
+  auto same_scalar = [](const field::Scalar& ours, const BIGNUM* theirs) {
+    unsigned char bytes[32];
+    field::scalar_to_bytes(ours, bytes);
+    BnPtr value(BN_bin2bn(bytes, 32, nullptr));
+    return value != nullptr && BN_cmp(value.get(), theirs) == 0;
+  };
+  BN_CTX* ctx = openssl.bn_ctx();
+  BnPtr value(BN_bin2bn(wide.data(), 64, nullptr)), expected(BN_new());
+  require(BN_mod(expected.get(), value.get(), openssl.order(), ctx) == 1);
+  require(same_scalar(field::scalar_from_bytes(wide.data(), wide.size()), expected.get()));
+
+  const field::Scalar a = field::scalar_from_bytes(a_bytes.data(), 32);
+  const field::Scalar b = field::scalar_from_bytes(b_bytes.data(), 32);
+  BnPtr bn_a(BN_bin2bn(a_bytes.data(), 32, nullptr)), bn_b(BN_bin2bn(b_bytes.data(), 32, nullptr));
+  require(BN_mod_mul(expected.get(), bn_a.get(), bn_b.get(), openssl.order(), ctx) == 1);
+  require(same_scalar(field::scalar_mul(a, b), expected.get()));
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -117,6 +146,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto b_bytes = take<32>(data, size);
   check_field(openssl, a_bytes, b_bytes);
   check_field_paths(a_bytes, b_bytes);
+  check_scalars(openssl, a_bytes, b_bytes);
 
   // Two x values below 2^320 with their parities, and a scalar below 2^320.
   const auto x_bytes = take<40>(data, size);
@@ -143,6 +173,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return a == b;
   };
   require(same(p, p_ref.get()) && same(q, q_ref.get()));
+  // The same x in the limbs that the radix-64 reader leaves.
+  std::uint64_t x_limbs[5] = {};
+  for (std::size_t i = 0; i < x_bytes.size(); ++i)
+    x_limbs[i / 8] |= std::uint64_t{x_bytes[i]} << (8 * (i % 8));
+  ectally::Point from_limbs;
+  require(ectally::decompress(curve, x_limbs, parity_x, from_limbs) == !curve.is_infinity(p));
+  require(curve.equal(from_limbs, p));
 
   ectally::Point sum;
   ectally::EcPointPtr sum_ref = openssl.new_point();
@@ -161,7 +198,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   ectally::Point product;
   ectally::EcPointPtr product_ref = openssl.new_point();
-  curve.multiply(product, sum, k.get());
+  ectally::reference::multiply(curve, product, sum, k.get());
   openssl.multiply(product_ref.get(), sum_ref.get(), k.get());
   require(same(product, product_ref.get()));
   ectally::SecretScalar k_limbs;
@@ -174,7 +211,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   openssl.multiply(product_ref.get(), p_ref.get(), k.get());
   openssl.multiply(second_ref.get(), q_ref.get(), j.get());
   openssl.add(product_ref.get(), product_ref.get(), second_ref.get());
-  ectally::multiply_sum_public_var(product, p, k.get(), q, j.get());
+  ectally::SecretScalar j_limbs;
+  for (std::size_t i = 0; i < j_bytes.size(); ++i)
+    j_limbs.value().limb[i / 8] |= std::uint64_t{j_bytes[i]} << (8 * (i % 8));
+  ectally::multiply_sum_public_var(product, p, ectally::field::reduce(k_limbs.value()), q,
+                                   ectally::field::reduce(j_limbs.value()));
   require(same(product, product_ref.get()));
   return 0;
 }

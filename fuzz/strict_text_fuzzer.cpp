@@ -24,11 +24,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool split_reads =
         ectally::proof::read_point_text(curve, text, count, trailing_space, points).empty();
     if (count > 0) {
-      const ectally::BnPtr p = ectally::field_prime();
       std::vector<ectally::Point> in_order;
       const bool in_order_reads =
-          ectally::proof::read_in_order(curve, p.get(), text, {count, 0, trailing_space, false},
-                                        &in_order)
+          ectally::proof::read_in_order(curve, text, {count, 0, trailing_space, false}, &in_order)
               .empty();
       if (in_order_reads != split_reads) std::abort();
       for (std::size_t i = 0; in_order_reads && i < count; ++i)

@@ -1,7 +1,5 @@
 #include "group/curve.h"
 
-#include <array>
-
 #include "base/constant_time.h"
 #include "base/library_error.h"
 #include "field/scalar_multiplication.h"
@@ -47,17 +45,6 @@ void Curve::multiply(Point& product, const BaseTable& base, const SecretScalar& 
   field::G1 result = base.table().multiply(reduced);
   ct::declassify(&result, sizeof result);  // public by design, as above
   product.set(result, false);
-}
-
-void Curve::multiply(Point& product, const Point& point, const BIGNUM* k) const {
-  std::array<unsigned char, 40> bytes{};
-  check_alloc(
-      !BN_is_negative(k) && BN_bn2lebinpad(k, bytes.data(), static_cast<int>(bytes.size())) >= 0,
-      "ecurve_mult");
-  SecretScalar scalar;
-  for (std::size_t i = 0; i < bytes.size(); ++i)
-    scalar.value().limb[i / 8] |= std::uint64_t{bytes[i]} << (8 * (i % 8));
-  multiply(product, point, scalar);
 }
 
 bool Curve::equal(const Point& a, const Point& b) const {

@@ -4,8 +4,6 @@
 // random generator, which is all the state it holds: points are plain values that any context
 // works on. Nothing here is shared between calls, so calls on different threads never meet.
 
-#include <openssl/bn.h>
-
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -69,9 +67,6 @@ class Curve {
   // k*P by k mod n, with the same sequence of operations for every scalar and point: the
   // scalar may be a secret.
   void multiply(Point& product, const Point& point, const SecretScalar& k) const;
-  // The same for a scalar below 2^320 held in a BIGNUM, for public and test scalars: a BIGNUM
-  // is never secret in the library, since OpenSSL's integers branch on their lengths.
-  void multiply(Point& product, const Point& point, const BIGNUM* k) const;
   // k*B from the base's table, in the same way.
   void multiply(Point& product, const BaseTable& base, const SecretScalar& k) const;
   bool equal(const Point& a, const Point& b) const;

@@ -10,29 +10,43 @@ namespace ectally {
 namespace {
 
 // x as a field element. Every x read from text is below 2^300: lo + 2^256 hi with hi below
-// 2^44 < p, and hi = 0 for every x that was written. A larger or negative BIGNUM from elsewhere
-// is reduced by OpenSSL first.
+// 2^44 < p, and hi = 0 for every x that was written.
+field::Fp field_element(const std::uint64_t (&x)[5]) {
+  const std::uint64_t lo[4] = {x[0], x[1], x[2], x[3]};
+  if (x[4] == 0) return field::from_integer(lo);
+  const std::uint64_t hi[4] = {x[4], 0, 0, 0};
+  return field::from_wide_integer(lo, hi);
+}
+
+// The field prime p as an integer, for OpenSSL to reduce a BIGNUM by.
+BnPtr field_prime() {
+  unsigned char big_endian[32];
+  for (int limb = 0; limb < 4; ++limb)
+    for (int byte = 0; byte < 8; ++byte)
+      big_endian[31 - 8 * limb - byte] = static_cast<unsigned char>(field::kP[limb] >> (8 * byte));
+  BnPtr p(BN_bin2bn(big_endian, sizeof big_endian, nullptr));
+  check_alloc(p != nullptr, "mirvar");
+  return p;
+}
+
+// The same for a BIGNUM from elsewhere; a negative one, or one too large for five limbs, is
+// reduced by OpenSSL first.
 field::Fp field_element(const BIGNUM* x) {
   std::array<unsigned char, 40> bytes{};
   if (BN_is_negative(x) || BN_num_bytes(x) > static_cast<int>(bytes.size())) {
     BnPtr reduced(BN_new());
-    BnPtr p(BN_new());
     BnCtxPtr ctx(BN_CTX_new());
-    std::array<unsigned char, 32> p_bytes{};
-    for (std::size_t i = 0; i < 32; ++i)
-      p_bytes[i] = static_cast<unsigned char>(field::kP[i / 8] >> (8 * (i % 8)));
-    check_alloc(reduced && p && ctx && BN_lebin2bn(p_bytes.data(), 32, p.get()) &&
-                    BN_nnmod(reduced.get(), x, p.get(), ctx.get()) &&
+    const BnPtr p = field_prime();
+    check_alloc(reduced && ctx && BN_nnmod(reduced.get(), x, p.get(), ctx.get()) &&
                     BN_bn2lebinpad(reduced.get(), bytes.data(), 40) == 40,
                 "epoint_set");
   } else {
     check_alloc(BN_bn2lebinpad(x, bytes.data(), 40) == 40, "epoint_set");
   }
-  std::uint64_t lo[4] = {};
-  std::uint64_t hi[4] = {};
-  for (std::size_t i = 0; i < 32; ++i) lo[i / 8] |= std::uint64_t{bytes[i]} << (8 * (i % 8));
-  for (std::size_t i = 32; i < 40; ++i) hi[0] |= std::uint64_t{bytes[i]} << (8 * (i - 32));
-  return hi[0] == 0 ? field::from_integer(lo) : field::from_wide_integer(lo, hi);
+  std::uint64_t limbs[5] = {};
+  for (std::size_t i = 0; i < bytes.size(); ++i)
+    limbs[i / 8] |= std::uint64_t{bytes[i]} << (8 * (i % 8));
+  return field_element(limbs);
 }
 
 }  // namespace
@@ -64,6 +78,10 @@ bool decompress(const Curve& curve, const BIGNUM* x, int parity, Point& into) {
   return decompress(curve, field_element(x), parity, into);
 }
 
+bool decompress(const Curve& curve, const std::uint64_t (&x)[5], int parity, Point& into) {
+  return decompress(curve, field_element(x), parity, into);
+}
+
 bool decompress(const Curve& curve, const field::Fp& x, int parity, Point& into) {
   // r = x^3 + 2 and its principal root s = r^((p+1)/4). (The root 2 that would stand in for
   // p - 2 when r = 4 never arises: 2 is no cube modulo p, so x^3 + 2 is never 4.)
@@ -80,16 +98,6 @@ bool decompress(const Curve& curve, const field::Fp& x, int parity, Point& into)
   const bool keep_s = (parity == 0 || parity == 1) && (s_integer[0] & 1) == (parity == 1 ? 1u : 0u);
   into.set(field::G1{x, keep_s ? s : field::neg(s), field::kOne}, true);
   return true;
-}
-
-BnPtr field_prime() {
-  unsigned char big_endian[32];
-  for (int limb = 0; limb < 4; ++limb)
-    for (int byte = 0; byte < 8; ++byte)
-      big_endian[31 - 8 * limb - byte] = static_cast<unsigned char>(field::kP[limb] >> (8 * byte));
-  BnPtr p(BN_bin2bn(big_endian, sizeof big_endian, nullptr));
-  check_alloc(p != nullptr, "mirvar");
-  return p;
 }
 
 }  // namespace ectally

@@ -5,6 +5,7 @@
 #include <openssl/bn.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "base/openssl_ptr.h"
@@ -13,9 +14,6 @@
 #include "group/curve.h"
 
 namespace ectally {
-
-// The field prime p as an integer, for telling an x at or above it from a reduced one.
-BnPtr field_prime();
 
 // The longest point token pair: a 44-character x, a space and the parity digit.
 constexpr std::size_t kMaxPointText = 46;
@@ -28,10 +26,13 @@ void append_point(Text& out, const Curve& curve, const Point& point);
 // form with one shared inversion.
 void append_points(Text& out, const Curve& curve, std::vector<Point>& points);
 
-// Sets `into` to the point with x mod p and the y chosen by `parity`: the root with that
+// Sets `into` to the point with x mod p (x given as five limbs, least significant first, as the
+// radix-64 reader leaves it) and the y chosen by `parity`: the root with that
 // least significant bit for parity 0 or 1, otherwise p - s for the principal root s. When
 // x^3 + 2 is no square, `into` becomes the point at infinity, whatever it held, and the result
 // is false. Decompression reads public text only: whether a point exists is no secret.
+bool decompress(const Curve& curve, const std::uint64_t (&x)[5], int parity, Point& into);
+// The same for x in a BIGNUM, for the readers and tests that hold one.
 bool decompress(const Curve& curve, const BIGNUM* x, int parity, Point& into);
 // The same for x already reduced into the field.
 bool decompress(const Curve& curve, const field::Fp& x, int parity, Point& into);

@@ -2,11 +2,10 @@
 // Sums of products for public points and public scalars only, in variable time
 // (field/public_multiply.h): what verifying a proof needs, and nothing a secret reaches.
 
-#include <openssl/bn.h>
-
 #include <vector>
 
 #include "field/public_multiply.h"
+#include "field/scalar.h"
 #include "group/curve.h"
 
 namespace ectally {
@@ -22,8 +21,8 @@ std::vector<PublicTable> public_tables_var(const std::vector<const Point*>& poin
 Point sum_of_products_var(const PublicTable& p, const field::Scalar& a, const PublicTable& q,
                           const field::Scalar& b);
 
-// sum = a*P + b*Q for a and b below 2^320, taken mod n.
-void multiply_sum_public_var(Point& sum, const Point& p, const BIGNUM* a, const Point& q,
-                             const BIGNUM* b);
+// sum = a*P + b*Q for public scalars a and b.
+void multiply_sum_public_var(Point& sum, const Point& p, const field::Scalar& a, const Point& q,
+                             const field::Scalar& b);
 
 }  // namespace ectally

@@ -30,10 +30,8 @@ void append_digits(Text& out, const unsigned char* bytes, std::size_t size) {
   }
 }
 
-constexpr std::size_t kValueBytes = (kValueDigits * 6 + 7) / 8;  // 38 bytes hold 300 bits
-
-// Reads the whole of `text` into the little-endian bytes of its value.
-void read_value(std::string_view text, std::array<unsigned char, kValueBytes>& little_endian) {
+// Reads the whole of `text` into the limbs of its value, least significant first.
+void read_value(std::string_view text, std::uint64_t (&limbs)[5]) {
   // digits[j - 1] holds digit position j, position 1 being the least significant.
   std::array<unsigned char, kMaxDigitPositions> digits{};
   field::WipedOnExit<decltype(digits)> wipe_digits(digits);
@@ -80,14 +78,15 @@ void read_value(std::string_view text, std::array<unsigned char, kValueBytes>& l
   ct::declassify(&beyond, sizeof beyond);  // a value too big is reported: that is public
   if (beyond != 0) throw LibraryError::number_too_big();
 
-  // Pack the 6-bit digits into little-endian bytes: 50 digits make 300 bits, 38 bytes.
+  // Pack the 6-bit digits into limbs: 50 digits make 300 bits. Where each digit goes depends
+  // on its position alone.
+  for (auto& limb : limbs) limb = 0;
   const std::size_t used = placed < kValueDigits ? placed : kValueDigits;
   for (std::size_t j = 0; j < used; ++j) {
     const std::size_t bit = j * 6;
-    const unsigned shifted = unsigned{digits[j]} << (bit % 8);
-    little_endian[bit / 8] |= static_cast<unsigned char>(shifted);
-    if (bit / 8 + 1 < little_endian.size())
-      little_endian[bit / 8 + 1] |= static_cast<unsigned char>(shifted >> 8);
+    const std::uint64_t digit = digits[j];
+    limbs[bit / 64] |= digit << (bit % 64);
+    if (bit % 64 > 58) limbs[bit / 64 + 1] |= digit >> (64 - bit % 64);
   }
 }
 
@@ -126,23 +125,21 @@ void append_secret_radix64(Text& out, const SecretScalar& scalar) {
   append_digits(out, big_endian.data(), big_endian.size());
 }
 
+void read_radix64(std::string_view text, std::uint64_t (&into)[5]) { read_value(text, into); }
+
 void read_radix64(std::string_view text, BIGNUM* into) {
-  std::array<unsigned char, kValueBytes> little_endian{};
-  field::WipedOnExit<decltype(little_endian)> wipe_bytes(little_endian);
-  read_value(text, little_endian);
+  std::uint64_t limbs[5];
+  read_value(text, limbs);
+  std::array<unsigned char, 40> little_endian{};
+  for (std::size_t i = 0; i < little_endian.size(); ++i)
+    little_endian[i] = static_cast<unsigned char>(limbs[i / 8] >> (8 * (i % 8)));
   check_alloc(
       BN_lebin2bn(little_endian.data(), static_cast<int>(little_endian.size()), into) != nullptr,
       "cinstr");
 }
 
 void read_radix64(std::string_view text, SecretScalar& into) {
-  std::array<unsigned char, kValueBytes> little_endian{};
-  field::WipedOnExit<decltype(little_endian)> wipe_bytes(little_endian);
-  read_value(text, little_endian);
-  field::WideScalar& value = into.value();
-  for (auto& limb : value.limb) limb = 0;
-  for (std::size_t i = 0; i < little_endian.size(); ++i)
-    value.limb[i / 8] |= std::uint64_t{little_endian[i]} << (8 * (i % 8));
+  read_value(text, into.value().limb);
 }
 
 }  // namespace ectally

@@ -6,6 +6,7 @@
 #include <openssl/bn.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 #include "base/text.h"
@@ -21,10 +22,13 @@ void append_radix64(Text& out, const unsigned char* big_endian, std::size_t size
 // table look-ups on its digits.
 void append_secret_radix64(Text& out, const SecretScalar& scalar);
 
-// Reads the whole of `text` as one integer into `into`. Characters with codes 1 to 32 are
-// skipped wherever they stand, "=" is a pad that shifts the digits to its left, a character
-// outside the alphabet gives the "Input format error" stop, and more than 100 digit positions
-// or a value of 2^300 or more give the "Overflow - Number too big" stop.
+// Reads the whole of `text` as one integer into the limbs of `into` (least significant first).
+// Characters with codes 1 to 32 are skipped wherever they stand, "=" is a pad that shifts the
+// digits to its left, a character outside the alphabet gives the "Input format error" stop, and
+// more than 100 digit positions or a value of 2^300 or more give the "Overflow - Number too big"
+// stop.
+void read_radix64(std::string_view text, std::uint64_t (&into)[5]);
+// The same into a BIGNUM, for the readers and tests that hold one.
 void read_radix64(std::string_view text, BIGNUM* into);
 // The same reading for a secret line: its digits steer no branch and no memory index.
 void read_radix64(std::string_view text, SecretScalar& into);

@@ -1,6 +1,7 @@
 #include "group/strict_tokens.h"
 
 #include "base/constant_time.h"
+#include "field/fp.h"
 #include "group/error_place.h"
 #include "group/radix64.h"
 
@@ -19,13 +20,13 @@ std::string canonical_radix64_problem(std::string_view token) {
   return "";
 }
 
-std::string x_coordinate_problem(std::string_view token, const char* too_long, const BIGNUM* p,
-                                 BIGNUM* x) {
+std::string x_coordinate_problem(std::string_view token, const char* too_long,
+                                 std::uint64_t (&x)[5]) {
   std::string problem = canonical_radix64_problem(token);
   if (!problem.empty()) return problem;
   if (token.size() > kLongestNumberToken) return too_long;
   read_radix64(token, x);
-  if (BN_cmp(x, p) >= 0) return "an x coordinate at or above p";
+  if (!field::below_var(x, field::kP)) return "an x coordinate at or above p";
   return "";
 }
 

@@ -4,9 +4,8 @@
 // Problems are returned as text naming what is wrong; nothing here throws for a malformed
 // token.
 
-#include <openssl/bn.h>
-
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -22,11 +21,11 @@ std::string token_name(std::size_t position, std::string_view token);
 // that is a multiple of four, no extra leading "AAAA"), or "" when nothing is.
 std::string canonical_radix64_problem(std::string_view token);
 
-// What is wrong with `token` as an x coordinate below p, or "" with its value left in `x`. A
-// canonical token longer than any number below 2^256 is refused with `too_long`.
-std::string x_coordinate_problem(std::string_view token, const char* too_long, const BIGNUM* p,
-                                 BIGNUM* x);
-
+// What is wrong with `token` as an x coordinate below p, or "" with its value left in `x`
+// (least significant limb first). A canonical token longer than any number below 2^256 is
+// refused with `too_long`.
+std::string x_coordinate_problem(std::string_view token, const char* too_long,
+                                 std::uint64_t (&x)[5]);
 // Whether `token` is a parity the writers write: "0" or "1".
 inline bool is_parity(std::string_view token) { return token == "0" || token == "1"; }
 

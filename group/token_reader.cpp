@@ -7,9 +7,7 @@
 
 namespace ectally {
 
-PointTokenReader::PointTokenReader(const Curve& curve) : curve_(curve), x_(BN_new()) {
-  check_alloc(x_ != nullptr, "mirvar");
-}
+PointTokenReader::PointTokenReader(const Curve& curve) : curve_(curve) {}
 
 bool PointTokenReader::next_token(TokenStream& in) {
   const bool read = in.read_token(token_);
@@ -45,14 +43,15 @@ void PointTokenReader::decompress_current(Point& into) {
     into = last_point_;
     return;
   }
+  std::uint64_t x[5];
   try {
-    read_radix64(token_.radix64_text(), x_.get());
+    read_radix64(token_.radix64_text(), x);
   } catch (LibraryError& error) {
     error.set_where(token_place(token_) + ": " +
                     radix64_problem(error.kind(), token_.radix64_text()));
     throw;
   }
-  decompress(curve_, x_.get(), parity_, into);
+  decompress(curve_, x, parity_, into);
   last_point_ = into;
   last_parity_ = parity_;
   token_read_since_last_point_ = false;

@@ -3,7 +3,6 @@
 // variable, and an operation that reads several streams through the same reader lets a short
 // stream complete its points from what was read last, from whichever stream that was.
 
-#include "base/openssl_ptr.h"
 #include "group/curve.h"
 #include "group/token_stream.h"
 
@@ -35,7 +34,6 @@ class PointTokenReader {
   const Curve& curve_;
   Token token_;
   int parity_ = 0;
-  BnPtr x_;
   // The point that the token and parity variables named when they were last decompressed.
   // Past the end of a text every read leaves both as they were, so the same pair is read
   // again and again: it is decompressed once.

@@ -5,16 +5,11 @@
 #include "base/constant_time.h"
 #include "base/library_error.h"
 #include "base/wipe.h"
+#include "field/constants.h"
+#include "field/fp.h"
 #include "group/radix64.h"
 
 namespace ectally::proof {
-
-Scalar scalar_from_bn(const BIGNUM* value) {
-  std::array<unsigned char, 64> bytes{};
-  field::WipedOnExit<decltype(bytes)> wipe_bytes(bytes);
-  check_alloc(BN_bn2binpad(value, bytes.data(), static_cast<int>(bytes.size())) == 64, "scalar");
-  return scalar_from_bytes(bytes.data(), bytes.size());
-}
 
 SecretBnPtr scalar_to_bn(const Scalar& value) {
   unsigned char bytes[32];
@@ -55,8 +50,19 @@ SecretScalar scalar_to_secret(const Scalar& value) {
 }
 
 void append_scalar(Text& out, const Scalar& value) {
-  const SecretBnPtr bn = scalar_to_bn(value);
-  append_radix64(out, bn.get());
+  unsigned char bytes[32];
+  field::scalar_to_bytes(value, bytes);
+  append_radix64(out, bytes, sizeof bytes);
+  field::wipe(bytes, sizeof bytes);
+}
+
+bool read_canonical_scalar(std::string_view token, Scalar& into) {
+  std::uint64_t value[5];
+  read_radix64(token, value);
+  const bool zero = (value[0] | value[1] | value[2] | value[3] | value[4]) == 0;
+  if (zero || !field::below_var(value, field::kN)) return false;
+  for (std::size_t i = 0; i < 4; ++i) into.limb[i] = value[i];
+  return true;
 }
 
 void declassify(const Scalar& value) { ct::declassify(value.limb, sizeof value.limb); }

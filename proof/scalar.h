@@ -1,12 +1,14 @@
 #pragma once
 // The proofs' nonces, challenges and responses are the field's scalars mod n (field/scalar.h,
 // constant-time, wiped when they go); these names bring that arithmetic in, and add what only
-// the proofs need: BIGNUMs for the group's public integers, uniform draws, the radix-64 text.
+// the proofs need: uniform draws, the radix-64 text read and written without a BIGNUM, and a
+// BIGNUM form of a scalar for the tests that check against OpenSSL.
 
 #include <openssl/bn.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "base/openssl_ptr.h"
 #include "base/text.h"
@@ -25,9 +27,7 @@ using field::scalar_negate;
 using field::scalar_select;
 using field::scalar_sub;
 
-// The value of a BIGNUM below 2^512 modulo n, read without branches on its bits.
-Scalar scalar_from_bn(const BIGNUM* value);
-// A BIGNUM of the same value, cleared when released: for public values and tests, since a
+// A BIGNUM of a scalar's value, cleared when released: for public values and tests, since a
 // BIGNUM's length steers OpenSSL's code.
 SecretBnPtr scalar_to_bn(const Scalar& value);
 // A secret scalar as drawn or read (below 2^320) modulo n, and back: the form the group's
@@ -41,6 +41,13 @@ Scalar random_scalar_mod_n(Curve& curve);
 
 // A public scalar's radix-64 text, canonical like the secret line.
 void append_scalar(Text& out, const Scalar& value);
+
+// The scalar that the radix-64 `token` writes, read straight into limbs; false, with `into`
+// untouched, unless the value lies in 1 to n - 1: a writer never writes 0 as a token, and n or
+// more would reduce to another scalar's text. A token of more than 100 digit positions, or with
+// a value of 2^300 or more, throws as the radix-64 reader does. The comparison branches: the
+// scalars of a proof are public.
+bool read_canonical_scalar(std::string_view token, Scalar& into);
 
 // Tells the timing check that a scalar has been published and is no longer secret.
 void declassify(const Scalar& value);

@@ -3,9 +3,7 @@
 #include <cctype>
 
 #include "base/constant_time.h"
-#include "base/library_error.h"
 #include "group/point_codec.h"
-#include "group/radix64.h"
 #include "group/strict_tokens.h"
 
 namespace ectally::proof {
@@ -22,26 +20,19 @@ std::string number_problem(std::string_view token) {
   return problem;
 }
 
-// What is wrong with `token` as a scalar below n, or "" with the scalar in `scalar`.
-std::string scalar_problem(std::string_view token, BIGNUM* value, Scalar& scalar) {
+// What is wrong with `token` as a scalar below n, or "" with the scalar in `scalar`. A token
+// that passes number_problem is nonzero and below 2^264, so the limb reader neither throws nor
+// meets a zero here: it refuses only values at or above n, which would reduce to another
+// scalar's text.
+std::string scalar_problem(std::string_view token, Scalar& scalar) {
   std::string problem = number_problem(token);
   if (!problem.empty()) return problem;
-  read_radix64(token, value);
-  scalar = scalar_from_bn(value);
-  // Reduction would accept n + c for c: only the canonical value below n is the writer's.
-  const SecretBnPtr back = scalar_to_bn(scalar);
-  if (BN_cmp(back.get(), value) != 0) return "a scalar at or above n";
+  if (!read_canonical_scalar(token, scalar)) return "a scalar at or above n";
   return "";
 }
 
 std::string problem_at(std::size_t index, std::string_view token, const std::string& problem) {
   return token_name(index + 1, token) + ": " + problem;
-}
-
-BnPtr new_bn(const char* routine) {
-  BnPtr bn(BN_new());
-  check_alloc(bn != nullptr, routine);
-  return bn;
 }
 
 // Splits `text` and compares its token count with the form's.
@@ -57,13 +48,13 @@ std::string split_and_count(std::string_view text, const TextForm& form,
 
 }  // namespace
 
-std::string read_in_order(const Curve& curve, const BIGNUM* p, std::string_view text,
-                          const TextForm& form, std::vector<Point>* points) {
+std::string read_in_order(const Curve& curve, std::string_view text, const TextForm& form,
+                          std::vector<Point>* points) {
   // Tokens are separated by single spaces, and a partial decryption ends every pair with one.
   // The tokens are checked in order, so the first wrong one is the one named.
   const std::size_t point_tokens = 2 * form.pairs;
   const std::size_t expected = point_tokens + form.scalars;
-  const BnPtr number = new_bn("check");
+  std::uint64_t x[5];
   std::size_t count = 0;
   Point point;
   Scalar scalar{};
@@ -81,11 +72,11 @@ std::string read_in_order(const Curve& curve, const BIGNUM* p, std::string_view 
       return problem_at(count - 1, token, "empty: two spaces in a row, or the point at infinity");
     }
     if (count > point_tokens) {
-      const std::string problem = scalar_problem(token, number.get(), scalar);
+      const std::string problem = scalar_problem(token, scalar);
       if (!problem.empty()) return problem_at(count - 1, token, problem);
     } else if (count % 2 == 1) {
-      std::string problem = x_coordinate_problem(token, kLongerThanCoordinate, p, number.get());
-      if (problem.empty() && !decompress(curve, number.get(), 0, point))
+      std::string problem = x_coordinate_problem(token, kLongerThanCoordinate, x);
+      if (problem.empty() && !decompress(curve, x, 0, point))
         problem = "no curve point has this x coordinate";
       if (!problem.empty()) return problem_at(count - 1, token, problem);
     } else if (form.even_roots_only ? token != "0" : !is_parity(token)) {
@@ -144,17 +135,16 @@ std::string read_points(const Curve& curve, const std::vector<std::string_view>&
                         std::size_t first, std::size_t count, std::vector<Point>& points) {
   points.clear();
   points.reserve(count);
-  const BnPtr x = new_bn("read_points");
-  const BnPtr p = field_prime();
+  std::uint64_t x[5];
   for (std::size_t i = 0; i < count; ++i) {
     const std::size_t at = first + 2 * i;
     const std::string_view x_token = tokens.at(at);
     const std::string_view parity = tokens.at(at + 1);
-    const std::string problem = x_coordinate_problem(x_token, kTooLong, p.get(), x.get());
+    const std::string problem = x_coordinate_problem(x_token, kTooLong, x);
     if (!problem.empty()) return problem_at(at, x_token, problem);
     if (!is_parity(parity)) return problem_at(at + 1, parity, "a parity other than \"0\" or \"1\"");
     points.emplace_back();
-    if (!decompress(curve, x.get(), parity == "1" ? 1 : 0, points.back()))
+    if (!decompress(curve, x, parity == "1" ? 1 : 0, points.back()))
       return problem_at(at, x_token, "no curve point has this x coordinate");
   }
   return "";
@@ -164,11 +154,10 @@ std::string read_scalars(const std::vector<std::string_view>& tokens, std::size_
                          std::size_t count, std::vector<Scalar>& scalars) {
   scalars.clear();
   scalars.reserve(count);
-  const BnPtr value = new_bn("read_scalars");
   for (std::size_t i = 0; i < count; ++i) {
     const std::string_view token = tokens.at(first + i);
     scalars.emplace_back();
-    const std::string problem = scalar_problem(token, value.get(), scalars.back());
+    const std::string problem = scalar_problem(token, scalars.back());
     if (!problem.empty()) return problem_at(first + i, token, problem);
   }
   return "";

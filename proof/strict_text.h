@@ -13,8 +13,6 @@
 // - split first (the record and the proof texts): the text is cut at single spaces, then its
 //   token count is compared, then its tokens are read.
 
-#include <openssl/bn.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -37,10 +35,10 @@ struct TextForm {
 };
 
 // Reads `text` in order; "" or a problem ("token 3 (\"...\"): ...", or "5 tokens where 6
-// belong"). `p` is the field's prime, which a caller reading many texts makes once. With
-// `points`, the points of a text that reads are left there, each decompressed once.
-std::string read_in_order(const Curve& curve, const BIGNUM* p, std::string_view text,
-                          const TextForm& form, std::vector<Point>* points = nullptr);
+// belong"). With `points`, the points of a text that reads are left there, each decompressed
+// once.
+std::string read_in_order(const Curve& curve, std::string_view text, const TextForm& form,
+                          std::vector<Point>* points = nullptr);
 
 // Reads `text` split first; "" or a problem. Points and scalars go to `points` and `scalars`.
 std::string read_split_first(const Curve& curve, std::string_view text, const TextForm& form,

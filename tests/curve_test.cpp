@@ -8,6 +8,7 @@
 #include "group/point_codec.h"
 #include "group/radix64.h"
 #include "proof/proofs.h"
+#include "tests/reference/bn_scalars.h"
 #include "tests/reference/reference_curve.h"
 #include "tests/test_support.h"
 #include "tests/vectors/known_answers.h"
@@ -97,7 +98,7 @@ TEST_F(CurveTest, MultiplicationMatchesTheKnownProducts) {
   for (const MultiplyVector& vector : kMultiplyVectors) {
     SCOPED_TRACE(vector.k_hex);
     Point product;
-    curve.multiply(product, base, bn_hex(vector.k_hex).get());
+    reference::multiply(curve, product, base, bn_hex(vector.k_hex).get());
     EXPECT_EQ(pair_text(curve, product), vector.pair);
   }
 }
@@ -134,14 +135,14 @@ TEST_F(CurveTest, GroupLaw) {
 
   Point doubled, twice;
   curve.add(doubled, p, p);
-  curve.multiply(twice, p, bn_hex("2").get());
+  reference::multiply(curve, twice, p, bn_hex("2").get());
   EXPECT_TRUE(curve.equal(doubled, twice));
 
   Point by_n;
-  curve.multiply(by_n, p, openssl.order());
+  reference::multiply(curve, by_n, p, openssl.order());
   EXPECT_TRUE(curve.is_infinity(by_n));
   Point on_infinity;
-  curve.multiply(on_infinity, infinity, bn_hex("12345").get());
+  reference::multiply(curve, on_infinity, infinity, bn_hex("12345").get());
   EXPECT_TRUE(curve.is_infinity(on_infinity));
 
   const SecretScalar k = curve.random_scalar();
@@ -149,7 +150,7 @@ TEST_F(CurveTest, GroupLaw) {
   BN_add(k_plus_n.get(), testing::to_bn(k).get(), openssl.order());
   Point by_k, by_k_plus_n;
   curve.multiply(by_k, p, k);
-  curve.multiply(by_k_plus_n, p, k_plus_n.get());
+  reference::multiply(curve, by_k_plus_n, p, k_plus_n.get());
   EXPECT_TRUE(curve.equal(by_k, by_k_plus_n));
 
   EXPECT_TRUE(curve.equal(infinity, Point()));
@@ -163,7 +164,8 @@ TEST_F(CurveTest, BatchAffineConversionKeepsEveryPointAndTheInfinity) {
   std::vector<std::string> expected;
   for (int i = 0; i < 5; ++i) {
     points.emplace_back();
-    curve.multiply(points.back(), p, bn_hex(std::to_string(i)).get());  // 0*p is the infinity
+    reference::multiply(curve, points.back(), p,
+                        bn_hex(std::to_string(i)).get());  // 0*p is the infinity
     expected.push_back(pair_text(curve, points.back()));
   }
   curve.make_affine(points);

@@ -248,6 +248,65 @@ TEST_F(FieldTest, ScalarArithmeticAgreesWithOpenSsl) {
   EXPECT_EQ(hex_of(field::scalar_from_bytes(all_ones, sizeof all_ones)), mod_n(std::move(largest)));
 }
 
+// Reduction of the widths that reach it, 512 bits (a challenge's digest, a uniform draw) and
+// 320 bits (a scalar as drawn or read), against BN_mod: the values next to the multiples of n
+// and of 2^256 where a Montgomery reduction's carries and last subtraction go wrong, then
+// random ones of every length.
+TEST_F(FieldTest, WideReductionAgreesWithBnMod) {
+  const auto expression = [&](const BIGNUM* multiple, int times, long offset) {
+    BnPtr value(BN_dup(multiple));
+    BN_mul_word(value.get(), static_cast<BN_ULONG>(times));
+    if (offset < 0) BN_sub_word(value.get(), static_cast<BN_ULONG>(-offset));
+    if (offset > 0) BN_add_word(value.get(), static_cast<BN_ULONG>(offset));
+    return value;
+  };
+  BnPtr one = bn_hex("1"), r(BN_new()), n_squared(BN_new()), n_r(BN_new());
+  BN_set_bit(r.get(), 256);
+  BN_sqr(n_squared.get(), n.get(), ctx.get());
+  BN_mul(n_r.get(), n.get(), r.get(), ctx.get());
+  struct Case {
+    const BIGNUM* multiple;
+    int times;
+    long offset;
+  };
+  const Case cases[] = {
+      {one.get(), 0, 0},       {one.get(), 1, 0},  {n.get(), 1, -1},  {n.get(), 1, 0},
+      {n.get(), 1, 1},         {n.get(), 2, -1},   {n.get(), 6, 0},   {n.get(), 6, 1},
+      {r.get(), 1, -1},        {r.get(), 1, 0},    {r.get(), 1, 1},   {n_squared.get(), 1, -1},
+      {n_squared.get(), 1, 0}, {n_r.get(), 1, -1}, {n_r.get(), 1, 0}, {n_r.get(), 3, 5},
+  };
+  std::vector<BnPtr> values;
+  for (const Case& c : cases) values.push_back(expression(c.multiple, c.times, c.offset));
+  for (int bits : {255, 256, 257, 300, 319, 320, 511, 512}) {
+    BnPtr all_ones(BN_new());
+    BN_set_bit(all_ones.get(), bits);
+    BN_sub_word(all_ones.get(), 1);  // 2^bits - 1
+    values.push_back(std::move(all_ones));
+  }
+  for (int i = 0; i < 48; ++i) {
+    std::uint64_t limbs[8];
+    for (auto& limb : limbs) limb = random.next();
+    limbs[7] >>= random.next() % 64;
+    values.push_back(from_limbs(limbs, 4 + static_cast<std::size_t>(i % 5)));
+  }
+  for (const BnPtr& value : values) {
+    SCOPED_TRACE(to_hex(value.get()));
+    BnPtr expected(BN_new());
+    BN_mod(expected.get(), value.get(), n.get(), ctx.get());
+    unsigned char bytes[64] = {};
+    ASSERT_GE(BN_bn2binpad(value.get(), bytes, sizeof bytes), 0);
+    const field::Scalar from_bytes = field::scalar_from_bytes(bytes, sizeof bytes);
+    EXPECT_EQ(to_hex(from_limbs(from_bytes.limb, 4).get()), to_hex(expected.get()));
+    if (BN_num_bits(value.get()) <= 320) {
+      field::WideScalar wide{};
+      for (std::size_t i = 0; i < 40; ++i)
+        wide.limb[i / 8] |= std::uint64_t{bytes[63 - i]} << (8 * (i % 8));
+      const field::Scalar reduced = field::reduce(wide);
+      EXPECT_EQ(to_hex(from_limbs(reduced.limb, 4).get()), to_hex(expected.get()));
+    }
+  }
+}
+
 // A value at or above its bound, as a fault in a formula would leave: the build that checks the
 // field's invariants stops at the first operation that meets it.
 TEST(FieldInvariants, AValueAboveItsBoundStopsTheCheckingBuild) {

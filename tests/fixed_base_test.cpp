@@ -5,6 +5,7 @@
 
 #include <array>
 
+#include "tests/reference/bn_scalars.h"
 #include "tests/reference/reference_curve.h"
 #include "tests/seeded_random.h"
 #include "tests/test_support.h"
@@ -49,7 +50,7 @@ TEST(FixedBase, AgreesWithTheVariableBaseProductAndTheReference) {
     for (const BnPtr& k : scalars) {
       SCOPED_TRACE(testing::to_hex(k.get()));
       Point expected, product;
-      curve.multiply(expected, base, k.get());
+      reference::multiply(curve, expected, base, k.get());
       curve.multiply(product, table, testing::from_bn(k.get()));
       EXPECT_TRUE(curve.equal(product, expected));
       const EcPointPtr product_ref = openssl.new_point();

@@ -6,6 +6,7 @@
 #include <climits>
 
 #include "tests/election_fixture.h"
+#include "tests/reference/bn_scalars.h"
 
 namespace ectally {
 namespace {
@@ -27,7 +28,7 @@ class Operations : public ::testing::Test {
 
   Point times(const Point& point, const BIGNUM* k) {
     Point product;
-    curve.multiply(product, point, k);
+    reference::multiply(curve, product, point, k);
     return product;
   }
   Point sum(const Point& a, const Point& b) {

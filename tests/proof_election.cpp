@@ -5,6 +5,7 @@
 #include "proof/proofs.h"
 #include "proof/proofs_v2.h"
 #include "proof/strict_text.h"
+#include "tests/reference/bn_scalars.h"
 
 namespace ectally::testing {
 
@@ -120,12 +121,12 @@ ProvedBallot forged_ballot(const ProvedElection& election, const std::vector<int
     const BnPtr m(BN_new());
     BN_set_word(m.get(), static_cast<BN_ULONG>(plaintexts[i] < 0 ? -plaintexts[i] : plaintexts[i]));
     Point m_g;
-    curve.multiply(m_g, context.g, m.get());
+    reference::multiply(curve, m_g, context.g, m.get());
     if (plaintexts[i] < 0) curve.negate(m_g);
     pairs.emplace_back();
-    curve.multiply(pairs.back(), context.g, r.get());
+    reference::multiply(curve, pairs.back(), context.g, r.get());
     pairs.emplace_back();
-    curve.multiply(pairs.back(), context.joint, r.get());
+    reference::multiply(curve, pairs.back(), context.joint, r.get());
     curve.add(pairs.back(), pairs.back(), m_g);
     marks.push_back(claimed[i] == 1 ? 0xffffffffu : 0u);
   }

@@ -8,6 +8,7 @@
 
 #include <array>
 
+#include "tests/reference/bn_scalars.h"
 #include "tests/reference/reference_curve.h"
 #include "tests/seeded_random.h"
 #include "tests/test_support.h"
@@ -53,8 +54,8 @@ class PublicMultiplyTest : public ::testing::Test {
   // a*P + b*Q by the constant-time products and by OpenSSL's ladder, which must agree.
   Point expected_sum(const Point& p, const BIGNUM* a, const Point& q, const BIGNUM* b) {
     Point sum, second;
-    curve.multiply(sum, p, a);
-    curve.multiply(second, q, b);
+    reference::multiply(curve, sum, p, a);
+    reference::multiply(curve, second, q, b);
     curve.add(sum, sum, second);
     const EcPointPtr p_ref = openssl.from(p), q_ref = openssl.from(q);
     const EcPointPtr sum_ref = openssl.new_point(), second_ref = openssl.new_point();
@@ -76,7 +77,7 @@ class PublicMultiplyTest : public ::testing::Test {
           curve.equal(sum_of_products_var(tables[0], a_mod_n, tables[1], b_mod_n), expected));
     }
     Point sum;
-    multiply_sum_public_var(sum, p, a, q, b);
+    multiply_sum_public_var(sum, p, a_mod_n, q, b_mod_n);
     EXPECT_TRUE(curve.equal(sum, expected));
   }
 };
@@ -103,10 +104,11 @@ TEST(PublicMultiply, SharedDoublingsGiveTheSumOfTwoProducts) {
       SCOPED_TRACE(a_hex + " " + b_hex + (same_point ? " on one point" : ""));
       const BnPtr a = testing::bn_hex(a_hex), b = testing::bn_hex(b_hex);
       Point expected, second, sum;
-      curve.multiply(expected, p, a.get());
-      curve.multiply(second, q, b.get());
+      reference::multiply(curve, expected, p, a.get());
+      reference::multiply(curve, second, q, b.get());
       curve.add(expected, expected, second);
-      multiply_sum_public_var(sum, p, a.get(), q, b.get());
+      // Taken mod n first: 2^256 - 1 and n themselves stand for their residues.
+      multiply_sum_public_var(sum, p, scalar_of(a.get()), q, scalar_of(b.get()));
       EXPECT_TRUE(curve.equal(sum, expected));
     }
   }
@@ -164,7 +166,7 @@ TEST_F(PublicMultiplyTest, ManyTermsShareOneRunOfDoublings) {
     scalars.push_back(random_scalar());
     reduced.push_back(scalar_of(scalars.back().get()));
     Point product;
-    curve.multiply(product, *terms[i], scalars.back().get());
+    reference::multiply(curve, product, *terms[i], scalars.back().get());
     curve.add(expected, expected, product);
   }
   std::vector<field::PublicTerm> sum_terms;

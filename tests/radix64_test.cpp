@@ -9,6 +9,8 @@
 #include "base/constant_time.h"
 #include "base/library_error.h"
 #include "group/curve.h"
+#include "group/strict_tokens.h"
+#include "proof/scalar.h"
 #include "tests/test_support.h"
 #include "tests/vectors/known_answers.h"
 
@@ -129,6 +131,68 @@ TEST(Radix64, ReaderTable) {
   }
   // 99 "A" then "B": 100 digit positions are still allowed.
   EXPECT_EQ(read_hex(std::string(99, 'A') + "B"), "1");
+}
+
+// The limbs that the point and scalar readers take, without a BIGNUM, on the values next to p
+// and n and at the top of what a token may hold; the texts are Python's base64 of the
+// big-endian bytes. An x coordinate must be below p and a proof's scalar in 1 to n - 1.
+TEST(Radix64, LimbsOfTheValuesNextToPAndN) {
+  struct Case {
+    const char* text;
+    std::uint64_t limbs[5];
+    bool below_p;
+    bool below_n;
+  };
+  const Case cases[] = {
+      {"", {0, 0, 0, 0, 0}, true, false},  // 0, which no writer writes as a token
+      {"AAAB", {1, 0, 0, 0, 0}, true, true},
+      {"ACUjZIJAAAABujRNgAAAAAf/n4AAAAAAEKEAAAAAAAAM",  // n - 1
+       {0xa10000000000000c, 0xff9f800000000010, 0xba344d8000000007, 0x2523648240000001, 0},
+       true,
+       true},
+      {"ACUjZIJAAAABujRNgAAAAAf/n4AAAAAAEKEAAAAAAAAN",  // n
+       {0xa10000000000000d, 0xff9f800000000010, 0xba344d8000000007, 0x2523648240000001, 0},
+       true,
+       false},
+      {"ACUjZIJAAAABujRNgAAAAAf/n4AAAAAAEKEAAAAAAAAO",  // n + 1
+       {0xa10000000000000e, 0xff9f800000000010, 0xba344d8000000007, 0x2523648240000001, 0},
+       true,
+       false},
+      {"ACUjZIJAAAABujRNgAAAAAhhIQAAAAAAE6cAAAAAAAAS",  // p - 1
+       {0xa700000000000012, 0x6121000000000013, 0xba344d8000000008, 0x2523648240000001, 0},
+       true,
+       false},
+      {"ACUjZIJAAAABujRNgAAAAAhhIQAAAAAAE6cAAAAAAAAT",  // p
+       {0xa700000000000013, 0x6121000000000013, 0xba344d8000000008, 0x2523648240000001, 0},
+       false,
+       false},
+      {"AP//////////////////////////////////////////",  // 2^256 - 1
+       {~0ull, ~0ull, ~0ull, ~0ull, 0},
+       false,
+       false},
+      {"////////////////////////////////////////////",  // 2^264 - 1
+       {~0ull, ~0ull, ~0ull, ~0ull, 0xff},
+       false,
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::uint64_t limbs[5];
+    read_radix64(c.text, limbs);
+    for (std::size_t i = 0; i < 5; ++i) EXPECT_EQ(limbs[i], c.limbs[i]) << "limb " << i;
+    EXPECT_EQ(x_coordinate_problem(c.text, "too long", limbs),
+              c.below_p ? "" : "an x coordinate at or above p");
+    proof::Scalar scalar;
+    EXPECT_EQ(proof::read_canonical_scalar(c.text, scalar), c.below_n);
+    if (c.below_n) {
+      for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(scalar.limb[i], c.limbs[i]) << "limb " << i;
+    }
+  }
+  // The largest value a text may hold, 2^300 - 1, fills the fifth limb's low 44 bits.
+  std::uint64_t limbs[5];
+  read_radix64(std::string(50, '/'), limbs);
+  EXPECT_EQ(limbs[4], (std::uint64_t{1} << 44) - 1);
+  for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(limbs[i], ~0ull);
 }
 
 TEST(Radix64, ReaderErrorsGiveTheExactReports) {

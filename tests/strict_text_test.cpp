@@ -81,9 +81,8 @@ TEST(StrictText, BothFramingsReadAPublicLineWithItsKeyProofAlike) {
   const std::string text = share.public_line + " " + share.key_proof;
   const proof::TextForm form{3, 4, false, false};
   Curve curve;
-  const BnPtr p = field_prime();
   std::vector<Point> in_order;
-  ASSERT_EQ(proof::read_in_order(curve, p.get(), text, form, &in_order), "");
+  ASSERT_EQ(proof::read_in_order(curve, text, form, &in_order), "");
   std::vector<Point> split;
   std::vector<proof::Scalar> scalars;
   ASSERT_EQ(proof::read_split_first(curve, text, form, split, scalars), "");
@@ -97,7 +96,7 @@ TEST(StrictText, BothFramingsReadAPublicLineWithItsKeyProofAlike) {
   const std::string wrong = share.public_line + " " + above_n + " AAAB AAAB AAAB";
   const std::string named =
       "token 7 (\"" + above_n.substr(0, 24) + "\"...): a scalar at or above n";
-  EXPECT_EQ(proof::read_in_order(curve, p.get(), wrong, form), named);
+  EXPECT_EQ(proof::read_in_order(curve, wrong, form), named);
   EXPECT_EQ(proof::read_split_first(curve, wrong, form, split, scalars), named);
 }
 
@@ -135,14 +134,13 @@ TEST(StrictText, BothFramingsTakeTheSameTexts) {
       {"AAAA" + ballot, 4, false, false},
   };
   Curve curve;
-  const BnPtr p = field_prime();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     const proof::TextForm form{c.pairs, 0, c.space_after_each_pair, false};
     std::vector<Point> in_order;
     std::vector<Point> split;
     std::vector<proof::Scalar> none;
-    EXPECT_EQ(proof::read_in_order(curve, p.get(), c.text, form, &in_order).empty(), c.reads);
+    EXPECT_EQ(proof::read_in_order(curve, c.text, form, &in_order).empty(), c.reads);
     EXPECT_EQ(proof::read_split_first(curve, c.text, form, split, none).empty(), c.reads);
     if (!c.reads) continue;
     ASSERT_EQ(in_order.size(), split.size());

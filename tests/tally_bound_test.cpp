@@ -5,6 +5,7 @@
 
 #include "ectally.h"
 #include "ectally_safe.h"
+#include "tests/reference/bn_scalars.h"
 #include "tests/test_support.h"
 
 namespace ectally {
@@ -31,7 +32,7 @@ class KnownCounts : public ::testing::Test {
       const BnPtr k(BN_new());
       BN_set_word(k.get(), m + 1);
       Point sum;
-      curve.multiply(sum, g, k.get());
+      reference::multiply(curve, sum, g, k.get());
       aggregate += (aggregate.empty() ? "" : " ") + g_pair() + " " + testing::pair_text(curve, sum);
     }
     return aggregate;

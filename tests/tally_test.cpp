@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/election_fixture.h"
+#include "tests/reference/bn_scalars.h"
 
 namespace ectally {
 namespace {
@@ -23,7 +24,7 @@ class Tally : public ::testing::Test {
     Point product;
     BnPtr k(BN_new());
     BN_set_word(k.get(), m);
-    curve.multiply(product, g, k.get());
+    reference::multiply(curve, product, g, k.get());
     return pair_text(curve, product);
   }
   // An aggregate whose C2 of each option is count*g, with a C1 token that is never read.
