@@ -47,6 +47,11 @@ def cases(exe, host, proved):
     yield "ballot proof through the library", [proved, "ballots"], "", "ballot proof holds\n"
     yield ("partial decryption proof through the library", [proved, "partials"], "",
            "partial decryption proof holds\n")
+    yield "version-2 key proofs through the library", [proved, "keys-v2"], "", "key proofs hold\n"
+    yield ("version-2 ballot proof through the library", [proved, "ballots-v2"], "",
+           "ballot proof holds\n")
+    yield ("version-2 partial decryption proof through the library", [proved, "partials-v2"], "",
+           "partial decryption proof holds\n")
     yield "ballot code through the library", [proved, "code"], "", None
     yield "parallel addec", [exe, "addec", "-", "2"], MANY_BALLOTS, None
     yield "parallel addec on four threads", [exe, "addec", "--threads", "4", "-", "2"], \
@@ -61,9 +66,11 @@ def cases(exe, host, proved):
 
 
 def verify_cases(exe):
-    """ectally verify of a small record: one option, two trustees, three ballots."""
-    record = os.path.join(os.path.dirname(os.path.abspath(__file__)), "record")
-    yield "verify", [exe, "verify", record], "", None
+    """ectally verify of small records of both versions: one option, two trustees, three
+    ballots (version 2's checked in a batch)."""
+    here = os.path.dirname(os.path.abspath(__file__))
+    yield "verify", [exe, "verify", os.path.join(here, "record")], "", None
+    yield "verify version 2", [exe, "verify", os.path.join(here, "record-v2")], "", None
 
 
 def run(argv, stdin, env):

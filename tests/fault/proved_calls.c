@@ -1,5 +1,6 @@
 /* The proving and verifying calls through the library, for runs in which allocations fail:
- *   proved_calls keys|ballots|partials|code|addec-threads [THREADS]
+ *   proved_calls keys|ballots|partials[-v2]|code|addec-threads [THREADS]
+ * (the -v2 modes prove and verify in version 2)
  * Each mode makes what its calls need with the safe calls, then proves and verifies. A proof
  * that a call handed over must hold, and the mode prints what it checked and exits 0. An
  * "out of memory" status from the library ends the run with the "Out of space" report and
@@ -58,48 +59,68 @@ static struct Election one_trustee(void) {
   return e;
 }
 
-static void keys(void) {
+/* The election id of the version-2 modes. */
+static const char kElectionId[] =
+    "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef";
+
+static void keys(const char* id) {
   ectally_error error;
   char* params;
   must(ectally_param(7, &params, &error), &error);
   char *shares[2], *proofs[2], *lines[2];
   for (int i = 0; i < 2; ++i) {
-    must(ectally_keygen_proved(params, &shares[i], &proofs[i], &error), &error);
+    must(id ? ectally_keygen_proved_v2(params, id, i + 1, &shares[i], &proofs[i], &error)
+            : ectally_keygen_proved(params, &shares[i], &proofs[i], &error),
+         &error);
     lines[i] = public_line_of(shares[i]);
-    must(ectally_verify_key(params, lines[i], proofs[i], &error), &error);
+    must(id ? ectally_verify_key_v2(params, id, i + 1, lines[i], proofs[i], &error)
+            : ectally_verify_key(params, lines[i], proofs[i], &error),
+         &error);
   }
   char* all_lines = joined(lines[0], "\n", lines[1]);
   char* all_proofs = joined(proofs[0], "\n", proofs[1]);
   char* joint_key;
-  must(ectally_combpk_checked(params, all_lines, all_proofs, &joint_key, &error), &error);
+  must(id ? ectally_combpk_checked_v2(params, id, all_lines, all_proofs, &joint_key, &error)
+          : ectally_combpk_checked(params, all_lines, all_proofs, &joint_key, &error),
+       &error);
   char* plain;
   must(ectally_combpk(params, all_lines, &plain, &error), &error);
   if (strcmp(plain, joint_key) != 0) exit(1);
   puts("key proofs hold");
 }
 
-static void ballots(void) {
+static void ballots(const char* id) {
   ectally_error error;
   const struct Election e = one_trustee();
   char *ballot, *proof, *code;
-  must(ectally_enc_proved(e.params, e.joint_key, 2, 3, &ballot, &proof, &error), &error);
-  must(ectally_verify_ballot(e.params, e.joint_key, ballot, proof, 3, &error), &error);
+  must(id ? ectally_enc_proved_v2(e.params, id, e.joint_key, 2, 3, &ballot, &proof, &error)
+          : ectally_enc_proved(e.params, e.joint_key, 2, 3, &ballot, &proof, &error),
+       &error);
+  must(id ? ectally_verify_ballot_v2(e.params, id, e.joint_key, ballot, proof, 3, &error)
+          : ectally_verify_ballot(e.params, e.joint_key, ballot, proof, 3, &error),
+       &error);
   must(ectally_ballot_code(ballot, proof, &code, &error), &error);
   if (strlen(code) != 64) exit(1);
   puts("ballot proof holds");
 }
 
-static void partials(void) {
+static void partials(const char* id) {
   ectally_error error;
   const struct Election e = one_trustee();
   char *ballot, *aggregate, *partial, *proof;
   must(ectally_enc(e.params, e.joint_key, 1, 2, &ballot, &error), &error);
   must(ectally_addec(ballot, 2, &aggregate, &error), &error);
   const char* secret = strchr(e.share, '\n') + 1;
-  must(ectally_dec_proved(e.params, e.joint_key, secret, aggregate, 2, &partial, &proof, &error),
+  must(id ? ectally_dec_proved_v2(e.params, id, e.joint_key, 1, secret, aggregate, 2, &partial,
+                                  &proof, &error)
+          : ectally_dec_proved(e.params, e.joint_key, secret, aggregate, 2, &partial, &proof,
+                               &error),
        &error);
   char* line = public_line_of(e.share);
-  must(ectally_verify_partial(e.params, e.joint_key, line, aggregate, partial, proof, 2, &error),
+  must(id ? ectally_verify_partial_v2(e.params, id, e.joint_key, 1, line, aggregate, partial, proof,
+                                      2, &error)
+          : ectally_verify_partial(e.params, e.joint_key, line, aggregate, partial, proof, 2,
+                                   &error),
        &error);
   char* plain;
   must(ectally_dec(secret, aggregate, &plain, &error), &error);
@@ -139,17 +160,23 @@ static void addec_threads(uint32_t threads) {
 int main(int argc, char** argv) {
   const char* mode = argc >= 2 ? argv[1] : "";
   if (strcmp(mode, "keys") == 0)
-    keys();
+    keys(NULL);
   else if (strcmp(mode, "ballots") == 0)
-    ballots();
+    ballots(NULL);
   else if (strcmp(mode, "partials") == 0)
-    partials();
+    partials(NULL);
+  else if (strcmp(mode, "keys-v2") == 0)
+    keys(kElectionId);
+  else if (strcmp(mode, "ballots-v2") == 0)
+    ballots(kElectionId);
+  else if (strcmp(mode, "partials-v2") == 0)
+    partials(kElectionId);
   else if (strcmp(mode, "code") == 0)
     code();
   else if (strcmp(mode, "addec-threads") == 0)
     addec_threads(argc == 3 ? (uint32_t)strtoul(argv[2], NULL, 10) : 4);
   else {
-    fputs("usage: proved_calls keys|ballots|partials|code|addec-threads [THREADS]\n", stderr);
+    fputs("usage: proved_calls keys|ballots|partials[-v2]|code|addec-threads [THREADS]\n", stderr);
     return 64;
   }
   return 0;
