@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <map>
 #include <optional>
@@ -181,9 +182,11 @@ std::optional<BallotLine> split_ballot_line(const std::string& line, std::int32_
     ++tokens;
   }
   if (tokens != expected || cut == std::string::npos) {
-    reason = plural(tokens, "token", "tokens") + ", but a ballot of this " +
-             std::to_string(options) + "-option election with its proof has " +
-             std::to_string(expected) + " (a ballot of another election?)";
+    const std::string first = line.substr(0, std::min<std::size_t>(line.find(' '), 24));
+    reason = plural(tokens, "token", "tokens") + " from token 1 (\"" + first +
+             "\"), but a ballot of this " + std::to_string(options) +
+             "-option election with its proof has " + std::to_string(expected) +
+             " (a ballot of another election?)";
     return std::nullopt;
   }
   return BallotLine{line.substr(0, cut), line.substr(cut + 1)};
