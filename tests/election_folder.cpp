@@ -90,6 +90,7 @@ StagedElection stage_election(const std::string& folder, Stage stage, std::int32
   if (stage == Stage::kDecrypted) return out;
   must(ectally_election_decrypt(out.record.c_str(), trustees, out.secrets.back().c_str(), &error),
        error);
+  if (stage == Stage::kAllDecrypted) return out;
   must(ectally_election_tally(out.record.c_str(), &text, &error), error);
   owned(text);
   return out;

@@ -21,11 +21,12 @@ class TempFolder {
   std::string path_;
 };
 
-enum class Stage { kNew, kKeys, kOpen, kBallots, kClosed, kDecrypted, kCounted };
+enum class Stage { kNew, kKeys, kOpen, kBallots, kClosed, kDecrypted, kAllDecrypted, kCounted };
 
 // A record of `trustees` trustees, `options` options and `voters` ballots (choices cycling
 // through the options) brought to `stage` in `folder`/record; each trustee's secret file is
-// `folder`/secret-K. At kDecrypted every trustee but the last has decrypted.
+// `folder`/secret-K. At kDecrypted every trustee but the last has decrypted, at kAllDecrypted
+// every one.
 struct StagedElection {
   std::string record;
   std::vector<std::string> secrets;
