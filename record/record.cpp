@@ -41,16 +41,6 @@ std::size_t file_size(std::size_t tokens) { return tokens * 45 + 2; }
 // A count is at most 2^40, 13 digits; 20 leave room to name a longer one.
 std::size_t tally_file_size(std::size_t options) { return options * 21 + 2; }
 
-std::string hex_of(const unsigned char* bytes, std::size_t size) {
-  static const char kDigits[] = "0123456789abcdef";
-  std::string out;
-  for (std::size_t i = 0; i < size; ++i) {
-    out += kDigits[bytes[i] >> 4];
-    out += kDigits[bytes[i] & 15];
-  }
-  return out;
-}
-
 // A fault found in the record, with the file and line it is in.
 struct Fault {
   std::string message;
@@ -161,7 +151,7 @@ std::string ballot_code(std::string_view ballot, std::string_view proof) {
   line += ' ';
   line += proof;
   const Sha256Digest digest = sha256(line, "ballot_code");
-  return hex_of(digest.data(), digest.size());
+  return proof::lower_hex(digest.data(), digest.size());
 }
 
 bool RecordReport::holds() const {
