@@ -28,21 +28,45 @@ void must(ectally_status status, const ectally_error& error, const std::string& 
   refuse(status, what.empty() ? std::string(error.message) : what + ": " + error.message);
 }
 
+// Version 2 is written by new elections once `ectally verify` reads it; until then the steps
+// run version-2 records made by other tools and write version 1.
+constexpr bool kNewRecordsAreVersion2 = false;
+
+const char* id_of(const ElectionNames& election) { return election.election_id.c_str(); }
+
 }  // namespace
 
-std::vector<std::pair<std::string, std::string>> version_files() { return {}; }
+std::size_t ElectionNames::ballot_proof_tokens() const {
+  const auto n = static_cast<std::size_t>(options);
+  return version2() ? 11 * (n + 1) : 4 * (n + 1);
+}
 
-Proved prove_key(const ElectionNames& election, std::int32_t) {
+std::vector<std::pair<std::string, std::string>> version_files() {
+  if (!kNewRecordsAreVersion2) return {};
+  Owned id;
+  ectally_error error{};
+  must(ectally_election_id(id.out(), &error), error, "");
+  return {{"version", kRecordVersion2}, {"election-id", id.string()}};
+}
+
+Proved prove_key(const ElectionNames& election, std::int32_t trustee) {
   Owned share, proof;
   ectally_error error{};
-  must(ectally_keygen_proved(election.params.c_str(), share.out(), proof.out(), &error), error, "");
+  const char* params = election.params.c_str();
+  must(election.version2() ? ectally_keygen_proved_v2(params, id_of(election), trustee, share.out(),
+                                                      proof.out(), &error)
+                           : ectally_keygen_proved(params, share.out(), proof.out(), &error),
+       error, "");
   return {share.text(), proof.string()};
 }
 
-void check_key(const ElectionNames& election, std::int32_t, const std::string& public_line,
+void check_key(const ElectionNames& election, std::int32_t trustee, const std::string& public_line,
                const std::string& proof, const std::string& what) {
   ectally_error error{};
-  must(ectally_verify_key(election.params.c_str(), public_line.c_str(), proof.c_str(), &error),
+  const char* params = election.params.c_str();
+  must(election.version2() ? ectally_verify_key_v2(params, id_of(election), trustee,
+                                                   public_line.c_str(), proof.c_str(), &error)
+                           : ectally_verify_key(params, public_line.c_str(), proof.c_str(), &error),
        error, what);
 }
 
@@ -50,8 +74,12 @@ std::string joint_key(const ElectionNames& election, const std::string& public_l
                       const std::string& key_proofs) {
   Owned joint;
   ectally_error error{};
-  must(ectally_combpk_checked(election.params.c_str(), public_lines.c_str(), key_proofs.c_str(),
-                              joint.out(), &error),
+  const char* params = election.params.c_str();
+  must(election.version2()
+           ? ectally_combpk_checked_v2(params, id_of(election), public_lines.c_str(),
+                                       key_proofs.c_str(), joint.out(), &error)
+           : ectally_combpk_checked(params, public_lines.c_str(), key_proofs.c_str(), joint.out(),
+                                    &error),
        error, "");
   return joint.string();
 }
@@ -59,8 +87,12 @@ std::string joint_key(const ElectionNames& election, const std::string& public_l
 Proved prove_ballot(const ElectionNames& election, const std::string& joint, std::int32_t choice) {
   Owned ballot, proof;
   ectally_error error{};
-  must(ectally_enc_proved(election.params.c_str(), joint.c_str(), choice, election.options,
-                          ballot.out(), proof.out(), &error),
+  const char* params = election.params.c_str();
+  must(election.version2()
+           ? ectally_enc_proved_v2(params, id_of(election), joint.c_str(), choice, election.options,
+                                   ballot.out(), proof.out(), &error)
+           : ectally_enc_proved(params, joint.c_str(), choice, election.options, ballot.out(),
+                                proof.out(), &error),
        error, "");
   return {ballot.text(), proof.string()};
 }
@@ -68,28 +100,41 @@ Proved prove_ballot(const ElectionNames& election, const std::string& joint, std
 void check_ballot(const ElectionNames& election, const std::string& joint,
                   const std::string& ballot, const std::string& proof) {
   ectally_error error{};
-  must(ectally_verify_ballot(election.params.c_str(), joint.c_str(), ballot.c_str(), proof.c_str(),
-                             election.options, &error),
+  const char* params = election.params.c_str();
+  must(election.version2()
+           ? ectally_verify_ballot_v2(params, id_of(election), joint.c_str(), ballot.c_str(),
+                                      proof.c_str(), election.options, &error)
+           : ectally_verify_ballot(params, joint.c_str(), ballot.c_str(), proof.c_str(),
+                                   election.options, &error),
        error, "");
 }
 
-Proved prove_partial(const ElectionNames& election, const std::string& joint, std::int32_t,
+Proved prove_partial(const ElectionNames& election, const std::string& joint, std::int32_t trustee,
                      const char* secret, const std::string& aggregate) {
   Owned partial, proof;
   ectally_error error{};
-  must(ectally_dec_proved(election.params.c_str(), joint.c_str(), secret, aggregate.c_str(),
-                          election.options, partial.out(), proof.out(), &error),
+  const char* params = election.params.c_str();
+  must(election.version2()
+           ? ectally_dec_proved_v2(params, id_of(election), joint.c_str(), trustee, secret,
+                                   aggregate.c_str(), election.options, partial.out(), proof.out(),
+                                   &error)
+           : ectally_dec_proved(params, joint.c_str(), secret, aggregate.c_str(), election.options,
+                                partial.out(), proof.out(), &error),
        error, "");
   return {partial.text(), proof.string()};
 }
 
-void check_partial(const ElectionNames& election, const std::string& joint, std::int32_t,
+void check_partial(const ElectionNames& election, const std::string& joint, std::int32_t trustee,
                    const std::string& public_line, const std::string& aggregate,
                    const std::string& partial, const std::string& proof, const std::string& what) {
   ectally_error error{};
-  must(ectally_verify_partial(election.params.c_str(), joint.c_str(), public_line.c_str(),
-                              aggregate.c_str(), partial.c_str(), proof.c_str(), election.options,
-                              &error),
+  const char* params = election.params.c_str();
+  must(election.version2()
+           ? ectally_verify_partial_v2(params, id_of(election), joint.c_str(), trustee,
+                                       public_line.c_str(), aggregate.c_str(), partial.c_str(),
+                                       proof.c_str(), election.options, &error)
+           : ectally_verify_partial(params, joint.c_str(), public_line.c_str(), aggregate.c_str(),
+                                    partial.c_str(), proof.c_str(), election.options, &error),
        error, what);
 }
 

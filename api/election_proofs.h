@@ -22,10 +22,18 @@ struct StepFailure {
   throw StepFailure{{status, std::move(message)}};
 }
 
+// The record versions: 1 has no `version` file, 2 holds kRecordVersion2 in it and an
+// election id in `election-id`.
+constexpr const char* kRecordVersion2 = "ectally-record-2";
+
 // The election the proofs name: its parameters and what the record's version adds.
 struct ElectionNames {
   std::string params;
   std::int32_t options = 0;
+  std::string election_id;  // version 2 only; "" in a version-1 record
+  bool version2() const { return !election_id.empty(); }
+  // The tokens of a ballot proof of this election.
+  std::size_t ballot_proof_tokens() const;
 };
 
 struct Proved {
@@ -33,7 +41,8 @@ struct Proved {
   std::string proof;
 };
 
-// The files a new record holds beside params and option-count, as name and text pairs.
+// The files a new record holds beside params and option-count, as name and text pairs: none
+// until the record verifier reads version 2, then its `version` and a new `election-id`.
 std::vector<std::pair<std::string, std::string>> version_files();
 
 // keygen's key share (public line, line feed, secret line) and its key proof.

@@ -60,6 +60,16 @@ class Record {
     const std::string count = line("option-count", 8);
     names.options = 0;
     for (char c : count) names.options = names.options * 10 + (c - '0');
+    if (has("version")) {
+      const std::string version = line("version", 64);
+      if (version != kRecordVersion2)
+        refuse(ECTALLY_E_INVALID, "version line 1: \"" + version.substr(0, 24) +
+                                      "\" is no record version this ectally knows");
+      names.election_id = line("election-id", 66);
+      if (names.election_id.size() != 64 ||
+          names.election_id.find_first_not_of("0123456789abcdef") != std::string::npos)
+        refuse(ECTALLY_E_INVALID, "election-id line 1: not 64 lower-case hexadecimal digits");
+    }
     return names;
   }
 
@@ -162,8 +172,9 @@ struct BallotLine {
   std::string proof;
 };
 
-std::optional<BallotLine> split_ballot_line(const std::string& line, std::int32_t options,
+std::optional<BallotLine> split_ballot_line(const std::string& line, const ElectionNames& election,
                                             std::string& reason) {
+  const std::int32_t options = election.options;
   if (!line.empty() && line.back() == '\r') {
     reason = "ends with CR, a Windows line ending";
     return std::nullopt;
@@ -173,7 +184,7 @@ std::optional<BallotLine> split_ballot_line(const std::string& line, std::int32_
     return std::nullopt;
   }
   const std::size_t ballot_tokens = 4 * static_cast<std::size_t>(options);
-  const std::size_t expected = ballot_tokens + 4 * (static_cast<std::size_t>(options) + 1);
+  const std::size_t expected = ballot_tokens + election.ballot_proof_tokens();
   std::size_t tokens = 1;
   std::size_t cut = std::string::npos;
   for (std::size_t i = 0; i < line.size(); ++i) {
@@ -192,9 +203,9 @@ std::optional<BallotLine> split_ballot_line(const std::string& line, std::int32_
   return BallotLine{line.substr(0, cut), line.substr(cut + 1)};
 }
 
-std::string ballot_of(const std::string& line, std::int32_t options) {
+std::string ballot_of(const std::string& line, const ElectionNames& election) {
   std::string reason;
-  const auto parts = split_ballot_line(line, options, reason);
+  const auto parts = split_ballot_line(line, election, reason);
   return parts ? parts->ballot : line;
 }
 
@@ -339,7 +350,7 @@ std::vector<Intake> add_ballots(const std::string& folder, const std::vector<std
   // The proofs are checked before the box is locked, so writers check theirs at once.
   for (std::size_t i = 0; i < lines.size(); ++i) {
     Intake& intake = intakes[i];
-    const auto parts = split_ballot_line(lines[i], election.options, intake.reason);
+    const auto parts = split_ballot_line(lines[i], election, intake.reason);
     if (!parts) continue;
     try {
       check_ballot(election, joint, parts->ballot, parts->proof);
@@ -360,12 +371,12 @@ std::vector<Intake> add_ballots(const std::string& folder, const std::vector<std
   }
   std::map<std::string, std::size_t> in_box;  // ballot text to its line in the box
   for (std::size_t i = 0; i < box.lines().size(); ++i)
-    in_box.emplace(ballot_of(box.lines()[i], election.options), i + 1);
+    in_box.emplace(ballot_of(box.lines()[i], election), i + 1);
   std::vector<std::string> taken;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     Intake& intake = intakes[i];
     if (!intake.accepted) continue;
-    const std::string ballot = ballot_of(lines[i], election.options);
+    const std::string ballot = ballot_of(lines[i], election);
     const auto [at, is_new] = in_box.emplace(ballot, box.lines().size() + taken.size() + 1);
     if (!is_new) {
       intake.accepted = false;
@@ -392,7 +403,7 @@ std::string close(const std::string& folder) {
     refuse(ECTALLY_E_STEP, "the ballot box is empty: add ballots with " +
                                command("ballot-box add", record, " FILE") + " first");
   std::string ballots;
-  for (const std::string& line : box.lines()) ballots += ballot_of(line, election.options) + "\n";
+  for (const std::string& line : box.lines()) ballots += ballot_of(line, election) + "\n";
   char* aggregate = nullptr;
   ectally_error error{};
   if (ectally_addec(ballots.c_str(), election.options, &aggregate, &error) != ECTALLY_OK)

@@ -384,5 +384,59 @@ TEST(ElectionSteps, ABallotCodeFindsItsBallot) {
   EXPECT_EQ(where, nullptr);
 }
 
+// A record of version 2 (its `version` and `election-id` files) runs through the same steps
+// with the version-2 proofs, which name the election and the trustee.
+TEST(ElectionSteps, AVersionTwoRecordGetsVersionTwoProofs) {
+  TempFolder folder;
+  const std::string record = folder.path() + "/record";
+  ectally_error error{};
+  ASSERT_EQ(ectally_election_new(record.c_str(), 2, "", &error), ECTALLY_OK);
+  char* id = nullptr;
+  ASSERT_EQ(ectally_election_id(&id, &error), ECTALLY_OK);
+  const std::string election_id = take(id);
+  write_file(record + "/version", "ectally-record-2\n");
+  write_file(record + "/election-id", election_id + "\n");
+  for (int t = 1; t <= 2; ++t) {
+    const std::string secret = folder.path() + "/s" + std::to_string(t);
+    ASSERT_EQ(ectally_election_keygen(record.c_str(), t, secret.c_str(), &error), ECTALLY_OK)
+        << error.message;
+  }
+  char* text = nullptr;
+  ASSERT_EQ(ectally_election_open(record.c_str(), &text, &error), ECTALLY_OK) << error.message;
+  ectally_free(text);
+  const std::string params =
+      read_file(record + "/params").substr(0, read_file(record + "/params").size() - 1);
+  auto line_of = [&](const std::string& name) {
+    std::string content = read_file(record + "/" + name);
+    content.pop_back();
+    return content;
+  };
+  EXPECT_EQ(ectally_verify_key_v2(params.c_str(), election_id.c_str(), 2,
+                                  line_of("trustee-2.public").c_str(),
+                                  line_of("trustee-2.key-proof").c_str(), &error),
+            ECTALLY_OK)
+      << error.message;
+  // The proof names trustee 2: it is no proof of trustee 1's.
+  EXPECT_EQ(ectally_verify_key_v2(params.c_str(), election_id.c_str(), 1,
+                                  line_of("trustee-2.public").c_str(),
+                                  line_of("trustee-2.key-proof").c_str(), &error),
+            ECTALLY_E_PROOF);
+  const std::vector<std::string> lines = make_ballot_lines(record, 3, 2, 1);
+  std::string all;
+  for (const auto& line : lines) all += line + "\n";
+  ASSERT_EQ(ectally_election_add(record.c_str(), all.c_str(), &text, &error), ECTALLY_OK)
+      << error.message;
+  ectally_free(text);
+  ASSERT_EQ(ectally_election_close(record.c_str(), &text, &error), ECTALLY_OK);
+  ectally_free(text);
+  for (int t = 1; t <= 2; ++t) {
+    const std::string secret = folder.path() + "/s" + std::to_string(t);
+    ASSERT_EQ(ectally_election_decrypt(record.c_str(), t, secret.c_str(), &error), ECTALLY_OK)
+        << error.message;
+  }
+  ASSERT_EQ(ectally_election_tally(record.c_str(), &text, &error), ECTALLY_OK) << error.message;
+  EXPECT_EQ(take(text), "2 1");
+}
+
 }  // namespace
 }  // namespace ectally::testing
