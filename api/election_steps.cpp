@@ -36,7 +36,14 @@ std::string plural(std::size_t count, const char* one, const char* many) {
 // The record folder: its files read one line each, its steps' marks.
 class Record {
  public:
-  explicit Record(const std::string& path) : folder_(open_folder(path)), reader_(path) {}
+  enum class Access { kRead, kWrite };
+  // A step that writes holds the folder's lock for its whole length, so that two steps never
+  // interleave their files; it first clears what writers killed before it left behind.
+  Record(const std::string& path, Access access) : folder_(open_folder(path)), reader_(path) {
+    if (access == Access::kRead) return;
+    folder_.lock();
+    folder_.remove_stale_temporaries();
+  }
 
   const Folder& folder() const { return folder_; }
   const std::string& path() const { return folder_.path(); }
@@ -229,7 +236,7 @@ void new_election(const std::string& folder, std::int32_t options, const std::st
   if (label.find_first_of("\r\n") != std::string::npos)
     refuse(ECTALLY_E_ARGUMENT, "label: one line of text, without CR or line feed");
   if (::mkdir(folder.c_str(), 0755) != 0 && errno != EEXIST) throw FileError(folder, errno);
-  Record record(folder);
+  Record record(folder, Record::Access::kWrite);
   if (record.has("params"))
     refuse(ECTALLY_E_STEP, folder +
                                ": holds an election already (params is there); nothing "
@@ -248,7 +255,7 @@ void new_election(const std::string& folder, std::int32_t options, const std::st
 
 void keygen(const std::string& folder, std::int32_t trustee, const std::string& secret_file) {
   require_trustee(trustee);
-  Record record(folder);
+  Record record(folder, Record::Access::kWrite);
   const ElectionNames election = record.election();
   if (record.has("joint-key"))
     refuse(ECTALLY_E_STEP,
@@ -281,7 +288,7 @@ void keygen(const std::string& folder, std::int32_t trustee, const std::string& 
 }
 
 std::string open(const std::string& folder) {
-  Record record(folder);
+  Record record(folder, Record::Access::kWrite);
   const ElectionNames election = record.election();
   if (record.has("joint-key"))
     refuse(ECTALLY_E_STEP, "the election is open already (joint-key is there); nothing changed");
@@ -322,7 +329,7 @@ std::string open(const std::string& folder) {
 }
 
 Vote vote(const std::string& folder, std::int32_t choice) {
-  Record record(folder);
+  Record record(folder, Record::Access::kRead);
   const ElectionNames election = record.election();
   require_open(record);
   if (record.has("aggregate"))
@@ -342,7 +349,7 @@ Vote vote(const std::string& folder, std::int32_t choice) {
 }
 
 std::vector<Intake> add_ballots(const std::string& folder, const std::vector<std::string>& lines) {
-  Record record(folder);
+  Record record(folder, Record::Access::kRead);
   const ElectionNames election = record.election();
   require_open(record);
   const std::string joint = record.line("joint-key");
@@ -391,7 +398,7 @@ std::vector<Intake> add_ballots(const std::string& folder, const std::vector<std
 }
 
 std::string close(const std::string& folder) {
-  Record record(folder);
+  Record record(folder, Record::Access::kWrite);
   const ElectionNames election = record.election();
   require_open(record);
   record::BallotBox box(record.folder());
@@ -417,7 +424,7 @@ std::string close(const std::string& folder) {
 
 void decrypt(const std::string& folder, std::int32_t trustee, const std::string& secret_file) {
   require_trustee(trustee);
-  Record record(folder);
+  Record record(folder, Record::Access::kWrite);
   const ElectionNames election = record.election();
   require_open(record);
   if (!record.has("aggregate"))
@@ -470,7 +477,7 @@ void decrypt(const std::string& folder, std::int32_t trustee, const std::string&
 }
 
 std::string tally(const std::string& folder) {
-  Record record(folder);
+  Record record(folder, Record::Access::kWrite);
   const ElectionNames election = record.election();
   require_open(record);
   if (!record.has("aggregate"))
@@ -516,7 +523,7 @@ std::string find(const std::string& folder, const std::string& code) {
   if (code.size() != 64 || code.find_first_not_of("0123456789abcdef") != std::string::npos)
     refuse(ECTALLY_E_ARGUMENT,
            "\"" + code.substr(0, 70) + "\": not a ballot code (64 lower-case hexadecimal digits)");
-  Record record(folder);
+  Record record(folder, Record::Access::kRead);
   record.election();
   require_open(record);
   const std::vector<std::string> lines = record::read_ballot_lines(record.folder());
@@ -527,7 +534,7 @@ std::string find(const std::string& folder, const std::string& code) {
 }
 
 std::string status(const std::string& folder) {
-  Record record(folder);
+  Record record(folder, Record::Access::kRead);
   std::string out;
   if (!record.has("params"))
     return "election: none in " + folder + "\nnext: 'ectally election new " + folder +

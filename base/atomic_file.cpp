@@ -1,13 +1,16 @@
 #include "base/atomic_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 namespace ectally {
 namespace {
@@ -43,6 +46,27 @@ bool Folder::has(const std::string& name) const {
 
 void Folder::sync() const {
   if (::fsync(fd_) != 0 && errno != EINVAL) throw FileError(path_, errno);
+}
+
+void Folder::lock() const {
+  while (::flock(fd_, LOCK_EX) != 0)
+    if (errno != EINTR) throw FileError(path_, errno);
+}
+
+bool is_temporary_name(const std::string& name) {
+  return name.size() > 1 && name[0] == '.' && name.find(".tmp.") != std::string::npos;
+}
+
+void Folder::remove_stale_temporaries() const {
+  DIR* listing = ::fdopendir(::dup(fd_));
+  if (listing == nullptr) throw FileError(path_, errno);
+  // The copy shares the folder's reading offset: start from the first entry.
+  ::rewinddir(listing);
+  std::vector<std::string> stale;
+  while (const dirent* entry = ::readdir(listing))
+    if (is_temporary_name(entry->d_name)) stale.emplace_back(entry->d_name);
+  ::closedir(listing);
+  for (const std::string& name : stale) ::unlinkat(fd_, name.c_str(), 0);
 }
 
 bool write_all(int fd, const char* data, std::size_t size) {

@@ -36,6 +36,12 @@ class Folder {
   bool has(const std::string& name) const;
   // Flushes the folder's entries (new names, renames) to the disk.
   void sync() const;
+  // Waits for the exclusive lock on the folder, held until this Folder goes: writers of one
+  // folder in several processes take turns. The lock goes with a process that is killed.
+  void lock() const;
+  // Removes the temporary files of writers that were stopped before they renamed them; only
+  // to be called with the lock held, when no writer of this folder is running.
+  void remove_stale_temporaries() const;
 
  private:
   int fd_;
@@ -48,6 +54,9 @@ enum class Existing { kReplace, kRefuse };
 // existing file is left as it is and FileError (EEXIST) is thrown.
 void write_atomically(const Folder& folder, const std::string& name, std::string_view text,
                       Existing existing);
+
+// Whether `name` is a temporary name of write_atomically.
+bool is_temporary_name(const std::string& name);
 
 // Writes every byte, retrying after interruptions and short writes; false with errno set.
 bool write_all(int fd, const char* data, std::size_t size);

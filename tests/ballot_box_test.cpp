@@ -76,6 +76,41 @@ TEST(BallotBox, SixteenWritersAtOnceLoseRepeatAndTearNoBallot) {
   EXPECT_TRUE(expected == found) << "the box differs from the ballots handed in";
 }
 
+// Trustees making the same trustee's key at once: one of them makes it, the others are told
+// it is made, and the record holds that one's public line with its own proof.
+TEST(BallotBox, OneKeyOfManyMadeAtOnceIsWholeAndTheOthersAreRefused) {
+  constexpr int kTrustees = 8;
+  TempFolder folder;
+  const StagedElection election = stage_election(folder.path(), Stage::kNew, 1, 0);
+  std::vector<pid_t> makers;
+  for (int m = 0; m < kTrustees; ++m) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      const std::string secret = folder.path() + "/secret-" + std::to_string(m);
+      ectally_error error{};
+      _exit(ectally_election_keygen(election.record.c_str(), 1, secret.c_str(), &error));
+    }
+    makers.push_back(child);
+  }
+  int made = 0;
+  for (const pid_t maker : makers) {
+    int status = 0;
+    ASSERT_EQ(waitpid(maker, &status, 0), maker);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == ECTALLY_OK)
+      ++made;
+    else
+      EXPECT_EQ(WEXITSTATUS(status), ECTALLY_E_STEP);
+  }
+  EXPECT_EQ(made, 1);
+  char* text = nullptr;
+  ectally_error error{};
+  EXPECT_EQ(ectally_election_open(election.record.c_str(), &text, &error), ECTALLY_OK)
+      << error.message;
+  ectally_free(text);
+}
+
 // One step of the command line on a record at a stage, and the secret files it names.
 struct KilledStep {
   const char* name;
@@ -231,6 +266,8 @@ TEST(KilledSteps, AStepKilledAtAnyMomentLeavesTheRecordAsBeforeOrWhole) {
                        ? secret
                        : folder.path() + "/secret-again"};
       complete(election, secrets, ballots);
+      for (const auto& [name, text] : folder_files(election.record))
+        EXPECT_NE(name[0], '.') << name << ": a temporary file left in the record";
     }
   }
 }
