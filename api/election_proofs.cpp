@@ -28,10 +28,6 @@ void must(ectally_status status, const ectally_error& error, const std::string& 
   refuse(status, what.empty() ? std::string(error.message) : what + ": " + error.message);
 }
 
-// Version 2 is written by new elections once `ectally verify` reads it; until then the steps
-// run version-2 records made by other tools and write version 1.
-constexpr bool kNewRecordsAreVersion2 = false;
-
 const char* id_of(const ElectionNames& election) { return election.election_id.c_str(); }
 
 }  // namespace
@@ -42,7 +38,6 @@ std::size_t ElectionNames::ballot_proof_tokens() const {
 }
 
 std::vector<std::pair<std::string, std::string>> version_files() {
-  if (!kNewRecordsAreVersion2) return {};
   Owned id;
   ectally_error error{};
   must(ectally_election_id(id.out(), &error), error, "");

@@ -41,8 +41,9 @@ struct Proved {
   std::string proof;
 };
 
-// The files a new record holds beside params and option-count, as name and text pairs: none
-// until the record verifier reads version 2, then its `version` and a new `election-id`.
+// The files a new record holds beside params and option-count, as name and text pairs: its
+// `version` (new records are version 2) and a new `election-id`. Records of version 1 are
+// still run by the steps.
 std::vector<std::pair<std::string, std::string>> version_files();
 
 // keygen's key share (public line, line feed, secret line) and its key proof.

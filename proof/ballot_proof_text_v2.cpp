@@ -23,12 +23,19 @@ std::string read_ballot_proof_v2(const Curve& curve, std::string_view text, std:
   const std::size_t expected = ballot_proof_tokens_v2(options);
   if (tokens.size() != expected)
     return std::to_string(tokens.size()) + " tokens where " + std::to_string(expected) + " belong";
+  return read_ballot_proof_v2(curve, tokens, 0, options, proof);
+}
+
+std::string read_ballot_proof_v2(const Curve& curve, const std::vector<std::string_view>& tokens,
+                                 std::size_t first_token, std::size_t options,
+                                 std::vector<BitProof>& proof) {
   proof.clear();
   proof.reserve(options + 1);
   std::vector<Point> points;
   std::vector<Scalar> scalars;
+  std::string problem;
   for (std::size_t i = 0; i <= options; ++i) {
-    const std::size_t first = i * kBitProofTokensV2;
+    const std::size_t first = first_token + i * kBitProofTokensV2;
     problem = read_points(curve, tokens, first, 4, points);
     if (!problem.empty()) return problem;
     problem = read_scalars(tokens, first + 8, 3, scalars);

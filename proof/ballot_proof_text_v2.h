@@ -28,5 +28,10 @@ void append_bit_proof_v2(Text& out, const Curve& curve, const BitProof& bit);
 // derives it from the challenge.
 std::string read_ballot_proof_v2(const Curve& curve, std::string_view text, std::size_t options,
                                  std::vector<BitProof>& proof);
+// The same from tokens[first], tokens[first + 1], ...: a record's ballot line holds the ballot's
+// tokens, then its proof's.
+std::string read_ballot_proof_v2(const Curve& curve, const std::vector<std::string_view>& tokens,
+                                 std::size_t first, std::size_t options,
+                                 std::vector<BitProof>& proof);
 
 }  // namespace ectally::proof

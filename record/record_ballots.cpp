@@ -14,8 +14,11 @@
 #include "base/worker_pool.h"
 #include "election/cores.h"
 #include "group/point_codec.h"
+#include "proof/ballot_batch_v2.h"
+#include "proof/ballot_proof_text_v2.h"
 #include "proof/digest.h"
 #include "proof/proofs.h"
+#include "proof/proofs_v2.h"
 #include "proof/strict_text.h"
 #include "record/record_files.h"
 
@@ -115,6 +118,11 @@ struct WorkerResult {
   std::exception_ptr error;  // what stopped the worker (memory, mostly)
 };
 
+// The tokens of a ballot's proof in a record of `version`.
+std::size_t proof_tokens(std::size_t options, int version) {
+  return version == 2 ? proof::ballot_proof_tokens_v2(options) : ballot_proof_scalars(options);
+}
+
 std::vector<Point> points_of(const Curve& curve, const std::string& text, std::size_t count) {
   std::vector<Point> points;
   // The texts were read and checked before the ballots are.
@@ -130,7 +138,9 @@ class BallotVerifier {
       : election_(curve_),
         options_(texts.option_count),
         ballot_tokens_(4 * options_),
-        proof_tokens_(ballot_proof_scalars(options_)),
+        proof_tokens_(proof_tokens(options_, texts.version)),
+        version_(texts.version),
+        election_id_(texts.election_id),
         result_(result),
         done_(done) {
     const auto g_h = points_of(curve_, texts.params, 2);
@@ -139,20 +149,40 @@ class BallotVerifier {
     election_.joint = points_of(curve_, texts.joint_key, 3)[0];
     election_.option_count = options_;
     sums_.assign(2 * options_, Point(curve_));
+    if (version_ == 2) batch_.emplace(curve_, election_, election_id_);
   }
 
   void verify(const Batch& batch) {
+    if (batch_) {
+      batch_->clear();
+      batched_lines_.clear();
+      batch_first_line_ = batch.first_line;
+    }
     for (std::size_t k = 0; k < batch.lines.size(); ++k) {
       verify_line(batch.lines[k], batch.too_long[k] != 0, batch.first_line + k);
-      done_.fetch_add(1, std::memory_order_relaxed);
+      if (!batch_) done_.fetch_add(1, std::memory_order_relaxed);
     }
+    if (!batch_) return;
+    // Only the ballots whose equations fail are verified again one by one, for the report
+    // that names what fails in each.
+    for (const std::size_t at : batch_->failing()) {
+      const std::size_t k = batched_lines_[at];
+      const std::string failure = verify_single(batch.lines[k]);
+      if (!failure.empty())
+        result_.failing.note(batch.first_line + k, where(batch.first_line + k) + failure);
+    }
+    done_.fetch_add(batch.lines.size(), std::memory_order_relaxed);
   }
 
   void finish() { result_.sums = std::move(sums_); }
 
  private:
-  void verify_line(const std::string& line, bool too_long, std::size_t number) {
-    ++result_.ballots;
+  static std::string where(std::size_t number) {
+    return "ballots line " + std::to_string(number) + ": ";
+  }
+
+  // The tokens, points and proof of a line, or what keeps it from being read.
+  std::string read_line(const std::string& line, bool too_long) {
     std::string problem;
     if (too_long) {
       problem = "longer than any ballot of " + std::to_string(options_) + " options with its proof";
@@ -167,18 +197,45 @@ class BallotVerifier {
                 " belong (the ballot's, then its proof's)";
     }
     if (problem.empty()) problem = read_points(curve_, tokens_, 0, 2 * options_, points_);
-    if (problem.empty()) problem = read_scalars(tokens_, ballot_tokens_, proof_tokens_, scalars_);
-    const std::string where = "ballots line " + std::to_string(number) + ": ";
+    if (problem.empty()) {
+      problem = version_ == 2
+                    ? proof::read_ballot_proof_v2(curve_, tokens_, ballot_tokens_, options_, bits_)
+                    : read_scalars(tokens_, ballot_tokens_, proof_tokens_, scalars_);
+    }
+    return problem;
+  }
+
+  // The ballot's text, which its version-2 proof names: the line up to its last ciphertext
+  // token.
+  std::string_view ballot_text(const std::string& line) const {
+    const std::string_view& last = tokens_[ballot_tokens_ - 1];
+    return {line.data(), static_cast<std::size_t>(last.data() + last.size() - line.data())};
+  }
+
+  // The line's proof verified alone: "" or what fails.
+  std::string verify_single(const std::string& line) {
+    if (!read_line(line, false).empty()) throw LibraryError::internal("verify");
+    return version_ == 2 ? proof::verify_ballot_proof_v2(curve_, election_, election_id_,
+                                                         ballot_text(line), points_, bits_)
+                         : verify_ballot_proof(curve_, election_, points_, scalars_);
+  }
+
+  void verify_line(const std::string& line, bool too_long, std::size_t number) {
+    ++result_.ballots;
+    const std::string problem = read_line(line, too_long);
     if (!problem.empty()) {
-      result_.unreadable.note(number, where + problem);
+      result_.unreadable.note(number, where(number) + problem);
       return;
     }
-    const std::string failure = verify_ballot_proof(curve_, election_, points_, scalars_);
-    if (!failure.empty()) result_.failing.note(number, where + failure);
+    if (batch_) {
+      batch_->add(ballot_text(line), points_, bits_);
+      batched_lines_.push_back(number - batch_first_line_);
+    } else {
+      const std::string failure = verify_ballot_proof(curve_, election_, points_, scalars_);
+      if (!failure.empty()) result_.failing.note(number, where(number) + failure);
+    }
     add_pairs(curve_, sums_, points_);
-
-    const std::string_view& last = tokens_[ballot_tokens_ - 1];
-    const auto ciphertext_size = static_cast<std::size_t>(last.data() + last.size() - line.data());
+    const std::size_t ciphertext_size = ballot_text(line).size();
     const Sha256Digest digest = sha256({line.data(), ciphertext_size}, "verify");
     Fingerprint print{};
     std::memcpy(print.digest.data(), digest.data(), print.digest.size());
@@ -191,12 +248,19 @@ class BallotVerifier {
   std::size_t options_;
   std::size_t ballot_tokens_;
   std::size_t proof_tokens_;
+  int version_;
+  std::string election_id_;
   WorkerResult& result_;
   std::atomic<std::size_t>& done_;
   std::vector<Point> sums_;
   std::vector<std::string_view> tokens_;
   std::vector<Point> points_;
   std::vector<Scalar> scalars_;
+  std::vector<proof::BitProof> bits_;
+  // Version 2's ballots are checked a whole batch of lines at once.
+  std::optional<proof::BallotBatchV2> batch_;
+  std::vector<std::size_t> batched_lines_;  // each batched ballot's line in the batch
+  std::size_t batch_first_line_ = 0;
 };
 
 using BallotPool = WorkerPool<Batch>;
@@ -244,8 +308,8 @@ void FirstFault::merge(const FirstFault& other) {
   }
 }
 
-std::size_t longest_ballot_line(std::size_t options) {
-  return (4 * options + ballot_proof_scalars(options)) * 45;
+std::size_t longest_ballot_line(std::size_t options, int version) {
+  return (4 * options + proof_tokens(options, version)) * 45;
 }
 
 BallotSummary verify_ballot_file(int fd, const ElectionTexts& texts, unsigned threads,
@@ -281,7 +345,7 @@ BallotSummary verify_ballot_file(int fd, const ElectionTexts& texts, unsigned th
       last_report = now;
     }
   };
-  LineReader lines(fd, longest_ballot_line(texts.option_count));
+  LineReader lines(fd, longest_ballot_line(texts.option_count, texts.version));
   std::string line;
   bool too_long = false;
   while (lines.next(line, too_long)) {

@@ -92,7 +92,7 @@ TEST(ElectionCommands, EachMistakeIsNamedInOneLine) {
          return std::vector<std::string>{"ballot-box", "add", e.record, f + "/wrong.txt"};
        },
        "",
-       {"wrong.txt line 1: ", "28 tokens from token 1", "2-option election", "has 20"}},
+       {"wrong.txt line 1: ", "56 tokens from token 1", "2-option election", "has 41"}},
       {"the folder and the trustee number swapped",
        Stage::kNew,
        nullptr,
@@ -384,18 +384,18 @@ TEST(ElectionSteps, ABallotCodeFindsItsBallot) {
   EXPECT_EQ(where, nullptr);
 }
 
-// A record of version 2 (its `version` and `election-id` files) runs through the same steps
-// with the version-2 proofs, which name the election and the trustee.
-TEST(ElectionSteps, AVersionTwoRecordGetsVersionTwoProofs) {
+// A new record is of version 2 (its `version` and `election-id` files), and its proofs are
+// version 2's, which name the election and the trustee.
+TEST(ElectionSteps, ANewRecordIsOfVersionTwoWithItsProofs) {
   TempFolder folder;
   const std::string record = folder.path() + "/record";
   ectally_error error{};
   ASSERT_EQ(ectally_election_new(record.c_str(), 2, "", &error), ECTALLY_OK);
-  char* id = nullptr;
-  ASSERT_EQ(ectally_election_id(&id, &error), ECTALLY_OK);
-  const std::string election_id = take(id);
-  write_file(record + "/version", "ectally-record-2\n");
-  write_file(record + "/election-id", election_id + "\n");
+  EXPECT_EQ(read_file(record + "/version"), "ectally-record-2\n");
+  std::string election_id = read_file(record + "/election-id");
+  ASSERT_EQ(election_id.size(), 65u);
+  election_id.pop_back();
+  EXPECT_EQ(election_id.find_first_not_of("0123456789abcdef"), std::string::npos);
   for (int t = 1; t <= 2; ++t) {
     const std::string secret = folder.path() + "/s" + std::to_string(t);
     ASSERT_EQ(ectally_election_keygen(record.c_str(), t, secret.c_str(), &error), ECTALLY_OK)

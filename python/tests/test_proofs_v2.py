@@ -84,3 +84,38 @@ def test_election_id_and_trustee_come_together(proved):
         ectally.verify_key(proved["params"], *proved["trustees"][0], trustee=1)
     with pytest.raises(ectally.InvalidArtifactError, match="election_id"):
         ectally.keygen_proved(proved["params"], election_id="ABC", trustee=1)
+
+
+def write_record(folder, e, ballots=None):
+    files = {"version": "ectally-record-2", "election-id": e["election_id"],
+             "params": e["params"], "option-count": str(OPTIONS), "joint-key": e["joint_key"],
+             "aggregate": e["aggregate"],
+             "ballots": "\n".join(f"{b} {p}" for b, p in (ballots or e["ballots"]))}
+    counts = ectally.tally(e["params"], e["aggregate"], [p for p, _ in e["partials"]], OPTIONS)
+    files["tally"] = " ".join(map(str, counts))
+    for k, ((share, key_proof), (partial, partial_proof)) in enumerate(
+            zip(e["trustees"], e["partials"]), 1):
+        files[f"trustee-{k}.public"] = share.public
+        files[f"trustee-{k}.key-proof"] = key_proof
+        files[f"trustee-{k}.partial"] = partial
+        files[f"trustee-{k}.partial-proof"] = partial_proof
+    for name, text in files.items():
+        (folder / name).write_text(text + "\n")
+
+
+def test_a_version_2_record_verifies_and_a_replayed_ballot_fails(proved, tmp_path):
+    write_record(tmp_path, proved)
+    report = ectally.verify(tmp_path)
+    assert report.startswith(f"ok    election: record version 2, election {proved['election_id']}")
+    assert report.endswith("the record verifies: every check holds\n")
+
+    # The same voter's ballot made for another election with the same keys.
+    other = ectally.enc_proved(proved["params"], proved["joint_key"], 1, OPTIONS,
+                               election_id=ectally.election_id())
+    replayed = tmp_path / "replayed"
+    replayed.mkdir()
+    write_record(replayed, proved, ballots=proved["ballots"][:-1] + [other])
+    with pytest.raises(ectally.ProofError) as failure:
+        ectally.verify(replayed)
+    assert "ballots line 4: option 1: the proof that it encrypts 0 or 1 fails" in \
+        failure.value.report
