@@ -65,8 +65,13 @@ class Record {
     ElectionNames names;
     names.params = line("params");
     const std::string count = line("option-count", 8);
-    names.options = 0;
-    for (char c : count) names.options = names.options * 10 + (c - '0');
+    if (count.empty() || count.size() > 6 || count[0] == '0' ||
+        count.find_first_not_of("0123456789") != std::string::npos ||
+        std::stol(count) > kMostOptions)
+      refuse(ECTALLY_E_INVALID, "option-count line 1: \"" + count.substr(0, 24) +
+                                    "\" is no option count from 1 to " +
+                                    std::to_string(kMostOptions));
+    names.options = static_cast<std::int32_t>(std::stol(count));
     if (has("version")) {
       const std::string version = line("version", 64);
       if (version != kRecordVersion2)
