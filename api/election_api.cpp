@@ -9,6 +9,7 @@
 #include "api/safe_call.h"
 #include "base/atomic_file.h"
 #include "ectally_election.h"
+#include "record/record_files.h"
 
 namespace ectally {
 namespace {
@@ -23,6 +24,8 @@ ectally_status step_call(const char* routine, char** result, ectally_error* erro
     } catch (steps::StepFailure& failure) {
       return std::move(failure.verdict);
     } catch (const FileError& failure) {
+      return {ECTALLY_E_READ, failure.what()};
+    } catch (const record::FolderError& failure) {
       return {ECTALLY_E_READ, failure.what()};
     }
   });
