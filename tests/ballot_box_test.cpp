@@ -46,7 +46,13 @@ ectally_status add(const std::string& record, const std::vector<std::string>& li
 }
 
 TEST(BallotBox, SixteenWritersAtOnceLoseRepeatAndTearNoBallot) {
+#if defined(ECTALLY_SANITIZED) || defined(ECTALLY_VERIFY)
+  // The sanitizers and the field's invariant checks make each proof many times slower: the
+  // same sixteen writers take turns as often, with fewer ballots each.
+  constexpr std::size_t kWriters = 16, kEach = 50, kBatch = 5;
+#else
   constexpr std::size_t kWriters = 16, kEach = 500, kBatch = 25;
+#endif
   TempFolder folder;
   const StagedElection election = stage_election(folder.path(), Stage::kOpen, 1, 1);
   const unsigned threads = std::max(1u, std::min(16u, std::thread::hardware_concurrency()));
