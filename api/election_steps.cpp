@@ -547,6 +547,8 @@ std::string status(const std::string& folder) {
   const ElectionNames election = record.election();
   out += "election: " + plural(static_cast<std::size_t>(election.options), "option", "options");
   if (record.has("label")) out += ", \"" + record.line("label", 4096) + "\"";
+  out += election.version2() ? ", record version 2, election id " + election.election_id
+                             : ", record version 1";
   out += "\n";
   const std::int32_t trustees = record.trustees();
   out += "trustees: " + plural(static_cast<std::size_t>(trustees), "key", "keys") + " published\n";

@@ -138,6 +138,17 @@ TEST(ElectionCommands, EachMistakeIsNamedInOneLine) {
        },
        "",
        {"trustee-2.public line 2: ", "still holds its secret line"}},
+      {"one trustee's key copied as another's",
+       Stage::kKeys,
+       [](const StagedElection& e, const std::string&) {
+         for (const char* kind : {".public", ".key-proof"})
+           write_file(e.record + "/trustee-2" + kind, read_file(e.record + "/trustee-1" + kind));
+       },
+       [](const StagedElection& e, const std::string&) {
+         return std::vector<std::string>{"election", "open", e.record};
+       },
+       "",
+       {"trustee-2.key-proof line 1: "}},
       {"a secret file holding the whole key share",
        Stage::kClosed,
        [](const StagedElection& e, const std::string& f) {
