@@ -22,6 +22,7 @@ import argparse
 import getpass
 import os
 import sys
+import typing
 from typing import List, Optional
 
 from ._election import Election
@@ -29,9 +30,16 @@ from ._errors import Error, ProofError
 from ._proofs import verify
 
 
+class _Parser(argparse.ArgumentParser):
+    """A wrong command line exits with 1, as the command line's does."""
+
+    def error(self, message: str) -> "typing.NoReturn":  # type: ignore[override]
+        self.print_usage(sys.stderr)
+        self.exit(1, f"ectally: {message}\n")
+
+
 def _parser() -> argparse.ArgumentParser:
-    parser = argparse.ArgumentParser(prog="python3 -m ectally",
-                                     description="An election on its record folder.")
+    parser = _Parser(prog="python3 -m ectally", description="An election on its record folder.")
     words = parser.add_subparsers(dest="word", required=True)
 
     election = words.add_parser("election", help="the operator's steps").add_subparsers(

@@ -102,3 +102,4 @@ def test_python_m_ectally_runs_the_command_words(tmp_path):
     assert run("verify", record).returncode == 0
     refused = run("election", "tally", record)
     assert refused.returncode == 2 and refused.stderr.count("\n") == 1
+    assert run("election", "new", record).returncode == 1  # no --options
