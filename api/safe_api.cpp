@@ -229,6 +229,8 @@ const char* ectally_status_text(ectally_status status) {
       return "internal error";
     case ECTALLY_E_PROOF:
       return "proof does not hold";
+    case ECTALLY_E_STEP:
+      return "election step out of order";
   }
   return "unknown status";
 }

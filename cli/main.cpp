@@ -19,12 +19,16 @@
 #include <string>
 
 #include "api/error_stop.h"
+#include "cli/ballot_box_command.h"
 #include "cli/bound_warning.h"
 #include "cli/command_warnings.h"
+#include "cli/election_command.h"
 #include "cli/standard_streams.h"
 #include "cli/text_sources.h"
+#include "cli/trustee_command.h"
 #include "cli/usage.h"
 #include "cli/verify_command.h"
+#include "cli/vote_command.h"
 #include "election/operations.h"
 #include "election/small_log.h"
 
@@ -239,6 +243,17 @@ int main(int argc, char** argv) {
   std::signal(SIGPIPE, SIG_IGN);
   // The verifier answers with a report and a verdict of its own, not a result text.
   if (argc == 3 && std::strcmp(argv[1], "verify") == 0) return ectally::verify_command(argv[2]);
+  // The election's steps work on a record folder and say each outcome on a line of their own.
+  if (argc >= 2) {
+    const std::string word = argv[1];
+    int (*step)(int, char**) = nullptr;
+    if (word == "election") step = ectally::election_command;
+    if (word == "trustee") step = ectally::trustee_command;
+    if (word == "vote") step = ectally::vote_command;
+    if (word == "ballot-box") step = ectally::ballot_box_command;
+    if (step != nullptr)
+      return ectally::at_boundary(word.c_str(), [&] { return step(argc, argv); });
+  }
   const std::optional<ectally::Text> result =
       ectally::at_boundary(routine_of(argc, argv), [&] { return dispatch(argc, argv); });
   if (!result) return kWrongCommandLine;

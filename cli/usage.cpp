@@ -27,6 +27,33 @@ The public steps of an election, on texts of radix-64 integers and point token p
   ectally verify FOLDER
       checks the whole election record in FOLDER: every proof, the joint key, that no
       ballot is there twice, the aggregate and the tally; one line per check
+
+A whole election on its record folder FOLDER, step by step (each word has its own --help):
+
+  ectally election new FOLDER --options N [--label TEXT]
+      a new election of N options
+  ectally trustee keygen FOLDER K --secret FILE
+      trustee K's proved key share; the secret line goes to the new file FILE (mode 0600)
+  ectally election open FOLDER
+      the joint key, every trustee's key proof checked; the ballot box opens
+  ectally vote FOLDER [--out FILE]
+      one ballot with its proof, the choice read from standard input; the ballot code on
+      standard error
+  ectally ballot-box add FOLDER [FILE...|-]
+      each ballot line checked and put in the box; prints each accepted ballot's code
+  ectally ballot-box find FOLDER CODE
+      where the ballot of a ballot code is in the box
+  ectally election close FOLDER
+      refuses further ballots and writes the aggregate
+  ectally trustee decrypt FOLDER K --secret FILE
+      trustee K's proved partial decryption
+  ectally election tally FOLDER
+      the counts; the record is then complete for 'ectally verify FOLDER'
+  ectally election status FOLDER
+      which steps are done and what to run next
+Secrets never go on a command line: a trustee's secret line stays in its own file, outside
+the record, and a voter's choice is read from standard input.
+
   ectally --help | -h | help
       this text
   ectally --version
@@ -57,9 +84,9 @@ A wrong command line is named before the hint ("ectally: tally takes 4 arguments
 given"). When combpk stops on a malformed token, a line after its report names the
 argument and the token.
 
-Key generation (keygen), encryption (enc) and partial decryption (dec) handle secrets or a
-voter's choice: they are offered by the library, libectally, and the Python package only,
-never on a command line.
+Key generation (keygen), encryption (enc) and partial decryption (dec) as bare texts handle
+secrets or a voter's choice: libectally and the Python package only offer them; the trustee
+and vote words above do these steps with secret files and standard input.
 
 Exit status:
   0  the result was written
@@ -68,6 +95,8 @@ Exit status:
   2  library error, reported on standard error (for example "Input format error")
   3  the result could not be written
   4  verify: the record does not verify (the report names each failure)
+The election's words: 0 done, 1 wrong command line, 2 the step was refused or a line of
+ballot-box add was (one line each says why), 3 the result could not be written.
 
 See ectally(1).
 )";

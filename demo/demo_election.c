@@ -1,11 +1,12 @@
-/* A whole demo election through the public interface: 3 trustees, a few hundred voters with
- * random choices among 4 options, every step proved. Prints each phase, the tally, and whether
- * it matches the choices that were made, and writes the election record (every artifact and
- * proof, the layout of README.md) to RECORD as a version-2 record, whose proofs name its
- * election id and each trustee, and which `ectally verify RECORD` checks. Exit status
- * 0 when the tally matches.
- *   demo_election [VOTERS [RECORD]]   (default 300 voters; RECORD beside the program,
- *                                      "demo-record") */
+/* A whole demo election through the public interface, step by step as an operator runs it
+ * (the calls behind `ectally election`, `ectally trustee`, `ectally vote` and
+ * `ectally ballot-box`): TRUSTEES trustees, VOTERS voters with random choices among OPTIONS
+ * options, every step proved. Prints each step, the tally, and whether it matches the choices
+ * that were made. The election record is left in RECORD, which `ectally verify RECORD` checks;
+ * the trustees' secret files in RECORD-secrets. Exit status 0 when the tally matches.
+ *   demo_election [VOTERS [RECORD [TRUSTEES [OPTIONS]]]]
+ *   (defaults: 300 voters, RECORD "demo-record" beside the program, 3 trustees, 4 options) */
+#include <dirent.h>
 #include <errno.h>
 #include <stdint.h>
 #include <stdio.h>
@@ -13,10 +14,11 @@
 #include <string.h>
 #include <sys/stat.h>
 #include <time.h>
+#include <unistd.h>
 
-#include "ectally_proof.h"
+#include "ectally_election.h"
 
-enum { TRUSTEES = 3, DEFAULT_VOTERS = 300, OPTIONS = 4 };
+enum { DEFAULT_VOTERS = 300, DEFAULT_TRUSTEES = 3, DEFAULT_OPTIONS = 4, MOST_OPTIONS = 64 };
 
 static void fail(const char* what) {
   fprintf(stderr, "demo: %s\n", what);
@@ -31,44 +33,34 @@ static void must(ectally_status status, const ectally_error* error) {
   }
 }
 
-/* Appends `piece` to the growing text `*text` of length `*length`, then the separator. */
-static void append(char** text, size_t* length, const char* piece, const char* separator) {
-  size_t piece_length = strlen(piece), separator_length = strlen(separator);
-  char* grown = realloc(*text, *length + piece_length + separator_length + 1);
-  if (grown == NULL) fail("out of memory");
-  memcpy(grown + *length, piece, piece_length);
-  memcpy(grown + *length + piece_length, separator, separator_length + 1);
-  *text = grown;
-  *length += piece_length + separator_length;
+/* Empties a folder the demo made on an earlier run, so that each run is a new election. */
+static void clear_folder(const char* folder) {
+  DIR* listing = opendir(folder);
+  if (listing == NULL) return;
+  struct dirent* entry;
+  while ((entry = readdir(listing)) != NULL) {
+    char path[8192];
+    if (strcmp(entry->d_name, ".") == 0 || strcmp(entry->d_name, "..") == 0) continue;
+    snprintf(path, sizeof path, "%s/%s", folder, entry->d_name);
+    unlink(path);
+  }
+  closedir(listing);
 }
 
-static char record[4096];
-
-/* Opens the record's file `name` for writing. */
-static FILE* record_file(const char* name) {
-  char path[4200];
-  snprintf(path, sizeof path, "%s/%s", record, name);
-  FILE* file = fopen(path, "w");
-  if (file == NULL) fail("cannot write the election record");
-  return file;
-}
-
-/* Writes one artifact, ended by a line feed, to the record's file `name`. */
-static void publish(const char* name, const char* text) {
-  FILE* file = record_file(name);
-  if (fprintf(file, "%s\n", text) < 0 || fclose(file) != 0) fail("cannot write the record");
-}
-
-static void publish_trustee(int trustee, const char* kind, const char* text) {
-  char name[64];
-  snprintf(name, sizeof name, "trustee-%d.%s", trustee, kind);
-  publish(name, text);
+static int number_argument(const char* text, int most) {
+  char* end = NULL;
+  long value = strtol(text, &end, 10);
+  if (*text == '\0' || *end != '\0' || value < 1 || value > most) return 0;
+  return (int)value;
 }
 
 int main(int argc, char** argv) {
-  const int voters = argc > 1 ? atoi(argv[1]) : DEFAULT_VOTERS;
-  if (voters <= 0 || argc > 3) {
-    fputs("usage: demo_election [VOTERS [RECORD]]\n", stderr);
+  char record[4096], secrets[4200];
+  const int voters = argc > 1 ? number_argument(argv[1], 1000000) : DEFAULT_VOTERS;
+  const int trustees = argc > 3 ? number_argument(argv[3], 1000) : DEFAULT_TRUSTEES;
+  const int options = argc > 4 ? number_argument(argv[4], MOST_OPTIONS) : DEFAULT_OPTIONS;
+  if (voters == 0 || trustees == 0 || options == 0 || argc > 5) {
+    fputs("usage: demo_election [VOTERS [RECORD [TRUSTEES [OPTIONS]]]]\n", stderr);
     return 2;
   }
   if (argc > 2) {
@@ -78,105 +70,76 @@ int main(int argc, char** argv) {
     snprintf(record, sizeof record, "%.*sdemo-record", slash ? (int)(slash - argv[0] + 1) : 0,
              argv[0]);
   }
+  snprintf(secrets, sizeof secrets, "%s-secrets", record);
   if (mkdir(record, 0755) != 0 && errno != EEXIST) fail("cannot make the record folder");
+  if (mkdir(secrets, 0700) != 0 && errno != EEXIST) fail("cannot make the secrets folder");
+  clear_folder(record);
+  clear_folder(secrets);
 
   ectally_error error;
+  char* text = NULL;
   unsigned seed = (unsigned)time(NULL);
   srand(seed);
-  printf("Demo election: %d trustees, %d voters, %d options (choices seeded with %u)\n", TRUSTEES,
-         voters, OPTIONS, seed);
+  printf("Demo election: %d trustees, %d voters, %d options (choices seeded with %u)\n", trustees,
+         voters, options, seed);
 
-  char* params = NULL;
-  must(ectally_param((int32_t)seed, &params, &error), &error);
-  char* election_id = NULL;
-  must(ectally_election_id(&election_id, &error), &error);
-  printf("1. param: g and h drawn\n   %s\n   election id %s\n", params, election_id);
-  publish("version", "ectally-record-2");
-  publish("election-id", election_id);
-  publish("params", params);
-  char count_text[16];
-  snprintf(count_text, sizeof count_text, "%d", OPTIONS);
-  publish("option-count", count_text);
+  must(ectally_election_new(record, options, "demo", &error), &error);
+  printf("1. election new: parameters g and h drawn, %d options\n", options);
 
-  char* secrets[TRUSTEES];
-  char* public_lines = NULL;
-  size_t public_length = 0;
-  char* key_proofs = NULL;
-  size_t proofs_length = 0;
-  for (int t = 0; t < TRUSTEES; ++t) {
-    char *share = NULL, *proof = NULL;
-    must(ectally_keygen_proved_v2(params, election_id, t + 1, &share, &proof, &error), &error);
-    char* line_feed = strchr(share, '\n');
-    *line_feed = '\0';
-    append(&public_lines, &public_length, share, "\n");
-    append(&key_proofs, &proofs_length, proof, "\n");
-    publish_trustee(t + 1, "public", share);
-    publish_trustee(t + 1, "key-proof", proof);
-    secrets[t] = strdup(line_feed + 1);
-    if (secrets[t] == NULL) fail("out of memory");
-    *line_feed = '\n';
-    ectally_free(share); /* wiped: the secret line is kept only in secrets[t] */
-    ectally_free(proof);
+  for (int t = 1; t <= trustees; ++t) {
+    char secret[4300];
+    snprintf(secret, sizeof secret, "%s/trustee-%d.secret", secrets, t);
+    must(ectally_election_keygen(record, t, secret, &error), &error);
   }
-  printf("2. keygen: %d trustees hold their key shares and published their key proofs\n", TRUSTEES);
+  printf(
+      "2. trustee keygen: %d trustees published their key shares and key proofs; the\n"
+      "   secret lines are in %s (mode 0600)\n",
+      trustees, secrets);
 
-  char* joint_key = NULL;
-  must(ectally_combpk_checked_v2(params, election_id, public_lines, key_proofs, &joint_key, &error),
-       &error);
-  publish("joint-key", joint_key);
-  printf("3. combpk: joint key made from the %d public lines, every key proof checked\n", TRUSTEES);
+  must(ectally_election_open(record, &text, &error), &error);
+  printf("3. election open: %s\n", text);
+  ectally_free(text);
 
-  int expected[OPTIONS] = {0};
-  char* ballots = NULL;
-  size_t ballots_length = 0;
-  FILE* ballot_file = record_file("ballots");
+  int expected[MOST_OPTIONS] = {0};
   char* first_code = NULL;
   for (int v = 0; v < voters; ++v) {
-    int choice = 1 + rand() % OPTIONS;
+    int choice = 1 + rand() % options;
     ++expected[choice - 1];
-    char *ballot = NULL, *proof = NULL;
-    must(ectally_enc_proved_v2(params, election_id, joint_key, choice, OPTIONS, &ballot, &proof,
-                               &error),
-         &error);
-    if (first_code == NULL) must(ectally_ballot_code(ballot, proof, &first_code, &error), &error);
-    append(&ballots, &ballots_length, ballot, "\n");
-    if (fprintf(ballot_file, "%s %s\n", ballot, proof) < 0) fail("cannot write the record");
-    ectally_free(ballot);
-    ectally_free(proof);
+    char *line = NULL, *code = NULL, *report = NULL;
+    must(ectally_election_vote(record, choice, &line, &code, &error), &error);
+    must(ectally_election_add(record, line, &report, &error), &error);
+    if (first_code == NULL) {
+      first_code = code;
+    } else {
+      ectally_free(code);
+    }
+    ectally_free(line);
+    ectally_free(report);
   }
-  if (fclose(ballot_file) != 0) fail("cannot write the record");
-  printf("4. enc: %d ballots cast with their proofs (%zu bytes of ballots)\n", voters,
-         ballots_length);
-  printf("   the first voter's ballot code: %s\n", first_code);
+  printf(
+      "4. vote and ballot-box add: %d ballots cast with their proofs, each checked into the "
+      "box\n   the first voter's ballot code: %s\n",
+      voters, first_code);
+  ectally_free(first_code);
 
-  char* aggregate = NULL;
-  must(ectally_addec(ballots, OPTIONS, &aggregate, &error), &error);
-  publish("aggregate", aggregate);
-  printf("5. addec: ballots added option by option into the aggregate\n");
+  must(ectally_election_close(record, &text, &error), &error);
+  printf("5. election close: %s\n", text);
+  ectally_free(text);
 
-  char* partials = NULL;
-  size_t partials_length = 0;
-  for (int t = 0; t < TRUSTEES; ++t) {
-    char *partial = NULL, *proof = NULL;
-    must(ectally_dec_proved_v2(params, election_id, joint_key, t + 1, secrets[t], aggregate,
-                               OPTIONS, &partial, &proof, &error),
-         &error);
-    append(&partials, &partials_length, partial, "");
-    publish_trustee(t + 1, "partial", partial);
-    publish_trustee(t + 1, "partial-proof", proof);
-    ectally_free(partial);
-    ectally_free(proof);
+  for (int t = 1; t <= trustees; ++t) {
+    char secret[4300];
+    snprintf(secret, sizeof secret, "%s/trustee-%d.secret", secrets, t);
+    must(ectally_election_decrypt(record, t, secret, &error), &error);
   }
-  printf("6. dec: %d partial decryptions published with their proofs\n", TRUSTEES);
+  printf("6. trustee decrypt: %d partial decryptions published with their proofs\n", trustees);
 
   char* counts = NULL;
-  must(ectally_tally(params, aggregate, partials, OPTIONS, &counts, &error), &error);
-  publish("tally", counts);
-  printf("7. tally: %s\n", counts);
+  must(ectally_election_tally(record, &counts, &error), &error);
+  printf("7. election tally: %s\n", counts);
 
-  char expected_text[OPTIONS * 8] = "";
-  for (int i = 0; i < OPTIONS; ++i) {
-    char count[8];
+  char expected_text[MOST_OPTIONS * 8] = "";
+  for (int i = 0; i < options; ++i) {
+    char count[16];
     snprintf(count, sizeof count, i == 0 ? "%d" : " %d", expected[i]);
     strcat(expected_text, count);
   }
@@ -184,17 +147,6 @@ int main(int argc, char** argv) {
   printf("   choices made: %s\n   the tally %s the choices\n", expected_text,
          matches ? "matches" : "DOES NOT match");
   printf("8. the election record is in %s; check it with: ectally verify %s\n", record, record);
-
-  for (int t = 0; t < TRUSTEES; ++t) ectally_free(secrets[t]);
-  ectally_free(params);
-  ectally_free(election_id);
-  ectally_free(public_lines);
-  ectally_free(key_proofs);
-  ectally_free(joint_key);
-  free(ballots);
-  ectally_free(first_code);
-  ectally_free(aggregate);
-  free(partials);
   ectally_free(counts);
   return matches ? 0 : 1;
 }

@@ -73,7 +73,9 @@ typedef enum ectally_status {
   /* A fault inside the library that none of the above describes. */
   ECTALLY_E_INTERNAL = 12,
   /* A proof does not hold, or an election record does not verify (see ectally_proof.h). */
-  ECTALLY_E_PROOF = 13
+  ECTALLY_E_PROOF = 13,
+  /* An election step run twice or before the steps it needs (see ectally_election.h). */
+  ECTALLY_E_STEP = 14
 } ectally_status;
 
 #define ECTALLY_ERROR_MESSAGE_SIZE 256

@@ -835,6 +835,8 @@ TEST_F(LargeRecord, TheTrueCountPastTheTallyBoundVerifiesAndTheBoundDoesNot) {
 TEST(Record, TheDemoElectionLeavesARecordThatVerifies) {
   TempFolder folder;
   const auto demo = run_program({ECTALLY_DEMO_PROGRAM, "40", folder.path()});
+  // The trustees' secret files, which the demo keeps beside the record.
+  std::filesystem::remove_all(folder.path() + "-secrets");
   ASSERT_EQ(demo.status, 0) << demo.err;
   const auto verified = run_cli({"verify", folder.path()});
   EXPECT_EQ(verified.status, 0) << verified.out;

@@ -22,10 +22,11 @@ from ._calls import (MAX_SEARCH_BOUND, SEARCH_BOUND, Artifact, KeyShare, Text, a
                      combpk, dec, enc, keygen, library_path, param, status_text, tally, version)
 from ._proofs import (ballot_code, combpk_checked, dec_proved, election_id, enc_proved,
                       keygen_proved, verify, verify_ballot, verify_key, verify_partial)
+from ._election import Election
 from ._errors import (ArgumentError, CountNotFoundError, EntropyError, Error, InfinityError,
                       InputFormatError, InternalError, InvalidArtifactError, NullArgumentError,
                       NumberTooBigError, OutOfMemoryError, ProofError, ReadError, Status,
-                      TooManyDigitsError)
+                      StepError, TooManyDigitsError)
 
 __version__ = "0.1.0"
 
@@ -37,7 +38,7 @@ __all__ = [
     "ProofError",
     "Error", "NullArgumentError", "InputFormatError", "NumberTooBigError", "TooManyDigitsError",
     "OutOfMemoryError", "EntropyError", "ReadError", "InfinityError", "CountNotFoundError",
-    "InvalidArtifactError", "ArgumentError", "InternalError",
+    "InvalidArtifactError", "ArgumentError", "InternalError", "Election", "StepError",
 ]
 
 # The public names are ectally's own: help() and reprs name this module, not where each is

@@ -23,6 +23,7 @@ class Status(enum.IntEnum):
     ARGUMENT = 11
     INTERNAL = 12
     PROOF = 13
+    STEP = 14
 
 
 class Error(Exception):
@@ -133,6 +134,12 @@ class ProofError(Error, ValueError):
         self.report = report
 
 
+class StepError(Error):
+    """An election step run twice, or before the steps it needs; nothing was changed."""
+
+    status = Status.STEP
+
+
 class InternalError(Error):
     """A fault inside the library that no other status describes."""
 
@@ -142,7 +149,7 @@ class InternalError(Error):
 _CLASSES: Tuple[Type[Error], ...] = (
     NullArgumentError, InputFormatError, NumberTooBigError, TooManyDigitsError, OutOfMemoryError,
     EntropyError, ReadError, InfinityError, CountNotFoundError, InvalidArtifactError,
-    ArgumentError, ProofError, InternalError)
+    ArgumentError, ProofError, StepError, InternalError)
 _BY_STATUS: Dict[int, Type[Error]] = {cls.status: cls for cls in _CLASSES}
 
 

@@ -85,6 +85,16 @@ _PROTOTYPES = {
                                             _text, _int32, _error]),
     "ectally_ballot_code": (_status, [_text, _text, _result, _error]),
     "ectally_verify_record": (_status, [_text, _int32, _result, _error]),
+    "ectally_election_new": (_status, [_text, _int32, _text, _error]),
+    "ectally_election_keygen": (_status, [_text, _int32, _text, _error]),
+    "ectally_election_open": (_status, [_text, _result, _error]),
+    "ectally_election_vote": (_status, [_text, _int32, _result, _result, _error]),
+    "ectally_election_add": (_status, [_text, _text, _result, _error]),
+    "ectally_election_close": (_status, [_text, _result, _error]),
+    "ectally_election_decrypt": (_status, [_text, _int32, _text, _error]),
+    "ectally_election_tally": (_status, [_text, _result, _error]),
+    "ectally_election_find": (_status, [_text, _text, _result, _error]),
+    "ectally_election_status": (_status, [_text, _result, _error]),
 }
 
 

@@ -1,0 +1,173 @@
+// The calls of ectally_election.h: each runs one step on the safe calls' boundary, where a
+// refused step becomes its status and message.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "api/call_arguments.h"
+#include "api/election_steps.h"
+#include "api/safe_call.h"
+#include "base/atomic_file.h"
+#include "ectally_election.h"
+#include "record/record_files.h"
+
+namespace ectally {
+namespace {
+
+// Runs a step: a refusal or a file that fails is the call's verdict.
+template <class Step>
+ectally_status step_call(const char* routine, char** result, ectally_error* error, Step&& step) {
+  return safe_call(routine, result, error, [&](Text& text) -> Verdict {
+    try {
+      step(text);
+      return {};
+    } catch (steps::StepFailure& failure) {
+      return std::move(failure.verdict);
+    } catch (const FileError& failure) {
+      return {ECTALLY_E_READ, failure.what()};
+    } catch (const record::FolderError& failure) {
+      return {ECTALLY_E_READ, failure.what()};
+    }
+  });
+}
+
+// A step with no text to hand back.
+template <class Step>
+ectally_status quiet_step_call(const char* routine, ectally_error* error, Step&& step) {
+  char* unused = nullptr;
+  const ectally_status status = step_call(routine, &unused, error, [&](Text&) { step(); });
+  ectally_free(unused);
+  return status;
+}
+
+std::vector<std::string> lines_of(std::string_view text) {
+  std::vector<std::string> lines;
+  while (!text.empty()) {
+    const std::size_t end = text.find('\n');
+    lines.emplace_back(text.substr(0, end));
+    if (end == std::string_view::npos) break;
+    text.remove_prefix(end + 1);
+  }
+  return lines;
+}
+
+}  // namespace
+}  // namespace ectally
+
+using ectally::require_text;
+using ectally::Text;
+
+extern "C" {
+
+ectally_status ectally_election_new(const char* folder, int32_t option_count, const char* label,
+                                    ectally_error* error) {
+  return ectally::quiet_step_call("election_new", error, [&] {
+    ectally::steps::new_election(require_text(folder, "election_new", "folder"), option_count,
+                                 require_text(label, "election_new", "label"));
+  });
+}
+
+ectally_status ectally_election_keygen(const char* folder, int32_t trustee, const char* secret_file,
+                                       ectally_error* error) {
+  return ectally::quiet_step_call("election_keygen", error, [&] {
+    ectally::steps::keygen(require_text(folder, "election_keygen", "folder"), trustee,
+                           require_text(secret_file, "election_keygen", "secret_file"));
+  });
+}
+
+ectally_status ectally_election_open(const char* folder, char** summary, ectally_error* error) {
+  return ectally::step_call("election_open", summary, error, [&](Text& text) {
+    text = ectally::steps::open(require_text(folder, "election_open", "folder")).c_str();
+  });
+}
+
+ectally_status ectally_election_vote(const char* folder, int32_t choice, char** line, char** code,
+                                     ectally_error* error) {
+  if (code == nullptr) {
+    if (line != nullptr) *line = nullptr;
+    ectally::fill(error, ECTALLY_E_NULL_ARGUMENT, "election_vote: code is NULL");
+    return ECTALLY_E_NULL_ARGUMENT;
+  }
+  *code = nullptr;
+  std::string code_text;
+  const ectally_status status = ectally::step_call("election_vote", line, error, [&](Text& text) {
+    ectally::steps::Vote vote =
+        ectally::steps::vote(require_text(folder, "election_vote", "folder"), choice);
+    text = std::move(vote.line);
+    code_text = vote.code;
+  });
+  if (status != ECTALLY_OK) return status;
+  *code = ectally::toCharStr(Text(code_text.c_str()));
+  if (*code == nullptr) {
+    ectally_free(*line);
+    *line = nullptr;
+    ectally::fill(error, ECTALLY_E_OUT_OF_MEMORY, "election_vote: Out of space");
+    return ECTALLY_E_OUT_OF_MEMORY;
+  }
+  return status;
+}
+
+ectally_status ectally_election_add(const char* folder, const char* lines, char** report,
+                                    ectally_error* error) {
+  ectally::Verdict first_refusal;
+  const ectally_status status = ectally::step_call("election_add", report, error, [&](Text& text) {
+    const auto intakes = ectally::steps::add_ballots(
+        require_text(folder, "election_add", "folder"),
+        ectally::lines_of(require_text(lines, "election_add", "lines")));
+    for (std::size_t i = 0; i < intakes.size(); ++i) {
+      const auto& intake = intakes[i];
+      if (intake.accepted) {
+        text += ("accepted " + intake.code + "\n").c_str();
+        continue;
+      }
+      text += ("refused " + intake.reason + "\n").c_str();
+      if (first_refusal.status != ECTALLY_OK) continue;
+      const bool closed = intake.reason.rfind("the ballot box is closed", 0) == 0;
+      const bool proof = intake.reason.rfind("ballot proof", 0) == 0;
+      first_refusal = {closed  ? ECTALLY_E_STEP
+                       : proof ? ECTALLY_E_PROOF
+                               : ECTALLY_E_INVALID,
+                       "line " + std::to_string(i + 1) + ": " + intake.reason};
+    }
+  });
+  if (status != ECTALLY_OK || first_refusal.status == ECTALLY_OK) return status;
+  ectally::fill(error, first_refusal.status, first_refusal.message);
+  return first_refusal.status;
+}
+
+ectally_status ectally_election_close(const char* folder, char** summary, ectally_error* error) {
+  return ectally::step_call("election_close", summary, error, [&](Text& text) {
+    text = ectally::steps::close(require_text(folder, "election_close", "folder")).c_str();
+  });
+}
+
+ectally_status ectally_election_decrypt(const char* folder, int32_t trustee,
+                                        const char* secret_file, ectally_error* error) {
+  return ectally::quiet_step_call("election_decrypt", error, [&] {
+    ectally::steps::decrypt(require_text(folder, "election_decrypt", "folder"), trustee,
+                            require_text(secret_file, "election_decrypt", "secret_file"));
+  });
+}
+
+ectally_status ectally_election_tally(const char* folder, char** counts, ectally_error* error) {
+  return ectally::step_call("election_tally", counts, error, [&](Text& text) {
+    text = ectally::steps::tally(require_text(folder, "election_tally", "folder")).c_str();
+  });
+}
+
+ectally_status ectally_election_find(const char* folder, const char* code, char** where,
+                                     ectally_error* error) {
+  return ectally::step_call("election_find", where, error, [&](Text& text) {
+    text = ectally::steps::find(require_text(folder, "election_find", "folder"),
+                                require_text(code, "election_find", "code"))
+               .c_str();
+  });
+}
+
+ectally_status ectally_election_status(const char* folder, char** report, ectally_error* error) {
+  return ectally::step_call("election_status", report, error, [&](Text& text) {
+    text = ectally::steps::status(require_text(folder, "election_status", "folder")).c_str();
+  });
+}
+
+}  // extern "C"

@@ -1,0 +1,594 @@
+#include "api/election_steps.h"
+
+#include <dirent.h>
+#include <limits.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <map>
+#include <optional>
+#include <set>
+
+#include "api/artifact_check.h"
+#include "base/atomic_file.h"
+#include "base/secret_file.h"
+#include "base/wipe.h"
+#include "record/ballot_box.h"
+#include "record/record.h"
+#include "record/record_files.h"
+
+namespace ectally::steps {
+namespace {
+
+constexpr std::size_t kLargestLine = 45 * 8 + 2;  // a public line or joint key: 6 tokens
+
+std::string trustee_file(std::int32_t trustee, const char* suffix) {
+  return "trustee-" + std::to_string(trustee) + suffix;
+}
+
+std::string plural(std::size_t count, const char* one, const char* many) {
+  return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+// The record folder: its files read one line each, its steps' marks.
+class Record {
+ public:
+  enum class Access { kRead, kWrite };
+  // A step that writes holds the folder's lock for its whole length, so that two steps never
+  // interleave their files; it first clears what writers killed before it left behind.
+  Record(const std::string& path, Access access) : folder_(open_folder(path)), reader_(path) {
+    if (access == Access::kRead) return;
+    folder_.lock();
+    folder_.remove_stale_temporaries();
+  }
+
+  const Folder& folder() const { return folder_; }
+  const std::string& path() const { return folder_.path(); }
+  bool has(const std::string& name) const { return folder_.has(name); }
+
+  // The one line of `name`; a missing, empty, torn or two-line file is refused by name.
+  std::string line(const std::string& name, std::size_t largest = kLargestLine) const {
+    record::ArtifactText file = reader_.artifact(name, largest);
+    if (file.missing) refuse(ECTALLY_E_STEP, name + ": missing from " + path());
+    if (!file.readable()) refuse(ECTALLY_E_READ, file.problem);
+    return file.line;
+  }
+
+  // The election: refused when no election was made in the folder.
+  ElectionNames election() const {
+    if (!has("params"))
+      refuse(ECTALLY_E_STEP, path() + ": no election here (no params): run 'ectally election new " +
+                                 path() + " --options N' first");
+    ElectionNames names;
+    names.params = line("params");
+    const std::string count = line("option-count", 8);
+    if (count.empty() || count.size() > 6 || count[0] == '0' ||
+        count.find_first_not_of("0123456789") != std::string::npos ||
+        std::stol(count) > kMostOptions)
+      refuse(ECTALLY_E_INVALID, "option-count line 1: \"" + count.substr(0, 24) +
+                                    "\" is no option count from 1 to " +
+                                    std::to_string(kMostOptions));
+    names.options = static_cast<std::int32_t>(std::stol(count));
+    if (has("version")) {
+      const std::string version = line("version", 64);
+      if (version != kRecordVersion2)
+        refuse(ECTALLY_E_INVALID, "version line 1: \"" + version.substr(0, 24) +
+                                      "\" is no record version this ectally knows");
+      names.election_id = line("election-id", 66);
+      if (names.election_id.size() != 64 ||
+          names.election_id.find_first_not_of("0123456789abcdef") != std::string::npos)
+        refuse(ECTALLY_E_INVALID, "election-id line 1: not 64 lower-case hexadecimal digits");
+    }
+    return names;
+  }
+
+  // The trustees that published a key, 1 to N without a gap.
+  std::int32_t trustees() const {
+    std::set<std::int32_t> found;
+    DIR* listing = ::fdopendir(::dup(folder_.fd()));
+    if (listing == nullptr) throw FileError(path(), errno);
+    // The copy shares the folder's reading offset: start from the first entry.
+    ::rewinddir(listing);
+    while (const dirent* entry = ::readdir(listing)) {
+      const std::string name = entry->d_name;
+      const std::string tail = ".public";
+      if (name.rfind("trustee-", 0) != 0 || name.size() <= 8 + tail.size() ||
+          name.compare(name.size() - tail.size(), tail.size(), tail) != 0)
+        continue;
+      const std::string number = name.substr(8, name.size() - 8 - tail.size());
+      if (number.size() > 4 || number[0] == '0' ||
+          number.find_first_not_of("0123456789") != std::string::npos)
+        continue;
+      found.insert(std::stoi(number));
+    }
+    ::closedir(listing);
+    std::int32_t count = 0;
+    for (std::int32_t trustee : found) {
+      if (trustee != count + 1)
+        refuse(ECTALLY_E_STEP, trustee_file(count + 1, ".public") + ": missing, though " +
+                                   trustee_file(trustee, ".public") +
+                                   " is there: run 'ectally trustee keygen " + path() + " " +
+                                   std::to_string(count + 1) + " --secret FILE'");
+      count = trustee;
+    }
+    return count;
+  }
+
+  // A trustee's public line; a key share with its secret line still in it is named as such.
+  std::string public_line(std::int32_t trustee) const {
+    const std::string name = trustee_file(trustee, ".public");
+    record::ArtifactText file = reader_.artifact(name, 2 * kLargestLine);
+    if (file.missing) refuse(ECTALLY_E_STEP, name + ": missing from " + path());
+    if (file.problem == name + " line 2: a second line")
+      refuse(ECTALLY_E_INVALID, name +
+                                    " line 2: a second line: a key share that still holds its "
+                                    "secret line; only the public line may be published");
+    return line(name);
+  }
+
+  void write(const std::string& name, std::string_view text, Existing existing) const {
+    std::string whole(text);
+    whole += '\n';
+    write_atomically(folder_, name, whole, existing);
+  }
+
+ private:
+  static Folder open_folder(const std::string& path) {
+    try {
+      return Folder(path);
+    } catch (const FileError& error) {
+      refuse(ECTALLY_E_READ, error.what());
+    }
+  }
+
+  Folder folder_;
+  record::RecordFolder reader_;
+};
+
+void require_open(const Record& record) {
+  if (!record.has("joint-key"))
+    refuse(ECTALLY_E_STEP,
+           "the election is not open yet (no joint-key): run 'ectally election "
+           "open " +
+               record.path() + "' once every trustee has made a key");
+}
+
+void require_trustee(std::int32_t trustee) {
+  if (trustee < 1 || trustee > kMostTrustees)
+    refuse(ECTALLY_E_ARGUMENT, "trustee " + std::to_string(trustee) +
+                                   ": a trustee is numbered from 1 to " +
+                                   std::to_string(kMostTrustees));
+}
+
+// A secret file may not lie in the record, which is published.
+void require_outside(const Record& record, const std::string& secret_file) {
+  const std::size_t slash = secret_file.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : secret_file.substr(0, slash + 1);
+  char secret_folder[PATH_MAX];
+  char record_folder[PATH_MAX];
+  if (::realpath(folder.c_str(), secret_folder) == nullptr) throw FileError(folder, errno);
+  if (::realpath(record.path().c_str(), record_folder) == nullptr)
+    throw FileError(record.path(), errno);
+  if (std::string(secret_folder) == record_folder)
+    refuse(ECTALLY_E_ARGUMENT, secret_file +
+                                   ": inside the record folder, which is published; "
+                                   "keep the secret file elsewhere");
+}
+
+// The ballot and the proof of a line, split after the ballot's 4n tokens.
+struct BallotLine {
+  std::string ballot;
+  std::string proof;
+};
+
+std::optional<BallotLine> split_ballot_line(const std::string& line, const ElectionNames& election,
+                                            std::string& reason) {
+  const std::int32_t options = election.options;
+  if (!line.empty() && line.back() == '\r') {
+    reason = "ends with CR, a Windows line ending";
+    return std::nullopt;
+  }
+  if (line.empty()) {
+    reason = "an empty line";
+    return std::nullopt;
+  }
+  const std::size_t ballot_tokens = 4 * static_cast<std::size_t>(options);
+  const std::size_t expected = ballot_tokens + election.ballot_proof_tokens();
+  std::size_t tokens = 1;
+  std::size_t cut = std::string::npos;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    if (line[i] != ' ') continue;
+    if (tokens == ballot_tokens) cut = i;
+    ++tokens;
+  }
+  if (tokens != expected || cut == std::string::npos) {
+    const std::string first = line.substr(0, std::min<std::size_t>(line.find(' '), 24));
+    reason = plural(tokens, "token", "tokens") + " from token 1 (\"" + first +
+             "\"), but a ballot of this " + std::to_string(options) +
+             "-option election with its proof has " + std::to_string(expected) +
+             " (a ballot of another election?)";
+    return std::nullopt;
+  }
+  return BallotLine{line.substr(0, cut), line.substr(cut + 1)};
+}
+
+std::string ballot_of(const std::string& line, const ElectionNames& election) {
+  std::string reason;
+  const auto parts = split_ballot_line(line, election, reason);
+  return parts ? parts->ballot : line;
+}
+
+std::string code_of(const std::string& line) {
+  const std::size_t space = line.find(' ');
+  // The code hashes the line as written, ballot and proof: its split point does not matter.
+  return record::ballot_code(line.substr(0, space),
+                             space == std::string::npos ? std::string() : line.substr(space + 1));
+}
+
+std::string command(const char* words, const Record& record, const std::string& rest = "") {
+  return std::string("'ectally ") + words + " " + record.path() + rest + "'";
+}
+
+}  // namespace
+
+void new_election(const std::string& folder, std::int32_t options, const std::string& label) {
+  if (options < 1 || options > kMostOptions)
+    refuse(ECTALLY_E_ARGUMENT, "option count " + std::to_string(options) + ": must be from 1 to " +
+                                   std::to_string(kMostOptions));
+  if (label.find_first_of("\r\n") != std::string::npos)
+    refuse(ECTALLY_E_ARGUMENT, "label: one line of text, without CR or line feed");
+  if (::mkdir(folder.c_str(), 0755) != 0 && errno != EEXIST) throw FileError(folder, errno);
+  Record record(folder, Record::Access::kWrite);
+  if (record.has("params"))
+    refuse(ECTALLY_E_STEP, folder +
+                               ": holds an election already (params is there); nothing "
+                               "changed");
+  char* params = nullptr;
+  ectally_error error{};
+  if (ectally_param(0, &params, &error) != ECTALLY_OK) refuse(error.status, error.message);
+  const std::string params_text(params);
+  ectally_free(params);
+  record.write("option-count", std::to_string(options), Existing::kReplace);
+  if (!label.empty()) record.write("label", label, Existing::kReplace);
+  for (const auto& [name, text] : version_files()) record.write(name, text, Existing::kReplace);
+  // params last: it marks the election as made.
+  record.write("params", params_text, Existing::kRefuse);
+}
+
+void keygen(const std::string& folder, std::int32_t trustee, const std::string& secret_file) {
+  require_trustee(trustee);
+  Record record(folder, Record::Access::kWrite);
+  const ElectionNames election = record.election();
+  if (record.has("joint-key"))
+    refuse(ECTALLY_E_STEP,
+           "the election is open (joint-key is there): no trustee can be added; "
+           "nothing changed");
+  const std::string public_name = trustee_file(trustee, ".public");
+  if (record.has(public_name))
+    refuse(ECTALLY_E_STEP, "trustee " + std::to_string(trustee) + " has a key already (" +
+                               public_name + " is there); nothing changed");
+  require_outside(record, secret_file);
+  Proved share = prove_key(election, trustee);
+  const std::size_t line_feed = share.artifact.find('\n');
+  const std::string public_line(share.artifact.substr(0, line_feed));
+  {
+    Text secret = share.artifact.substr(line_feed + 1);
+    // The secret first, never over an existing file: a trustee whose secret could not be kept
+    // publishes nothing.
+    try {
+      write_secret_file(secret_file, secret);
+    } catch (const FileError& failure) {
+      if (failure.error() == EEXIST)
+        refuse(ECTALLY_E_ARGUMENT, secret_file +
+                                       ": exists already, and a secret file is never "
+                                       "overwritten; choose a new name");
+      throw;
+    }
+  }
+  record.write(trustee_file(trustee, ".key-proof"), share.proof, Existing::kReplace);
+  record.write(public_name, public_line, Existing::kRefuse);
+}
+
+std::string open(const std::string& folder) {
+  Record record(folder, Record::Access::kWrite);
+  const ElectionNames election = record.election();
+  if (record.has("joint-key"))
+    refuse(ECTALLY_E_STEP, "the election is open already (joint-key is there); nothing changed");
+  const std::int32_t trustees = record.trustees();
+  if (trustees == 0)
+    refuse(ECTALLY_E_STEP, "no trustee has made a key: run " +
+                               command("trustee keygen", record, " 1 --secret FILE") +
+                               " for each trustee");
+  std::string lines, proofs;
+  for (std::int32_t t = 1; t <= trustees; ++t) {
+    const std::string line = record.public_line(t);
+    const std::string proof_name = trustee_file(t, ".key-proof");
+    const std::string proof = record.line(proof_name);
+    check_key(election, t, line, proof, proof_name + " line 1");
+    lines += line + "\n";
+    proofs += proof + "\n";
+  }
+  std::string joint;
+  try {
+    joint = joint_key(election, lines, proofs);
+  } catch (StepFailure& failure) {
+    // combpk names the trustee by its line; the record names it by its file.
+    std::string& message = failure.verdict.message;
+    for (std::int32_t t = trustees; t >= 1; --t) {
+      const std::string line = "public line " + std::to_string(t);
+      for (std::size_t at = message.find(line); at != std::string::npos;
+           at = message.find(line, at + 1))
+        message.replace(at, line.size(), trustee_file(t, ".public") + " line 1");
+    }
+    throw;
+  }
+  if (!record.has(record::kBallotsFile))
+    write_atomically(record.folder(), record::kBallotsFile, "", Existing::kRefuse);
+  record.write("joint-key", joint, Existing::kRefuse);
+  return "the election is open: the joint key of " +
+         plural(static_cast<std::size_t>(trustees), "trustee", "trustees") +
+         ", every key proof checked; the ballot box takes ballots";
+}
+
+Vote vote(const std::string& folder, std::int32_t choice) {
+  Record record(folder, Record::Access::kRead);
+  const ElectionNames election = record.election();
+  require_open(record);
+  if (record.has("aggregate"))
+    refuse(ECTALLY_E_STEP, "the ballot box is closed (aggregate is there): no ballot can be cast");
+  const std::string joint = record.line("joint-key");
+  // The choice is the voter's secret: the message says what it must be, never what it was.
+  if (choice < 1 || choice > election.options)
+    refuse(ECTALLY_E_ARGUMENT,
+           "the choice must be a whole number from 1 to " + std::to_string(election.options));
+  Proved proved = prove_ballot(election, joint, choice);
+  Vote out;
+  out.line = proved.artifact;
+  out.line += ' ';
+  out.line += proved.proof.c_str();
+  out.code = record::ballot_code(std::string(proved.artifact.c_str()), proved.proof);
+  return out;
+}
+
+std::vector<Intake> add_ballots(const std::string& folder, const std::vector<std::string>& lines) {
+  Record record(folder, Record::Access::kRead);
+  const ElectionNames election = record.election();
+  require_open(record);
+  const std::string joint = record.line("joint-key");
+  std::vector<Intake> intakes(lines.size());
+  // The proofs are checked before the box is locked, so writers check theirs at once.
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    Intake& intake = intakes[i];
+    const auto parts = split_ballot_line(lines[i], election, intake.reason);
+    if (!parts) continue;
+    try {
+      check_ballot(election, joint, parts->ballot, parts->proof);
+      intake.accepted = true;
+      intake.code = record::ballot_code(parts->ballot, parts->proof);
+    } catch (const StepFailure& failure) {
+      intake.reason = failure.verdict.message;
+    }
+  }
+  record::BallotBox box(record.folder());
+  if (record.has("aggregate")) {
+    for (Intake& intake : intakes) {
+      if (!intake.accepted) continue;
+      intake.accepted = false;
+      intake.reason = "the ballot box is closed (aggregate is there): the ballot was not taken";
+    }
+    return intakes;
+  }
+  std::map<std::string, std::size_t> in_box;  // ballot text to its line in the box
+  for (std::size_t i = 0; i < box.lines().size(); ++i)
+    in_box.emplace(ballot_of(box.lines()[i], election), i + 1);
+  std::vector<std::string> taken;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    Intake& intake = intakes[i];
+    if (!intake.accepted) continue;
+    const std::string ballot = ballot_of(lines[i], election);
+    const auto [at, is_new] = in_box.emplace(ballot, box.lines().size() + taken.size() + 1);
+    if (!is_new) {
+      intake.accepted = false;
+      intake.reason = "the same ballot as ballots line " + std::to_string(at->second) +
+                      ": it is in the box already";
+      continue;
+    }
+    taken.push_back(lines[i]);
+  }
+  box.append(taken);
+  return intakes;
+}
+
+std::string close(const std::string& folder) {
+  Record record(folder, Record::Access::kWrite);
+  const ElectionNames election = record.election();
+  require_open(record);
+  record::BallotBox box(record.folder());
+  if (record.has("aggregate"))
+    refuse(ECTALLY_E_STEP,
+           "the ballot box is closed already (aggregate is there); nothing "
+           "changed");
+  if (box.lines().empty())
+    refuse(ECTALLY_E_STEP, "the ballot box is empty: add ballots with " +
+                               command("ballot-box add", record, " FILE") + " first");
+  std::string ballots;
+  for (const std::string& line : box.lines()) ballots += ballot_of(line, election) + "\n";
+  char* aggregate = nullptr;
+  ectally_error error{};
+  if (ectally_addec(ballots.c_str(), election.options, &aggregate, &error) != ECTALLY_OK)
+    refuse(error.status, "ballots: " + std::string(error.message));
+  const std::string aggregate_text(aggregate);
+  ectally_free(aggregate);
+  record.write("aggregate", aggregate_text, Existing::kRefuse);
+  return "the ballot box is closed: the aggregate of " +
+         plural(box.lines().size(), "ballot", "ballots");
+}
+
+void decrypt(const std::string& folder, std::int32_t trustee, const std::string& secret_file) {
+  require_trustee(trustee);
+  Record record(folder, Record::Access::kWrite);
+  const ElectionNames election = record.election();
+  require_open(record);
+  if (!record.has("aggregate"))
+    refuse(ECTALLY_E_STEP, "the ballot box is still open (no aggregate): run " +
+                               command("election close", record) + " first");
+  const std::string public_name = trustee_file(trustee, ".public");
+  if (!record.has(public_name))
+    refuse(ECTALLY_E_ARGUMENT, "trustee " + std::to_string(trustee) +
+                                   " has no key in this "
+                                   "election (" +
+                                   public_name + " is missing)");
+  const std::string partial_name = trustee_file(trustee, ".partial");
+  if (record.has(partial_name))
+    refuse(ECTALLY_E_STEP, "trustee " + std::to_string(trustee) + " has decrypted already (" +
+                               partial_name + " is there); nothing changed");
+  const std::string public_line = record.public_line(trustee);
+  const std::string joint = record.line("joint-key");
+  const std::string aggregate = record.line("aggregate", 1 << 30);
+  Text secret;
+  try {
+    secret = read_secret_file(secret_file);
+  } catch (const FileError& failure) {
+    refuse(ECTALLY_E_READ, failure.what());
+  }
+  // The secret file holds one line; its content is never named.
+  if (secret.empty()) refuse(ECTALLY_E_INVALID, secret_file + ": an empty file");
+  if (secret.back() == '\n') secret.pop_back();
+  if (!secret.empty() && secret.back() == '\r')
+    refuse(ECTALLY_E_INVALID, secret_file + " line 1: ends with CR, a Windows line ending");
+  if (secret.find('\n') != Text::npos)
+    refuse(ECTALLY_E_INVALID, secret_file +
+                                  " line 2: a second line: a secret file holds the secret line "
+                                  "only (a whole key share?)");
+  if (secret.size() != kSecretLineLength)
+    refuse(ECTALLY_E_INVALID,
+           secret_file + " line 1: not a secret line (" + std::to_string(secret.size()) +
+               " characters, a secret line has " + std::to_string(kSecretLineLength) + ")");
+  Proved partial = prove_partial(election, joint, trustee, secret.c_str(), aggregate);
+  const std::string partial_text(partial.artifact.c_str());
+  try {
+    check_partial(election, joint, trustee, public_line, aggregate, partial_text, partial.proof,
+                  "");
+  } catch (const StepFailure&) {
+    refuse(ECTALLY_E_ARGUMENT, secret_file + ": not the secret of trustee " +
+                                   std::to_string(trustee) + " (its decryption does not match " +
+                                   public_name + "); nothing changed");
+  }
+  record.write(trustee_file(trustee, ".partial-proof"), partial.proof, Existing::kReplace);
+  record.write(partial_name, partial_text, Existing::kRefuse);
+}
+
+std::string tally(const std::string& folder) {
+  Record record(folder, Record::Access::kWrite);
+  const ElectionNames election = record.election();
+  require_open(record);
+  if (!record.has("aggregate"))
+    refuse(ECTALLY_E_STEP, "the ballot box is still open (no aggregate): run " +
+                               command("election close", record) + " first");
+  if (record.has("tally"))
+    refuse(ECTALLY_E_STEP, "the tally is made already (tally is there): " + record.line("tally") +
+                               "; nothing changed");
+  const std::int32_t trustees = record.trustees();
+  const std::string joint = record.line("joint-key");
+  const std::string aggregate = record.line("aggregate", 1 << 30);
+  std::string partials;
+  for (std::int32_t t = 1; t <= trustees; ++t) {
+    const std::string name = trustee_file(t, ".partial");
+    if (!record.has(name))
+      refuse(ECTALLY_E_STEP,
+             "trustee " + std::to_string(t) + " has not decrypted (" + name + " is missing): run " +
+                 command("trustee decrypt", record, " " + std::to_string(t) + " --secret FILE"));
+    const std::string partial = record.line(name, 1 << 30);
+    const std::string proof_name = trustee_file(t, ".partial-proof");
+    check_partial(election, joint, t, record.public_line(t), aggregate, partial,
+                  record.line(proof_name, 1 << 30), proof_name + " line 1");
+    partials += partial + "\n";
+  }
+  const std::size_t ballots = record::read_ballot_lines(record.folder()).size();
+  char* counts = nullptr;
+  ectally_error error{};
+  // No count exceeds the number of ballots.
+  const ectally_status status =
+      ectally_tally_bounded(election.params.c_str(), aggregate.c_str(), partials.c_str(),
+                            election.options, ballots + 1, &counts, &error);
+  if (status != ECTALLY_OK) {
+    ectally_free(counts);
+    refuse(status, error.message);
+  }
+  const std::string counts_text(counts);
+  ectally_free(counts);
+  record.write("tally", counts_text, Existing::kRefuse);
+  return counts_text;
+}
+
+std::string find(const std::string& folder, const std::string& code) {
+  if (code.size() != 64 || code.find_first_not_of("0123456789abcdef") != std::string::npos)
+    refuse(ECTALLY_E_ARGUMENT,
+           "\"" + code.substr(0, 70) + "\": not a ballot code (64 lower-case hexadecimal digits)");
+  Record record(folder, Record::Access::kRead);
+  record.election();
+  require_open(record);
+  const std::vector<std::string> lines = record::read_ballot_lines(record.folder());
+  for (std::size_t i = 0; i < lines.size(); ++i)
+    if (code_of(lines[i]) == code) return "ballots line " + std::to_string(i + 1);
+  refuse(ECTALLY_E_ARGUMENT, "no ballot with the code " + code + " is in the box (" +
+                                 plural(lines.size(), "ballot", "ballots") + ")");
+}
+
+std::string status(const std::string& folder) {
+  Record record(folder, Record::Access::kRead);
+  std::string out;
+  if (!record.has("params"))
+    return "election: none in " + folder + "\nnext: 'ectally election new " + folder +
+           " --options N'\n";
+  const ElectionNames election = record.election();
+  out += "election: " + plural(static_cast<std::size_t>(election.options), "option", "options");
+  if (record.has("label")) out += ", \"" + record.line("label", 4096) + "\"";
+  out += election.version2() ? ", record version 2, election id " + election.election_id
+                             : ", record version 1";
+  out += "\n";
+  const std::int32_t trustees = record.trustees();
+  out += "trustees: " + plural(static_cast<std::size_t>(trustees), "key", "keys") + " published\n";
+  const bool open = record.has("joint-key");
+  const bool closed = record.has("aggregate");
+  std::size_t ballots = 0;
+  if (open) ballots = record::read_ballot_lines(record.folder()).size();
+  out += std::string("joint key: ") + (open ? "made, the election is open" : "not yet") + "\n";
+  out += "ballots: " + std::to_string(ballots) + (closed ? ", the box is closed" : "") + "\n";
+  std::int32_t decrypted = 0;
+  std::string missing;
+  for (std::int32_t t = 1; t <= trustees; ++t) {
+    if (record.has(trustee_file(t, ".partial")))
+      ++decrypted;
+    else if (missing.empty())
+      missing = std::to_string(t);
+  }
+  if (closed)
+    out += "partial decryptions: " + std::to_string(decrypted) + " of " + std::to_string(trustees) +
+           "\n";
+  const bool counted = record.has("tally");
+  if (counted) out += "tally: " + record.line("tally", 1 << 24) + "\n";
+  std::string next;
+  if (!open && trustees == 0)
+    next = command("trustee keygen", record, " 1 --secret FILE");
+  else if (!open)
+    next =
+        command("trustee keygen", record, " " + std::to_string(trustees + 1) + " --secret FILE") +
+        " for another trustee, or " + command("election open", record);
+  else if (!closed)
+    next = command("vote", record) + " and " + command("ballot-box add", record, " FILE") +
+           ", then " + command("election close", record);
+  else if (!missing.empty())
+    next = command("trustee decrypt", record, " " + missing + " --secret FILE");
+  else if (!counted)
+    next = command("election tally", record);
+  else
+    next = "nothing: the record is complete; check it with 'ectally verify " + folder + "'";
+  out += "next: " + next + "\n";
+  return out;
+}
+
+}  // namespace ectally::steps

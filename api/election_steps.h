@@ -1,0 +1,48 @@
+#pragma once
+// The steps of an election on its record folder, shared by the C calls, the command line and
+// the Python package: new, keygen, open, vote, add ballots, close, decrypt, tally, find and
+// status. Every file of the record is written whole or not at all, the last file of a step
+// marks it done, and a step that is already done, or whose earlier steps are not, is refused
+// (StepFailure, ECTALLY_E_STEP) before anything changes. Secrets stay outside the folder.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "api/election_proofs.h"
+#include "base/text.h"
+
+namespace ectally::steps {
+
+constexpr std::int32_t kMostOptions = 100000;
+constexpr std::int32_t kMostTrustees = 1000;
+
+void new_election(const std::string& folder, std::int32_t options, const std::string& label);
+void keygen(const std::string& folder, std::int32_t trustee, const std::string& secret_file);
+// Returns what was done, for a person.
+std::string open(const std::string& folder);
+
+struct Vote {
+  Text line;  // "BALLOT PROOF"
+  std::string code;
+};
+Vote vote(const std::string& folder, std::int32_t choice);
+
+// One ballot line handed to the box, and what became of it.
+struct Intake {
+  bool accepted = false;
+  std::string code;    // when accepted
+  std::string reason;  // when refused
+};
+// Each of `lines` checked (strict form, proof, not in the box yet, box not closed) and the
+// accepted ones appended at once.
+std::vector<Intake> add_ballots(const std::string& folder, const std::vector<std::string>& lines);
+
+std::string close(const std::string& folder);
+void decrypt(const std::string& folder, std::int32_t trustee, const std::string& secret_file);
+std::string tally(const std::string& folder);
+// "ballots line N" for the ballot whose code is `code`.
+std::string find(const std::string& folder, const std::string& code);
+std::string status(const std::string& folder);
+
+}  // namespace ectally::steps

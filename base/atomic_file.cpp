@@ -1,0 +1,106 @@
+#include "base/atomic_file.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+namespace ectally {
+namespace {
+
+// A temporary name of this process that no other writer uses at the same time.
+std::string temporary_name(const std::string& name) {
+  static std::atomic<unsigned long> counter{0};
+  return "." + name + ".tmp." + std::to_string(::getpid()) + "." +
+         std::to_string(counter.fetch_add(1));
+}
+
+}  // namespace
+
+FileError::FileError(const std::string& name, int error)
+    : std::runtime_error(name + ": " + std::strerror(error)), error_(error) {}
+
+FileError::FileError(const std::string& name, const std::string& problem)
+    : std::runtime_error(name + ": " + problem), error_(0) {}
+
+Folder::Folder(const std::string& path) : fd_(-1), path_(path) {
+  fd_ = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd_ < 0) throw FileError(path, errno);
+}
+
+Folder::~Folder() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+bool Folder::has(const std::string& name) const {
+  struct stat status {};
+  return ::fstatat(fd_, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+void Folder::sync() const {
+  if (::fsync(fd_) != 0 && errno != EINVAL) throw FileError(path_, errno);
+}
+
+void Folder::lock() const {
+  while (::flock(fd_, LOCK_EX) != 0)
+    if (errno != EINTR) throw FileError(path_, errno);
+}
+
+bool is_temporary_name(const std::string& name) {
+  return name.size() > 1 && name[0] == '.' && name.find(".tmp.") != std::string::npos;
+}
+
+void Folder::remove_stale_temporaries() const {
+  DIR* listing = ::fdopendir(::dup(fd_));
+  if (listing == nullptr) throw FileError(path_, errno);
+  // The copy shares the folder's reading offset: start from the first entry.
+  ::rewinddir(listing);
+  std::vector<std::string> stale;
+  while (const dirent* entry = ::readdir(listing))
+    if (is_temporary_name(entry->d_name)) stale.emplace_back(entry->d_name);
+  ::closedir(listing);
+  for (const std::string& name : stale) ::unlinkat(fd_, name.c_str(), 0);
+}
+
+bool write_all(int fd, const char* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t put = ::write(fd, data, size);
+    if (put < 0 && errno == EINTR) continue;
+    if (put < 0) return false;
+    data += put;
+    size -= static_cast<std::size_t>(put);
+  }
+  return true;
+}
+
+void write_atomically(const Folder& folder, const std::string& name, std::string_view text,
+                      Existing existing) {
+  const std::string temporary = temporary_name(name);
+  const int fd = ::openat(folder.fd(), temporary.c_str(),
+                          O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+  if (fd < 0) throw FileError(name, errno);
+  int error = 0;
+  if (!write_all(fd, text.data(), text.size()) || ::fsync(fd) != 0) error = errno;
+  if (::close(fd) != 0 && error == 0) error = errno;
+  if (error == 0) {
+    const int renamed = existing == Existing::kReplace
+                            ? ::renameat(folder.fd(), temporary.c_str(), folder.fd(), name.c_str())
+                            : ::renameat2(folder.fd(), temporary.c_str(), folder.fd(), name.c_str(),
+                                          RENAME_NOREPLACE);
+    if (renamed != 0) error = errno;
+  }
+  if (error != 0) {
+    ::unlinkat(folder.fd(), temporary.c_str(), 0);
+    throw FileError(name, error);
+  }
+  folder.sync();
+}
+
+}  // namespace ectally

@@ -1,0 +1,24 @@
+#pragma once
+// An exclusive lock on an open file (flock), held while the lock lives: writers of one file
+// in several processes take turns. The lock goes with the process, so a writer killed while
+// holding it blocks no one.
+
+#include <string>
+
+namespace ectally {
+
+class FileLock {
+ public:
+  // Opens `name` in the folder `folder_fd` for reading and appending and waits for the lock;
+  // throws FileError.
+  FileLock(int folder_fd, const std::string& name);
+  FileLock(const FileLock&) = delete;
+  FileLock& operator=(const FileLock&) = delete;
+  ~FileLock();
+  int fd() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+}  // namespace ectally

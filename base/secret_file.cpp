@@ -1,0 +1,87 @@
+#include "base/secret_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdio>
+
+#include "base/atomic_file.h"
+#include "base/wipe.h"
+
+namespace ectally {
+namespace {
+
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : fd_(fd) {}
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  ~Descriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int get() const { return fd_; }
+  int release() {
+    const int fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
+
+ private:
+  int fd_;
+};
+
+std::string mode_text(mode_t mode) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(mode & 07777));
+  return text;
+}
+
+}  // namespace
+
+void write_secret_file(const std::string& path, std::string_view secret) {
+  // Written under a temporary name and linked into place: the final name appears only whole,
+  // and link refuses an existing file.
+  const std::string temporary = path + ".tmp." + std::to_string(::getpid());
+  Descriptor file(
+      ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
+  if (file.get() < 0) throw FileError(path, errno);
+  int error = 0;
+  if (!write_all(file.get(), secret.data(), secret.size()) || !write_all(file.get(), "\n", 1) ||
+      ::fsync(file.get()) != 0)
+    error = errno;
+  if (::close(file.release()) != 0 && error == 0) error = errno;
+  if (error == 0 && ::link(temporary.c_str(), path.c_str()) != 0) error = errno;
+  ::unlink(temporary.c_str());
+  if (error != 0) throw FileError(path, error);
+}
+
+Text read_secret_file(const std::string& path) {
+  Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+  if (file.get() < 0) throw FileError(path, errno);
+  struct stat status {};
+  if (::fstat(file.get(), &status) != 0) throw FileError(path, errno);
+  if (!S_ISREG(status.st_mode)) throw FileError(path, "not a regular file");
+  if ((status.st_mode & 077) != 0) {
+    throw FileError(path, "others may read or change it (mode " + mode_text(status.st_mode) +
+                              "); a secret file must have mode 0600: chmod 600 " + path);
+  }
+  Text text;
+  std::array<char, 256> buffer{};
+  field::WipedOnExit<std::array<char, 256>> wiped(buffer);
+  while (true) {
+    const ssize_t got = ::read(file.get(), buffer.data(), buffer.size());
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) throw FileError(path, errno);
+    if (got == 0) break;
+    // A secret line is short; a long file is no secret file.
+    if (text.size() + static_cast<std::size_t>(got) > 4096)
+      throw FileError(path, "larger than a secret file can be");
+    text.append(buffer.data(), static_cast<std::size_t>(got));
+  }
+  return text;
+}
+
+}  // namespace ectally

@@ -1,0 +1,87 @@
+#include "cli/step_words.h"
+
+#include <cstdio>
+
+#include "cli/usage.h"
+
+namespace ectally::cli {
+
+std::optional<Words> read_words(int argc, char** argv, int first,
+                                const std::vector<std::string>& with_value) {
+  Words words;
+  for (int i = first; i < argc; ++i) {
+    const std::string word = argv[i];
+    if (word == "--help" || word == "-h") {
+      words.help = true;
+      continue;
+    }
+    if (word.rfind("--", 0) != 0 || word == "--") {
+      words.positional.push_back(word);
+      continue;
+    }
+    bool known = false;
+    for (const std::string& option : with_value) known = known || option == word;
+    if (!known) {
+      std::fprintf(stderr, "ectally: %s: no such option here\n", word.c_str());
+      print_hint();
+      return std::nullopt;
+    }
+    if (i + 1 >= argc) {
+      std::fprintf(stderr, "ectally: %s needs a value after it\n", word.c_str());
+      print_hint();
+      return std::nullopt;
+    }
+    words.options[word] = argv[++i];
+  }
+  return words;
+}
+
+bool expect_positional(const Words& words, std::size_t count, const char* usage) {
+  if (words.positional.size() == count) return true;
+  std::fprintf(stderr, "ectally: %zu argument%s given, %zu expected: %s\n", words.positional.size(),
+               words.positional.size() == 1 ? "" : "s", count, usage);
+  print_hint();
+  return false;
+}
+
+std::optional<std::int32_t> whole_number(const std::string& text, const char* what,
+                                         std::int32_t most) {
+  long long value = 0;
+  bool plain = !text.empty() && text.size() <= 10 && text[0] != '0';
+  for (char c : text) {
+    if (c < '0' || c > '9') plain = false;
+    if (plain) value = value * 10 + (c - '0');
+  }
+  if (!plain || value > most) {
+    std::fprintf(stderr, "ectally: %s \"%.40s\": not a whole number from 1 to %d\n", what,
+                 text.c_str(), static_cast<int>(most));
+    print_hint();
+    return std::nullopt;
+  }
+  return static_cast<std::int32_t>(value);
+}
+
+bool print(const std::string& text) {
+  return std::fwrite(text.data(), 1, text.size(), stdout) == text.size() &&
+         std::fflush(stdout) == 0;
+}
+
+int print_usage(const char* text) { return print(text) ? kStepDone : kOutputFailed; }
+
+int wrong(const std::string& message) {
+  std::fprintf(stderr, "ectally: %s\n", message.c_str());
+  print_hint();
+  return kWrongWords;
+}
+
+int refused(const std::string& message) {
+  std::fprintf(stderr, "ectally: %s\n", message.c_str());
+  return kStepRefused;
+}
+
+int outcome(ectally_status status, const ectally_error& error) {
+  if (status == ECTALLY_OK) return kStepDone;
+  return refused(error.message);
+}
+
+}  // namespace ectally::cli

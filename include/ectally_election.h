@@ -1,0 +1,112 @@
+/*
+ * ectally's election steps: a whole election on its record folder (the layout of README.md),
+ * for operators and back ends that should not assemble the record by hand. The command line's
+ * `ectally election`, `ectally trustee`, `ectally vote` and `ectally ballot-box` words and the
+ * Python package's Election run these calls.
+ *
+ * The order of the steps: new, then keygen for each trustee, open, then ballots (vote, add),
+ * close, decrypt for each trustee, tally. Every file of the record is written under a
+ * temporary name, flushed and renamed into place, so a step that is stopped at any moment
+ * leaves the files it wrote whole or absent; the last file a step writes marks it done. A step
+ * that is done already, or whose earlier steps are not, is refused with ECTALLY_E_STEP and
+ * changes nothing. Ballots are appended under a lock on the `ballots` file, so many processes
+ * may add at once.
+ *
+ * Secrets stay out of the record: a trustee's secret line goes to a file of its own, created
+ * with mode 0600 and never over an existing file, and such a file is read only when its group
+ * and others may neither read nor write it. No message names a secret or a choice.
+ *
+ * The conventions of ectally_safe.h hold: text arguments NUL-terminated and not NULL, results
+ * released with ectally_free, `error` optional. A failure's message names the file, the line
+ * and the token when it is about one. Besides those listed, every call may return
+ * ECTALLY_E_READ (a file or folder that cannot be read or written, with the system's reason).
+ */
+#ifndef ECTALLY_ELECTION_H
+#define ECTALLY_ELECTION_H
+
+#include <stdint.h>
+
+#include "ectally_safe.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* ectally_election_new: a new election of `option_count` options (1 to 100000) in `folder`
+ * (made when missing): its parameters and option count, and `label` (may be empty) in a
+ * `label` file. Statuses: ECTALLY_OK, ECTALLY_E_ARGUMENT, ECTALLY_E_STEP. */
+ECTALLY_NODISCARD
+ECTALLY_API ectally_status ectally_election_new(const char* folder, int32_t option_count,
+                                                const char* label, ectally_error* error);
+
+/* ectally_election_keygen: trustee `trustee`'s proved key share: trustee-K.public and
+ * trustee-K.key-proof in the record, the secret line in the new file `secret_file` (outside
+ * the record). Statuses: ECTALLY_OK, ECTALLY_E_ARGUMENT, ECTALLY_E_STEP, ECTALLY_E_ENTROPY. */
+ECTALLY_NODISCARD
+ECTALLY_API ectally_status ectally_election_keygen(const char* folder, int32_t trustee,
+                                                   const char* secret_file, ectally_error* error);
+
+/* ectally_election_open: the joint key of trustees 1 to N, every key proof checked; the ballot
+ * box is then open. `summary` says what was done.
+ * Statuses: ECTALLY_OK, ECTALLY_E_INVALID, ECTALLY_E_PROOF, ECTALLY_E_STEP. */
+ECTALLY_NODISCARD
+ECTALLY_API ectally_status ectally_election_open(const char* folder, char** summary,
+                                                 ectally_error* error);
+
+/* ectally_election_vote: a ballot for `choice` with its proof, as one line "BALLOT PROOF"
+ * without a line feed, in `line`, and its ballot code in `code`. Nothing is written: the line
+ * goes to the box with ectally_election_add.
+ * Statuses: ECTALLY_OK, ECTALLY_E_STEP, ECTALLY_E_ENTROPY. */
+ECTALLY_NODISCARD
+ECTALLY_API ectally_status ectally_election_vote(const char* folder, int32_t choice, char** line,
+                                                 char** code, ectally_error* error);
+
+/* ectally_election_add: the ballot box's intake. `lines` holds ballot lines ("BALLOT PROOF"),
+ * each ended by a line feed (the last may lack it). Each is checked (strict form, its proof,
+ * not in the box already) and the ones that hold are appended at once. `report` receives one
+ * line per ballot line: "accepted CODE" or "refused REASON". ECTALLY_OK when every line was
+ * accepted; otherwise the status of the first refusal, with its reason, and the report is
+ * handed back all the same.
+ * Statuses: ECTALLY_OK, ECTALLY_E_INVALID, ECTALLY_E_PROOF, ECTALLY_E_STEP. */
+ECTALLY_NODISCARD
+ECTALLY_API ectally_status ectally_election_add(const char* folder, const char* lines,
+                                                char** report, ectally_error* error);
+
+/* ectally_election_close: refuses further ballots and writes the aggregate of the box.
+ * Statuses: ECTALLY_OK, ECTALLY_E_STEP. */
+ECTALLY_NODISCARD
+ECTALLY_API ectally_status ectally_election_close(const char* folder, char** summary,
+                                                  ectally_error* error);
+
+/* ectally_election_decrypt: trustee `trustee`'s partial decryption of the aggregate and its
+ * proof, with the secret line in `secret_file`; refused when that secret is not the trustee's.
+ * Statuses: ECTALLY_OK, ECTALLY_E_ARGUMENT, ECTALLY_E_INVALID, ECTALLY_E_STEP. */
+ECTALLY_NODISCARD
+ECTALLY_API ectally_status ectally_election_decrypt(const char* folder, int32_t trustee,
+                                                    const char* secret_file, ectally_error* error);
+
+/* ectally_election_tally: the counts from every trustee's checked partial decryption, searched
+ * up to the number of ballots, written to `tally` and handed back in `counts`. The record is
+ * then complete. Statuses: ECTALLY_OK, ECTALLY_E_PROOF, ECTALLY_E_STEP. */
+ECTALLY_NODISCARD
+ECTALLY_API ectally_status ectally_election_tally(const char* folder, char** counts,
+                                                  ectally_error* error);
+
+/* ectally_election_find: where the ballot of ballot code `code` is in the box ("ballots line
+ * N"). A code of no ballot in the box is ECTALLY_E_ARGUMENT.
+ * Statuses: ECTALLY_OK, ECTALLY_E_ARGUMENT, ECTALLY_E_STEP. */
+ECTALLY_NODISCARD
+ECTALLY_API ectally_status ectally_election_find(const char* folder, const char* code, char** where,
+                                                 ectally_error* error);
+
+/* ectally_election_status: which steps are done, what is missing and what to run next, one
+ * line each. Statuses: ECTALLY_OK. */
+ECTALLY_NODISCARD
+ECTALLY_API ectally_status ectally_election_status(const char* folder, char** report,
+                                                   ectally_error* error);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* ECTALLY_ELECTION_H */

@@ -1,0 +1,165 @@
+"""python3 -m ectally: the command line's election words, run through the package's Election.
+
+    python3 -m ectally election new FOLDER --options N [--label TEXT]
+    python3 -m ectally trustee keygen FOLDER K --secret FILE
+    python3 -m ectally election open FOLDER
+    python3 -m ectally vote FOLDER [--out FILE]        (the choice from standard input)
+    python3 -m ectally ballot-box add FOLDER [FILE...|-]
+    python3 -m ectally ballot-box find FOLDER CODE
+    python3 -m ectally election close FOLDER
+    python3 -m ectally trustee decrypt FOLDER K --secret FILE
+    python3 -m ectally election tally FOLDER
+    python3 -m ectally election status FOLDER
+    python3 -m ectally verify FOLDER
+
+Exit statuses as the command line's: 0 done, 1 wrong command line, 2 refused (one line on
+standard error says why), 4 a record that does not verify.
+"""
+
+from __future__ import annotations
+
+import argparse
+import getpass
+import os
+import sys
+import typing
+from typing import List, Optional
+
+from ._election import Election
+from ._errors import Error, ProofError
+from ._proofs import verify
+
+
+class _Parser(argparse.ArgumentParser):
+    """A wrong command line exits with 1, as the command line's does."""
+
+    def error(self, message: str) -> "typing.NoReturn":  # type: ignore[override]
+        self.print_usage(sys.stderr)
+        self.exit(1, f"ectally: {message}\n")
+
+
+def _parser() -> argparse.ArgumentParser:
+    parser = _Parser(prog="python3 -m ectally", description="An election on its record folder.")
+    words = parser.add_subparsers(dest="word", required=True)
+
+    election = words.add_parser("election", help="the operator's steps").add_subparsers(
+        dest="step", required=True)
+    new = election.add_parser("new", help="a new election")
+    new.add_argument("folder")
+    new.add_argument("--options", type=int, required=True)
+    new.add_argument("--label", default="")
+    for step in ("open", "close", "tally", "status"):
+        election.add_parser(step).add_argument("folder")
+
+    trustee = words.add_parser("trustee", help="a trustee's steps").add_subparsers(
+        dest="step", required=True)
+    for step in ("keygen", "decrypt"):
+        parser_of_step = trustee.add_parser(step)
+        parser_of_step.add_argument("folder")
+        parser_of_step.add_argument("trustee", type=int)
+        parser_of_step.add_argument("--secret", required=True)
+
+    vote = words.add_parser("vote", help="one ballot, the choice from standard input")
+    vote.add_argument("folder")
+    vote.add_argument("--out")
+
+    box = words.add_parser("ballot-box", help="the ballot box").add_subparsers(
+        dest="step", required=True)
+    add = box.add_parser("add")
+    add.add_argument("folder")
+    add.add_argument("files", nargs="*")
+    find = box.add_parser("find")
+    find.add_argument("folder")
+    find.add_argument("code")
+
+    words.add_parser("verify", help="checks a whole record").add_argument("folder")
+    return parser
+
+
+def _read_choice() -> str:
+    if sys.stdin.isatty():
+        return getpass.getpass("your choice (its number; not shown): ")
+    return sys.stdin.readline()
+
+
+def _add(election: Election, files: List[str]) -> int:
+    status = 0
+    for name in files or ["-"]:
+        shown = "standard input" if name == "-" else name
+        if name == "-":
+            text = sys.stdin.read()
+        else:
+            with open(name, encoding="ascii", errors="surrogateescape", newline="") as source:
+                text = source.read()
+        if not text:
+            print(f"ectally: {shown}: an empty file, with no ballot in it", file=sys.stderr)
+            status = 2
+            continue
+        lines = text[:-1].split("\n") if text.endswith("\n") else text.split("\n")
+        for number, (accepted, what) in enumerate(election.add_ballots(lines), 1):
+            if accepted:
+                print(what)
+            else:
+                print(f"ectally: {shown} line {number}: {what}", file=sys.stderr)
+                status = 2
+    return status
+
+
+def _run(arguments: argparse.Namespace) -> int:
+    if arguments.word == "verify":
+        try:
+            print(verify(arguments.folder), end="")
+        except ProofError as failure:
+            print(failure.report, end="")
+            return 4
+        return 0
+    election = Election(arguments.folder)
+    word, step = arguments.word, getattr(arguments, "step", None)
+    if word == "election" and step == "new":
+        election.new(arguments.options, arguments.label)
+        print(f"election made in {arguments.folder}: {arguments.options} options")
+    elif word == "election" and step == "tally":
+        print(" ".join(str(count) for count in election.tally()))
+    elif word == "election" and step == "status":
+        print(election.status(), end="")
+    elif word == "election":
+        print(election.open() if step == "open" else election.close())
+    elif word == "trustee" and step == "keygen":
+        election.keygen(arguments.trustee, arguments.secret)
+        print(f"trustee {arguments.trustee}: key share made; the secret line is in "
+              f"{arguments.secret}, keep it safe")
+    elif word == "trustee":
+        election.decrypt(arguments.trustee, arguments.secret)
+        print(f"trustee {arguments.trustee}: partial decryption made")
+    elif word == "vote":
+        choice = _read_choice().strip()
+        if not choice.isdigit():
+            print("ectally: standard input line 1: not a choice (a whole number from 1 to the "
+                  "option count)", file=sys.stderr)
+            return 2
+        line, code = election.vote(int(choice))
+        if arguments.out:
+            descriptor = os.open(arguments.out, os.O_WRONLY | os.O_CREAT | os.O_EXCL, 0o644)
+            with os.fdopen(descriptor, "w", encoding="ascii") as out:
+                out.write(line + "\n")
+        else:
+            print(line)
+        print(f"ballot code: {code}", file=sys.stderr)
+    elif word == "ballot-box" and step == "add":
+        return _add(election, arguments.files)
+    else:
+        print(election.find(arguments.code))
+    return 0
+
+
+def main(argv: Optional[List[str]] = None) -> int:
+    arguments = _parser().parse_args(argv)
+    try:
+        return _run(arguments)
+    except (Error, OSError) as failure:
+        print(f"ectally: {failure}", file=sys.stderr)
+        return 2
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,124 @@
+"""A whole election on its record folder, step by step, as the command line runs it.
+
+    election = ectally.Election("record")
+    election.new(5, label="Board")
+    for trustee in (1, 2, 3):
+        election.keygen(trustee, f"/secure/trustee-{trustee}.secret")
+    election.open()
+    line, code = election.vote(3)        # in a kiosk or a test; voters use a booth
+    election.add_ballot(line)            # the board's intake: returns the ballot code
+    election.close()
+    for trustee in (1, 2, 3):
+        election.decrypt(trustee, f"/secure/trustee-{trustee}.secret")
+    election.tally()                     # [0, 0, 1, 0, 0]
+
+Every step is the library's own (ectally_election.h): files written whole or not at all,
+ballots appended under a lock, a step run twice or out of order refused with StepError, and
+secrets only in their own files (mode 0600), never in the record.
+"""
+
+from __future__ import annotations
+
+import ctypes
+import os
+from typing import List, Sequence, Tuple, Union
+
+from . import _library
+from ._calls import _failure, _int32, _invoke, _lib, _result, _text
+from ._errors import Status
+
+PathLike = Union[str, bytes, "os.PathLike[str]", "os.PathLike[bytes]"]
+
+
+def _path(value: PathLike) -> bytes:
+    return os.fsencode(value)
+
+
+class Election:
+    """The election whose record is the folder ``folder``."""
+
+    def __init__(self, folder: PathLike) -> None:
+        self.folder = os.fspath(folder)
+        self._folder = _path(folder)
+
+    def __repr__(self) -> str:
+        return f"Election({self.folder!r})"
+
+    def _quiet(self, function, *arguments) -> None:  # type: ignore[no-untyped-def]
+        report = _library.ErrorReport()
+        status = function(self._folder, *arguments, ctypes.byref(report))
+        if status != Status.OK:
+            raise _failure(status, report.message.decode("utf-8", "backslashreplace"))
+
+    def _text(self, function, *arguments) -> str:  # type: ignore[no-untyped-def]
+        return _result(*_invoke(function, self._folder, *arguments))
+
+    def new(self, options: int, label: str = "") -> None:
+        """A new election of ``options`` options in the folder (made when missing)."""
+        self._quiet(_lib.ectally_election_new, _int32(options, "options"), _text(label, "label"))
+
+    def keygen(self, trustee: int, secret_file: PathLike) -> None:
+        """Trustee ``trustee``'s proved key share; its secret line goes to the new file
+        ``secret_file`` (mode 0600, outside the record)."""
+        self._quiet(_lib.ectally_election_keygen, _int32(trustee, "trustee"), _path(secret_file))
+
+    def open(self) -> str:
+        """The joint key of every trustee, each key proof checked: the box takes ballots."""
+        return self._text(_lib.ectally_election_open)
+
+    def vote(self, choice: int) -> Tuple[str, str]:
+        """A ballot line for ``choice`` (1 to the option count) and its ballot code. Nothing is
+        written: hand the line to add_ballot."""
+        line, code = ctypes.c_void_p(), ctypes.c_void_p()
+        report = _library.ErrorReport()
+        status = _lib.ectally_election_vote(self._folder, _int32(choice, "choice"),
+                                            ctypes.byref(line), ctypes.byref(code),
+                                            ctypes.byref(report))
+        texts = []
+        for pointer in (line, code):
+            texts.append(ctypes.string_at(pointer.value).decode("ascii") if pointer.value else "")
+            if pointer.value:
+                _lib.ectally_free(pointer)
+        if status != Status.OK:
+            raise _failure(status, report.message.decode("utf-8", "backslashreplace"))
+        return texts[0], texts[1]
+
+    def add_ballots(self, lines: Sequence[str]) -> List[Tuple[bool, str]]:
+        """Each ballot line checked and the ones that hold appended at once: for each line,
+        (True, its ballot code) or (False, why it was refused)."""
+        text = _text("\n".join(lines) + "\n", "lines")
+        status, report, message = _invoke(_lib.ectally_election_add, self._folder, text)
+        if report is None:
+            raise _failure(status, message)
+        outcomes = []
+        for entry in report.decode("ascii", "backslashreplace").splitlines():
+            accepted = entry.startswith("accepted ")
+            outcomes.append((accepted, entry.split(" ", 1)[1]))
+        return outcomes
+
+    def add_ballot(self, line: str) -> str:
+        """The board's intake of one ballot line: its ballot code, or the refusal raised."""
+        if "\n" in line.rstrip("\n"):
+            raise _failure(Status.ARGUMENT, "add_ballot takes one ballot line")
+        return _result(*_invoke(_lib.ectally_election_add, self._folder,
+                                _text(line.rstrip("\n") + "\n", "line"))).split(" ", 1)[1].strip()
+
+    def close(self) -> str:
+        """Refuses further ballots and writes the aggregate."""
+        return self._text(_lib.ectally_election_close)
+
+    def decrypt(self, trustee: int, secret_file: PathLike) -> None:
+        """Trustee ``trustee``'s proved partial decryption, with the secret in ``secret_file``."""
+        self._quiet(_lib.ectally_election_decrypt, _int32(trustee, "trustee"), _path(secret_file))
+
+    def tally(self) -> List[int]:
+        """The counts of every option; the record is then complete."""
+        return [int(count) for count in self._text(_lib.ectally_election_tally).split()]
+
+    def find(self, code: str) -> str:
+        """Where the ballot of ballot code ``code`` is in the box: "ballots line N"."""
+        return self._text(_lib.ectally_election_find, _text(code, "code"))
+
+    def status(self) -> str:
+        """Which steps are done, what is missing and what to run next."""
+        return self._text(_lib.ectally_election_status)

@@ -1,0 +1,105 @@
+"""ectally.Election and python3 -m ectally: a whole election on its record folder, step by
+step, through the library's own steps, and the refusals of steps out of order."""
+
+import os
+import stat
+import subprocess
+import sys
+
+import pytest
+
+import ectally
+from conftest import seeded_random
+
+
+def _trustees(election, folder, count):
+    secrets = [folder / f"secret-{k}" for k in range(1, count + 1)]
+    for k, secret in enumerate(secrets, 1):
+        election.keygen(k, secret)
+    return secrets
+
+
+def test_a_whole_election_verifies_and_counts_every_choice(tmp_path):
+    random = seeded_random("election steps")
+    election = ectally.Election(tmp_path / "record")
+    election.new(5, label="Board")
+    secrets = _trustees(election, tmp_path, 3)
+    assert "3 trustees" in election.open()
+    choices = [random.randint(1, 5) for _ in range(12)]
+    lines, codes = zip(*(election.vote(choice) for choice in choices))
+    assert election.add_ballots(list(lines[:6])) == [(True, code) for code in codes[:6]]
+    assert [election.add_ballot(line) for line in lines[6:]] == list(codes[6:])
+    assert election.find(codes[4]) == "ballots line 5"
+    assert "12 ballots" in election.close()
+    for k, secret in enumerate(secrets, 1):
+        election.decrypt(k, secret)
+    assert election.tally() == [choices.count(option) for option in range(1, 6)]
+    assert "the record is complete" in election.status()
+    assert "every check holds" in ectally.verify(election.folder)
+
+
+def test_steps_out_of_order_or_twice_are_refused(tmp_path):
+    election = ectally.Election(tmp_path / "record")
+    election.new(2)
+    with pytest.raises(ectally.StepError, match="no trustee has made a key"):
+        election.open()
+    secrets = _trustees(election, tmp_path, 1)
+    with pytest.raises(ectally.StepError, match="not open yet"):
+        election.vote(1)
+    election.open()
+    with pytest.raises(ectally.StepError, match="open already"):
+        election.open()
+    line, _ = election.vote(2)
+    election.add_ballot(line)
+    outcomes = election.add_ballots([line, "AAAA"])
+    assert [accepted for accepted, _ in outcomes] == [False, False]
+    assert "in the box already" in outcomes[0][1]
+    assert "1 token" in outcomes[1][1]
+    with pytest.raises(ectally.StepError, match="still open"):
+        election.decrypt(1, secrets[0])
+    election.close()
+    with pytest.raises(ectally.StepError, match="closed"):
+        election.add_ballot(line)
+    with pytest.raises(ectally.StepError, match="has not decrypted"):
+        election.tally()
+
+
+def test_secret_files_are_the_trustees_alone(tmp_path):
+    election = ectally.Election(tmp_path / "record")
+    election.new(2)
+    (secret,) = _trustees(election, tmp_path, 1)
+    assert stat.S_IMODE(os.stat(secret).st_mode) == 0o600
+    with pytest.raises(ectally.ArgumentError, match="never overwritten"):
+        election.keygen(2, secret)
+    election.open()
+    election.add_ballot(election.vote(1)[0])
+    election.close()
+    os.chmod(secret, 0o640)
+    with pytest.raises(ectally.ReadError, match="others may read"):
+        election.decrypt(1, secret)
+    os.chmod(secret, 0o600)
+    election.decrypt(1, secret)
+
+
+def test_python_m_ectally_runs_the_command_words(tmp_path):
+    def run(*words, stdin=""):
+        return subprocess.run([sys.executable, "-m", "ectally", *map(str, words)], input=stdin,
+                              capture_output=True, text=True, check=False)
+
+    record = tmp_path / "record"
+    assert run("election", "new", record, "--options", "2").returncode == 0
+    assert run("trustee", "keygen", record, 1, "--secret", tmp_path / "s1").returncode == 0
+    assert run("election", "open", record).returncode == 0
+    vote = run("vote", record, stdin="2\n")
+    assert vote.returncode == 0 and vote.stderr.startswith("ballot code: ")
+    added = run("ballot-box", "add", record, "-", stdin=vote.stdout)
+    assert added.returncode == 0 and added.stdout.strip() == vote.stderr.split()[-1]
+    again = run("ballot-box", "add", record, "-", stdin=vote.stdout)
+    assert again.returncode == 2 and "standard input line 1: the same ballot" in again.stderr
+    assert run("election", "close", record).returncode == 0
+    assert run("trustee", "decrypt", record, 1, "--secret", tmp_path / "s1").returncode == 0
+    assert run("election", "tally", record).stdout == "0 1\n"
+    assert run("verify", record).returncode == 0
+    refused = run("election", "tally", record)
+    assert refused.returncode == 2 and refused.stderr.count("\n") == 1
+    assert run("election", "new", record).returncode == 1  # no --options

@@ -1,0 +1,453 @@
+// The election's steps on a record folder: a whole election from the command line, the
+// mistakes an operator makes (each named in one line with its file, line and token), steps
+// run twice or out of order (refused, nothing changed) and the secret files.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+
+#include "ectally_election.h"
+#include "ectally_proof.h"
+#include "tests/election_folder.h"
+#include "tests/test_support.h"
+
+namespace ectally::testing {
+namespace {
+
+std::string first_line(const std::string& text) { return text.substr(0, text.find('\n')); }
+
+std::size_t line_count(const std::string& text) {
+  return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+}
+
+TEST(ElectionCommands, WholeElectionFromTheShellVerifies) {
+  TempFolder folder;
+  const std::string record = folder.path() + "/record";
+  ASSERT_EQ(run_cli({"election", "new", record, "--options", "3", "--label", "Board"}).status, 0);
+  for (const char* k : {"1", "2"})
+    ASSERT_EQ(
+        run_cli({"trustee", "keygen", record, k, "--secret", folder.path() + "/s" + k}).status, 0);
+  ASSERT_EQ(run_cli({"election", "open", record}).status, 0);
+  std::string ballots;
+  std::string code;
+  for (const char* choice : {"1", "3", "3\n"}) {
+    const testing::Run vote = run_cli({"vote", record}, choice);
+    ASSERT_EQ(vote.status, 0) << vote.err;
+    ballots += vote.out;
+    ASSERT_EQ(vote.err.rfind("ballot code: ", 0), 0u) << vote.err;
+    code = vote.err.substr(13, 64);
+  }
+  const testing::Run added = run_cli({"ballot-box", "add", record, "-"}, ballots);
+  ASSERT_EQ(added.status, 0) << added.err;
+  EXPECT_EQ(line_count(added.out), 3u);
+  EXPECT_EQ(run_cli({"ballot-box", "find", record, code}).out, "ballots line 3\n");
+  ASSERT_EQ(run_cli({"election", "close", record}).status, 0);
+  for (const char* k : {"1", "2"})
+    ASSERT_EQ(
+        run_cli({"trustee", "decrypt", record, k, "--secret", folder.path() + "/s" + k}).status, 0);
+  const testing::Run counted = run_cli({"election", "tally", record});
+  EXPECT_EQ(counted.out, "1 0 2\n");
+  EXPECT_NE(run_cli({"election", "status", record}).out.find("the record is complete"),
+            std::string::npos);
+  const testing::Run verified = run_cli({"verify", record});
+  EXPECT_EQ(verified.status, 0) << verified.out;
+}
+
+TEST(ElectionCommands, EveryWordHasItsHelp) {
+  for (const char* word : {"election", "trustee", "vote", "ballot-box"}) {
+    const testing::Run help = run_cli({word, "--help"});
+    EXPECT_EQ(help.status, 0) << word;
+    EXPECT_EQ(help.out.rfind(std::string("usage: ectally ") + word, 0), 0u) << help.out;
+  }
+  EXPECT_NE(run_cli({"--help"}).out.find("ectally election new FOLDER"), std::string::npos);
+}
+
+// One mistake of an operator: the record at a stage, something done to it, the command line
+// and its standard input; the line on standard error must hold each of `named`.
+struct Mistake {
+  const char* what;
+  Stage stage;
+  std::function<void(const StagedElection&, const std::string& folder)> prepare;
+  std::function<std::vector<std::string>(const StagedElection&, const std::string& folder)> words;
+  std::string input;
+  std::vector<std::string> named;
+};
+
+std::string other_election_ballot(const std::string& folder) {
+  const StagedElection other = stage_election(folder + "/other", Stage::kOpen, 3, 1);
+  return make_ballot_lines(other.record, 1, 3, 1)[0];
+}
+
+TEST(ElectionCommands, EachMistakeIsNamedInOneLine) {
+  const std::vector<Mistake> mistakes = {
+      {"a ballot of an election with another option count",
+       Stage::kOpen,
+       [](const StagedElection&, const std::string& f) {
+         std::filesystem::create_directory(f + "/other");
+         write_file(f + "/wrong.txt", other_election_ballot(f) + "\n");
+       },
+       [](const StagedElection& e, const std::string& f) {
+         return std::vector<std::string>{"ballot-box", "add", e.record, f + "/wrong.txt"};
+       },
+       "",
+       {"wrong.txt line 1: ", "56 tokens from token 1", "2-option election", "has 41"}},
+      {"the folder and the trustee number swapped",
+       Stage::kNew,
+       nullptr,
+       [](const StagedElection& e, const std::string& f) {
+         return std::vector<std::string>{"trustee", "keygen", "1", e.record, "--secret", f + "/s"};
+       },
+       "",
+       {"\"1\" stands where the folder belongs"}},
+      {"a file name where the ballot line belongs",
+       Stage::kOpen,
+       nullptr,
+       [](const StagedElection& e, const std::string&) {
+         return std::vector<std::string>{"ballot-box", "add", e.record};
+       },
+       "ballots.txt\n",
+       {"standard input line 1: 1 token from token 1 (\"ballots.txt\")"}},
+      {"an empty ballot file from a vote that failed",
+       Stage::kOpen,
+       [](const StagedElection&, const std::string& f) { write_file(f + "/empty.txt", ""); },
+       [](const StagedElection& e, const std::string& f) {
+         return std::vector<std::string>{"ballot-box", "add", e.record, f + "/empty.txt"};
+       },
+       "",
+       {"empty.txt: an empty file"}},
+      {"an empty key proof from a keygen that failed",
+       Stage::kKeys,
+       [](const StagedElection& e, const std::string&) {
+         write_file(e.record + "/trustee-2.key-proof", "");
+       },
+       [](const StagedElection& e, const std::string&) {
+         return std::vector<std::string>{"election", "open", e.record};
+       },
+       "",
+       {"trustee-2.key-proof: an empty file"}},
+      {"a published key share that still holds its secret line",
+       Stage::kKeys,
+       [](const StagedElection& e, const std::string&) {
+         const std::string name = e.record + "/trustee-2.public";
+         write_file(name, read_file(name) + read_file(e.secrets[1]));
+       },
+       [](const StagedElection& e, const std::string&) {
+         return std::vector<std::string>{"election", "open", e.record};
+       },
+       "",
+       {"trustee-2.public line 2: ", "still holds its secret line"}},
+      {"one trustee's key copied as another's",
+       Stage::kKeys,
+       [](const StagedElection& e, const std::string&) {
+         for (const char* kind : {".public", ".key-proof"})
+           write_file(e.record + "/trustee-2" + kind, read_file(e.record + "/trustee-1" + kind));
+       },
+       [](const StagedElection& e, const std::string&) {
+         return std::vector<std::string>{"election", "open", e.record};
+       },
+       "",
+       {"trustee-2.key-proof line 1: "}},
+      {"a secret file holding the whole key share",
+       Stage::kClosed,
+       [](const StagedElection& e, const std::string& f) {
+         write_file(f + "/share",
+                    read_file(e.record + "/trustee-1.public") + read_file(e.secrets[0]));
+         chmod((f + "/share").c_str(), 0600);
+       },
+       [](const StagedElection& e, const std::string& f) {
+         return std::vector<std::string>{"trustee", "decrypt",  e.record,
+                                         "1",       "--secret", f + "/share"};
+       },
+       "",
+       {"share line 2: a second line"}},
+      {"another trustee's secret",
+       Stage::kClosed,
+       nullptr,
+       [](const StagedElection& e, const std::string&) {
+         return std::vector<std::string>{"trustee", "decrypt",  e.record,
+                                         "2",       "--secret", e.secrets[0]};
+       },
+       "",
+       {"secret-1: not the secret of trustee 2", "trustee-2.public"}},
+      {"a trustee missing at the tally",
+       Stage::kDecrypted,
+       nullptr,
+       [](const StagedElection& e, const std::string&) {
+         return std::vector<std::string>{"election", "tally", e.record};
+       },
+       "",
+       {"trustee 3 has not decrypted", "trustee-3.partial is missing"}},
+      {"a ballot for a closed box",
+       Stage::kClosed,
+       [](const StagedElection& e, const std::string& f) {
+         write_file(f + "/late.txt", e.ballot_lines[0] + "\n");
+       },
+       [](const StagedElection& e, const std::string& f) {
+         return std::vector<std::string>{"ballot-box", "add", e.record, f + "/late.txt"};
+       },
+       "",
+       {"late.txt line 1: ", "the ballot box is closed"}},
+      {"a ballot line with a CRLF ending",
+       Stage::kOpen,
+       nullptr,
+       [](const StagedElection& e, const std::string&) {
+         return std::vector<std::string>{"ballot-box", "add", e.record, "-"};
+       },
+       "AAAA BBBB\r\n",
+       {"standard input line 1: ends with CR"}},
+      {"a record file with a CRLF ending",
+       Stage::kKeys,
+       [](const StagedElection& e, const std::string&) {
+         std::string params = read_file(e.record + "/params");
+         params.insert(params.size() - 1, "\r");
+         write_file(e.record + "/params", params);
+       },
+       [](const StagedElection& e, const std::string&) {
+         return std::vector<std::string>{"election", "open", e.record};
+       },
+       "",
+       {"params line 1: ends with CR"}},
+      {"a ballot line with a token that is no radix-64",
+       Stage::kOpen,
+       [](const StagedElection& e, const std::string& f) {
+         std::string line = make_ballot_lines(e.record, 1, 2, 1)[0];
+         line.replace(0, 2, "A#");
+         write_file(f + "/bad.txt", line + "\n");
+       },
+       [](const StagedElection& e, const std::string& f) {
+         return std::vector<std::string>{"ballot-box", "add", e.record, f + "/bad.txt"};
+       },
+       "",
+       {"bad.txt line 1: ", "token 1 (\"A#", "radix-64 alphabet"}},
+      {"a secret file others may read",
+       Stage::kClosed,
+       [](const StagedElection& e, const std::string&) { chmod(e.secrets[0].c_str(), 0644); },
+       [](const StagedElection& e, const std::string&) {
+         return std::vector<std::string>{"trustee", "decrypt",  e.record,
+                                         "1",       "--secret", e.secrets[0]};
+       },
+       "",
+       {"secret-1: others may read or change it (mode 0644)"}},
+      {"an option count that is no number",
+       Stage::kNew,
+       nullptr,
+       [](const StagedElection&, const std::string& f) {
+         return std::vector<std::string>{"election", "new", f + "/fresh", "--options", "five"};
+       },
+       "",
+       {"--options \"five\": not a whole number"}},
+  };
+  for (const Mistake& mistake : mistakes) {
+    SCOPED_TRACE(mistake.what);
+    TempFolder folder;
+    const StagedElection election = stage_election(folder.path(), mistake.stage);
+    if (mistake.prepare) mistake.prepare(election, folder.path());
+    const testing::Run run = run_cli(mistake.words(election, folder.path()), mistake.input);
+    EXPECT_NE(run.status, 0);
+    const std::string line = first_line(run.err);
+    EXPECT_EQ(line.rfind("ectally: ", 0), 0u) << run.err;
+    for (const std::string& part : mistake.named)
+      EXPECT_NE(line.find(part), std::string::npos) << "missing \"" << part << "\" in: " << run.err;
+    // A refused step says it in one line; a wrong command line adds the hint.
+    EXPECT_EQ(line_count(run.err), run.status == 1 ? 2u : 1u) << run.err;
+    for (const std::string& secret : election.secrets)
+      EXPECT_EQ(run.err.find(read_file(secret).substr(0, 44)), std::string::npos);
+  }
+}
+
+// A step at a stage where it is done already, or where an earlier step is missing.
+struct Untimely {
+  const char* what;
+  Stage stage;
+  std::function<ectally_status(const StagedElection&, const std::string& folder, ectally_error*)>
+      step;
+};
+
+ectally_status text_call(ectally_status (*call)(const char*, char**, ectally_error*),
+                         const StagedElection& e, ectally_error* error) {
+  char* text = nullptr;
+  const ectally_status status = call(e.record.c_str(), &text, error);
+  ectally_free(text);
+  return status;
+}
+
+TEST(ElectionSteps, AStepTwiceOrOutOfOrderIsRefusedAndChangesNothing) {
+  const std::vector<Untimely> cases = {
+      {"new twice", Stage::kKeys,
+       [](const StagedElection& e, const std::string&, ectally_error* error) {
+         return ectally_election_new(e.record.c_str(), 2, "", error);
+       }},
+      {"keygen twice", Stage::kKeys,
+       [](const StagedElection& e, const std::string& f, ectally_error* error) {
+         return ectally_election_keygen(e.record.c_str(), 2, (f + "/another").c_str(), error);
+       }},
+      {"keygen after open", Stage::kOpen,
+       [](const StagedElection& e, const std::string& f, ectally_error* error) {
+         return ectally_election_keygen(e.record.c_str(), 4, (f + "/another").c_str(), error);
+       }},
+      {"open before any key", Stage::kNew,
+       [](const StagedElection& e, const std::string&, ectally_error* error) {
+         return text_call(ectally_election_open, e, error);
+       }},
+      {"open twice", Stage::kOpen,
+       [](const StagedElection& e, const std::string&, ectally_error* error) {
+         return text_call(ectally_election_open, e, error);
+       }},
+      {"vote before open", Stage::kKeys,
+       [](const StagedElection& e, const std::string&, ectally_error* error) {
+         char *line = nullptr, *code = nullptr;
+         const auto status = ectally_election_vote(e.record.c_str(), 1, &line, &code, error);
+         ectally_free(line);
+         ectally_free(code);
+         return status;
+       }},
+      {"close an empty box", Stage::kOpen,
+       [](const StagedElection& e, const std::string&, ectally_error* error) {
+         return text_call(ectally_election_close, e, error);
+       }},
+      {"close twice", Stage::kClosed,
+       [](const StagedElection& e, const std::string&, ectally_error* error) {
+         return text_call(ectally_election_close, e, error);
+       }},
+      {"decrypt before close", Stage::kBallots,
+       [](const StagedElection& e, const std::string&, ectally_error* error) {
+         return ectally_election_decrypt(e.record.c_str(), 1, e.secrets[0].c_str(), error);
+       }},
+      {"decrypt twice", Stage::kDecrypted,
+       [](const StagedElection& e, const std::string&, ectally_error* error) {
+         return ectally_election_decrypt(e.record.c_str(), 1, e.secrets[0].c_str(), error);
+       }},
+      {"tally before close", Stage::kBallots,
+       [](const StagedElection& e, const std::string&, ectally_error* error) {
+         return text_call(ectally_election_tally, e, error);
+       }},
+      {"tally twice", Stage::kCounted,
+       [](const StagedElection& e, const std::string&, ectally_error* error) {
+         return text_call(ectally_election_tally, e, error);
+       }},
+  };
+  for (const Untimely& untimely : cases) {
+    SCOPED_TRACE(untimely.what);
+    TempFolder folder;
+    const StagedElection election = stage_election(folder.path(), untimely.stage);
+    const auto before = folder_files(folder.path());
+    const auto record_before = folder_files(election.record);
+    ectally_error error{};
+    EXPECT_EQ(untimely.step(election, folder.path(), &error), ECTALLY_E_STEP) << error.message;
+    EXPECT_NE(std::string(error.message), "");
+    EXPECT_EQ(folder_files(folder.path()), before);
+    EXPECT_EQ(folder_files(election.record), record_before);
+  }
+}
+
+TEST(ElectionSteps, SecretFilesAreTheTrusteesAlone) {
+  TempFolder folder;
+  const StagedElection election = stage_election(folder.path(), Stage::kKeys, 2, 2);
+  struct stat status {};
+  ASSERT_EQ(stat(election.secrets[0].c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 0777, 0600u);
+  const std::string secret = read_file(election.secrets[0]);
+  ASSERT_EQ(secret.size(), 45u);
+  // The secret line is in no file of the record.
+  for (const auto& [name, text] : folder_files(election.record))
+    EXPECT_EQ(text.find(secret.substr(0, 44)), std::string::npos) << name;
+
+  ectally_error error{};
+  // An existing file is never overwritten, not even by a new trustee's key.
+  write_file(folder.path() + "/taken", "notes\n");
+  EXPECT_EQ(ectally_election_keygen(election.record.c_str(), 3, (folder.path() + "/taken").c_str(),
+                                    &error),
+            ECTALLY_E_ARGUMENT);
+  EXPECT_EQ(read_file(folder.path() + "/taken"), "notes\n");
+  EXPECT_FALSE(std::filesystem::exists(election.record + "/trustee-3.public"));
+  // Nor is a secret kept in the published folder.
+  EXPECT_EQ(ectally_election_keygen(election.record.c_str(), 3,
+                                    (election.record + "/secret").c_str(), &error),
+            ECTALLY_E_ARGUMENT);
+  EXPECT_FALSE(std::filesystem::exists(election.record + "/secret"));
+  EXPECT_FALSE(std::filesystem::exists(election.record + "/trustee-3.public"));
+}
+
+TEST(ElectionSteps, ABallotCodeFindsItsBallot) {
+  TempFolder folder;
+  const StagedElection election = stage_election(folder.path(), Stage::kBallots, 2, 1, 3);
+  char* code = nullptr;
+  ectally_error error{};
+  const std::string line = election.ballot_lines[2];
+  const std::size_t cut = [&] {
+    std::size_t at = 0;
+    for (int spaces = 0; spaces < 8; ++spaces) at = line.find(' ', at) + 1;
+    return at - 1;
+  }();
+  ASSERT_EQ(
+      ectally_ballot_code(line.substr(0, cut).c_str(), line.substr(cut + 1).c_str(), &code, &error),
+      ECTALLY_OK);
+  char* where = nullptr;
+  ASSERT_EQ(ectally_election_find(election.record.c_str(), code, &where, &error), ECTALLY_OK);
+  EXPECT_EQ(take(where), "ballots line 3");
+  std::string unknown(code);
+  ectally_free(code);
+  unknown[0] = unknown[0] == '0' ? '1' : '0';
+  EXPECT_EQ(ectally_election_find(election.record.c_str(), unknown.c_str(), &where, &error),
+            ECTALLY_E_ARGUMENT);
+  EXPECT_EQ(where, nullptr);
+}
+
+// A new record is of version 2 (its `version` and `election-id` files), and its proofs are
+// version 2's, which name the election and the trustee.
+TEST(ElectionSteps, ANewRecordIsOfVersionTwoWithItsProofs) {
+  TempFolder folder;
+  const std::string record = folder.path() + "/record";
+  ectally_error error{};
+  ASSERT_EQ(ectally_election_new(record.c_str(), 2, "", &error), ECTALLY_OK);
+  EXPECT_EQ(read_file(record + "/version"), "ectally-record-2\n");
+  std::string election_id = read_file(record + "/election-id");
+  ASSERT_EQ(election_id.size(), 65u);
+  election_id.pop_back();
+  EXPECT_EQ(election_id.find_first_not_of("0123456789abcdef"), std::string::npos);
+  for (int t = 1; t <= 2; ++t) {
+    const std::string secret = folder.path() + "/s" + std::to_string(t);
+    ASSERT_EQ(ectally_election_keygen(record.c_str(), t, secret.c_str(), &error), ECTALLY_OK)
+        << error.message;
+  }
+  char* text = nullptr;
+  ASSERT_EQ(ectally_election_open(record.c_str(), &text, &error), ECTALLY_OK) << error.message;
+  ectally_free(text);
+  const std::string params =
+      read_file(record + "/params").substr(0, read_file(record + "/params").size() - 1);
+  auto line_of = [&](const std::string& name) {
+    std::string content = read_file(record + "/" + name);
+    content.pop_back();
+    return content;
+  };
+  EXPECT_EQ(ectally_verify_key_v2(params.c_str(), election_id.c_str(), 2,
+                                  line_of("trustee-2.public").c_str(),
+                                  line_of("trustee-2.key-proof").c_str(), &error),
+            ECTALLY_OK)
+      << error.message;
+  // The proof names trustee 2: it is no proof of trustee 1's.
+  EXPECT_EQ(ectally_verify_key_v2(params.c_str(), election_id.c_str(), 1,
+                                  line_of("trustee-2.public").c_str(),
+                                  line_of("trustee-2.key-proof").c_str(), &error),
+            ECTALLY_E_PROOF);
+  const std::vector<std::string> lines = make_ballot_lines(record, 3, 2, 1);
+  std::string all;
+  for (const auto& line : lines) all += line + "\n";
+  ASSERT_EQ(ectally_election_add(record.c_str(), all.c_str(), &text, &error), ECTALLY_OK)
+      << error.message;
+  ectally_free(text);
+  ASSERT_EQ(ectally_election_close(record.c_str(), &text, &error), ECTALLY_OK);
+  ectally_free(text);
+  for (int t = 1; t <= 2; ++t) {
+    const std::string secret = folder.path() + "/s" + std::to_string(t);
+    ASSERT_EQ(ectally_election_decrypt(record.c_str(), t, secret.c_str(), &error), ECTALLY_OK)
+        << error.message;
+  }
+  ASSERT_EQ(ectally_election_tally(record.c_str(), &text, &error), ECTALLY_OK) << error.message;
+  EXPECT_EQ(take(text), "2 1");
+}
+
+}  // namespace
+}  // namespace ectally::testing
