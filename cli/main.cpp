@@ -19,6 +19,7 @@
 #include <string>
 
 #include "api/error_stop.h"
+#include "cli/audit_command.h"
 #include "cli/bound_warning.h"
 #include "cli/command_warnings.h"
 #include "cli/standard_streams.h"
@@ -239,6 +240,7 @@ int main(int argc, char** argv) {
   std::signal(SIGPIPE, SIG_IGN);
   // The verifier answers with a report and a verdict of its own, not a result text.
   if (argc == 3 && std::strcmp(argv[1], "verify") == 0) return ectally::verify_command(argv[2]);
+  if (argc == 3 && std::strcmp(argv[1], "audit") == 0) return ectally::audit_command(argv[2]);
   const std::optional<ectally::Text> result =
       ectally::at_boundary(routine_of(argc, argv), [&] { return dispatch(argc, argv); });
   if (!result) return kWrongCommandLine;

@@ -32,6 +32,13 @@ using proof::Sha256Digest;
 using proof::split_tokens;
 using proof::verify_ballot_proof;
 
+BallotPrint ballot_print(std::string_view ballot_text) {
+  const Sha256Digest digest = sha256(ballot_text, "verify");
+  BallotPrint print{};
+  std::memcpy(print.data(), digest.data(), print.size());
+  return print;
+}
+
 namespace {
 
 constexpr std::size_t kLinesPerBatch = 64;
@@ -99,7 +106,7 @@ class LineReader {
 
 // A ballot's ciphertexts, by the first 16 bytes of their SHA-256, and its line.
 struct Fingerprint {
-  std::array<unsigned char, 16> digest;
+  BallotPrint digest;
   std::size_t line;
   bool operator<(const Fingerprint& other) const {
     return digest != other.digest ? digest < other.digest : line < other.line;
@@ -179,9 +186,8 @@ class BallotVerifier {
 
     const std::string_view& last = tokens_[ballot_tokens_ - 1];
     const auto ciphertext_size = static_cast<std::size_t>(last.data() + last.size() - line.data());
-    const Sha256Digest digest = sha256({line.data(), ciphertext_size}, "verify");
     Fingerprint print{};
-    std::memcpy(print.digest.data(), digest.data(), print.digest.size());
+    print.digest = ballot_print({line.data(), ciphertext_size});
     print.line = number;
     result_.fingerprints.push_back(print);
   }
@@ -249,7 +255,8 @@ std::size_t longest_ballot_line(std::size_t options) {
 }
 
 BallotSummary verify_ballot_file(int fd, const ElectionTexts& texts, unsigned threads,
-                                 const std::function<void(std::size_t)>& progress) {
+                                 const std::function<void(std::size_t)>& progress,
+                                 const std::vector<BallotPrint>& watched) {
   threads = std::max(threads, 1u);
   std::atomic<std::size_t> done{0};
   std::vector<WorkerResult> results(threads);
@@ -329,6 +336,11 @@ BallotSummary verify_ballot_file(int fd, const ElectionTexts& texts, unsigned th
   if (first_repeat != kNoLine) {
     summary.duplicate = "ballots line " + std::to_string(first_repeat) +
                         ": the same ballot as line " + std::to_string(repeated);
+  }
+  for (std::size_t w = 0; w < watched.size(); ++w) {
+    const auto at = std::lower_bound(prints.begin(), prints.end(), Fingerprint{watched[w], 0});
+    if (at != prints.end() && at->digest == watched[w])
+      summary.watched_found.emplace_back(w, at->line);
   }
   return summary;
 }
