@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# The booth's tests, after `make booth` and a native build:
+#   tests/booth/run.sh BUILD_DIR BOOTH_DIR BOOTH_BUILD_DIR
+# 1. the test module's ballots, proofs, audit texts and ballot codes on fixed draws equal the
+#    native twin's byte for byte;
+# 2. headless Chromium on the booth served by the ballot box: two voters, one audit, then the
+#    election is closed and `ectally verify` checks the record, the audited ballot with it;
+# 3. the measurements: enc with its proof (4 options) in the page and natively, the download.
+set -euo pipefail
+build=$(cd "$1" && pwd)
+booth=$(cd "$2" && pwd)
+booth_build=$(cd "$3" && pwd)
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/../.." && pwd)
+work=$(mktemp -d /tmp/ectally-booth-XXXXXX)
+server=""
+cleanup() {
+  [ -n "$server" ] && kill "$server" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+export PYTHONPATH="$root/python" ECTALLY_LIBRARY="$build/libectally.so.0"
+
+"$build/booth_fixed_native" "$here/election/params" "$here/election/joint-key" > "$work/native"
+node "$here/fixed_ballots.mjs" "$booth_build/fixed/ectally_booth_fixed.js" \
+  "$here/election/params" "$here/election/joint-key" > "$work/module"
+cmp "$work/native" "$work/module"
+echo "fixed draws: the module's $(grep -c '^choice' "$work/module") ballots equal the native ones"
+
+python3 "$here/election.py" open "$work/election" 4
+python3 "$root/scripts/ballot_box.py" "$work/election" --booth "$booth" --port 0 \
+  > "$work/server.out" 2> "$work/server.err" &
+server=$!
+for _ in $(seq 100); do grep -q serving "$work/server.out" 2>/dev/null && break; sleep 0.1; done
+url=$(sed -n 's/^serving the booth on //p' "$work/server.out")
+[ -n "$url" ] || { cat "$work/server.err" >&2; exit 1; }
+node "$here/browser_test.mjs" "$url" "$build/booth-screenshot.png" "$work/browser.json"
+kill "$server"
+server=""
+
+[ "$(wc -l < "$work/election/ballots")" -eq 2 ] && [ "$(wc -l < "$work/election/audited")" -eq 1 ]
+python3 "$here/election.py" close "$work/election"
+"$build/ectally" verify "$work/election" | tee "$work/report"
+grep -q '^ok    audited ballots: 1 audited ballot, each opens to its choice and none is counted$' \
+  "$work/report"
+grep -q '^ok    tally: .*: 0 1 1 0$' "$work/report"
+
+python3 - "$work/election" "$work/browser.json" "$booth" <<'PY'
+import gzip, json, statistics, sys, time
+from pathlib import Path
+import ectally
+folder, browser, booth = Path(sys.argv[1]), json.loads(Path(sys.argv[2]).read_text()), Path(sys.argv[3])
+params = (folder / "params").read_text().strip()
+key = (folder / "joint-key").read_text().strip()
+times = []
+for i in range(60):
+    started = time.perf_counter()
+    ectally.enc_proved(params, key, 1 + i % 4, 4)
+    times.append((time.perf_counter() - started) * 1000)
+native = statistics.median(times[10:])
+wasm = browser["enc_proved_4_options_ms"]
+files = [p for p in booth.rglob("*") if p.is_file() and p.name != "LICENSE"]
+size = sum(len(gzip.compress(p.read_bytes(), 9)) for p in files)
+print(f"enc with its proof, 4 options: Chromium {wasm:.2f} ms, native {native:.2f} ms, "
+      f"ratio {wasm / native:.2f}")
+print(f"booth download, each file gzip -9: {size / 1024:.1f} KiB in {len(files)} files")
+PY
+echo "booth tests: 3 passed, 0 failed"
