@@ -13,6 +13,7 @@
 
 #include "api/artifact_check.h"
 #include "api/call_arguments.h"
+#include "api/proof_call.h"
 #include "api/result_check.h"
 #include "api/safe_call.h"
 #include "ectally_proof.h"
@@ -22,129 +23,6 @@
 #include "proof/strict_text.h"
 #include "record/record.h"
 #include "record/record_files.h"
-
-namespace ectally {
-namespace {
-
-// A refusal on the way through a call: the verdict it ends with.
-struct Refusal {
-  Verdict verdict;
-};
-
-void require_valid(ectally_artifact kind, const char* text, std::int32_t option_count) {
-  Verdict verdict = check_artifact(kind, text, option_count);
-  if (verdict.status != ECTALLY_OK) throw Refusal{std::move(verdict)};
-}
-
-// The points of a text read strictly; each is decompressed once, by the check.
-std::vector<Point> valid_points(ectally_artifact kind, const char* text,
-                                std::int32_t option_count) {
-  std::vector<Point> points;
-  Verdict verdict = check_artifact(kind, text, option_count, &points);
-  if (verdict.status != ECTALLY_OK) throw Refusal{std::move(verdict)};
-  return points;
-}
-
-std::size_t require_options(std::int32_t option_count, const char* routine) {
-  if (option_count < 1)
-    throw Refusal{{ECTALLY_E_ARGUMENT, std::string(routine) + ": the option count is below 1"}};
-  return static_cast<std::size_t>(option_count);
-}
-
-std::vector<proof::Scalar> proof_scalars(std::string_view text, std::size_t count,
-                                         const char* name) {
-  std::vector<proof::Scalar> scalars;
-  const std::string problem = proof::read_scalar_text(text, count, scalars);
-  if (!problem.empty()) throw Refusal{{ECTALLY_E_INVALID, std::string(name) + ": " + problem}};
-  return scalars;
-}
-
-// The election named by the parameters and, when given, the joint key.
-proof::Election election_of(const Curve& curve, const char* params, const char* joint_key,
-                            std::size_t option_count) {
-  proof::Election election(curve);
-  const std::vector<Point> g_h = valid_points(ECTALLY_PARAMS, params, 0);
-  election.g = g_h[0];
-  election.h = g_h[1];
-  if (joint_key != nullptr) election.joint = valid_points(ECTALLY_JOINT_KEY, joint_key, 0)[0];
-  election.option_count = option_count;
-  return election;
-}
-
-// Runs a call's body: a refusal is its verdict.
-template <class Body>
-Verdict refusing(Body&& body) {
-  try {
-    return body();
-  } catch (Refusal& refusal) {
-    return std::move(refusal.verdict);
-  }
-}
-
-// A safe call with two results, such as a ballot and its proof: both are handed over, or
-// neither.
-template <class Operation>
-ectally_status safe_call_pair(const char* routine, char** first, char** second,
-                              const char* second_name, ectally_error* error,
-                              Operation&& operation) {
-  if (second == nullptr) {
-    if (first != nullptr) *first = nullptr;
-    fill(error, ECTALLY_E_NULL_ARGUMENT, std::string(routine) + ": " + second_name + " is NULL");
-    return ECTALLY_E_NULL_ARGUMENT;
-  }
-  *second = nullptr;
-  Text second_text;
-  const ectally_status status = safe_call(routine, first, error, [&](Text& text) {
-    return refusing([&] { return operation(text, second_text); });
-  });
-  if (status != ECTALLY_OK) return status;
-  auto* copy = static_cast<char*>(std::malloc(second_text.size() + 1));
-  if (copy == nullptr) {
-    ectally_free(*first);
-    *first = nullptr;
-    fill(error, ECTALLY_E_OUT_OF_MEMORY, std::string(routine) + ": Out of space");
-    return ECTALLY_E_OUT_OF_MEMORY;
-  }
-  std::memcpy(copy, second_text.c_str(), second_text.size() + 1);
-  *second = copy;
-  return status;
-}
-
-// A call whose only answer is its status.
-template <class Check>
-ectally_status verdict_call(const char* routine, ectally_error* error, Check&& check) {
-  char* unused = nullptr;
-  const ectally_status status =
-      safe_call(routine, &unused, error, [&](Text&) { return refusing(check); });
-  ectally_free(unused);
-  return status;
-}
-
-Verdict failed_proof(const std::string& what, const std::string& problem) {
-  if (problem.empty()) return {};
-  return {ECTALLY_E_PROOF, what + ": " + problem};
-}
-
-// The lines of a text of one item per line; a final line feed ends the last line.
-std::vector<std::string_view> lines_of(std::string_view text) {
-  std::vector<std::string_view> lines;
-  while (!text.empty()) {
-    const std::size_t end = text.find('\n');
-    lines.push_back(text.substr(0, end));
-    if (end == std::string_view::npos) break;
-    text.remove_prefix(end + 1);
-  }
-  return lines;
-}
-
-// The first point token pair of a line (a public line's A1), as written.
-std::string_view first_pair(std::string_view line) {
-  const std::size_t space = line.find(' ');
-  return space == std::string_view::npos ? line : line.substr(0, line.find(' ', space + 1));
-}
-
-}  // namespace
-}  // namespace ectally
 
 using ectally::Curve;
 using ectally::Point;
@@ -190,43 +68,12 @@ ectally_status ectally_combpk_checked(const char* params, const char* public_lin
       Curve curve(ectally::Seeding::at_first_draw);
       const auto election =
           ectally::election_of(curve, require_text(params, "combpk", "params"), nullptr, 0);
-      const auto lines = ectally::lines_of(require_text(public_lines, "combpk", "public_lines"));
-      const auto proofs = ectally::lines_of(require_text(key_proofs, "combpk", "key_proofs"));
-      if (lines.empty()) return {ECTALLY_E_INVALID, "combpk: no public line"};
-      if (proofs.size() != lines.size()) {
-        return {ECTALLY_E_INVALID, "combpk: " + std::to_string(lines.size()) +
-                                       " public lines but " + std::to_string(proofs.size()) +
-                                       " key proofs"};
-      }
-      for (std::size_t i = 0; i < lines.size(); ++i) {
-        const std::string name = "public line " + std::to_string(i + 1);
-        const std::string line(lines[i]);
-        std::vector<Point> points;
-        Verdict verdict = ectally::check_artifact(ECTALLY_PUBLIC_LINE, line.c_str(), 0, &points);
-        if (verdict.status != ECTALLY_OK) return {verdict.status, name + ": " + verdict.message};
-        const auto scalars = ectally::proof_scalars(proofs[i], ectally::proof::kKeyProofScalars,
-                                                    ("key proof " + std::to_string(i + 1)).c_str());
-        verdict = ectally::failed_proof(
-            name + ": its key proof does not hold",
-            ectally::proof::verify_key_proof(curve, election, points, scalars));
-        if (verdict.status != ECTALLY_OK) return verdict;
-      }
-      // The key proofs do not name the trustee: a copy of one trustee's line and proof holds
-      // too, and that trustee alone would hold the joint key's secret.
-      std::map<std::string_view, std::size_t> by_a1;
-      for (std::size_t i = 0; i < lines.size(); ++i) {
-        const auto [at, first] = by_a1.emplace(ectally::first_pair(lines[i]), i);
-        if (first) continue;
-        const std::size_t j = at->second;
-        return {ECTALLY_E_PROOF, "public line " + std::to_string(i + 1) + ": the same " +
-                                     (lines[j] == lines[i] ? "public line" : "A1") +
-                                     " as public line " + std::to_string(j + 1) +
-                                     ": a copy of that trustee's key"};
-      }
-      ectally::TextTokens params_stream(params, "params");
-      ectally::TextTokens lines_stream(public_lines, "public_lines");
-      text = ectally::combpk(params_stream, lines_stream, ectally::Seeding::at_first_draw);
-      return ectally::without_infinity(text, ectally::PointNames::kJointKey);
+      return ectally::checked_joint_key(params, public_lines, key_proofs, text,
+                                        [&](std::size_t, const std::vector<Point>& line,
+                                            const std::vector<ectally::proof::Scalar>& scalars) {
+                                          return ectally::proof::verify_key_proof(curve, election,
+                                                                                  line, scalars);
+                                        });
     });
   });
 }

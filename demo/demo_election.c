@@ -1,7 +1,8 @@
 /* A whole demo election through the public interface: 3 trustees, a few hundred voters with
  * random choices among 4 options, every step proved. Prints each phase, the tally, and whether
  * it matches the choices that were made, and writes the election record (every artifact and
- * proof, the layout of README.md) to RECORD, which `ectally verify RECORD` checks. Exit status
+ * proof, the layout of README.md) to RECORD as a version-2 record, whose proofs name its
+ * election id and each trustee, and which `ectally verify RECORD` checks. Exit status
  * 0 when the tally matches.
  *   demo_election [VOTERS [RECORD]]   (default 300 voters; RECORD beside the program,
  *                                      "demo-record") */
@@ -87,7 +88,11 @@ int main(int argc, char** argv) {
 
   char* params = NULL;
   must(ectally_param((int32_t)seed, &params, &error), &error);
-  printf("1. param: g and h drawn\n   %s\n", params);
+  char* election_id = NULL;
+  must(ectally_election_id(&election_id, &error), &error);
+  printf("1. param: g and h drawn\n   %s\n   election id %s\n", params, election_id);
+  publish("version", "ectally-record-2");
+  publish("election-id", election_id);
   publish("params", params);
   char count_text[16];
   snprintf(count_text, sizeof count_text, "%d", OPTIONS);
@@ -100,7 +105,7 @@ int main(int argc, char** argv) {
   size_t proofs_length = 0;
   for (int t = 0; t < TRUSTEES; ++t) {
     char *share = NULL, *proof = NULL;
-    must(ectally_keygen_proved(params, &share, &proof, &error), &error);
+    must(ectally_keygen_proved_v2(params, election_id, t + 1, &share, &proof, &error), &error);
     char* line_feed = strchr(share, '\n');
     *line_feed = '\0';
     append(&public_lines, &public_length, share, "\n");
@@ -116,7 +121,8 @@ int main(int argc, char** argv) {
   printf("2. keygen: %d trustees hold their key shares and published their key proofs\n", TRUSTEES);
 
   char* joint_key = NULL;
-  must(ectally_combpk_checked(params, public_lines, key_proofs, &joint_key, &error), &error);
+  must(ectally_combpk_checked_v2(params, election_id, public_lines, key_proofs, &joint_key, &error),
+       &error);
   publish("joint-key", joint_key);
   printf("3. combpk: joint key made from the %d public lines, every key proof checked\n", TRUSTEES);
 
@@ -129,7 +135,9 @@ int main(int argc, char** argv) {
     int choice = 1 + rand() % OPTIONS;
     ++expected[choice - 1];
     char *ballot = NULL, *proof = NULL;
-    must(ectally_enc_proved(params, joint_key, choice, OPTIONS, &ballot, &proof, &error), &error);
+    must(ectally_enc_proved_v2(params, election_id, joint_key, choice, OPTIONS, &ballot, &proof,
+                               &error),
+         &error);
     if (first_code == NULL) must(ectally_ballot_code(ballot, proof, &first_code, &error), &error);
     append(&ballots, &ballots_length, ballot, "\n");
     if (fprintf(ballot_file, "%s %s\n", ballot, proof) < 0) fail("cannot write the record");
@@ -150,8 +158,8 @@ int main(int argc, char** argv) {
   size_t partials_length = 0;
   for (int t = 0; t < TRUSTEES; ++t) {
     char *partial = NULL, *proof = NULL;
-    must(ectally_dec_proved(params, joint_key, secrets[t], aggregate, OPTIONS, &partial, &proof,
-                            &error),
+    must(ectally_dec_proved_v2(params, election_id, joint_key, t + 1, secrets[t], aggregate,
+                               OPTIONS, &partial, &proof, &error),
          &error);
     append(&partials, &partials_length, partial, "");
     publish_trustee(t + 1, "partial", partial);
@@ -179,6 +187,7 @@ int main(int argc, char** argv) {
 
   for (int t = 0; t < TRUSTEES; ++t) ectally_free(secrets[t]);
   ectally_free(params);
+  ectally_free(election_id);
   ectally_free(public_lines);
   ectally_free(key_proofs);
   ectally_free(joint_key);

@@ -106,6 +106,90 @@ ECTALLY_API ectally_status ectally_verify_partial(const char* params, const char
                                                   const char* partial, const char* proof,
                                                   int32_t option_count, ectally_error* error);
 
+/* Version 2 (the record's `version` file holds "ectally-record-2"). The same statements as
+ * above, with three bindings added: every challenge names the election id first; the key and
+ * partial decryption proofs name the trustee's index K, so a copy of one trustee's key share or
+ * partial decryption fails as another trustee's; every option's proof names the SHA-256 of its
+ * whole ballot text, so an option proof taken from another ballot fails. A ballot proof carries
+ * its commitments: for each option, then for the sum, "a0 b0 a1 b1 c0 s0 s1" (four point token
+ * pairs, three scalars), so that many ballots can be checked at once. Key and partial proofs
+ * keep version 1's text. README.md gives every challenge item by item.
+ * `election_id` is the record's election id: exactly 64 lower-case hexadecimal digits
+ * (ECTALLY_E_INVALID otherwise). `trustee` is the trustee's index K, from 1 (ECTALLY_E_ARGUMENT
+ * below 1). */
+
+/* ectally_election_id: a fresh election id in `id`: 32 bytes from the operating system's
+ * entropy source, as 64 lower-case hexadecimal digits.
+ * Statuses: ECTALLY_OK, ECTALLY_E_ENTROPY. */
+ECTALLY_NODISCARD
+ECTALLY_API ectally_status ectally_election_id(char** id, ectally_error* error);
+
+/* ectally_keygen_proved_v2: as ectally_keygen_proved, for trustee `trustee` of the election
+ * `election_id`.
+ * Statuses: ECTALLY_OK, ECTALLY_E_INVALID, ECTALLY_E_ARGUMENT, ECTALLY_E_ENTROPY,
+ * ECTALLY_E_INFINITY. */
+ECTALLY_NODISCARD
+ECTALLY_API ectally_status ectally_keygen_proved_v2(const char* params, const char* election_id,
+                                                    int32_t trustee, char** share, char** proof,
+                                                    ectally_error* error);
+
+/* ectally_verify_key_v2: ECTALLY_OK when `proof` is trustee `trustee`'s key proof of
+ * `public_line` in the election `election_id`.
+ * Statuses: ECTALLY_OK, ECTALLY_E_INVALID, ECTALLY_E_ARGUMENT, ECTALLY_E_PROOF. */
+ECTALLY_NODISCARD
+ECTALLY_API ectally_status ectally_verify_key_v2(const char* params, const char* election_id,
+                                                 int32_t trustee, const char* public_line,
+                                                 const char* proof, ectally_error* error);
+
+/* ectally_combpk_checked_v2: as ectally_combpk_checked, with version-2 key proofs: the trustee
+ * of the K-th line is trustee K.
+ * Statuses: ECTALLY_OK, ECTALLY_E_INVALID, ECTALLY_E_PROOF, ECTALLY_E_INFINITY. */
+ECTALLY_NODISCARD
+ECTALLY_API ectally_status ectally_combpk_checked_v2(const char* params, const char* election_id,
+                                                     const char* public_lines,
+                                                     const char* key_proofs, char** result,
+                                                     ectally_error* error);
+
+/* ectally_enc_proved_v2: as ectally_enc_proved, with a version-2 ballot proof.
+ * Statuses: ECTALLY_OK, ECTALLY_E_INVALID, ECTALLY_E_ARGUMENT, ECTALLY_E_ENTROPY,
+ * ECTALLY_E_INFINITY. */
+ECTALLY_NODISCARD
+ECTALLY_API ectally_status ectally_enc_proved_v2(const char* params, const char* election_id,
+                                                 const char* joint_key, int32_t choice,
+                                                 int32_t option_count, char** ballot, char** proof,
+                                                 ectally_error* error);
+
+/* ectally_verify_ballot_v2: ECTALLY_OK when `proof` is a version-2 ballot proof of `ballot` in
+ * this election. The ballot text is hashed as given (it is read strictly, so only the writer's
+ * form is accepted).
+ * Statuses: ECTALLY_OK, ECTALLY_E_INVALID, ECTALLY_E_ARGUMENT, ECTALLY_E_PROOF. */
+ECTALLY_NODISCARD
+ECTALLY_API ectally_status ectally_verify_ballot_v2(const char* params, const char* election_id,
+                                                    const char* joint_key, const char* ballot,
+                                                    const char* proof, int32_t option_count,
+                                                    ectally_error* error);
+
+/* ectally_dec_proved_v2: as ectally_dec_proved, for trustee `trustee` of the election
+ * `election_id`. No message names any part of the secret.
+ * Statuses: ECTALLY_OK, ECTALLY_E_INVALID, ECTALLY_E_ARGUMENT, ECTALLY_E_ENTROPY,
+ * ECTALLY_E_INFINITY. */
+ECTALLY_NODISCARD
+ECTALLY_API ectally_status ectally_dec_proved_v2(const char* params, const char* election_id,
+                                                 const char* joint_key, int32_t trustee,
+                                                 const char* secret, const char* aggregate,
+                                                 int32_t option_count, char** partial, char** proof,
+                                                 ectally_error* error);
+
+/* ectally_verify_partial_v2: ECTALLY_OK when `proof` shows that `partial` is trustee
+ * `trustee`'s partial decryption of `aggregate` with the secret of `public_line`.
+ * Statuses: ECTALLY_OK, ECTALLY_E_INVALID, ECTALLY_E_ARGUMENT, ECTALLY_E_PROOF. */
+ECTALLY_NODISCARD
+ECTALLY_API ectally_status ectally_verify_partial_v2(const char* params, const char* election_id,
+                                                     const char* joint_key, int32_t trustee,
+                                                     const char* public_line, const char* aggregate,
+                                                     const char* partial, const char* proof,
+                                                     int32_t option_count, ectally_error* error);
+
 /* ectally_ballot_code: the code a voter keeps, to find the ballot in the published record: the
  * SHA-256 of the ballot text, one space and the proof text (the ballot's line in the record's
  * ballots file), as 64 lower-case hexadecimal digits. The texts are hashed as given.

@@ -27,6 +27,12 @@ ChallengeInput& ChallengeInput::number(std::size_t value) {
   return *this;
 }
 
+ChallengeInput& ChallengeInput::word(std::string_view text) {
+  bytes_ += ' ';
+  bytes_.append(text.data(), text.size());
+  return *this;
+}
+
 Scalar ChallengeInput::challenge() const {
   const Sha512Digest digest = sha512({bytes_.data(), bytes_.size()}, "challenge");
   return scalar_from_bytes(digest.data(), digest.size());

@@ -31,6 +31,8 @@ class ChallengeInput {
   // every challenge of a ballot or a partial decryption repeats.
   ChallengeInput& written(const Text& items);
   ChallengeInput& number(std::size_t value);
+  // An item whose canonical text is given: an election id, a ballot's digest in hex.
+  ChallengeInput& word(std::string_view text);
 
   // The exact bytes hashed.
   const Text& bytes() const { return bytes_; }

@@ -23,4 +23,20 @@ Sha512Digest sha512(std::string_view bytes, const char* routine) {
   return digest;
 }
 
+std::string lower_hex(const unsigned char* bytes, std::size_t size) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(2 * size);
+  for (std::size_t i = 0; i < size; ++i) {
+    out += kDigits[bytes[i] >> 4];
+    out += kDigits[bytes[i] & 15];
+  }
+  return out;
+}
+
+std::string sha256_hex(std::string_view bytes, const char* routine) {
+  const Sha256Digest digest = sha256(bytes, routine);
+  return lower_hex(digest.data(), digest.size());
+}
+
 }  // namespace ectally::proof

@@ -5,6 +5,8 @@
 #include <openssl/sha.h>
 
 #include <array>
+#include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace ectally::proof {
@@ -15,5 +17,10 @@ using Sha512Digest = std::array<unsigned char, SHA512_DIGEST_LENGTH>;
 // The digest of `bytes`; the "Out of space" error for `routine` when OpenSSL fails.
 Sha256Digest sha256(std::string_view bytes, const char* routine);
 Sha512Digest sha512(std::string_view bytes, const char* routine);
+
+// Bytes as lower-case hexadecimal, two digits each: ballot codes, election ids, ballot digests.
+std::string lower_hex(const unsigned char* bytes, std::size_t size);
+// The SHA-256 of `bytes` in lower-case hexadecimal.
+std::string sha256_hex(std::string_view bytes, const char* routine);
 
 }  // namespace ectally::proof

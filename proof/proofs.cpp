@@ -4,10 +4,10 @@
 #include "base/memory.h"
 #include "election/cores.h"
 #include "group/point_codec.h"
-#include "group/point_select.h"
 #include "group/public_multiply.h"
 #include "group/radix64.h"
 #include "proof/challenge.h"
+#include "proof/proof_steps.h"
 
 namespace ectally::proof {
 namespace {
@@ -34,67 +34,14 @@ ChallengeInput counted_challenge(const Curve& curve, const char* tag, const Text
   return input;
 }
 
-void multiply_secret(const Curve& curve, Point& product, const Point& point, const Scalar& k) {
-  const SecretScalar secret = scalar_to_secret(k);
-  curve.multiply(product, point, secret);
-}
-
-// s*P - c*Q, on public values.
-Point response_minus_challenge(const Curve& curve, const Scalar& s, const Point& p, const Scalar& c,
-                               const Point& q) {
-  const SecretBnPtr s_bn = scalar_to_bn(s);
-  const SecretBnPtr minus_c = scalar_to_bn(scalar_negate(c));
-  Point out(curve);
-  multiply_sum_public(out, p, s_bn.get(), q, minus_c.get());
-  return out;
-}
-
-void append_published(Text& out, const Scalar& value) {
-  declassify(value);
-  if (!out.empty()) out += ' ';
-  append_scalar(out, value);
-}
-
-// The disjunctive proof that (c1, c2) = (r*g, r*Y + m*g) with m in {0, 1}, where `mask` is all
-// ones for m = 1 and 0 for m = 0. The real branch is m's; the other is simulated from a chosen
-// challenge and response. Both branches are computed every time, and which is which is chosen
-// under the mask, so nothing the choice steers is a branch or an index.
+// v1's text of a bit proof: "c0 c1 s0 s1".
 void prove_bit(Curve& curve, const Election& election, ChallengeInput input, const Point& c1,
                const Point& c2, const Scalar& r, std::uint32_t mask, Text& proof) {
-  const Scalar w = random_scalar_mod_n(curve);
-  const Scalar simulated_c = random_scalar_mod_n(curve);
-  const Scalar simulated_s = random_scalar_mod_n(curve);
-
-  Point real_a(curve), real_b(curve);
-  multiply_secret(curve, real_a, election.g, w);
-  multiply_secret(curve, real_b, election.joint, w);
-
-  // The simulated branch j' = 1 - m has a = s*g - c*C1 = t*g and b = s*Y - c*(C2 - j'*g) =
-  // t*Y - c*(m - j')*g, with t = s - c*r and m - j' = 1 for m = 1, -1 for m = 0: three
-  // multiplications instead of four.
-  const Scalar t = scalar_sub(simulated_s, scalar_mul(simulated_c, r));
-  const Scalar e = scalar_select(mask, scalar_negate(simulated_c), simulated_c);
-  Point simulated_a(curve), simulated_b(curve), e_g(curve);
-  multiply_secret(curve, simulated_a, election.g, t);
-  multiply_secret(curve, simulated_b, election.joint, t);
-  multiply_secret(curve, e_g, election.g, e);
-  curve.add(simulated_b, simulated_b, e_g);
-
-  // Branch 0 holds the real commitments when m = 0, the simulated ones when m = 1.
-  Point a0 = real_a, b0 = real_b, a1 = simulated_a, b1 = simulated_b;
-  select_point(a0, simulated_a, mask);
-  select_point(b0, simulated_b, mask);
-  select_point(a1, real_a, mask);
-  select_point(b1, real_b, mask);
-
-  input.point(c1).point(c2).point(a0).point(b0).point(a1).point(b1);
-  const Scalar c = input.challenge();
-  const Scalar real_c = scalar_sub(c, simulated_c);
-  const Scalar real_s = scalar_add(w, scalar_mul(real_c, r));
-  append_published(proof, scalar_select(mask, simulated_c, real_c));
-  append_published(proof, scalar_select(mask, real_c, simulated_c));
-  append_published(proof, scalar_select(mask, simulated_s, real_s));
-  append_published(proof, scalar_select(mask, real_s, simulated_s));
+  const BitProof bit = prove_bit(curve, election, std::move(input), c1, c2, r, mask);
+  append_published(proof, bit.c0);
+  append_published(proof, bit.c1);
+  append_published(proof, bit.s0);
+  append_published(proof, bit.s1);
 }
 
 bool bit_proof_holds(const Curve& curve, const Election& election, ChallengeInput input,

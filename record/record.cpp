@@ -12,7 +12,9 @@
 #include "group/error_place.h"
 #include "group/point_codec.h"
 #include "proof/digest.h"
+#include "proof/election_id.h"
 #include "proof/proofs.h"
+#include "proof/proofs_v2.h"
 #include "proof/strict_text.h"
 #include "record/record_audited.h"
 #include "record/record_ballots.h"
@@ -41,16 +43,6 @@ constexpr std::size_t kMostRecordOptions = 100000;
 std::size_t file_size(std::size_t tokens) { return tokens * 45 + 2; }
 // A count is at most 2^40, 13 digits; 20 leave room to name a longer one.
 std::size_t tally_file_size(std::size_t options) { return options * 21 + 2; }
-
-std::string hex_of(const unsigned char* bytes, std::size_t size) {
-  static const char kDigits[] = "0123456789abcdef";
-  std::string out;
-  for (std::size_t i = 0; i < size; ++i) {
-    out += kDigits[bytes[i] >> 4];
-    out += kDigits[bytes[i] & 15];
-  }
-  return out;
-}
 
 // A fault found in the record, with the file and line it is in.
 struct Fault {
@@ -91,6 +83,25 @@ std::size_t option_count_in(const std::string& text) {
   }
   if (options > kMostRecordOptions) throw fault;
   return options;
+}
+
+constexpr char kVersion2[] = "ectally-record-2";
+
+// The record's version from its `version` file: none is version 1, the first record format.
+int version_in(const ArtifactText& file) {
+  if (file.missing) return 1;
+  const std::string& text = line_of(file);
+  if (text == kVersion2) return 2;
+  throw Fault{"version line 1: \"" + printable(text.substr(0, 24)) +
+              "\" is no record version known here (\"" + kVersion2 +
+              "\", or no version file for version 1)"};
+}
+
+std::string election_id_in(const ArtifactText& file) {
+  const std::string& text = line_of(file);
+  const std::string problem = proof::election_id_problem(text);
+  if (!problem.empty()) throw Fault{"election-id line 1: " + problem};
+  return text;
 }
 
 std::string trustee_file(std::size_t index, const char* suffix) {
@@ -162,7 +173,7 @@ std::string ballot_code(std::string_view ballot, std::string_view proof) {
   line += ' ';
   line += proof;
   const Sha256Digest digest = sha256(line, "ballot_code");
-  return hex_of(digest.data(), digest.size());
+  return proof::lower_hex(digest.data(), digest.size());
 }
 
 bool RecordReport::holds() const {
@@ -201,13 +212,20 @@ RecordReport verify_record(const std::string& path, unsigned threads,
 
   // The election itself: without it no other check can be made.
   RecordCheck election_check = checked("election", [&] {
+    texts.version = version_in(folder.artifact("version", sizeof kVersion2 + 1));
+    if (texts.version == 2) {
+      texts.election_id =
+          election_id_in(folder.artifact("election-id", proof::kElectionIdDigits + 2));
+    }
     texts.params = line_of(folder.artifact("params", file_size(4)));
     const std::size_t options = option_count_in(line_of(folder.artifact("option-count", 8)));
     const auto g_h = points_in(curve, "params", texts.params, 2, false);
     election.g = g_h[0];
     election.h = g_h[1];
     texts.option_count = election.option_count = options;
-    return "params and " + plural(options, "option", "options");
+    const std::string covered = "params and " + plural(options, "option", "options");
+    return texts.version == 1 ? covered
+                              : "record version 2, election " + texts.election_id + ", " + covered;
   });
   report.checks.push_back(election_check);
   if (!election_check.holds) return report;
@@ -246,10 +264,14 @@ RecordReport verify_record(const std::string& path, unsigned threads,
         const auto proof = scalars_in(
             proof_name, line_of(folder.artifact(proof_name, file_size(kKeyProofScalars))),
             kKeyProofScalars);
-        const std::string problem = verify_key_proof(curve, election, trustee.line, proof);
+        const std::string problem =
+            texts.version == 2 ? proof::verify_key_proof_v2(curve, election, texts.election_id,
+                                                            t + 1, trustee.line, proof)
+                               : verify_key_proof(curve, election, trustee.line, proof);
         if (!problem.empty()) throw Fault{proof_name + " line 1: " + problem};
-        // The proofs do not name the trustee: a copy of another trustee's key and proofs would
-        // hold, and that trustee alone would open every ballot.
+        // A copy of another trustee's key would leave that trustee alone able to open every
+        // ballot. Version 1's proofs do not name the trustee, so the copy's would hold;
+        // version 2's do, and no A1 may repeat in either.
         const auto [at, first] = by_a1.emplace(a1_text(trustee.public_file.line), t);
         if (!first) {
           const Trustee& other = trustees[at->second];
@@ -369,7 +391,11 @@ RecordReport verify_record(const std::string& path, unsigned threads,
                                            : trustee.public_file.problem)};
       }
       const std::string problem =
-          verify_partial_proof(curve, election, trustee.line[0], aggregate, trustee.partial, proof);
+          texts.version == 2
+              ? proof::verify_partial_proof_v2(curve, election, texts.election_id, t + 1,
+                                               trustee.line[0], aggregate, trustee.partial, proof)
+              : verify_partial_proof(curve, election, trustee.line[0], aggregate, trustee.partial,
+                                     proof);
       if (!problem.empty()) throw Fault{name + " line 1: " + problem};
     });
     return "the partial decryption proofs of " + plural(trustees.size(), "trustee", "trustees") +

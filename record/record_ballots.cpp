@@ -14,8 +14,10 @@
 #include "base/worker_pool.h"
 #include "election/cores.h"
 #include "group/point_codec.h"
+#include "proof/ballot_proof_text_v2.h"
 #include "proof/digest.h"
 #include "proof/proofs.h"
+#include "proof/proofs_v2.h"
 #include "proof/strict_text.h"
 #include "record/record_files.h"
 
@@ -122,6 +124,11 @@ struct WorkerResult {
   std::exception_ptr error;  // what stopped the worker (memory, mostly)
 };
 
+// The tokens of a ballot's proof in a record of `version`.
+std::size_t proof_tokens(std::size_t options, int version) {
+  return version == 2 ? proof::ballot_proof_tokens_v2(options) : ballot_proof_scalars(options);
+}
+
 std::vector<Point> points_of(const Curve& curve, const std::string& text, std::size_t count) {
   std::vector<Point> points;
   // The texts were read and checked before the ballots are.
@@ -137,7 +144,9 @@ class BallotVerifier {
       : election_(curve_),
         options_(texts.option_count),
         ballot_tokens_(4 * options_),
-        proof_tokens_(ballot_proof_scalars(options_)),
+        proof_tokens_(proof_tokens(options_, texts.version)),
+        version_(texts.version),
+        election_id_(texts.election_id),
         result_(result),
         done_(done) {
     const auto g_h = points_of(curve_, texts.params, 2);
@@ -174,18 +183,27 @@ class BallotVerifier {
                 " belong (the ballot's, then its proof's)";
     }
     if (problem.empty()) problem = read_points(curve_, tokens_, 0, 2 * options_, points_);
-    if (problem.empty()) problem = read_scalars(tokens_, ballot_tokens_, proof_tokens_, scalars_);
+    if (problem.empty()) {
+      problem = version_ == 2
+                    ? proof::read_ballot_proof_v2(curve_, tokens_, ballot_tokens_, options_, bits_)
+                    : read_scalars(tokens_, ballot_tokens_, proof_tokens_, scalars_);
+    }
     const std::string where = "ballots line " + std::to_string(number) + ": ";
     if (!problem.empty()) {
       result_.unreadable.note(number, where + problem);
       return;
     }
-    const std::string failure = verify_ballot_proof(curve_, election_, points_, scalars_);
+    // The ballot's text: the line up to its last ciphertext token.
+    const std::string_view& last = tokens_[ballot_tokens_ - 1];
+    const auto ciphertext_size = static_cast<std::size_t>(last.data() + last.size() - line.data());
+    const std::string failure =
+        version_ == 2
+            ? proof::verify_ballot_proof_v2(curve_, election_, election_id_,
+                                            {line.data(), ciphertext_size}, points_, bits_)
+            : verify_ballot_proof(curve_, election_, points_, scalars_);
     if (!failure.empty()) result_.failing.note(number, where + failure);
     add_pairs(curve_, sums_, points_);
 
-    const std::string_view& last = tokens_[ballot_tokens_ - 1];
-    const auto ciphertext_size = static_cast<std::size_t>(last.data() + last.size() - line.data());
     Fingerprint print{};
     print.digest = ballot_print({line.data(), ciphertext_size});
     print.line = number;
@@ -197,12 +215,15 @@ class BallotVerifier {
   std::size_t options_;
   std::size_t ballot_tokens_;
   std::size_t proof_tokens_;
+  int version_;
+  std::string election_id_;
   WorkerResult& result_;
   std::atomic<std::size_t>& done_;
   std::vector<Point> sums_;
   std::vector<std::string_view> tokens_;
   std::vector<Point> points_;
   std::vector<Scalar> scalars_;
+  std::vector<proof::BitProof> bits_;
 };
 
 using BallotPool = WorkerPool<Batch>;
@@ -250,8 +271,8 @@ void FirstFault::merge(const FirstFault& other) {
   }
 }
 
-std::size_t longest_ballot_line(std::size_t options) {
-  return (4 * options + ballot_proof_scalars(options)) * 45;
+std::size_t longest_ballot_line(std::size_t options, int version) {
+  return (4 * options + proof_tokens(options, version)) * 45;
 }
 
 BallotSummary verify_ballot_file(int fd, const ElectionTexts& texts, unsigned threads,
@@ -288,7 +309,7 @@ BallotSummary verify_ballot_file(int fd, const ElectionTexts& texts, unsigned th
       last_report = now;
     }
   };
-  LineReader lines(fd, longest_ballot_line(texts.option_count));
+  LineReader lines(fd, longest_ballot_line(texts.option_count, texts.version));
   std::string line;
   bool too_long = false;
   while (lines.next(line, too_long)) {

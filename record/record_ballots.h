@@ -24,6 +24,8 @@ struct ElectionTexts {
   std::string params;
   std::string joint_key;
   std::size_t option_count = 0;
+  int version = 1;          // the record's version: 1 or 2
+  std::string election_id;  // version 2's, which its ballot proofs name
 };
 
 // The first of the faults of one kind, by line, and how many there are.
@@ -51,9 +53,9 @@ struct BallotSummary {
   std::vector<std::pair<std::size_t, std::size_t>> watched_found;
 };
 
-// The longest line a ballot of `options` options with its proof can be: every token is at
-// most 44 characters and a space.
-std::size_t longest_ballot_line(std::size_t options);
+// The longest line a ballot of `options` options with its proof of `version` can be: every
+// token is at most 44 characters and a space.
+std::size_t longest_ballot_line(std::size_t options, int version);
 
 // Verifies every ballot of the open file `fd` on up to `threads` threads (fewer when the
 // system refuses more, down to the calling thread alone). `progress`, when set, is called

@@ -3,6 +3,7 @@
 #include "election/operations.h"
 #include "group/group.h"
 #include "proof/proofs.h"
+#include "proof/proofs_v2.h"
 #include "proof/strict_text.h"
 
 namespace ectally::testing {
@@ -28,11 +29,15 @@ proof::Election election_of(const Curve& curve, const ProvedElection& election,
 
 }  // namespace
 
-ProvedElection::ProvedElection(int trustees) : params_(take(::param(7))) {
+ProvedElection::ProvedElection(int trustees, std::string election_id)
+    : params_(take(::param(7))), election_id_(std::move(election_id)) {
   for (int t = 0; t < trustees; ++t) {
     char* share = nullptr;
     char* proof = nullptr;
-    expect_status(ectally_keygen_proved(params_.c_str(), &share, &proof, nullptr), ECTALLY_OK);
+    expect_status(version_2() ? ectally_keygen_proved_v2(params_.c_str(), election_id_.c_str(),
+                                                         t + 1, &share, &proof, nullptr)
+                              : ectally_keygen_proved(params_.c_str(), &share, &proof, nullptr),
+                  ECTALLY_OK);
     const std::string text = take(share);
     const auto line_feed = text.find('\n');
     shares_.push_back({text.substr(0, line_feed), text.substr(line_feed + 1), take(proof)});
@@ -55,14 +60,21 @@ std::string ProvedElection::key_proofs() const {
 ProvedBallot ProvedElection::ballot(int choice, int options) const {
   char* ballot = nullptr;
   char* proof = nullptr;
-  expect_status(ectally_enc_proved(params_.c_str(), joint_key_.c_str(), choice, options, &ballot,
-                                   &proof, nullptr),
-                ECTALLY_OK);
+  expect_status(
+      version_2() ? ectally_enc_proved_v2(params_.c_str(), election_id_.c_str(), joint_key_.c_str(),
+                                          choice, options, &ballot, &proof, nullptr)
+                  : ectally_enc_proved(params_.c_str(), joint_key_.c_str(), choice, options,
+                                       &ballot, &proof, nullptr),
+      ECTALLY_OK);
   return {take(ballot), take(proof)};
 }
 
 ectally_status ProvedElection::verify_ballot(const ProvedBallot& ballot, int options,
                                              ectally_error* error) const {
+  if (version_2()) {
+    return ectally_verify_ballot_v2(params_.c_str(), election_id_.c_str(), joint_key_.c_str(),
+                                    ballot.ballot.c_str(), ballot.proof.c_str(), options, error);
+  }
   return ectally_verify_ballot(params_.c_str(), joint_key_.c_str(), ballot.ballot.c_str(),
                                ballot.proof.c_str(), options, error);
 }
@@ -71,9 +83,14 @@ ProvedPartial ProvedElection::partial(std::size_t trustee, const std::string& ag
                                       int options) const {
   char* partial = nullptr;
   char* proof = nullptr;
+  const char* secret = shares_[trustee].secret_line.c_str();
+  const int k = static_cast<int>(trustee) + 1;
   expect_status(
-      ectally_dec_proved(params_.c_str(), joint_key_.c_str(), shares_[trustee].secret_line.c_str(),
-                         aggregate.c_str(), options, &partial, &proof, nullptr),
+      version_2()
+          ? ectally_dec_proved_v2(params_.c_str(), election_id_.c_str(), joint_key_.c_str(), k,
+                                  secret, aggregate.c_str(), options, &partial, &proof, nullptr)
+          : ectally_dec_proved(params_.c_str(), joint_key_.c_str(), secret, aggregate.c_str(),
+                               options, &partial, &proof, nullptr),
       ECTALLY_OK);
   return {take(partial), take(proof)};
 }
@@ -81,13 +98,19 @@ ProvedPartial ProvedElection::partial(std::size_t trustee, const std::string& ag
 ectally_status ProvedElection::verify_partial(std::size_t trustee, const std::string& aggregate,
                                               const ProvedPartial& partial, int options,
                                               ectally_error* error) const {
+  if (version_2()) {
+    return ectally_verify_partial_v2(
+        params_.c_str(), election_id_.c_str(), joint_key_.c_str(), static_cast<int>(trustee) + 1,
+        shares_[trustee].public_line.c_str(), aggregate.c_str(), partial.partial.c_str(),
+        partial.proof.c_str(), options, error);
+  }
   return ectally_verify_partial(params_.c_str(), joint_key_.c_str(),
                                 shares_[trustee].public_line.c_str(), aggregate.c_str(),
                                 partial.partial.c_str(), partial.proof.c_str(), options, error);
 }
 
 ProvedBallot forged_ballot(const ProvedElection& election, const std::vector<int>& plaintexts,
-                           const std::vector<int>& claimed) {
+                           const std::vector<int>& claimed, const char* election_id) {
   Curve curve;
   const proof::Election context = election_of(curve, election, plaintexts.size());
   std::vector<Point> pairs;
@@ -109,10 +132,13 @@ ProvedBallot forged_ballot(const ProvedElection& election, const std::vector<int
     curve.add(pairs.back(), pairs.back(), m_g);
     marks.push_back(claimed[i] == 1 ? 0xffffffffu : 0u);
   }
-  ProvedBallot out;
-  const Text proof = proof::prove_ballot(curve, context, pairs, randomness, marks);
   Text ballot;
   append_points(ballot, curve, pairs);
+  const Text proof =
+      election_id == nullptr
+          ? proof::prove_ballot(curve, context, pairs, randomness, marks)
+          : proof::prove_ballot_v2(curve, context, election_id, {ballot.data(), ballot.size()},
+                                   pairs, randomness, marks);
   return {ballot.c_str(), proof.c_str()};
 }
 

@@ -35,7 +35,11 @@ struct ProvedPartial {
 
 class ProvedElection {
  public:
-  explicit ProvedElection(int trustees);
+  // With an election id, every step proves and verifies in version 2, trustee K proving as K.
+  explicit ProvedElection(int trustees, std::string election_id = "");
+
+  bool version_2() const { return !election_id_.empty(); }
+  const std::string& election_id() const { return election_id_; }
 
   const std::string& params() const { return params_; }
   const std::string& joint_key() const { return joint_key_; }
@@ -54,15 +58,17 @@ class ProvedElection {
 
  private:
   std::string params_;
+  std::string election_id_;
   std::string joint_key_;
   std::vector<ProvedShare> shares_;
 };
 
 // A ballot whose option i encrypts plaintexts[i] (any integer, negative ones included), with
 // the proof that enc's prover makes when told that option i holds claimed[i] (0 or 1). It
-// bypasses enc, as a cheating voter's program would.
+// bypasses enc, as a cheating voter's program would. With an election id, the proof is
+// version 2's.
 ProvedBallot forged_ballot(const ProvedElection& election, const std::vector<int>& plaintexts,
-                           const std::vector<int>& claimed);
+                           const std::vector<int>& claimed, const char* election_id = nullptr);
 
 // A last trustee's rogue public line: A1 = x'*g minus every other trustee's A1, for a random
 // x', so that the joint point is x'*g; A2 and A3 as keygen makes them. Nobody knows the

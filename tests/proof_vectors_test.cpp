@@ -3,7 +3,9 @@
 // and every challenge must hash exactly the bytes it gives.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -11,6 +13,7 @@
 
 #include "ectally_proof.h"
 #include "proof/challenge.h"
+#include "proof/proofs_v2.h"
 #include "proof/strict_text.h"
 #include "tests/test_support.h"
 
@@ -86,9 +89,181 @@ TEST(ProofVectors, ProofsMadeByTheIndependentScriptVerify) {
             ECTALLY_E_PROOF);
 }
 
+TEST(ProofVectors, VersionTwoProofsMadeByTheIndependentScriptVerify) {
+  const ProofVectors& v = vectors();
+  const char* id = v["election_id"];
+  const int options = std::stoi(v.texts.at("option_count"));
+  ectally_error error{};
+  expect_ok(
+      ectally_verify_key_v2(v["params"], id, 1, v["public_line_1"], v["v2_key_proof_1"], &error),
+      error);
+  expect_ok(
+      ectally_verify_key_v2(v["params"], id, 2, v["public_line_2"], v["v2_key_proof_2"], &error),
+      error);
+  const std::string lines = v.texts.at("public_line_1") + "\n" + v.texts.at("public_line_2");
+  const std::string proofs = v.texts.at("v2_key_proof_1") + "\n" + v.texts.at("v2_key_proof_2");
+  char* joint = nullptr;
+  expect_ok(
+      ectally_combpk_checked_v2(v["params"], id, lines.c_str(), proofs.c_str(), &joint, &error),
+      error);
+  EXPECT_EQ(take(joint), v.texts.at("joint_key"));
+  for (const char* name : {"v2_ballot", "v2_ballot_b"}) {
+    SCOPED_TRACE(name);
+    const std::string proof = v.texts.at(std::string(name) + "_proof");
+    expect_ok(ectally_verify_ballot_v2(v["params"], id, v["joint_key"], v[name], proof.c_str(),
+                                       options, &error),
+              error);
+  }
+  expect_ok(ectally_verify_partial_v2(v["params"], id, v["joint_key"], 1, v["public_line_1"],
+                                      v["aggregate"], v["partial_1"], v["v2_partial_proof_1"],
+                                      options, &error),
+            error);
+}
+
+// The tokens of a text, and a text of tokens.
+std::vector<std::string> tokens_of(const std::string& text) {
+  std::vector<std::string> tokens;
+  std::size_t at = 0;
+  while (true) {
+    const std::size_t end = text.find(' ', at);
+    tokens.push_back(text.substr(at, end - at));
+    if (end == std::string::npos) return tokens;
+    at = end + 1;
+  }
+}
+
+std::string text_of(const std::vector<std::string>& tokens) {
+  std::string text;
+  for (const std::string& token : tokens) text += (text.empty() ? "" : " ") + token;
+  return text;
+}
+
+// Ballot b's proof with option 1's eleven items taken from ballot a's proof: each holds for its
+// own ballot, and ballot a's first pair is put in too, so only the ballot digest tells.
+std::string spliced_ballot(const ProofVectors& v, std::string& proof) {
+  auto ballot = tokens_of(v.texts.at("v2_ballot_b"));
+  const auto ballot_a = tokens_of(v.texts.at("v2_ballot"));
+  auto tokens = tokens_of(v.texts.at("v2_ballot_b_proof"));
+  const auto tokens_a = tokens_of(v.texts.at("v2_ballot_proof"));
+  for (std::size_t i = 0; i < 11; ++i) tokens[i] = tokens_a[i];
+  for (std::size_t i = 0; i < 4; ++i) ballot[i] = ballot_a[i];
+  proof = text_of(tokens);
+  return text_of(ballot);
+}
+
+TEST(ProofVectors, VersionTwoProofsFailOutsideTheirElectionTrusteeAndBallot) {
+  const ProofVectors& v = vectors();
+  const std::string id = v.texts.at("election_id");
+  // Another election with the same parameters, keys and option count.
+  std::string other_id = id;
+  other_id[0] = other_id[0] == '0' ? '1' : '0';
+  const int options = std::stoi(v.texts.at("option_count"));
+  std::string spliced_proof;
+  const std::string spliced = spliced_ballot(v, spliced_proof);
+  struct Case {
+    const char* what;
+    std::function<ectally_status(ectally_error*)> call;
+    ectally_status expected;
+    const char* message;
+  };
+  const std::vector<Case> cases = {
+      {"a key proof in another election",
+       [&](ectally_error* e) {
+         return ectally_verify_key_v2(v["params"], other_id.c_str(), 1, v["public_line_1"],
+                                      v["v2_key_proof_1"], e);
+       },
+       ECTALLY_E_PROOF, "discrete log of A1"},
+      {"trustee 1's key proof as trustee 2's",
+       [&](ectally_error* e) {
+         return ectally_verify_key_v2(v["params"], id.c_str(), 2, v["public_line_1"],
+                                      v["v2_key_proof_1"], e);
+       },
+       ECTALLY_E_PROOF, "discrete log of A1"},
+      {"trustee 1's line and proof twice",
+       [&](ectally_error* e) {
+         const std::string lines = v.texts.at("public_line_1") + "\n" + v.texts.at("public_line_1");
+         const std::string proofs =
+             v.texts.at("v2_key_proof_1") + "\n" + v.texts.at("v2_key_proof_1");
+         char* joint = nullptr;
+         const ectally_status status = ectally_combpk_checked_v2(
+             v["params"], id.c_str(), lines.c_str(), proofs.c_str(), &joint, e);
+         ectally_free(joint);
+         return status;
+       },
+       ECTALLY_E_PROOF, "public line 2: its key proof does not hold"},
+      {"a version-1 key proof",
+       [&](ectally_error* e) {
+         return ectally_verify_key_v2(v["params"], id.c_str(), 1, v["public_line_1"],
+                                      v["key_proof_1"], e);
+       },
+       ECTALLY_E_PROOF, "discrete log of A1"},
+      {"a ballot proof in another election",
+       [&](ectally_error* e) {
+         return ectally_verify_ballot_v2(v["params"], other_id.c_str(), v["joint_key"],
+                                         v["v2_ballot"], v["v2_ballot_proof"], options, e);
+       },
+       ECTALLY_E_PROOF, "option 1: the proof that it encrypts 0 or 1 fails"},
+      {"an option proof from another ballot",
+       [&](ectally_error* e) {
+         return ectally_verify_ballot_v2(v["params"], id.c_str(), v["joint_key"], spliced.c_str(),
+                                         spliced_proof.c_str(), options, e);
+       },
+       ECTALLY_E_PROOF, "option 1: the proof that it encrypts 0 or 1 fails"},
+      {"a version-1 ballot proof",
+       [&](ectally_error* e) {
+         return ectally_verify_ballot_v2(v["params"], id.c_str(), v["joint_key"], v["ballot"],
+                                         v["ballot_proof"], options, e);
+       },
+       ECTALLY_E_INVALID, "tokens where"},
+      {"trustee 1's partial proof as trustee 2's",
+       [&](ectally_error* e) {
+         return ectally_verify_partial_v2(v["params"], id.c_str(), v["joint_key"], 2,
+                                          v["public_line_1"], v["aggregate"], v["partial_1"],
+                                          v["v2_partial_proof_1"], options, e);
+       },
+       ECTALLY_E_PROOF, "option 1: the proof that the entry uses the secret of A1 fails"},
+      {"a partial proof in another election",
+       [&](ectally_error* e) {
+         return ectally_verify_partial_v2(v["params"], other_id.c_str(), v["joint_key"], 1,
+                                          v["public_line_1"], v["aggregate"], v["partial_1"],
+                                          v["v2_partial_proof_1"], options, e);
+       },
+       ECTALLY_E_PROOF, "option 1"},
+      {"an election id in upper case",
+       [&](ectally_error* e) {
+         std::string upper = id;
+         for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+         return ectally_verify_key_v2(v["params"], upper.c_str(), 1, v["public_line_1"],
+                                      v["v2_key_proof_1"], e);
+       },
+       ECTALLY_E_INVALID, "election_id: character"},
+      {"an election id one digit short",
+       [&](ectally_error* e) {
+         const std::string short_id = id.substr(1);
+         return ectally_verify_key_v2(v["params"], short_id.c_str(), 1, v["public_line_1"],
+                                      v["v2_key_proof_1"], e);
+       },
+       ECTALLY_E_INVALID, "election_id: 63 characters"},
+      {"trustee 0",
+       [&](ectally_error* e) {
+         return ectally_verify_key_v2(v["params"], id.c_str(), 0, v["public_line_1"],
+                                      v["v2_key_proof_1"], e);
+       },
+       ECTALLY_E_ARGUMENT, "trustee index is below 1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ectally_error error{};
+    EXPECT_EQ(c.call(&error), c.expected) << error.message;
+    EXPECT_NE(std::string(error.message).find(c.message), std::string::npos) << error.message;
+  }
+}
+
 TEST(ProofVectors, EveryChallengeHashesExactlyTheBytesGiven) {
-  const std::set<std::string> our_tags = {proof::kKeyTag, proof::kKeyExponentsTag,
-                                          proof::kOptionTag, proof::kSumTag, proof::kPartialTag};
+  const std::set<std::string> our_tags = {
+      proof::kKeyTag,     proof::kKeyExponentsTag, proof::kOptionTag,         proof::kSumTag,
+      proof::kPartialTag, proof::kKeyTagV2,        proof::kKeyExponentsTagV2, proof::kOptionTagV2,
+      proof::kSumTagV2,   proof::kPartialTagV2};
   std::set<std::string> tags_seen;
   Curve curve;
   for (const ChallengeVector& c : vectors().challenges) {
@@ -97,8 +272,10 @@ TEST(ProofVectors, EveryChallengeHashesExactlyTheBytesGiven) {
     tags_seen.insert(c.tag);
     proof::ChallengeInput input(curve, our_tags.find(c.tag)->c_str());
     for (const std::string& item : c.items) {
+      // A point is a token pair; every other item (a number, an election id, a ballot's
+      // digest) is hashed as its text.
       if (item.find(' ') == std::string::npos) {
-        input.number(std::stoul(item));
+        input.word(item);
       } else {
         std::vector<Point> point;
         ASSERT_EQ(proof::read_point_text(curve, item, 1, false, point), "");

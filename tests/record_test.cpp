@@ -42,6 +42,12 @@ void write_file(const std::string& path, const std::string& text) {
   std::ofstream(path, std::ios::binary) << text;
 }
 
+std::string join_tokens(const std::vector<std::string>& tokens) {
+  std::string out;
+  for (const std::string& token : tokens) out += (out.empty() ? "" : " ") + token;
+  return out;
+}
+
 std::string read_file(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream text;
@@ -51,6 +57,7 @@ std::string read_file(const std::string& path) {
 
 // What a record is made of before it is written: the tampering cases change these.
 struct RecordParts {
+  const ProvedElection* election = nullptr;  // whose version the record is written in
   std::string params;
   std::vector<std::string> public_lines;
   std::vector<std::string> key_proofs;
@@ -68,28 +75,56 @@ struct TamperCase {
   std::function<void(RecordParts&)> ballots;
   // Changes the written files.
   std::function<void(const std::string& folder)> files;
-  std::set<std::string> failing;  // the checks that must fail; every other one must hold
-  const char* message;            // in the detail of the first of them
+  std::set<std::string> failing;     // the checks that must fail; every other one must hold
+  const char* message;               // in the detail of the first of them
+  const char* message_v2 = nullptr;  // in version 2's, when it differs
+  int versions = 3;                  // the versions the case is run on: 1, 2, or 3 for both
 };
 
-const ProvedElection& election() {
-  static const ProvedElection e(3);
-  return e;
+std::string new_election_id() {
+  char* id = nullptr;
+  expect_status(ectally_election_id(&id, nullptr), ECTALLY_OK);
+  return take(id);
 }
 
-ProvedBallot ballot_for(const RecordParts& parts, int choice) {
+// The election whose record is written in `version`: version 2's has an election id.
+const ProvedElection& election(int version = 1) {
+  static const ProvedElection v1(3);
+  static const ProvedElection v2(3, new_election_id());
+  return version == 2 ? v2 : v1;
+}
+
+const char* id_of(const RecordParts& parts) {
+  return parts.election->version_2() ? parts.election->election_id().c_str() : nullptr;
+}
+
+ProvedBallot ballot_for(const RecordParts& parts, int choice, const char* election_id) {
   char* ballot = nullptr;
   char* proof = nullptr;
-  expect_status(ectally_enc_proved(parts.params.c_str(), parts.joint_key.c_str(), choice, kOptions,
-                                   &ballot, &proof, nullptr),
-                ECTALLY_OK);
+  expect_status(
+      election_id == nullptr
+          ? ectally_enc_proved(parts.params.c_str(), parts.joint_key.c_str(), choice, kOptions,
+                               &ballot, &proof, nullptr)
+          : ectally_enc_proved_v2(parts.params.c_str(), election_id, parts.joint_key.c_str(),
+                                  choice, kOptions, &ballot, &proof, nullptr),
+      ECTALLY_OK);
   return {take(ballot), take(proof)};
 }
 
-// Writes a record: honest unless a case changes its parts.
-void write_record(const std::string& folder, const TamperCase* tamper) {
-  const ProvedElection& e = election();
+ProvedBallot ballot_for(const RecordParts& parts, int choice) {
+  return ballot_for(parts, choice, id_of(parts));
+}
+
+ProvedBallot forged(const RecordParts& parts, const std::vector<int>& plaintexts,
+                    const std::vector<int>& claimed) {
+  return forged_ballot(*parts.election, plaintexts, claimed, id_of(parts));
+}
+
+// Writes a record in `version`: honest unless a case changes its parts.
+void write_record(const std::string& folder, const TamperCase* tamper, int version = 1) {
+  const ProvedElection& e = election(version);
   RecordParts parts;
+  parts.election = &e;
   parts.params = e.params();
   for (const ProvedShare& share : e.shares()) {
     parts.public_lines.push_back(share.public_line);
@@ -110,6 +145,10 @@ void write_record(const std::string& folder, const TamperCase* tamper) {
   std::string ballots_file;
   for (const ProvedBallot& b : parts.listed) ballots_file += b.ballot + " " + b.proof + "\n";
 
+  if (version == 2) {
+    write_file(folder + "/version", "ectally-record-2\n");
+    write_file(folder + "/election-id", e.election_id() + "\n");
+  }
   write_file(folder + "/params", parts.params + "\n");
   write_file(folder + "/option-count", std::to_string(kOptions) + "\n");
   write_file(folder + "/joint-key", parts.joint_key + "\n");
@@ -122,9 +161,14 @@ void write_record(const std::string& folder, const TamperCase* tamper) {
     write_file(name + ".key-proof", parts.key_proofs[t] + "\n");
     char* partial = nullptr;
     char* proof = nullptr;
+    const char* secret = parts.secrets[t].c_str();
     expect_status(
-        ectally_dec_proved(parts.params.c_str(), parts.joint_key.c_str(), parts.secrets[t].c_str(),
-                           aggregate.c_str(), kOptions, &partial, &proof, nullptr),
+        version == 2
+            ? ectally_dec_proved_v2(parts.params.c_str(), e.election_id().c_str(),
+                                    parts.joint_key.c_str(), static_cast<int>(t) + 1, secret,
+                                    aggregate.c_str(), kOptions, &partial, &proof, nullptr)
+            : ectally_dec_proved(parts.params.c_str(), parts.joint_key.c_str(), secret,
+                                 aggregate.c_str(), kOptions, &partial, &proof, nullptr),
         ECTALLY_OK);
     const std::string partial_text = take(partial);
     partials += partial_text;
@@ -172,17 +216,32 @@ void link_in_place(const std::string& path, const std::string& target) {
   std::filesystem::create_symlink(target, path);
 }
 
-// The ballot with options 1 and 2 swapped, their proofs with them.
-ProvedBallot options_swapped(const ProvedBallot& b) {
+// The ballot with options 1 and 2 swapped, their proofs with them: each option's proof is
+// `per_option` tokens.
+ProvedBallot options_swapped(const ProvedBallot& b, std::size_t per_option) {
   const auto tokens = split_on_space(b.ballot);
   const auto proof = split_on_space(b.proof);
-  auto join = [](const std::vector<std::string>& parts, std::vector<std::size_t> order) {
-    std::string out;
-    for (std::size_t i : order) out += (out.empty() ? "" : " ") + parts[i];
-    return out;
-  };
-  return {join(tokens, {4, 5, 6, 7, 0, 1, 2, 3, 8, 9, 10, 11}),
-          join(proof, {4, 5, 6, 7, 0, 1, 2, 3, 8, 9, 10, 11, 12, 13, 14, 15})};
+  std::vector<std::string> swapped_ballot = tokens, swapped_proof = proof;
+  for (std::size_t i = 0; i < 4; ++i) std::swap(swapped_ballot[i], swapped_ballot[4 + i]);
+  for (std::size_t i = 0; i < per_option; ++i)
+    std::swap(swapped_proof[i], swapped_proof[per_option + i]);
+  return {join_tokens(swapped_ballot), join_tokens(swapped_proof)};
+}
+
+// Ballot `to` with option 1's pair and its proof taken from ballot `from`: the option's own
+// proof holds for the pair it came with.
+ProvedBallot option_from(const ProvedBallot& to, const ProvedBallot& from, std::size_t per_option) {
+  auto ballot = split_on_space(to.ballot);
+  auto proof = split_on_space(to.proof);
+  const auto from_ballot = split_on_space(from.ballot);
+  const auto from_proof = split_on_space(from.proof);
+  for (std::size_t i = 0; i < 4; ++i) ballot[i] = from_ballot[i];
+  for (std::size_t i = 0; i < per_option; ++i) proof[i] = from_proof[i];
+  return {join_tokens(ballot), join_tokens(proof)};
+}
+
+std::size_t proof_tokens_per_option(const RecordParts& p) {
+  return p.election->version_2() ? 11 : 4;
 }
 
 std::set<std::string> failing_checks(const record::RecordReport& report) {
@@ -192,27 +251,37 @@ std::set<std::string> failing_checks(const record::RecordReport& report) {
   return out;
 }
 
-TEST(Record, AnHonestRecordVerifiesOnOneThreadAndOnMany) {
-  TempFolder folder;
-  write_record(folder.path(), nullptr);
-  for (unsigned threads : {1u, 4u}) {
-    const record::RecordReport report = record::verify_record(folder.path(), threads, nullptr);
-    EXPECT_TRUE(report.holds()) << report.text();
-    EXPECT_EQ(report.checks.size(), 8u);
-    EXPECT_NE(
-        report.text().find("ok    ballot proofs: 6 ballots of 3 options, every proof holds\n"),
-        std::string::npos)
-        << report.text();
+TEST(Record, AnHonestRecordOfEitherVersionVerifiesOnOneThreadAndOnMany) {
+  for (const int version : {1, 2}) {
+    SCOPED_TRACE("version " + std::to_string(version));
+    TempFolder folder;
+    write_record(folder.path(), nullptr, version);
+    for (unsigned threads : {1u, 4u}) {
+      const record::RecordReport report = record::verify_record(folder.path(), threads, nullptr);
+      EXPECT_TRUE(report.holds()) << report.text();
+      EXPECT_EQ(report.checks.size(), 8u);
+      EXPECT_NE(
+          report.text().find("ok    ballot proofs: 6 ballots of 3 options, every proof holds\n"),
+          std::string::npos)
+          << report.text();
+      const std::string election_line =
+          version == 1 ? "ok    election: params and 3 options\n"
+                       : "ok    election: record version 2, election " + election(2).election_id() +
+                             ", params and 3 options\n";
+      EXPECT_EQ(report.text().rfind(election_line, 0), 0u) << report.text();
+    }
   }
 }
 
 TEST(Record, EachTamperedRecordFailsTheChecksItsFaultTouches) {
   const ProvedElection other(2);
+  const ProvedElection other_v2(2, new_election_id());
+  const std::string replayed_id = new_election_id();
   std::vector<TamperCase> cases = {
       {"a ballot encrypting 2",
        nullptr,
        [](RecordParts& p) {
-         p.listed[2] = p.counted[2] = forged_ballot(election(), {0, 2, 0}, {0, 1, 0});
+         p.listed[2] = p.counted[2] = forged(p, {0, 2, 0}, {0, 1, 0});
        },
        nullptr,
        {"ballot proofs"},
@@ -220,7 +289,7 @@ TEST(Record, EachTamperedRecordFailsTheChecksItsFaultTouches) {
       {"a ballot encrypting -1",
        nullptr,
        [](RecordParts& p) {
-         p.listed[0] = p.counted[0] = forged_ballot(election(), {-1, 0, 0}, {0, 0, 0});
+         p.listed[0] = p.counted[0] = forged(p, {-1, 0, 0}, {0, 0, 0});
        },
        nullptr,
        {"ballot proofs", "tally"},
@@ -228,7 +297,7 @@ TEST(Record, EachTamperedRecordFailsTheChecksItsFaultTouches) {
       {"a ballot with 1 in two options",
        nullptr,
        [](RecordParts& p) {
-         p.listed[5] = p.counted[5] = forged_ballot(election(), {1, 0, 1}, {1, 0, 1});
+         p.listed[5] = p.counted[5] = forged(p, {1, 0, 1}, {1, 0, 1});
        },
        nullptr,
        {"ballot proofs"},
@@ -241,13 +310,18 @@ TEST(Record, EachTamperedRecordFailsTheChecksItsFaultTouches) {
        "ballots line 4: option 1: the proof that it encrypts 0 or 1 fails"},
       {"a proof moved to another option",
        nullptr,
-       [](RecordParts& p) { p.listed[1] = p.counted[1] = options_swapped(p.listed[1]); },
+       [](RecordParts& p) {
+         p.listed[1] = p.counted[1] = options_swapped(p.listed[1], proof_tokens_per_option(p));
+       },
        nullptr,
        {"ballot proofs"},
        "ballots line 2: option 1: the proof that it encrypts 0 or 1 fails"},
       {"a ballot and its proof from another election",
        nullptr,
-       [&](RecordParts& p) { p.listed[4] = p.counted[4] = other.ballot(1, kOptions); },
+       [&](RecordParts& p) {
+         p.listed[4] = p.counted[4] =
+             (p.election->version_2() ? other_v2 : other).ballot(1, kOptions);
+       },
        nullptr,
        {"ballot proofs", "tally"},
        "ballots line 5: option 1: the proof that it encrypts 0 or 1 fails"},
@@ -256,13 +330,17 @@ TEST(Record, EachTamperedRecordFailsTheChecksItsFaultTouches) {
        nullptr,
        [](const std::string& f) { flip_token(f + "/ballots", 2, 5); },
        {"ballot proofs", "aggregate"},
-       "ballots line 2: option 2: the proof that it encrypts 0 or 1 fails"},
+       "ballots line 2: option 2: the proof that it encrypts 0 or 1 fails",
+       // Every option's proof names the whole ballot.
+       "ballots line 2: option 1: the proof that it encrypts 0 or 1 fails"},
       {"a token flipped in a ballot's proof",
        nullptr,
        nullptr,
        [](const std::string& f) { flip_token(f + "/ballots", 3, 12 + 14); },
        {"ballot proofs"},
-       "ballots line 3: the proof that the sum of the options encrypts 0 or 1 fails"},
+       "ballots line 3: the proof that the sum of the options encrypts 0 or 1 fails",
+       // Token 14 of version 2's proof is option 2's b0 parity.
+       "ballots line 3: option 2: the proof that it encrypts 0 or 1 fails"},
       {"a token flipped in a partial decryption",
        nullptr,
        nullptr,
@@ -299,7 +377,7 @@ TEST(Record, EachTamperedRecordFailsTheChecksItsFaultTouches) {
        {"no ballot twice"},
        "ballots line 7: the same ballot as line 2"},
       {"a rogue trustee key without its discrete log",
-       [](RecordParts& p) { p.public_lines[2] = rogue_public_line(election()); },
+       [](RecordParts& p) { p.public_lines[2] = rogue_public_line(*p.election); },
        nullptr,
        nullptr,
        {"key proofs", "partial proofs", "tally"},
@@ -355,7 +433,54 @@ TEST(Record, EachTamperedRecordFailsTheChecksItsFaultTouches) {
        nullptr,
        {"key proofs"},
        "2 trustees fail of 3; first: trustee-2.public line 1: the same public line as "
-       "trustee-1.public: a copy of that trustee's key"},
+       "trustee-1.public: a copy of that trustee's key",
+       // Version 2's key proofs name the trustee.
+       "2 trustees fail of 3; first: trustee-2.key-proof line 1: the proof of knowledge of the "
+       "discrete log of A1 fails"},
+      {"an option's pair and proof from another ballot",
+       nullptr,
+       [](RecordParts& p) {
+         p.listed[3] = p.counted[3] =
+             option_from(p.listed[3], p.listed[1], proof_tokens_per_option(p));
+       },
+       nullptr,
+       {"ballot proofs"},
+       // Version 1's option proofs do not name their ballot: only the sum's fails.
+       "ballots line 4: the proof that the sum of the options encrypts 0 or 1 fails",
+       "ballots line 4: option 1: the proof that it encrypts 0 or 1 fails"},
+      {"a ballot replayed from another election with the same keys",
+       nullptr,
+       [&](RecordParts& p) { p.listed[4] = p.counted[4] = ballot_for(p, 1, replayed_id.c_str()); },
+       nullptr,
+       {"ballot proofs"},
+       "ballots line 5: option 1: the proof that it encrypts 0 or 1 fails",
+       nullptr,
+       2},
+      {"a record version not known",
+       nullptr,
+       nullptr,
+       [](const std::string& f) { write_file(f + "/version", "ectally-record-3\n"); },
+       {"election"},
+       "version line 1: \"ectally-record-3\" is no record version known here"},
+      {"no election id",
+       nullptr,
+       nullptr,
+       [](const std::string& f) { std::filesystem::remove(f + "/election-id"); },
+       {"election"},
+       "election-id: cannot be read: No such file or directory",
+       nullptr,
+       2},
+      {"an election id one digit short",
+       nullptr,
+       nullptr,
+       [](const std::string& f) {
+         std::string id = read_file(f + "/election-id");
+         write_file(f + "/election-id", id.substr(1));
+       },
+       {"election"},
+       "election-id line 1: 63 characters where 64 hexadecimal digits belong",
+       nullptr,
+       2},
       {"a FIFO in place of a public line",
        nullptr,
        nullptr,
@@ -472,18 +597,32 @@ TEST(Record, EachTamperedRecordFailsTheChecksItsFaultTouches) {
         message};
     cases.push_back(c);
   }
-  for (const TamperCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    TempFolder folder;
-    write_record(folder.path(), &c);
-    const record::RecordReport report = record::verify_record(folder.path(), 2, nullptr);
-    EXPECT_FALSE(report.holds());
-    EXPECT_EQ(failing_checks(report), c.failing) << report.text();
-    EXPECT_NE(report.first_failure().find(c.message), std::string::npos) << report.text();
+  for (const int version : {1, 2}) {
+    for (const TamperCase& c : cases) {
+      if ((c.versions & version) == 0) continue;
+      SCOPED_TRACE(std::string(c.name) + ", version " + std::to_string(version));
+      TempFolder folder;
+      write_record(folder.path(), &c, version);
+      const record::RecordReport report = record::verify_record(folder.path(), 2, nullptr);
+      EXPECT_FALSE(report.holds());
+      EXPECT_EQ(failing_checks(report), c.failing) << report.text();
+      const char* message = version == 2 && c.message_v2 != nullptr ? c.message_v2 : c.message;
+      EXPECT_NE(report.first_failure().find(message), std::string::npos) << report.text();
+    }
   }
 }
 
 TEST(Record, TheCommandLineAndTheSafeCallGiveTheSameReport) {
+  {
+    // Version 2 as well as version 1 below.
+    TempFolder folder;
+    write_record(folder.path(), nullptr, 2);
+    const auto honest = run_cli({"verify", folder.path()});
+    EXPECT_EQ(honest.status, 0) << honest.out;
+    char* report = nullptr;
+    expect_status(ectally_verify_record(folder.path().c_str(), 0, &report, nullptr), ECTALLY_OK);
+    EXPECT_EQ(take(report), honest.out);
+  }
   TempFolder folder;
   write_record(folder.path(), nullptr);
   const auto honest = run_cli({"verify", folder.path()});
@@ -688,6 +827,8 @@ TEST(Record, TheDemoElectionLeavesARecordThatVerifies) {
   const auto verified = run_cli({"verify", folder.path()});
   EXPECT_EQ(verified.status, 0) << verified.out;
   EXPECT_NE(verified.out.find("ok    ballot proofs: 40 ballots of 4 options"), std::string::npos)
+      << verified.out;
+  EXPECT_EQ(verified.out.rfind("ok    election: record version 2, election ", 0), 0u)
       << verified.out;
 }
 #endif

@@ -20,8 +20,8 @@ A KeyShare keeps its secret line in a buffer that wipe() overwrites; its repr ne
 
 from ._calls import (MAX_SEARCH_BOUND, SEARCH_BOUND, Artifact, KeyShare, Text, addec, check,
                      combpk, dec, enc, keygen, library_path, param, status_text, tally, version)
-from ._proofs import (ballot_code, combpk_checked, dec_proved, enc_proved, keygen_proved, verify,
-                      verify_ballot, verify_key, verify_partial)
+from ._proofs import (ballot_code, combpk_checked, dec_proved, election_id, enc_proved,
+                      keygen_proved, verify, verify_ballot, verify_key, verify_partial)
 from ._audit import AuditableBallot, audit, enc_audited
 from ._errors import (ArgumentError, CountNotFoundError, EntropyError, Error, InfinityError,
                       InputFormatError, InternalError, InvalidArtifactError, NullArgumentError,
@@ -34,8 +34,8 @@ __all__ = [
     "param", "keygen", "combpk", "enc", "addec", "dec", "tally", "check", "version",
     "status_text", "library_path", "KeyShare", "Artifact", "Status", "Text", "SEARCH_BOUND",
     "MAX_SEARCH_BOUND", "keygen_proved", "verify_key", "combpk_checked", "enc_proved",
-    "verify_ballot", "dec_proved", "verify_partial", "ballot_code", "verify", "ProofError",
-    "enc_audited", "audit", "AuditableBallot",
+    "verify_ballot", "dec_proved", "verify_partial", "ballot_code", "verify", "election_id",
+    "ProofError", "enc_audited", "audit", "AuditableBallot",
     "Error", "NullArgumentError", "InputFormatError", "NumberTooBigError", "TooManyDigitsError",
     "OutOfMemoryError", "EntropyError", "ReadError", "InfinityError", "CountNotFoundError",
     "InvalidArtifactError", "ArgumentError", "InternalError",

@@ -5,6 +5,11 @@ each challenge it gives its items, the exact bytes hashed and the challenge; the
 with fixed nonces by the textbook provers (no shortcut of ours), so the C++ verifiers must
 accept them and the C++ challenge builder must hash the same bytes.
 
+The same election then proves everything again in version 2, whose challenges name the
+election id first, the trustee's index in the key and partial decryption proofs, and the
+SHA-256 of the whole ballot text in every option's proof; a version-2 ballot proof carries its
+commitments ("a0 b0 a1 b1 c0 s0 s1" per option, then for the sum).
+
 Run from the repository root: python3 tests/vectors/make_proof_vectors.py
 """
 import base64
@@ -178,6 +183,77 @@ for i, (C1, _) in enumerate(pairs):
     partial_proof += [c, (w + c * x1) % n]
 out.append(("partial_1", "".join(point_text(D) + " " for D in entries)))
 out.append(("partial_proof_1", " ".join(radix64(v) for v in partial_proof)))
+
+# Version 2: the same election under a fixed election id.
+election_id = hashlib.sha256(b"ectally proof vectors election").hexdigest()
+out.append(("election_id", election_id))
+for t in (1, 2):
+    tx1, tA1, tA2, tA3 = trustees[t - 1]
+    x2 = fixed_scalar(f"x2 of trustee {t}")
+    statement = [election_id, g, h, t, tA1, tA2, tA3]
+    w = fixed_scalar(f"v2 key nonce of trustee {t}")
+    c = challenge("ectally-key-2", statement + [mul(w, g)])
+    s = (w + c * tx1) % n
+    w2 = fixed_scalar(f"v2 key2 nonce of trustee {t}")
+    c2 = challenge("ectally-key2-2", statement + [mul(w2, g), mul(w2, h)])
+    s2 = (w2 + c2 * x2) % n
+    out.append((f"v2_key_proof_{t}", " ".join(radix64(v) for v in (c, s, c2, s2))))
+
+context_v2 = [election_id, g, h, Y, options]
+
+
+def prove_bit_v2(tag, prefix, C1, C2, r, m, label):
+    """As prove_bit, written "a0 b0 a1 b1 c0 s0 s1"."""
+    w = fixed_scalar("v2 nonce " + label)
+    c_sim = fixed_scalar("v2 simulated challenge " + label)
+    s_sim = fixed_scalar("v2 simulated response " + label)
+    a, b = [None, None], [None, None]
+    a[m], b[m] = mul(w, g), mul(w, Y)
+    j = 1 - m
+    a[j] = lin(s_sim, g, -c_sim, C1)
+    b[j] = lin(s_sim, Y, -c_sim, add(C2, neg(mul(j, g))))
+    c = challenge(tag, prefix + [C1, C2, a[0], b[0], a[1], b[1]])
+    cs, ss = [0, 0], [0, 0]
+    cs[j], ss[j] = c_sim, s_sim
+    cs[m] = (c - c_sim) % n
+    ss[m] = (w + cs[m] * r) % n
+    assert (cs[0] + cs[1]) % n == c
+    return [point_text(P) for P in (a[0], b[0], a[1], b[1])] + [radix64(v) for v in
+                                                                 (cs[0], ss[0], ss[1])]
+
+
+def ballot_v2(name, ballot_pairs, randomness, marks):
+    text = " ".join(point_text(C1) + " " + point_text(C2) for C1, C2 in ballot_pairs)
+    digest = hashlib.sha256(text.encode("ascii")).hexdigest()
+    items = []
+    for i, (C1, C2) in enumerate(ballot_pairs):
+        items += prove_bit_v2("ectally-option-2", context_v2 + [digest, i + 1], C1, C2,
+                              randomness[i], marks[i], f"{name} option {i + 1}")
+    sum_c1 = sum_c2 = None
+    for C1, C2 in ballot_pairs:
+        sum_c1, sum_c2 = add(sum_c1, C1), add(sum_c2, C2)
+    items += prove_bit_v2("ectally-sum-2", context_v2 + [digest], sum_c1, sum_c2,
+                          sum(randomness) % n, sum(marks), f"{name} sum")
+    out.append((f"v2_{name}", text))
+    out.append((f"v2_{name}_proof", " ".join(items)))
+
+
+ballot_v2("ballot", pairs, rs, ms)
+# A second ballot, for option 1, so that a verifier can be shown an option proof moved from one
+# ballot to the other.
+rs_b = [fixed_scalar(f"randomness of ballot b option {i}") for i in range(1, options + 1)]
+ms_b = [1 if i == 1 else 0 for i in range(1, options + 1)]
+pairs_b = [(mul(r, g), add(mul(r, Y), mul(m, g))) for r, m in zip(rs_b, ms_b)]
+ballot_v2("ballot_b", pairs_b, rs_b, ms_b)
+
+# Trustee 1's partial decryption (x1, A1 and entries above) proved again.
+partial_proof_v2 = []
+for i, (C1, _) in enumerate(pairs):
+    w = fixed_scalar(f"v2 partial nonce of option {i + 1}")
+    c = challenge("ectally-partial-2",
+                  context_v2 + [1, i + 1, A1, C1, entries[i], mul(w, g), mul(w, C1)])
+    partial_proof_v2 += [c, (w + c * x1) % n]
+out.append(("v2_partial_proof_1", " ".join(radix64(v) for v in partial_proof_v2)))
 
 with open("tests/vectors/proof_vectors.txt", "w") as f:
     f.write("# Made by tests/vectors/make_proof_vectors.py; do not edit.\n")
