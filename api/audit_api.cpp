@@ -9,6 +9,7 @@
 #include "api/safe_call.h"
 #include "ectally_audit.h"
 #include "proof/ballot_audit.h"
+#include "proof/election_id.h"
 
 namespace {
 
@@ -29,6 +30,16 @@ ectally::Verdict read_election(const char* params, const char* joint_key, std::i
   return {};
 }
 
+// The election id, or "" for version 1 (NULL); a verdict when it is not one as written.
+ectally::Verdict read_election_id(const char* id, std::string_view& into) {
+  into = {};
+  if (id == nullptr) return {};
+  const std::string problem = ectally::proof::election_id_problem(id);
+  if (!problem.empty()) return {ECTALLY_E_INVALID, "election_id: " + problem};
+  into = id;
+  return {};
+}
+
 ectally::Verdict named(const char* routine, ectally::Verdict verdict) {
   if (verdict.status != ECTALLY_OK) verdict.message = std::string(routine) + ": " + verdict.message;
   return verdict;
@@ -43,9 +54,10 @@ char* copy_out(const ectally::Text& text) {
 
 }  // namespace
 
-extern "C" ectally_status ectally_enc_audited(const char* params, const char* joint_key,
-                                              int32_t choice, int32_t option_count, char** ballot,
-                                              char** proof, char** audit, ectally_error* error) {
+extern "C" ectally_status ectally_enc_audited(const char* params, const char* election_id,
+                                              const char* joint_key, int32_t choice,
+                                              int32_t option_count, char** ballot, char** proof,
+                                              char** audit, ectally_error* error) {
   if (proof == nullptr || audit == nullptr) {
     if (ballot != nullptr) *ballot = nullptr;
     if (proof != nullptr) *proof = nullptr;
@@ -62,13 +74,15 @@ extern "C" ectally_status ectally_enc_audited(const char* params, const char* jo
       ectally::safe_call("enc", ballot, error, [&](ectally::Text& text) -> ectally::Verdict {
         const char* params_text = ectally::require_text(params, "enc", "params");
         const char* key_text = ectally::require_text(joint_key, "enc", "joint_key");
+        std::string_view id;
+        ectally::Verdict verdict = named("enc", read_election_id(election_id, id));
+        if (verdict.status != ECTALLY_OK) return verdict;
         ectally::Curve curve;
         ectally::proof::Election election(curve);
-        const ectally::Verdict verdict =
-            named("enc", read_election(params_text, key_text, option_count, election));
+        verdict = named("enc", read_election(params_text, key_text, option_count, election));
         if (verdict.status != ECTALLY_OK) return verdict;
         ectally::proof::AuditableBallot made =
-            ectally::proof::enc_for_audit(curve, election, choice);
+            ectally::proof::enc_for_audit(curve, election, id, choice);
         text = std::move(made.ballot);
         proof_text = std::move(made.proof);
         audit_text = std::move(made.audit);
@@ -88,10 +102,10 @@ extern "C" ectally_status ectally_enc_audited(const char* params, const char* jo
   return status;
 }
 
-extern "C" ectally_status ectally_audit_ballot(const char* params, const char* joint_key,
-                                               const char* ballot_line, const char* audit,
-                                               int32_t option_count, int32_t* choice,
-                                               ectally_error* error) {
+extern "C" ectally_status ectally_audit_ballot(const char* params, const char* election_id,
+                                               const char* joint_key, const char* ballot_line,
+                                               const char* audit, int32_t option_count,
+                                               int32_t* choice, ectally_error* error) {
   if (choice != nullptr) *choice = -1;
   char* unused = nullptr;
   const ectally_status status =
@@ -101,13 +115,16 @@ extern "C" ectally_status ectally_audit_ballot(const char* params, const char* j
         const char* line = ectally::require_text(ballot_line, "audit_ballot", "ballot_line");
         const char* audit_text = ectally::require_text(audit, "audit_ballot", "audit");
         if (choice == nullptr) return {ECTALLY_E_NULL_ARGUMENT, "audit_ballot: choice is NULL"};
+        std::string_view id;
+        ectally::Verdict verdict = named("audit_ballot", read_election_id(election_id, id));
+        if (verdict.status != ECTALLY_OK) return verdict;
         ectally::Curve curve(ectally::Seeding::at_first_draw);
         ectally::proof::Election election(curve);
-        const ectally::Verdict verdict =
+        verdict =
             named("audit_ballot", read_election(params_text, key_text, option_count, election));
         if (verdict.status != ECTALLY_OK) return verdict;
         const ectally::proof::AuditOutcome outcome =
-            ectally::proof::check_audit(curve, election, line, audit_text);
+            ectally::proof::check_audit(curve, election, id, line, audit_text);
         if (!outcome.problem.empty()) {
           return {outcome.unreadable ? ECTALLY_E_INVALID : ECTALLY_E_PROOF,
                   "audit_ballot: " + outcome.problem};

@@ -8,7 +8,8 @@ import { loadBooth } from './booth_module.js';
 
 const $ = (id) => document.getElementById(id);
 
-// The election's public files, in the folder `election/` beside the page. `ballot-box`, when
+// The election's public files, in the folder `election/` beside the page: a version-2 record's
+// `election-id` makes version-2 ballot proofs, its absence version 1's. `ballot-box`, when
 // there, holds the ballot box's address: ballots are posted to ADDRESS/ballots and audited
 // ballots to ADDRESS/audited; without it a cast ballot is downloaded.
 async function fetchText(name, optional = false) {
@@ -82,8 +83,8 @@ class BoothPage {
       requestAnimationFrame(() => setTimeout(() => {
         try {
           const started = performance.now();
-          const { params, jointKey, optionCount } = this.election;
-          const made = this.booth.encrypt(params, jointKey, choice, optionCount);
+          const { params, electionId, jointKey, optionCount } = this.election;
+          const made = this.booth.encrypt(params, electionId, jointKey, choice, optionCount);
           this.timings.push(performance.now() - started);
           this.ballot = { ...made, choice };
           $('code').textContent = this.booth.ballotCode(made.ballot, made.proof);
@@ -132,11 +133,11 @@ class BoothPage {
   // ballot of the same choice, with fresh randomness, to cast or audit in turn.
   async audit() {
     const { ballot, proof, audit, choice } = this.ballot;
-    const { params, jointKey, optionCount } = this.election;
+    const { params, electionId, jointKey, optionCount } = this.election;
     const line = `${ballot} ${proof}`;
     $('cast').disabled = $('audit').disabled = true;
     try {
-      const opened = this.booth.audit(params, jointKey, line, audit, optionCount);
+      const opened = this.booth.audit(params, electionId, jointKey, line, audit, optionCount);
       if (this.election.box) await post(`${this.election.box}/audited`, `${line} ${audit}`);
       $('audit-result').textContent =
         `The audited ballot opens to option ${opened}` +

@@ -18,12 +18,14 @@ class Booth {
     this.module = module;
   }
 
-  // Runs one call with its texts copied in; `body` receives their addresses, three result
+  // Runs one call with its texts copied in (null stays NULL); `body` receives their addresses,
+  // three result
   // slots and the error block, and returns the status. Everything allocated is released here,
   // each result wiped by ectally_free.
   call(texts, body) {
     const m = this.module;
     const pointers = texts.map((text) => {
+      if (text === null) return 0;
       const size = m.lengthBytesUTF8(text) + 1;
       const at = m._malloc(size);
       m.stringToUTF8(text, at, size);
@@ -44,16 +46,18 @@ class Booth {
     } finally {
       results().forEach((at) => m._ectally_free(at));
       m._free(slots);
-      pointers.forEach((at) => m._free(at));
+      pointers.forEach((at) => at && m._free(at));
       m._free(error);
     }
   }
 
-  // A ballot of `choice` with its proof and the audit text that opens it.
-  encrypt(params, jointKey, choice, optionCount) {
+  // A ballot of `choice` with its proof and the audit text that opens it; the proof is version
+  // 2's of `electionId`, or version 1's when it is null.
+  encrypt(params, electionId, jointKey, choice, optionCount) {
     const m = this.module;
-    const [ballot, proof, audit] = this.call([params, jointKey], ([p, k], [b, q, a], error) =>
-      m._ectally_enc_audited(p, k, choice, optionCount, b, q, a, error));
+    const [ballot, proof, audit] = this.call([params, electionId, jointKey],
+      ([p, id, k], [b, q, a], error) =>
+        m._ectally_enc_audited(p, id, k, choice, optionCount, b, q, a, error));
     return { ballot, proof, audit };
   }
 
@@ -64,11 +68,12 @@ class Booth {
   }
 
   // The option an audited ballot opens to (0 for none); throws when the audit fails.
-  audit(params, jointKey, ballotLine, auditText, optionCount) {
+  audit(params, electionId, jointKey, ballotLine, auditText, optionCount) {
     const m = this.module;
     let choice = -1;
-    this.call([params, jointKey, ballotLine, auditText], ([p, k, b, a], [slot], error) => {
-      const status = m._ectally_audit_ballot(p, k, b, a, optionCount, slot, error);
+    this.call([params, electionId, jointKey, ballotLine, auditText],
+      ([p, id, k, b, a], [slot], error) => {
+      const status = m._ectally_audit_ballot(p, id, k, b, a, optionCount, slot, error);
       choice = m.HEAP32[slot >> 2];
       m.HEAPU32[slot >> 2] = 0;
       return status;

@@ -28,7 +28,7 @@ int audit_command(const char* folder) {
     try {
       const record::RecordFolder record(folder);
       Curve curve(Seeding::at_first_draw);
-      const proof::Election election = record::election_of_folder(record, curve);
+      const record::FolderElection election = record::election_of_folder(record, curve);
       std::string text;
       char buffer[64 * 1024];
       for (long got; (got = record::read_some(STDIN_FILENO, buffer, sizeof buffer)) != 0;) {
@@ -39,8 +39,8 @@ int audit_command(const char* folder) {
         text.append(buffer, static_cast<std::size_t>(got));
       }
       std::vector<int> choices;
-      const record::AuditedBallots audited =
-          record::check_audited_lines(curve, election, text, "stdin", &choices);
+      const record::AuditedBallots audited = record::check_audited_lines(
+          curve, election.election, election.id, text, "stdin", &choices);
       for (std::size_t i = 0; i < choices.size(); ++i) {
         const std::string line = "line " + std::to_string(i + 1) + ": ";
         if (choices[i] > 0)

@@ -6,6 +6,8 @@
 #include "election/cores.h"
 #include "group/point_codec.h"
 #include "group/strict_tokens.h"
+#include "proof/ballot_proof_text_v2.h"
+#include "proof/proofs_v2.h"
 #include "proof/strict_text.h"
 
 namespace ectally::proof {
@@ -42,7 +44,11 @@ std::string reopened_problem(const Curve& curve, const Election& election,
   return "";
 }
 
-AuditOutcome checked(const Curve& curve, const Election& election,
+std::size_t proof_tokens(std::string_view id, std::size_t options) {
+  return id.empty() ? ballot_proof_scalars(options) : ballot_proof_tokens_v2(options);
+}
+
+AuditOutcome checked(const Curve& curve, const Election& election, std::string_view id,
                      const std::vector<std::string_view>& tokens, std::size_t audit_first,
                      std::string_view line) {
   AuditOutcome outcome;
@@ -50,11 +56,15 @@ AuditOutcome checked(const Curve& curve, const Election& election,
   const std::size_t ballot_tokens = 4 * options;
   std::vector<Point> points;
   std::vector<Scalar> proof;
+  std::vector<BitProof> bits;
   std::vector<Scalar> randomness;
   std::int32_t choice = -1;
   outcome.problem = read_points(curve, tokens, 0, 2 * options, points);
-  if (outcome.problem.empty())
-    outcome.problem = read_scalars(tokens, ballot_tokens, ballot_proof_scalars(options), proof);
+  if (outcome.problem.empty()) {
+    outcome.problem =
+        id.empty() ? read_scalars(tokens, ballot_tokens, ballot_proof_scalars(options), proof)
+                   : read_ballot_proof_v2(curve, tokens, ballot_tokens, options, bits);
+  }
   if (outcome.problem.empty()) {
     // Token names in the audit text count from its own first token.
     const std::vector<std::string_view> audit(
@@ -67,22 +77,26 @@ AuditOutcome checked(const Curve& curve, const Election& election,
     outcome.unreadable = true;
     return outcome;
   }
-  outcome.problem = verify_ballot_proof(curve, election, points, proof);
+  const std::string_view last = tokens[ballot_tokens - 1];
+  const std::string_view ballot_text =
+      line.substr(0, static_cast<std::size_t>(last.data() + last.size() - line.data()));
+  outcome.problem = id.empty()
+                        ? verify_ballot_proof(curve, election, points, proof)
+                        : verify_ballot_proof_v2(curve, election, id, ballot_text, points, bits);
   if (outcome.problem.empty()) {
     const std::string problem = reopened_problem(curve, election, points, randomness, choice);
     if (!problem.empty()) outcome.problem = "audit text: " + problem;
   }
   if (!outcome.problem.empty()) return outcome;
-  const std::string_view last = tokens[ballot_tokens - 1];
-  outcome.ballot_text =
-      line.substr(0, static_cast<std::size_t>(last.data() + last.size() - line.data()));
+  outcome.ballot_text = ballot_text;
   outcome.choice = choice;
   return outcome;
 }
 
 }  // namespace
 
-AuditableBallot enc_for_audit(Curve& curve, const Election& election, std::int32_t choice) {
+AuditableBallot enc_for_audit(Curve& curve, const Election& election, std::string_view id,
+                              std::int32_t choice) {
   const std::size_t options = election.option_count;
   if (options == 0) throw LibraryError::internal("enc");
   check_memory(memory_for(options, 14 * (kPointFootprint + kMaxPointText + 1)), "enc");
@@ -96,7 +110,10 @@ AuditableBallot enc_for_audit(Curve& curve, const Election& election, std::int32
   std::vector<Scalar> randomness;
   randomness.reserve(options);
   for (const SecretScalar& r : ballot.randomness) randomness.push_back(scalar_from_secret(r));
-  out.proof = prove_ballot(curve, election, ballot.pairs, randomness, ballot.marks);
+  out.proof = id.empty()
+                  ? prove_ballot(curve, election, ballot.pairs, randomness, ballot.marks)
+                  : prove_ballot_v2(curve, election, id, {out.ballot.data(), out.ballot.size()},
+                                    ballot.pairs, randomness, ballot.marks);
 
   // The opening: the marked option's number found under masks, then each r. Its decimal digits
   // are the one place whose length follows the choice: the text exists to reveal it.
@@ -118,11 +135,11 @@ AuditableBallot enc_for_audit(Curve& curve, const Election& election, std::int32
   return out;
 }
 
-AuditOutcome check_audited_line(const Curve& curve, const Election& election,
+AuditOutcome check_audited_line(const Curve& curve, const Election& election, std::string_view id,
                                 std::string_view line) {
   std::vector<std::string_view> tokens;
   const std::size_t options = election.option_count;
-  const std::size_t audit_first = 4 * options + ballot_proof_scalars(options);
+  const std::size_t audit_first = 4 * options + proof_tokens(id, options);
   AuditOutcome outcome;
   outcome.problem = split_tokens(line, false, tokens);
   if (outcome.problem.empty() && tokens.size() != audit_first + 1 + options)
@@ -133,15 +150,15 @@ AuditOutcome check_audited_line(const Curve& curve, const Election& election,
     outcome.unreadable = true;
     return outcome;
   }
-  return checked(curve, election, tokens, audit_first, line);
+  return checked(curve, election, id, tokens, audit_first, line);
 }
 
-AuditOutcome check_audit(const Curve& curve, const Election& election, std::string_view ballot_line,
-                         std::string_view audit) {
+AuditOutcome check_audit(const Curve& curve, const Election& election, std::string_view id,
+                         std::string_view ballot_line, std::string_view audit) {
   std::string line(ballot_line);
   line += ' ';
   line += audit;
-  AuditOutcome outcome = check_audited_line(curve, election, line);
+  AuditOutcome outcome = check_audited_line(curve, election, id, line);
   outcome.ballot_text = outcome.problem.empty() ? ballot_line.substr(0, outcome.ballot_text.size())
                                                 : std::string_view();
   return outcome;

@@ -24,23 +24,26 @@ struct AuditableBallot {
   Text audit;  // the ballot's opening: it must be shown only when the voter audits
 };
 
-// enc_with_proof's ballot and proof, and the audit text that opens it.
-AuditableBallot enc_for_audit(Curve& curve, const Election& election, std::int32_t choice);
+// enc_with_proof's ballot and proof, and the audit text that opens it; with an election id
+// `id` the proof is enc_with_proof_v2's, without one (empty) version 1's.
+AuditableBallot enc_for_audit(Curve& curve, const Election& election, std::string_view id,
+                              std::int32_t choice);
 
 // The choice an audited line opens to, once its ballot proof holds and its audit text gives
 // back every pair; otherwise `problem` says what fails (naming the token or the option) and
-// the choice is -1. `ballot_text` receives the ballot part of the line.
+// the choice is -1. `ballot_text` receives the ballot part of the line. The ballot proof is
+// version 2's of the election `id`, or version 1's when `id` is empty.
 struct AuditOutcome {
   std::int32_t choice = -1;
   std::string problem;
   bool unreadable = false;  // the problem is a text no writer produces, not a failing check
   std::string_view ballot_text;
 };
-AuditOutcome check_audited_line(const Curve& curve, const Election& election,
+AuditOutcome check_audited_line(const Curve& curve, const Election& election, std::string_view id,
                                 std::string_view line);
 
 // The same for a ballot line and its audit text given apart.
-AuditOutcome check_audit(const Curve& curve, const Election& election, std::string_view ballot_line,
-                         std::string_view audit);
+AuditOutcome check_audit(const Curve& curve, const Election& election, std::string_view id,
+                         std::string_view ballot_line, std::string_view audit);
 
 }  // namespace ectally::proof

@@ -315,7 +315,10 @@ RecordReport verify_record(const std::string& path, unsigned threads,
   std::optional<BallotSummary> ballots;
   std::string ballots_problem = "joint-key failed";  // why there are no ballots to count
   AuditedBallots audited;
-  if (joint_known) audited = check_audited_file(folder, curve, election);
+  if (joint_known) {
+    const std::string_view id = texts.version == 2 ? texts.election_id : std::string_view();
+    audited = check_audited_file(folder, curve, election, id);
+  }
   if (joint_known) {
     FileHandle file = folder.open_regular("ballots", ballots_problem);
     if (file.get() >= 0)
@@ -448,9 +451,12 @@ RecordReport verify_record(const std::string& path, unsigned threads,
   return report;
 }
 
-proof::Election election_of_folder(const RecordFolder& folder, const Curve& curve) {
-  Election election(curve);
+FolderElection election_of_folder(const RecordFolder& folder, const Curve& curve) {
+  FolderElection out{Election(curve), ""};
+  Election& election = out.election;
   try {
+    if (version_in(folder.artifact("version", sizeof kVersion2 + 1)) == 2)
+      out.id = election_id_in(folder.artifact("election-id", proof::kElectionIdDigits + 2));
     const std::string params = line_of(folder.artifact("params", file_size(4)));
     election.option_count = option_count_in(line_of(folder.artifact("option-count", 8)));
     const auto g_h = points_in(curve, "params", params, 2, false);
@@ -461,7 +467,7 @@ proof::Election election_of_folder(const RecordFolder& folder, const Curve& curv
   } catch (const Fault& fault) {
     throw std::runtime_error(fault.message);
   }
-  return election;
+  return out;
 }
 
 }  // namespace ectally::record

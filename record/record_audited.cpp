@@ -39,8 +39,8 @@ std::string whole_file(int fd, std::size_t largest, std::string& problem) {
 }  // namespace
 
 AuditedBallots check_audited_lines(const Curve& curve, const proof::Election& election,
-                                   std::string_view text, const std::string& name,
-                                   std::vector<int>* choices) {
+                                   std::string_view id, std::string_view text,
+                                   const std::string& name, std::vector<int>* choices) {
   AuditedBallots audited;
   audited.present = true;
   if (!text.empty() && text.back() == '\n') text.remove_suffix(1);
@@ -55,7 +55,7 @@ AuditedBallots check_audited_lines(const Curve& curve, const proof::Election& el
     if (!line.empty() && line.back() == '\r')
       outcome.problem = "ends with CR, a Windows line ending";
     else
-      outcome = proof::check_audited_line(curve, election, line);
+      outcome = proof::check_audited_line(curve, election, id, line);
     if (choices != nullptr) choices->push_back(outcome.problem.empty() ? outcome.choice : -1);
     if (!outcome.problem.empty()) {
       if (audited.failing++ == 0)
@@ -69,7 +69,7 @@ AuditedBallots check_audited_lines(const Curve& curve, const proof::Election& el
 }
 
 AuditedBallots check_audited_file(const RecordFolder& folder, const Curve& curve,
-                                  const proof::Election& election) {
+                                  const proof::Election& election, std::string_view id) {
   AuditedBallots audited;
   if (!folder.has("audited")) return audited;
   std::string problem;
@@ -85,7 +85,7 @@ AuditedBallots check_audited_file(const RecordFolder& folder, const Curve& curve
     audited.read_problem = problem;
     return audited;
   }
-  return check_audited_lines(curve, election, text, "audited");
+  return check_audited_lines(curve, election, id, text, "audited");
 }
 
 RecordCheck audited_check(const AuditedBallots& audited, const BallotSummary* ballots) {

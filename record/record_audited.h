@@ -29,22 +29,27 @@ struct AuditedBallots {
 };
 
 // Checks every line of `text` (lines ended by a line feed, the last may lack it) as an audited
-// ballot of the election; `name` names the text in the failures ("audited", "stdin").
-// `choices` receives each line's choice, -1 for one that fails.
+// ballot of the election, with version-2 ballot proofs of the election id `id` or, when it is
+// empty, version 1's; `name` names the text in the failures ("audited", "stdin"). `choices`
+// receives each line's choice, -1 for one that fails.
 AuditedBallots check_audited_lines(const Curve& curve, const proof::Election& election,
-                                   std::string_view text, const std::string& name,
-                                   std::vector<int>* choices = nullptr);
+                                   std::string_view id, std::string_view text,
+                                   const std::string& name, std::vector<int>* choices = nullptr);
 
 // The record's `audited` file checked, when there is one.
 AuditedBallots check_audited_file(const RecordFolder& folder, const Curve& curve,
-                                  const proof::Election& election);
+                                  const proof::Election& election, std::string_view id);
 
 // The report's check of the audited ballots, with what the ballot file's reading found of them.
 RecordCheck audited_check(const AuditedBallots& audited, const BallotSummary* ballots);
 
-// The election of a record's folder (params, option count, joint key) for a check outside the
-// verifier, as `ectally audit` makes; throws FolderError, or a std::runtime_error naming the
-// file that does not read.
-proof::Election election_of_folder(const RecordFolder& folder, const Curve& curve);
+// The election of a record's folder (version, election id, params, option count, joint key)
+// for a check outside the verifier, as `ectally audit` makes; throws a std::runtime_error
+// naming the file that does not read.
+struct FolderElection {
+  proof::Election election;
+  std::string id;  // a version-2 record's election id; "" for version 1
+};
+FolderElection election_of_folder(const RecordFolder& folder, const Curve& curve);
 
 }  // namespace ectally::record

@@ -35,6 +35,10 @@ class BallotBox:
         self.params = self._text("params")
         self.joint_key = self._text("joint-key")
         self.option_count = int(self._text("option-count"))
+        # A version-2 record's ballot proofs name its election id; version 1's name none.
+        self.election_id = (self._text("election-id")
+                            if (self.folder / "election-id").exists() else None)
+        self.proof_tokens = (11 if self.election_id else 4) * (self.option_count + 1)
 
     def _text(self, name: str) -> str:
         return (self.folder / name).read_text().rstrip("\n")
@@ -63,7 +67,8 @@ class BallotBox:
         tokens = line.split(" ")
         ballot = " ".join(tokens[:4 * self.option_count])
         proof = " ".join(tokens[4 * self.option_count:])
-        ectally.verify_ballot(self.params, self.joint_key, ballot, proof, self.option_count)
+        ectally.verify_ballot(self.params, self.joint_key, ballot, proof, self.option_count,
+                              election_id=self.election_id)
 
         def check():
             if ballot in self._ballots_in("ballots"):
@@ -76,9 +81,10 @@ class BallotBox:
     def add_audited(self, line: str) -> int:
         """Appends an audited ballot once it opens, and only when it was never cast."""
         tokens = line.split(" ")
-        split = 4 * self.option_count + 4 * (self.option_count + 1)
+        split = 4 * self.option_count + self.proof_tokens
         choice = ectally.audit(self.params, self.joint_key, " ".join(tokens[:split]),
-                               " ".join(tokens[split:]), self.option_count)
+                               " ".join(tokens[split:]), self.option_count,
+                               election_id=self.election_id)
 
         def check():
             if self._ballot_part(line) in self._ballots_in("ballots"):

@@ -842,8 +842,8 @@ struct AuditedBallot {
 
 AuditedBallot auditable(const std::string& params, const std::string& joint_key, int choice) {
   char* made[3] = {};
-  expect_status(ectally_enc_audited(params.c_str(), joint_key.c_str(), choice, kOptions, &made[0],
-                                    &made[1], &made[2], nullptr),
+  expect_status(ectally_enc_audited(params.c_str(), nullptr, joint_key.c_str(), choice, kOptions,
+                                    &made[0], &made[1], &made[2], nullptr),
                 ECTALLY_OK);
   const std::string ballot = take(made[0]);
   const std::string proof = take(made[1]);

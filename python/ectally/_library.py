@@ -85,9 +85,9 @@ _PROTOTYPES = {
                                             _text, _int32, _error]),
     "ectally_ballot_code": (_status, [_text, _text, _result, _error]),
     "ectally_verify_record": (_status, [_text, _int32, _result, _error]),
-    "ectally_enc_audited": (_status, [_text, _text, _int32, _int32, _result, _result, _result,
-                                      _error]),
-    "ectally_audit_ballot": (_status, [_text, _text, _text, _text, _int32,
+    "ectally_enc_audited": (_status, [_text, _text, _text, _int32, _int32, _result, _result,
+                                      _result, _error]),
+    "ectally_audit_ballot": (_status, [_text, _text, _text, _text, _text, _int32,
                                        ctypes.POINTER(ctypes.c_int32), _error]),
 }
 

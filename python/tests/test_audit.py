@@ -16,6 +16,23 @@ def election():
     return params, joint_key
 
 
+def test_a_version_2_ballot_opens_under_its_election_id_only(election):
+    params, joint_key = election
+    election_id, other_id = ectally.election_id(), ectally.election_id()
+    made = ectally.enc_audited(params, joint_key, 3, OPTIONS, election_id=election_id)
+    ectally.verify_ballot(params, joint_key, made.ballot, made.proof, OPTIONS,
+                          election_id=election_id)
+    assert ectally.audit(params, joint_key, made.line, made.audit, OPTIONS,
+                         election_id=election_id) == 3
+    with pytest.raises(ectally.ProofError):
+        ectally.audit(params, joint_key, made.line, made.audit, OPTIONS, election_id=other_id)
+    # Read as version 1, a version-2 proof has the wrong number of tokens.
+    with pytest.raises(ectally.InvalidArtifactError, match="tokens where"):
+        ectally.audit(params, joint_key, made.line, made.audit, OPTIONS)
+    with pytest.raises(ectally.InvalidArtifactError, match="election_id"):
+        ectally.enc_audited(params, joint_key, 1, OPTIONS, election_id="ABC")
+
+
 @pytest.mark.parametrize("choice, opens_to", [(1, 1), (4, 4), (0, 0), (5, 0), (-3, 0)])
 def test_an_audited_ballot_opens_to_its_choice(election, choice, opens_to):
     params, joint_key = election

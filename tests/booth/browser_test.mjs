@@ -63,7 +63,7 @@ try {
     const out = [];
     for (let i = 0; i < 60; ++i) {
       const started = performance.now();
-      booth.encrypt(election.params, election.jointKey, 1 + (i % 4), 4);
+      booth.encrypt(election.params, election.electionId, election.jointKey, 1 + (i % 4), 4);
       out.push(performance.now() - started);
     }
     return out.slice(10).sort((a, b) => a - b);

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The election around the browser test, through the Python package.
 
-    election.py open FOLDER OPTIONS   two trustees with proved keys and the joint key
+    election.py open FOLDER OPTIONS   a version-2 record: its election id, two trustees with
+                                      proved keys and the joint key
     election.py close FOLDER          the aggregate of the cast ballots, each trustee's proved
                                       partial decryption and the tally: a whole record
 The trustees' secret lines stay in FOLDER/secrets/, outside the record's files, for close.
@@ -25,9 +26,12 @@ def open_election(folder: Path, options: int) -> None:
     folder.mkdir(parents=True, exist_ok=True)
     (folder / "secrets").mkdir(exist_ok=True)
     params = ectally.param(24)
-    shares = [ectally.keygen_proved(params) for _ in range(2)]
+    election_id = ectally.election_id()
+    shares = [ectally.keygen_proved(params, election_id=election_id, trustee=k) for k in (1, 2)]
     joint_key = ectally.combpk_checked(params, [s.public for s, _ in shares],
-                                       [p for _, p in shares])
+                                       [p for _, p in shares], election_id=election_id)
+    write(folder, "version", "ectally-record-2")
+    write(folder, "election-id", election_id)
     write(folder, "params", params)
     write(folder, "option-count", str(options))
     write(folder, "joint-key", joint_key)
@@ -40,6 +44,7 @@ def open_election(folder: Path, options: int) -> None:
 
 def close_election(folder: Path) -> None:
     params, joint_key = read(folder, "params"), read(folder, "joint-key")
+    election_id = read(folder, "election-id")
     options = int(read(folder, "option-count"))
     lines = read(folder, "ballots").splitlines()
     aggregate = ectally.addec([" ".join(line.split(" ")[:4 * options]) for line in lines], options)
@@ -48,7 +53,8 @@ def close_election(folder: Path) -> None:
     k = 1
     while (folder / f"trustee-{k}.public").exists():
         secret = read(folder / "secrets", f"trustee-{k}")
-        partial, proof = ectally.dec_proved(params, joint_key, secret, aggregate, options)
+        partial, proof = ectally.dec_proved(params, joint_key, secret, aggregate, options,
+                                            election_id=election_id, trustee=k)
         write(folder, f"trustee-{k}.partial", partial)
         write(folder, f"trustee-{k}.partial-proof", proof)
         partials.append(partial)

@@ -24,8 +24,10 @@ std::string file_text(const char* path) {
   return s;
 }
 
-// The cases the module's script makes too: (choice, option count).
-constexpr int kCases[][2] = {{1, 1}, {2, 4}, {4, 4}, {0, 4}, {5, 4}, {3, 7}};
+// The cases the module's script makes too: (choice, option count, proof version).
+constexpr int kCases[][3] = {{1, 1, 2}, {2, 4, 2}, {4, 4, 2}, {0, 4, 2},
+                             {5, 4, 2}, {3, 7, 2}, {2, 4, 1}, {1, 3, 1}};
+constexpr char kElectionId[] = "00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff";
 
 }  // namespace
 
@@ -39,8 +41,9 @@ int main(int argc, char** argv) {
   for (const auto& c : kCases) {
     char* made[3] = {};
     ectally_error error;
-    if (ectally_enc_audited(params.c_str(), key.c_str(), c[0], c[1], &made[0], &made[1], &made[2],
-                            &error) != ECTALLY_OK) {
+    const char* id = c[2] == 2 ? kElectionId : nullptr;
+    if (ectally_enc_audited(params.c_str(), id, key.c_str(), c[0], c[1], &made[0], &made[1],
+                            &made[2], &error) != ECTALLY_OK) {
       std::cerr << error.message << '\n';
       return 1;
     }
@@ -50,14 +53,17 @@ int main(int argc, char** argv) {
     int32_t choice = -1;
     const std::string line = ballot + " " + proof;
     if (ectally_ballot_code(ballot.c_str(), proof.c_str(), &code, &error) != ECTALLY_OK ||
-        ectally_verify_ballot(params.c_str(), key.c_str(), ballot.c_str(), proof.c_str(), c[1],
-                              &error) != ECTALLY_OK ||
-        ectally_audit_ballot(params.c_str(), key.c_str(), line.c_str(), audit.c_str(), c[1],
+        (id != nullptr ? ectally_verify_ballot_v2(params.c_str(), id, key.c_str(), ballot.c_str(),
+                                                  proof.c_str(), c[1], &error)
+                       : ectally_verify_ballot(params.c_str(), key.c_str(), ballot.c_str(),
+                                               proof.c_str(), c[1], &error)) != ECTALLY_OK ||
+        ectally_audit_ballot(params.c_str(), id, key.c_str(), line.c_str(), audit.c_str(), c[1],
                              &choice, &error) != ECTALLY_OK) {
       std::cerr << error.message << '\n';
       return 1;
     }
-    std::cout << "choice " << c[0] << " of " << c[1] << " opens to " << choice << '\n'
+    std::cout << "choice " << c[0] << " of " << c[1] << ", version " << c[2] << ", opens to "
+              << choice << '\n'
               << ballot << '\n'
               << proof << '\n'
               << audit << '\n'

@@ -14,12 +14,15 @@ const booth = await loadBooth(createModule, { sha256, sha512 }, {
 });
 const params = text(paramsPath);
 const key = text(keyPath);
-const cases = [[1, 1], [2, 4], [4, 4], [0, 4], [5, 4], [3, 7]];
+const cases = [[1, 1, 2], [2, 4, 2], [4, 4, 2], [0, 4, 2], [5, 4, 2], [3, 7, 2], [2, 4, 1],
+  [1, 3, 1]];
+const electionId = '00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff';
 let out = '';
-for (const [choice, options] of cases) {
-  const made = booth.encrypt(params, key, choice, options);
-  const opened = booth.audit(params, key, `${made.ballot} ${made.proof}`, made.audit, options);
-  out += `choice ${choice} of ${options} opens to ${opened}\n`;
+for (const [choice, options, version] of cases) {
+  const id = version === 2 ? electionId : null;
+  const made = booth.encrypt(params, id, key, choice, options);
+  const opened = booth.audit(params, id, key, `${made.ballot} ${made.proof}`, made.audit, options);
+  out += `choice ${choice} of ${options}, version ${version}, opens to ${opened}\n`;
   out += `${made.ballot}\n${made.proof}\n${made.audit}\n`;
   out += `${booth.ballotCode(made.ballot, made.proof)}\n`;
 }

@@ -52,16 +52,17 @@ import ectally
 folder, browser, booth = Path(sys.argv[1]), json.loads(Path(sys.argv[2]).read_text()), Path(sys.argv[3])
 params = (folder / "params").read_text().strip()
 key = (folder / "joint-key").read_text().strip()
+election_id = (folder / "election-id").read_text().strip()
 times = []
 for i in range(60):
     started = time.perf_counter()
-    ectally.enc_proved(params, key, 1 + i % 4, 4)
+    ectally.enc_proved(params, key, 1 + i % 4, 4, election_id=election_id)
     times.append((time.perf_counter() - started) * 1000)
 native = statistics.median(times[10:])
 wasm = browser["enc_proved_4_options_ms"]
 files = [p for p in booth.rglob("*") if p.is_file() and p.name != "LICENSE"]
 size = sum(len(gzip.compress(p.read_bytes(), 9)) for p in files)
-print(f"enc with its proof, 4 options: Chromium {wasm:.2f} ms, native {native:.2f} ms, "
+print(f"enc with its version-2 proof, 4 options: Chromium {wasm:.2f} ms, native {native:.2f} ms, "
       f"ratio {wasm / native:.2f}")
 print(f"booth download, each file gzip -9: {size / 1024:.1f} KiB in {len(files)} files")
 PY
