@@ -1,5 +1,6 @@
 // Writes a whole election record (the layout of README.md) for the verifier's benchmark:
-//   make_record FOLDER BALLOTS [THREADS]   (3 trustees, 4 options, every ballot proved)
+//   make_record FOLDER BALLOTS [THREADS [VERSION]]   (3 trustees, 4 options, every ballot
+//   proved; VERSION 1, the default, or 2)
 // The ballots are made on THREADS threads (default: every processor), each a fresh encryption
 // with its proof, so that no two are the same.
 #include <sys/stat.h>
@@ -38,14 +39,15 @@ void publish(const std::string& path, const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 3 || argc > 4 || std::atol(argv[2]) <= 0) {
-    std::fprintf(stderr, "usage: make_record FOLDER BALLOTS [THREADS]\n");
+  const int version = argc > 4 ? std::atoi(argv[4]) : 1;
+  if (argc < 3 || argc > 5 || std::atol(argv[2]) <= 0 || (version != 1 && version != 2)) {
+    std::fprintf(stderr, "usage: make_record FOLDER BALLOTS [THREADS [VERSION]]\n");
     return 1;
   }
   const std::string folder = argv[1];
   const long ballots = std::atol(argv[2]);
-  unsigned threads =
-      argc > 3 ? static_cast<unsigned>(std::atoi(argv[3])) : std::thread::hardware_concurrency();
+  unsigned threads = argc > 3 && std::atoi(argv[3]) > 0 ? static_cast<unsigned>(std::atoi(argv[3]))
+                                                        : std::thread::hardware_concurrency();
   if (threads == 0) threads = 1;
   if (mkdir(folder.c_str(), 0755) != 0 && errno != EEXIST) {
     std::fprintf(stderr, "make_record: cannot make %s\n", folder.c_str());
@@ -56,12 +58,22 @@ int main(int argc, char** argv) {
   char* text = nullptr;
   must(ectally_param(0, &text, &error), error);
   const std::string params = take(text);
+  std::string id;
+  if (version == 2) {
+    must(ectally_election_id(&text, &error), error);
+    id = take(text);
+    publish(folder + "/version", "ectally-record-2");
+    publish(folder + "/election-id", id);
+  }
+  const bool v2 = version == 2;
   std::string lines, proofs;
   std::vector<std::string> secrets;
   for (int t = 1; t <= kTrustees; ++t) {
     char* share = nullptr;
     char* proof = nullptr;
-    must(ectally_keygen_proved(params.c_str(), &share, &proof, &error), error);
+    must(v2 ? ectally_keygen_proved_v2(params.c_str(), id.c_str(), t, &share, &proof, &error)
+            : ectally_keygen_proved(params.c_str(), &share, &proof, &error),
+         error);
     const std::string whole(share);
     ectally_free(share);
     const std::string line = whole.substr(0, whole.find('\n'));
@@ -72,7 +84,10 @@ int main(int argc, char** argv) {
     proofs += std::string(proof) + "\n";
     ectally_free(proof);
   }
-  must(ectally_combpk_checked(params.c_str(), lines.c_str(), proofs.c_str(), &text, &error), error);
+  must(v2 ? ectally_combpk_checked_v2(params.c_str(), id.c_str(), lines.c_str(), proofs.c_str(),
+                                      &text, &error)
+          : ectally_combpk_checked(params.c_str(), lines.c_str(), proofs.c_str(), &text, &error),
+       error);
   const std::string joint_key = take(text);
   publish(folder + "/params", params);
   publish(folder + "/option-count", std::to_string(kOptions));
@@ -90,8 +105,11 @@ int main(int argc, char** argv) {
         char* proof = nullptr;
         // Choices 1 to 4 and 5 to 12, which mark no option: every count stays below tally's
         // search bound up to 1.2 million ballots.
-        must(ectally_enc_proved(params.c_str(), joint_key.c_str(), static_cast<int32_t>(1 + i % 12),
-                                kOptions, &ballot, &proof, &local),
+        const auto choice = static_cast<int32_t>(1 + i % 12);
+        must(v2 ? ectally_enc_proved_v2(params.c_str(), id.c_str(), joint_key.c_str(), choice,
+                                        kOptions, &ballot, &proof, &local)
+                : ectally_enc_proved(params.c_str(), joint_key.c_str(), choice, kOptions, &ballot,
+                                     &proof, &local),
              local);
         const std::string both = sums[w].empty() ? std::string(ballot) : sums[w] + " " + ballot;
         char* sum = nullptr;
@@ -119,9 +137,11 @@ int main(int argc, char** argv) {
   for (int t = 1; t <= kTrustees; ++t) {
     char* partial = nullptr;
     char* proof = nullptr;
-    must(ectally_dec_proved(params.c_str(), joint_key.c_str(),
-                            secrets[static_cast<std::size_t>(t - 1)].c_str(), aggregate.c_str(),
-                            kOptions, &partial, &proof, &error),
+    const char* secret = secrets[static_cast<std::size_t>(t - 1)].c_str();
+    must(v2 ? ectally_dec_proved_v2(params.c_str(), id.c_str(), joint_key.c_str(), t, secret,
+                                    aggregate.c_str(), kOptions, &partial, &proof, &error)
+            : ectally_dec_proved(params.c_str(), joint_key.c_str(), secret, aggregate.c_str(),
+                                 kOptions, &partial, &proof, &error),
          error);
     partials += partial;
     publish(folder + "/trustee-" + std::to_string(t) + ".partial", partial);

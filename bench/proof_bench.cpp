@@ -8,7 +8,10 @@
 #include "ectally_proof.h"
 #include "group/group.h"
 #include "group/public_multiply.h"
+#include "proof/ballot_batch_v2.h"
+#include "proof/ballot_proof_text_v2.h"
 #include "proof/proofs.h"
+#include "proof/proofs_v2.h"
 #include "proof/strict_text.h"
 
 namespace ectally {
@@ -100,6 +103,82 @@ void BM_VerifyBallotInRecord(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_VerifyBallotInRecord);
+
+const std::string& election_id() {
+  static const std::string id = [] {
+    char* text = nullptr;
+    if (ectally_election_id(&text, nullptr) != ECTALLY_OK) std::abort();
+    return take(text);
+  }();
+  return id;
+}
+
+ProvedBallotTexts proved_ballot_v2(int choice) {
+  char* ballot = nullptr;
+  char* proof = nullptr;
+  if (ectally_enc_proved_v2(election().params.c_str(), election_id().c_str(),
+                            election().joint_key.c_str(), choice, 4, &ballot, &proof,
+                            nullptr) != ECTALLY_OK)
+    std::abort();
+  return ProvedBallotTexts{take(ballot), take(proof)};
+}
+
+void BM_EncWithProofV2(benchmark::State& state) {
+  const auto options = static_cast<int32_t>(state.range(0));
+  for (auto _ : state) {
+    char* ballot = nullptr;
+    char* proof = nullptr;
+    if (ectally_enc_proved_v2(election().params.c_str(), election_id().c_str(),
+                              election().joint_key.c_str(), 1, options, &ballot, &proof,
+                              nullptr) != ECTALLY_OK)
+      std::abort();
+    ectally_free(ballot);
+    ectally_free(proof);
+  }
+}
+BENCHMARK(BM_EncWithProofV2)->Arg(4);
+
+// What the record verifier spends per version-2 ballot of a batch of state.range(0) lines:
+// reading each line, its challenges, and the batch's one multi-scalar multiplication. The time
+// is per ballot.
+void BM_VerifyBallotV2InRecordBatched(benchmark::State& state) {
+  const auto size = static_cast<std::size_t>(state.range(0));
+  std::vector<std::string> lines;
+  for (std::size_t i = 0; i < size; ++i) {
+    const ProvedBallotTexts b = proved_ballot_v2(static_cast<int>(i % 5));
+    lines.push_back(b.ballot + " " + b.proof);
+  }
+  Curve curve;
+  proof::Election context(curve);
+  std::vector<Point> points;
+  proof::read_point_text(curve, election().params, 2, false, points);
+  context.g = points[0];
+  context.h = points[1];
+  proof::read_point_text(curve, election().joint_key, 3, false, points);
+  context.joint = points[0];
+  context.option_count = 4;
+  proof::BallotBatchV2 batch(curve, context, election_id());
+  std::vector<std::string_view> tokens;
+  std::vector<proof::BitProof> bits;
+  for (auto _ : state) {
+    batch.clear();
+    for (const std::string& line : lines) {
+      proof::split_tokens(line, false, tokens);
+      proof::read_points(curve, tokens, 0, 8, points);
+      proof::read_ballot_proof_v2(curve, tokens, 16, 4, bits);
+      const std::string_view ballot(
+          line.data(),
+          static_cast<std::size_t>(tokens[15].data() + tokens[15].size() - line.data()));
+      batch.add(ballot, points, bits);
+    }
+    if (!batch.failing().empty()) std::abort();
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * size));
+  state.counters["per_ballot_us"] =
+      benchmark::Counter(static_cast<double>(state.iterations() * size),
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_VerifyBallotV2InRecordBatched)->Arg(64)->Arg(256)->Arg(1024);
 
 }  // namespace
 }  // namespace ectally

@@ -113,6 +113,10 @@ def main():
         ("enc with its proof / enc alone, n = 4", t["BM_EncWithProof/4"] / t["BM_Enc/4"], 5.0),
         ("verifying a 4-option ballot in a record / k*P",
          t["BM_VerifyBallotInRecord"] / mult, 12.0),
+        ("enc with its version-2 proof / enc alone, n = 4",
+         t["BM_EncWithProofV2/4"] / t["BM_Enc/4"], 5.0),
+        ("version-2 4-option ballot in a record, batches of 64, per ballot / k*P",
+         t["BM_VerifyBallotV2InRecordBatched/64"] / 64 / mult, 6.0),
     ]
     print(f"CPU: {context.get('num_cpus')} x {context.get('mhz_per_cpu')} MHz, "
           f"{context.get('host_name')}, {context.get('date')}")

@@ -1,23 +1,13 @@
 #include "proof/election_id.h"
 
-#include <sys/random.h>
-
-#include <cerrno>
-
-#include "base/library_error.h"
 #include "proof/digest.h"
+#include "proof/os_random.h"
 
 namespace ectally::proof {
 
 std::string draw_election_id() {
   unsigned char bytes[kElectionIdDigits / 2];
-  std::size_t filled = 0;
-  while (filled < sizeof bytes) {
-    const ssize_t got = getrandom(bytes + filled, sizeof bytes - filled, 0);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) throw LibraryError::entropy_failure();
-    filled += static_cast<std::size_t>(got);
-  }
+  os_random_bytes(bytes, sizeof bytes);
   return lower_hex(bytes, sizeof bytes);
 }
 

@@ -14,6 +14,7 @@
 #include "base/worker_pool.h"
 #include "election/cores.h"
 #include "group/point_codec.h"
+#include "proof/ballot_batch_v2.h"
 #include "proof/ballot_proof_text_v2.h"
 #include "proof/digest.h"
 #include "proof/proofs.h"
@@ -47,6 +48,10 @@ constexpr std::size_t kLinesPerBatch = 64;
 // A batch is handed over once it holds this much, and the queue takes more only while it
 // holds less than this much per thread: long lines cannot pile up in memory.
 constexpr std::size_t kBatchBytes = 256 * 1024;
+// Version 2's batches are checked as one multi-scalar multiplication each, which costs less
+// per term the more terms it has: larger batches, still a few MiB per thread.
+constexpr std::size_t kLinesPerBatchV2 = 256;
+constexpr std::size_t kBatchBytesV2 = 1024 * 1024;
 constexpr std::size_t kQueueBytesPerThread = 1024 * 1024;
 
 struct Batch {
@@ -155,20 +160,40 @@ class BallotVerifier {
     election_.joint = points_of(curve_, texts.joint_key, 3)[0];
     election_.option_count = options_;
     sums_.assign(2 * options_, Point(curve_));
+    if (version_ == 2) batch_.emplace(curve_, election_, election_id_);
   }
 
   void verify(const Batch& batch) {
+    if (batch_) {
+      batch_->clear();
+      batched_lines_.clear();
+      batch_first_line_ = batch.first_line;
+    }
     for (std::size_t k = 0; k < batch.lines.size(); ++k) {
       verify_line(batch.lines[k], batch.too_long[k] != 0, batch.first_line + k);
-      done_.fetch_add(1, std::memory_order_relaxed);
+      if (!batch_) done_.fetch_add(1, std::memory_order_relaxed);
     }
+    if (!batch_) return;
+    // Only the ballots whose equations fail are verified again one by one, for the report
+    // that names what fails in each.
+    for (const std::size_t at : batch_->failing()) {
+      const std::size_t k = batched_lines_[at];
+      const std::string failure = verify_single(batch.lines[k]);
+      if (!failure.empty())
+        result_.failing.note(batch.first_line + k, where(batch.first_line + k) + failure);
+    }
+    done_.fetch_add(batch.lines.size(), std::memory_order_relaxed);
   }
 
   void finish() { result_.sums = std::move(sums_); }
 
  private:
-  void verify_line(const std::string& line, bool too_long, std::size_t number) {
-    ++result_.ballots;
+  static std::string where(std::size_t number) {
+    return "ballots line " + std::to_string(number) + ": ";
+  }
+
+  // The tokens, points and proof of a line, or what keeps it from being read.
+  std::string read_line(const std::string& line, bool too_long) {
     std::string problem;
     if (too_long) {
       problem = "longer than any ballot of " + std::to_string(options_) + " options with its proof";
@@ -188,24 +213,42 @@ class BallotVerifier {
                     ? proof::read_ballot_proof_v2(curve_, tokens_, ballot_tokens_, options_, bits_)
                     : read_scalars(tokens_, ballot_tokens_, proof_tokens_, scalars_);
     }
-    const std::string where = "ballots line " + std::to_string(number) + ": ";
+    return problem;
+  }
+
+  // The ballot's text, which its version-2 proof names: the line up to its last ciphertext
+  // token.
+  std::string_view ballot_text(const std::string& line) const {
+    const std::string_view& last = tokens_[ballot_tokens_ - 1];
+    return {line.data(), static_cast<std::size_t>(last.data() + last.size() - line.data())};
+  }
+
+  // The line's proof verified alone: "" or what fails.
+  std::string verify_single(const std::string& line) {
+    if (!read_line(line, false).empty()) throw LibraryError::internal("verify");
+    return version_ == 2 ? proof::verify_ballot_proof_v2(curve_, election_, election_id_,
+                                                         ballot_text(line), points_, bits_)
+                         : verify_ballot_proof(curve_, election_, points_, scalars_);
+  }
+
+  void verify_line(const std::string& line, bool too_long, std::size_t number) {
+    ++result_.ballots;
+    const std::string problem = read_line(line, too_long);
     if (!problem.empty()) {
-      result_.unreadable.note(number, where + problem);
+      result_.unreadable.note(number, where(number) + problem);
       return;
     }
-    // The ballot's text: the line up to its last ciphertext token.
-    const std::string_view& last = tokens_[ballot_tokens_ - 1];
-    const auto ciphertext_size = static_cast<std::size_t>(last.data() + last.size() - line.data());
-    const std::string failure =
-        version_ == 2
-            ? proof::verify_ballot_proof_v2(curve_, election_, election_id_,
-                                            {line.data(), ciphertext_size}, points_, bits_)
-            : verify_ballot_proof(curve_, election_, points_, scalars_);
-    if (!failure.empty()) result_.failing.note(number, where + failure);
+    if (batch_) {
+      batch_->add(ballot_text(line), points_, bits_);
+      batched_lines_.push_back(number - batch_first_line_);
+    } else {
+      const std::string failure = verify_ballot_proof(curve_, election_, points_, scalars_);
+      if (!failure.empty()) result_.failing.note(number, where(number) + failure);
+    }
     add_pairs(curve_, sums_, points_);
 
     Fingerprint print{};
-    print.digest = ballot_print({line.data(), ciphertext_size});
+    print.digest = ballot_print(ballot_text(line));
     print.line = number;
     result_.fingerprints.push_back(print);
   }
@@ -224,6 +267,10 @@ class BallotVerifier {
   std::vector<Point> points_;
   std::vector<Scalar> scalars_;
   std::vector<proof::BitProof> bits_;
+  // Version 2's ballots are checked a whole batch of lines at once.
+  std::optional<proof::BallotBatchV2> batch_;
+  std::vector<std::size_t> batched_lines_;  // each batched ballot's line in the batch
+  std::size_t batch_first_line_ = 0;
 };
 
 using BallotPool = WorkerPool<Batch>;
@@ -310,6 +357,9 @@ BallotSummary verify_ballot_file(int fd, const ElectionTexts& texts, unsigned th
     }
   };
   LineReader lines(fd, longest_ballot_line(texts.option_count, texts.version));
+  const bool v2 = texts.version == 2;
+  const std::size_t lines_per_batch = v2 ? kLinesPerBatchV2 : kLinesPerBatch;
+  const std::size_t batch_bytes = v2 ? kBatchBytesV2 : kBatchBytes;
   std::string line;
   bool too_long = false;
   while (lines.next(line, too_long)) {
@@ -317,7 +367,7 @@ BallotSummary verify_ballot_file(int fd, const ElectionTexts& texts, unsigned th
     batch.bytes += line.size();
     batch.lines.push_back(std::move(line));
     batch.too_long.push_back(too_long ? 1 : 0);
-    if (batch.lines.size() == kLinesPerBatch || batch.bytes >= kBatchBytes) hand_over();
+    if (batch.lines.size() == lines_per_batch || batch.bytes >= batch_bytes) hand_over();
   }
   if (lines.error() == ENOMEM) throw LibraryError::out_of_space("verify");
   if (lines.error() != 0) {

@@ -23,6 +23,7 @@
 #include "group/group.h"
 #include "group/token_stream.h"
 #include "proof/proofs.h"
+#include "proof/proofs_v2.h"
 #include "proof/strict_text.h"
 
 namespace {
@@ -60,6 +61,8 @@ void must(ectally_status status, const ectally_error& error) {
   }
 }
 
+constexpr char kElectionId[] = "00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff";
+
 // The operations through the entry points a host calls. g stands in for the joint key (its
 // three points g, h, g) and the pair (g, h) for an aggregate.
 bool public_entry(const std::string& operation, const std::string& params) {
@@ -78,6 +81,17 @@ bool public_entry(const std::string& operation, const std::string& params) {
   } else if (operation == "public-enc-proved") {
     must(ectally_enc_proved(params.c_str(), joint_key.c_str(), marked_choice(), 3, &first, &second,
                             &error),
+         error);
+  } else if (operation == "public-keygen-proved-v2") {
+    must(ectally_keygen_proved_v2(params.c_str(), kElectionId, 2, &first, &second, &error), error);
+  } else if (operation == "public-enc-proved-v2") {
+    must(ectally_enc_proved_v2(params.c_str(), kElectionId, joint_key.c_str(), marked_choice(), 3,
+                               &first, &second, &error),
+         error);
+  } else if (operation == "public-dec-proved-v2") {
+    must(ectally_dec_proved_v2(params.c_str(), kElectionId, joint_key.c_str(), 2,
+                               marked_secret().c_str(), aggregate.c_str(), 3, &first, &second,
+                               &error),
          error);
   } else if (operation == "public-dec") {
     must(ectally_dec(marked_secret().c_str(), aggregate.c_str(), &first, &error), error);
@@ -129,7 +143,8 @@ int main(int argc, char** argv) {
     ectally::ct::classify(const_cast<unsigned char*>(&secret), 1);
     if (secret == 1) result = "marked";
   } else if (operation == "keygen-proved" || operation == "enc-proved" ||
-             operation == "dec-proved") {
+             operation == "dec-proved" || operation == "keygen-proved-v2" ||
+             operation == "enc-proved-v2" || operation == "dec-proved-v2") {
     // The provers: their nonces, simulated challenges and responses are drawn as secrets.
     ectally::Curve curve;
     ectally::proof::Election election(curve);
@@ -139,17 +154,24 @@ int main(int argc, char** argv) {
     election.h = points[1];
     election.joint = points[0];
     election.option_count = 3;
-    if (operation == "keygen-proved") {
-      result = ectally::proof::keygen_with_proof(curve, election).proof;
-    } else if (operation == "enc-proved") {
+    const bool v2 = operation.size() > 3 && operation.compare(operation.size() - 3, 3, "-v2") == 0;
+    const std::string kind = v2 ? operation.substr(0, operation.size() - 3) : operation;
+    if (kind == "keygen-proved") {
+      result = v2 ? ectally::proof::keygen_with_proof_v2(curve, election, kElectionId, 2).proof
+                  : ectally::proof::keygen_with_proof(curve, election).proof;
+    } else if (kind == "enc-proved") {
       std::int32_t choice = 2;
       ectally::ct::classify(&choice, sizeof choice);
-      result = ectally::proof::enc_with_proof(curve, election, choice).proof;
+      result = v2 ? ectally::proof::enc_with_proof_v2(curve, election, kElectionId, choice).proof
+                  : ectally::proof::enc_with_proof(curve, election, choice).proof;
     } else {
       const ectally::SecretScalar secret = curve.random_scalar();
       std::vector<ectally::Point> aggregate = {points[0], points[1], points[0],
                                                points[1], points[0], points[1]};
-      result = ectally::proof::dec_with_proof(curve, election, secret, aggregate).proof;
+      result =
+          v2 ? ectally::proof::dec_with_proof_v2(curve, election, kElectionId, 2, secret, aggregate)
+                   .proof
+             : ectally::proof::dec_with_proof(curve, election, secret, aggregate).proof;
     }
   } else if (!public_entry(operation, params)) {
     std::fprintf(stderr, "usage: ctime_check OPERATION (see scripts/ctime_check.sh)\n");

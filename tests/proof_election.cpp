@@ -7,7 +7,6 @@
 #include "proof/strict_text.h"
 
 namespace ectally::testing {
-namespace {
 
 std::vector<Point> points(const Curve& curve, const std::string& text, std::size_t count) {
   std::vector<Point> out;
@@ -26,8 +25,6 @@ proof::Election election_of(const Curve& curve, const ProvedElection& election,
   out.option_count = options;
   return out;
 }
-
-}  // namespace
 
 ProvedElection::ProvedElection(int trustees, std::string election_id)
     : params_(take(::param(7))), election_id_(std::move(election_id)) {

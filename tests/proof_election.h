@@ -9,6 +9,7 @@
 
 #include "ectally.h"
 #include "ectally_proof.h"
+#include "proof/proofs.h"
 #include "tests/test_support.h"
 
 namespace ectally::testing {
@@ -62,6 +63,12 @@ class ProvedElection {
   std::string joint_key_;
   std::vector<ProvedShare> shares_;
 };
+
+// The points of a text the tests made, read strictly.
+std::vector<Point> points(const Curve& curve, const std::string& text, std::size_t count);
+// The election of `election` as the provers and verifiers take it, for `options` options.
+proof::Election election_of(const Curve& curve, const ProvedElection& election,
+                            std::size_t options);
 
 // A ballot whose option i encrypts plaintexts[i] (any integer, negative ones included), with
 // the proof that enc's prover makes when told that option i holds claimed[i] (0 or 1). It

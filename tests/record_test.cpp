@@ -294,6 +294,16 @@ TEST(Record, EachTamperedRecordFailsTheChecksItsFaultTouches) {
        nullptr,
        {"ballot proofs", "tally"},
        "ballots line 1: option 1: the proof that it encrypts 0 or 1 fails"},
+      {"two false ballots, each named as alone",
+       nullptr,
+       [](RecordParts& p) {
+         p.listed[1] = p.counted[1] = forged(p, {0, 2, 0}, {0, 1, 0});
+         p.listed[4] = p.counted[4] = forged(p, {1, 1, 0}, {1, 1, 0});
+       },
+       nullptr,
+       {"ballot proofs"},
+       "2 of 6 ballots fail; first: ballots line 2: option 2: the proof that it encrypts 0 or 1 "
+       "fails"},
       {"a ballot with 1 in two options",
        nullptr,
        [](RecordParts& p) {
@@ -713,35 +723,38 @@ TEST(Record, AFolderThatChangesWhileItIsReadNeverVerifies) {
 TEST(Record, LongBallotLinesKeepTheMemoryBounded) {
   // 100000 options allow ballot lines of 36 MB: half a gigabyte of 30 MB lines (a sparse file, all
   // NUL bytes) on two threads is held a few lines at a time, not as a whole.
-  TempFolder folder;
-  write_record(folder.path(), nullptr);
-  write_file(folder.path() + "/option-count", "100000\n");
-  {
-    std::ofstream ballots(folder.path() + "/ballots", std::ios::binary | std::ios::trunc);
-    for (std::streamoff line = 1; line <= 16; ++line) {
-      ballots.seekp(line * 30 * 1024 * 1024);
-      ballots << '\n';
+  for (const int version : {1, 2}) {
+    SCOPED_TRACE("version " + std::to_string(version));
+    TempFolder folder;
+    write_record(folder.path(), nullptr, version);
+    write_file(folder.path() + "/option-count", "100000\n");
+    {
+      std::ofstream ballots(folder.path() + "/ballots", std::ios::binary | std::ios::trunc);
+      for (std::streamoff line = 1; line <= 16; ++line) {
+        ballots.seekp(line * 30 * 1024 * 1024);
+        ballots << '\n';
+      }
     }
-  }
-  cpu_set_t all, two;
-  ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
-  CPU_ZERO(&two);
-  for (std::size_t cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < 2; ++cpu) {
-    if (CPU_ISSET(cpu, &all)) {
-      CPU_SET(cpu, &two);
-      ++taken;
+    cpu_set_t all, two;
+    ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+    CPU_ZERO(&two);
+    for (std::size_t cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < 2; ++cpu) {
+      if (CPU_ISSET(cpu, &all)) {
+        CPU_SET(cpu, &two);
+        ++taken;
+      }
     }
-  }
-  ASSERT_EQ(sched_setaffinity(0, sizeof two, &two), 0);  // the child inherits it
-  const auto run = run_cli({"verify", folder.path()});
-  ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
-  EXPECT_EQ(run.status, 4);
-  EXPECT_NE(run.out.find("FAIL  ballot proofs: 16 of 16 ballots fail; first: ballots line 1: "),
-            std::string::npos)
-      << run.out;
+    ASSERT_EQ(sched_setaffinity(0, sizeof two, &two), 0);  // the child inherits it
+    const auto run = run_cli({"verify", folder.path()});
+    ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
+    EXPECT_EQ(run.status, 4);
+    EXPECT_NE(run.out.find("FAIL  ballot proofs: 16 of 16 ballots fail; first: ballots line 1: "),
+              std::string::npos)
+        << run.out;
 #if !defined(ECTALLY_SANITIZED)
-  EXPECT_LT(run.peak_kib, 300 * 1024);
+    EXPECT_LT(run.peak_kib, 300 * 1024);
 #endif
+  }
 }
 
 // A record whose one option got 100001 votes, past the plain tally's search bound: 100001

@@ -1,0 +1,132 @@
+#include "proof/ballot_batch_v2.h"
+
+#include "field/multi_multiply.h"
+#include "proof/digest.h"
+#include "proof/os_random.h"
+#include "proof/proofs_v2.h"
+
+namespace ectally::proof {
+namespace {
+
+constexpr std::size_t kWeightBytes = 16;  // 128-bit weights
+
+}  // namespace
+
+BallotBatchV2::BallotBatchV2(const Curve& curve, const Election& election,
+                             std::string_view election_id)
+    : curve_(curve),
+      election_(election),
+      context_(ballot_context_v2(curve, election, election_id)),
+      options_(election.option_count),
+      terms_(4 * (election.option_count + 1) + 2 * election.option_count) {}
+
+void BallotBatchV2::add(std::string_view ballot_text, const std::vector<Point>& ballot,
+                        std::vector<BitProof>& proof) {
+  const std::string digest = sha256_hex(ballot_text, "verify");
+  std::vector<Point> sums(2, Point(curve_));
+  for (std::size_t i = 0; i < options_; ++i) {
+    curve_.add(sums[0], sums[0], ballot[2 * i]);
+    curve_.add(sums[1], sums[1], ballot[2 * i + 1]);
+  }
+  curve_.make_affine_var(sums);  // public: the challenge writes them
+  for (std::size_t k = 0; k <= options_; ++k) {
+    const bool is_sum = k == options_;
+    BitProof& bit = proof[k];
+    const Scalar c = bit_challenge_v2(curve_, context_, digest, is_sum ? 0 : k + 1,
+                                      is_sum ? sums[0] : ballot[2 * k],
+                                      is_sum ? sums[1] : ballot[2 * k + 1], bit);
+    bit.c1 = scalar_sub(c, bit.c0);
+    for (const Scalar* value : {&bit.c0, &bit.c1, &bit.s0, &bit.s1})
+      proof_values_.push_back(*value);
+    for (const Point* commitment : {&bit.a0, &bit.b0, &bit.a1, &bit.b1})
+      points_.push_back(commitment->value());
+  }
+  for (const Point& point : ballot) points_.push_back(point.value());
+  ++count_;
+}
+
+void BallotBatchV2::clear() {
+  count_ = 0;
+  points_.clear();
+  proof_values_.clear();
+}
+
+std::vector<std::size_t> BallotBatchV2::failing() {
+  std::vector<std::size_t> out;
+  if (count_ == 0) return out;
+  const std::size_t equations = 4 * (options_ + 1);
+  std::vector<unsigned char> weights(count_ * equations * kWeightBytes);
+  os_random_bytes(weights.data(), weights.size());
+
+  scalars_.assign(count_ * terms_, Scalar{});
+  g_multiples_.assign(count_, Scalar{});
+  y_multiples_.assign(count_, Scalar{});
+  const unsigned char* next_weight = weights.data();
+  for (std::size_t b = 0; b < count_; ++b) {
+    Scalar* terms = &scalars_[b * terms_];
+    Scalar* pairs = terms + equations;  // C1 and C2 of each option
+    Scalar& g = g_multiples_[b];
+    Scalar& y = y_multiples_[b];
+    for (std::size_t k = 0; k <= options_; ++k) {
+      Scalar rho[4];
+      for (Scalar& weight : rho) {
+        weight = scalar_from_bytes(next_weight, kWeightBytes);
+        next_weight += kWeightBytes;
+      }
+      const Scalar* v = &proof_values_[(b * (options_ + 1) + k) * 4];
+      const Scalar& c0 = v[0];
+      const Scalar& c1 = v[1];
+      const Scalar& s0 = v[2];
+      const Scalar& s1 = v[3];
+      // rho0*(a0 - s0*g + c0*C1) + rho1*(b0 - s0*Y + c0*C2)
+      //   + rho2*(a1 - s1*g + c1*C1) + rho3*(b1 - s1*Y + c1*C2 - c1*g)
+      for (std::size_t e = 0; e < 4; ++e) terms[4 * k + e] = rho[e];
+      const Scalar on_c1 = scalar_add(scalar_mul(rho[0], c0), scalar_mul(rho[2], c1));
+      const Scalar on_c2 = scalar_add(scalar_mul(rho[1], c0), scalar_mul(rho[3], c1));
+      // The sum's pair is the sum of the options' pairs: its multiples go to every option's.
+      const std::size_t first = k == options_ ? 0 : k;
+      const std::size_t last = k == options_ ? options_ : k + 1;
+      for (std::size_t i = first; i < last; ++i) {
+        pairs[2 * i] = scalar_add(pairs[2 * i], on_c1);
+        pairs[2 * i + 1] = scalar_add(pairs[2 * i + 1], on_c2);
+      }
+      g = scalar_sub(g, scalar_add(scalar_add(scalar_mul(rho[0], s0), scalar_mul(rho[2], s1)),
+                                   scalar_mul(rho[3], c1)));
+      y = scalar_sub(y, scalar_add(scalar_mul(rho[1], s0), scalar_mul(rho[3], s1)));
+    }
+  }
+  bisect(0, count_, out);
+  return out;
+}
+
+bool BallotBatchV2::holds(std::size_t first, std::size_t last) {
+  check_scalars_.assign(scalars_.begin() + static_cast<std::ptrdiff_t>(first * terms_),
+                        scalars_.begin() + static_cast<std::ptrdiff_t>(last * terms_));
+  check_points_.assign(points_.begin() + static_cast<std::ptrdiff_t>(first * terms_),
+                       points_.begin() + static_cast<std::ptrdiff_t>(last * terms_));
+  Scalar g, y;
+  for (std::size_t b = first; b < last; ++b) {
+    g = scalar_add(g, g_multiples_[b]);
+    y = scalar_add(y, y_multiples_[b]);
+  }
+  check_scalars_.push_back(g);
+  check_points_.push_back(election_.g.value());
+  check_scalars_.push_back(y);
+  check_points_.push_back(election_.joint.value());
+  const field::G1 total =
+      field::multi_multiply_var(check_scalars_.data(), check_points_.data(), check_scalars_.size());
+  return field::is_infinity(total) != 0;
+}
+
+void BallotBatchV2::bisect(std::size_t first, std::size_t last, std::vector<std::size_t>& out) {
+  if (holds(first, last)) return;
+  if (last - first == 1) {
+    out.push_back(first);
+    return;
+  }
+  const std::size_t middle = first + (last - first) / 2;
+  bisect(first, middle, out);
+  bisect(middle, last, out);
+}
+
+}  // namespace ectally::proof
