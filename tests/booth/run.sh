@@ -5,7 +5,8 @@
 #    native twin's byte for byte;
 # 2. headless Chromium on the booth served by the ballot box: two voters, one audit, then the
 #    election is closed and `ectally verify` checks the record, the audited ballot with it;
-# 3. the measurements: enc with its proof (4 options) in the page and natively, the download.
+# 3. the ballot box's refusals over HTTP;
+# 4. the measurements: enc with its proof (4 options) in the page and natively, the download.
 set -euo pipefail
 build=$(cd "$1" && pwd)
 booth=$(cd "$2" && pwd)
@@ -35,6 +36,17 @@ for _ in $(seq 100); do grep -q serving "$work/server.out" 2>/dev/null && break;
 url=$(sed -n 's/^serving the booth on //p' "$work/server.out")
 [ -n "$url" ] || { cat "$work/server.err" >&2; exit 1; }
 node "$here/browser_test.mjs" "$url" "$build/booth-screenshot.png" "$work/browser.json"
+kill "$server"
+server=""
+
+# The ballot box's refusals, on an election of its own.
+python3 "$here/election.py" open "$work/box" 3
+python3 "$root/scripts/ballot_box.py" "$work/box" --booth "$booth" --port 0 \
+  > "$work/box.out" 2> "$work/box.err" &
+server=$!
+for _ in $(seq 100); do grep -q serving "$work/box.out" 2>/dev/null && break; sleep 0.1; done
+python3 "$here/ballot_box_test.py" "$(sed -n 's/^serving the booth on //p' "$work/box.out")" \
+  "$work/box"
 kill "$server"
 server=""
 
@@ -76,4 +88,4 @@ print(f"enc with its version-2 proof, 4 options: Chromium {wasm:.2f} ms, native 
       f"(portable field {portable:.2f} ms), ratio {wasm / native:.2f} ({wasm / portable:.2f})")
 print(f"booth download, each file gzip -9: {size / 1024:.1f} KiB in {len(files)} files")
 PY
-echo "booth tests: 3 passed, 0 failed"
+echo "booth tests: 4 passed, 0 failed"
