@@ -73,11 +73,11 @@ class Booth {
     let choice = -1;
     this.call([params, electionId, jointKey, ballotLine, auditText],
       ([p, id, k, b, a], [slot], error) => {
-      const status = m._ectally_audit_ballot(p, id, k, b, a, optionCount, slot, error);
-      choice = m.HEAP32[slot >> 2];
-      m.HEAPU32[slot >> 2] = 0;
-      return status;
-    });
+        const status = m._ectally_audit_ballot(p, id, k, b, a, optionCount, slot, error);
+        choice = m.HEAP32[slot >> 2];
+        m.HEAPU32[slot >> 2] = 0; // a choice, not a text for ectally_free
+        return status;
+      });
     return choice;
   }
 }
