@@ -15,7 +15,7 @@ DEB ?= build-deb
 WERROR ?= OFF
 CONFIGURE_FLAGS = -DECTALLY_WERROR=$(WERROR)
 
-.PHONY: all deps configure build demo test install deb lintian test-asan test-tsan test-verify memcheck ctime bench fuzz \
+.PHONY: all deps configure build demo test booth booth-test install deb lintian test-asan test-tsan test-verify memcheck ctime bench fuzz \
   fault-sweep format check-format clean
 
 all: build
@@ -36,6 +36,27 @@ demo: configure
 
 test: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# The voter's booth in the browser, in $(BOOTH): the page, its script and the WebAssembly module,
+# built by Debian's emscripten from the library's sources, with SHA-2 from the npm lock file.
+BOOTH ?= $(BUILD)/booth
+BOOTH_BUILD ?= $(BUILD)/booth-wasm
+# emscripten's JavaScript optimizer needs Debian's acorn, which the node on PATH may not see.
+BOOTH_ENV = NODE_PATH=/usr/share/nodejs
+booth:
+	@scripts/install-deps.sh emscripten node-acorn
+	@command -v node > /dev/null && command -v npm > /dev/null || { echo "the booth needs node and npm" >&2; exit 1; }
+	@[ -f node_modules/.package-lock.json ] && [ node_modules/.package-lock.json -nt package-lock.json ] || \
+	  npm ci --no-audit --no-fund
+	@$(BOOTH_ENV) emcmake cmake -S booth -B $(BOOTH_BUILD) -DECTALLY_BOOTH_OUT=$(abspath $(BOOTH)) > /dev/null
+	@$(BOOTH_ENV) cmake --build $(BOOTH_BUILD) -j $(JOBS)
+
+# The booth's tests: the module's ballots against the native ones on fixed draws, two voters in
+# headless Chromium through the ballot box, the record verified, and the measurements.
+booth-test: booth build
+	@scripts/install-deps.sh chromium
+	@cmake --build $(BUILD) -j $(JOBS) --target booth_fixed_native
+	@tests/booth/run.sh $(BUILD) $(BOOTH) $(BOOTH_BUILD)
 
 # The library, its headers, pkg-config and CMake files, the executable and the manual page.
 install: build

@@ -20,6 +20,7 @@
 
 #include "api/error_stop.h"
 #include "cli/ballot_box_command.h"
+#include "cli/audit_command.h"
 #include "cli/bound_warning.h"
 #include "cli/command_warnings.h"
 #include "cli/election_command.h"
@@ -254,6 +255,7 @@ int main(int argc, char** argv) {
     if (step != nullptr)
       return ectally::at_boundary(word.c_str(), [&] { return step(argc, argv); });
   }
+  if (argc == 3 && std::strcmp(argv[1], "audit") == 0) return ectally::audit_command(argv[2]);
   const std::optional<ectally::Text> result =
       ectally::at_boundary(routine_of(argc, argv), [&] { return dispatch(argc, argv); });
   if (!result) return kWrongCommandLine;

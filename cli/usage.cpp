@@ -27,6 +27,10 @@ The public steps of an election, on texts of radix-64 integers and point token p
   ectally verify FOLDER
       checks the whole election record in FOLDER: every proof, the joint key, that no
       ballot is there twice, the aggregate and the tally; one line per check
+  ectally audit FOLDER
+      checks audited ballots, one per line of standard input (a ballot's line in the
+      ballots file, one space, its audit text), under the election of FOLDER; one line
+      each, naming the option the ballot opens to
 
 A whole election on its record folder FOLDER, step by step (each word has its own --help):
 
@@ -94,7 +98,8 @@ Exit status:
      nothing on standard output
   2  library error, reported on standard error (for example "Input format error")
   3  the result could not be written
-  4  verify: the record does not verify (the report names each failure)
+  4  verify: the record does not verify (the report names each failure); audit: an
+     audited ballot does not open
 The election's words: 0 done, 1 wrong command line, 2 the step was refused or a line of
 ballot-box add was (one line each says why), 3 the result could not be written.
 

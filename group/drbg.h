@@ -18,7 +18,13 @@ class Drbg {
   void generate(unsigned char* out, std::size_t size);
 
  private:
+#ifdef ECTALLY_FIXED_DRAWS
+  // The test build that holds two builds' ballots equal draws a fixed stream: its position.
+  std::uint64_t drawn_ = 0;
+  std::uint64_t word_ = 0;
+#else
   RandCtxPtr rand_;
+#endif
 };
 
 }  // namespace ectally

@@ -16,6 +16,7 @@
 #include "proof/proofs.h"
 #include "proof/proofs_v2.h"
 #include "proof/strict_text.h"
+#include "record/record_audited.h"
 #include "record/record_ballots.h"
 #include "record/record_files.h"
 
@@ -313,9 +314,15 @@ RecordReport verify_record(const std::string& path, unsigned threads,
 
   std::optional<BallotSummary> ballots;
   std::string ballots_problem = "joint-key failed";  // why there are no ballots to count
+  AuditedBallots audited;
+  if (joint_known) {
+    const std::string_view id = texts.version == 2 ? texts.election_id : std::string_view();
+    audited = check_audited_file(folder, curve, election, id);
+  }
   if (joint_known) {
     FileHandle file = folder.open_regular("ballots", ballots_problem);
-    if (file.get() >= 0) ballots = verify_ballot_file(file.get(), texts, threads, progress);
+    if (file.get() >= 0)
+      ballots = verify_ballot_file(file.get(), texts, threads, progress, audited.prints);
     if (ballots && !ballots->read_problem.empty()) {
       ballots_problem = ballots->read_problem;
       ballots.reset();
@@ -345,6 +352,8 @@ RecordReport verify_record(const std::string& path, unsigned threads,
     report.checks.push_back(fails("ballot proofs", ballots_fault));
     report.checks.push_back(fails("no ballot twice", ballots_fault));
   }
+  if (audited.present)
+    report.checks.push_back(audited_check(audited, ballots ? &*ballots : nullptr));
 
   std::vector<Point> aggregate;
   report.checks.push_back(checked("aggregate", [&] {
@@ -440,6 +449,25 @@ RecordReport verify_record(const std::string& path, unsigned threads,
            plural(trustees.size(), "partial decryption", "partial decryptions") + ": " + all;
   }));
   return report;
+}
+
+FolderElection election_of_folder(const RecordFolder& folder, const Curve& curve) {
+  FolderElection out{Election(), ""};
+  Election& election = out.election;
+  try {
+    if (version_in(folder.artifact("version", sizeof kVersion2 + 1)) == 2)
+      out.id = election_id_in(folder.artifact("election-id", proof::kElectionIdDigits + 2));
+    const std::string params = line_of(folder.artifact("params", file_size(4)));
+    election.option_count = option_count_in(line_of(folder.artifact("option-count", 8)));
+    const auto g_h = points_in(curve, "params", params, 2, false);
+    election.g = g_h[0];
+    election.h = g_h[1];
+    const std::string joint_key = line_of(folder.artifact("joint-key", file_size(6)));
+    election.joint = points_in(curve, "joint-key", joint_key, 3, false)[0];
+  } catch (const Fault& fault) {
+    throw std::runtime_error(fault.message);
+  }
+  return out;
 }
 
 }  // namespace ectally::record

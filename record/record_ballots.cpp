@@ -35,6 +35,13 @@ using proof::Sha256Digest;
 using proof::split_tokens;
 using proof::verify_ballot_proof;
 
+BallotPrint ballot_print(std::string_view ballot_text) {
+  const Sha256Digest digest = sha256(ballot_text, "verify");
+  BallotPrint print{};
+  std::memcpy(print.data(), digest.data(), print.size());
+  return print;
+}
+
 namespace {
 
 constexpr std::size_t kLinesPerBatch = 64;
@@ -106,7 +113,7 @@ class LineReader {
 
 // A ballot's ciphertexts, by the first 16 bytes of their SHA-256, and its line.
 struct Fingerprint {
-  std::array<unsigned char, 16> digest;
+  BallotPrint digest;
   std::size_t line;
   bool operator<(const Fingerprint& other) const {
     return digest != other.digest ? digest < other.digest : line < other.line;
@@ -240,10 +247,9 @@ class BallotVerifier {
       if (!failure.empty()) result_.failing.note(number, where(number) + failure);
     }
     add_pairs(curve_, sums_, points_);
-    const std::size_t ciphertext_size = ballot_text(line).size();
-    const Sha256Digest digest = sha256({line.data(), ciphertext_size}, "verify");
+
     Fingerprint print{};
-    std::memcpy(print.digest.data(), digest.data(), print.digest.size());
+    print.digest = ballot_print(ballot_text(line));
     print.line = number;
     result_.fingerprints.push_back(print);
   }
@@ -319,7 +325,8 @@ std::size_t longest_ballot_line(std::size_t options, int version) {
 }
 
 BallotSummary verify_ballot_file(int fd, const ElectionTexts& texts, unsigned threads,
-                                 const std::function<void(std::size_t)>& progress) {
+                                 const std::function<void(std::size_t)>& progress,
+                                 const std::vector<BallotPrint>& watched) {
   threads = std::max(threads, 1u);
   std::atomic<std::size_t> done{0};
   std::vector<WorkerResult> results(threads);
@@ -402,6 +409,11 @@ BallotSummary verify_ballot_file(int fd, const ElectionTexts& texts, unsigned th
   if (first_repeat != kNoLine) {
     summary.duplicate = "ballots line " + std::to_string(first_repeat) +
                         ": the same ballot as line " + std::to_string(repeated);
+  }
+  for (std::size_t w = 0; w < watched.size(); ++w) {
+    const auto at = std::lower_bound(prints.begin(), prints.end(), Fingerprint{watched[w], 0});
+    if (at != prints.end() && at->digest == watched[w])
+      summary.watched_found.emplace_back(w, at->line);
   }
   return summary;
 }

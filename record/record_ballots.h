@@ -5,10 +5,14 @@
 // its proof can be, and the queue between the reader and the workers holds a bounded number of
 // bytes. What grows with the number of ballots is one fingerprint per ballot.
 
+#include <array>
 #include <cstddef>
 #include <functional>
 #include <limits>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 namespace ectally::record {
 
@@ -33,6 +37,11 @@ struct FirstFault {
   void merge(const FirstFault& other);
 };
 
+// What tells two ballots apart: the first 16 bytes of the SHA-256 of the ballot's text (the
+// pairs, without the proof); the strict reading makes equal ballots equal texts.
+using BallotPrint = std::array<unsigned char, 16>;
+BallotPrint ballot_print(std::string_view ballot_text);
+
 struct BallotSummary {
   std::size_t ballots = 0;  // the lines of the file
   FirstFault unreadable;
@@ -40,6 +49,8 @@ struct BallotSummary {
   std::string duplicate;     // "" or the first repeated ballot
   std::string aggregate;     // addec of the readable ballots
   std::string read_problem;  // "" or where the file stopped being readable
+  // For each watched ballot found among these: its index among the watched, and its line.
+  std::vector<std::pair<std::size_t, std::size_t>> watched_found;
 };
 
 // The longest line a ballot of `options` options with its proof of `version` can be: every
@@ -48,8 +59,10 @@ std::size_t longest_ballot_line(std::size_t options, int version);
 
 // Verifies every ballot of the open file `fd` on up to `threads` threads (fewer when the
 // system refuses more, down to the calling thread alone). `progress`, when set, is called
-// from the calling thread now and then with the number of ballots verified so far.
+// from the calling thread now and then with the number of ballots verified so far. Each of the
+// `watched` ballots (such as the audited ones) that is among them is reported.
 BallotSummary verify_ballot_file(int fd, const ElectionTexts& texts, unsigned threads,
-                                 const std::function<void(std::size_t)>& progress);
+                                 const std::function<void(std::size_t)>& progress,
+                                 const std::vector<BallotPrint>& watched = {});
 
 }  // namespace ectally::record

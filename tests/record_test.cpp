@@ -15,6 +15,7 @@
 #include <sstream>
 #include <thread>
 
+#include "ectally_audit.h"
 #include "ectally_proof.h"
 #include "tests/proof_election.h"
 
@@ -846,6 +847,118 @@ TEST(Record, TheDemoElectionLeavesARecordThatVerifies) {
       << verified.out;
 }
 #endif
+
+namespace audited {
+
+struct AuditedBallot {
+  std::string line;   // the ballot's line in the ballots file
+  std::string audit;  // its audit text
+};
+
+AuditedBallot auditable(const std::string& params, const std::string& joint_key, int choice) {
+  char* made[3] = {};
+  expect_status(ectally_enc_audited(params.c_str(), nullptr, joint_key.c_str(), choice, kOptions,
+                                    &made[0], &made[1], &made[2], nullptr),
+                ECTALLY_OK);
+  const std::string ballot = take(made[0]);
+  const std::string proof = take(made[1]);
+  return {ballot + " " + proof, take(made[2])};
+}
+
+std::string first_line(const std::string& path) {
+  const std::string text = read_file(path);
+  return text.substr(0, text.find('\n'));
+}
+
+// Two audited ballots of the record's election, as the `audited` file holds them; `lie` makes
+// the first one's audit text claim option 3 instead of 1.
+void write_audited(const std::string& folder, bool lie, const std::string& extra = "") {
+  const std::string params = first_line(folder + "/params");
+  const std::string key = first_line(folder + "/joint-key");
+  const AuditedBallot first = auditable(params, key, 1);
+  const AuditedBallot second = auditable(params, key, 0);
+  const std::string first_audit = lie ? "3" + first.audit.substr(1) : first.audit;
+  write_file(folder + "/audited", first.line + " " + first_audit + "\n" + second.line + " " +
+                                      second.audit + "\n" + extra);
+}
+
+}  // namespace audited
+
+TEST(Record, AuditedBallotsMustOpenToTheirChoiceAndNeverBeCounted) {
+  // The ballot that is audited and also cast, counted in the aggregate like any other.
+  static audited::AuditedBallot cast;
+  const std::vector<TamperCase> cases = {
+      {"two audited ballots that open",
+       nullptr,
+       nullptr,
+       [](const std::string& f) { audited::write_audited(f, false); },
+       {},
+       "ok    audited ballots: 2 audited ballots, each opens to its choice and none is counted\n"},
+      {"an audit text that claims another choice",
+       nullptr,
+       nullptr,
+       [](const std::string& f) { audited::write_audited(f, true); },
+       {"audited ballots"},
+       "1 of 2 audited ballots fail; first: audited line 1: audit text: option 1: the audit "
+       "text's r and choice do not give the ballot's pair"},
+      {"an audited line cut short",
+       nullptr,
+       nullptr,
+       [](const std::string& f) { audited::write_audited(f, false, "AAAB 0\n"); },
+       {"audited ballots"},
+       "audited line 3: 2 tokens where 32 belong"},
+      {"an audited ballot that is also counted",
+       nullptr,
+       [](RecordParts& p) {
+         cast = audited::auditable(p.params, p.joint_key, 2);
+         std::size_t at = 0;  // past the ballot's 4n tokens, where its proof begins
+         for (int token = 0; token < 4 * kOptions; ++token) at = cast.line.find(' ', at) + 1;
+         const ProvedBallot ballot{cast.line.substr(0, at - 1), cast.line.substr(at)};
+         p.listed.push_back(ballot);
+         p.counted.push_back(ballot);
+       },
+       [](const std::string& f) {
+         write_file(f + "/audited", cast.line + " " + cast.audit + "\n");
+       },
+       {"audited ballots"},
+       "audited line 1: the same ballot as ballots line 7: an audited ballot is counted"},
+  };
+  for (const TamperCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempFolder folder;
+    write_record(folder.path(), &c);
+    const record::RecordReport report = record::verify_record(folder.path(), 2, nullptr);
+    EXPECT_EQ(report.holds(), c.failing.empty());
+    EXPECT_EQ(failing_checks(report), c.failing) << report.text();
+    EXPECT_NE(report.text().find(c.message), std::string::npos) << report.text();
+  }
+}
+
+TEST(Record, TheAuditCommandNamesTheOptionEachAuditedBallotOpensTo) {
+  TempFolder folder;
+  write_record(folder.path(), nullptr);
+  const std::string params = audited::first_line(folder.path() + "/params");
+  const std::string key = audited::first_line(folder.path() + "/joint-key");
+  const audited::AuditedBallot two = audited::auditable(params, key, 2);
+  const audited::AuditedBallot none = audited::auditable(params, key, 0);
+  const auto honest = run_cli({"audit", folder.path()}, two.line + " " + two.audit + "\n" +
+                                                            none.line + " " + none.audit + "\n");
+  EXPECT_EQ(honest.status, 0);
+  EXPECT_EQ(honest.out, "line 1: option 2\nline 2: no option\n");
+  EXPECT_EQ(honest.err, "");
+
+  const auto lying =
+      run_cli({"audit", folder.path()}, two.line + " 1" + two.audit.substr(1) + "\n");
+  EXPECT_EQ(lying.status, 4);
+  EXPECT_EQ(lying.out,
+            "line 1: FAIL\nfirst failure: stdin line 1: audit text: option 1: the audit text's r "
+            "and choice do not give the ballot's pair\n");
+
+  const auto no_election = run_cli({"audit", folder.path() + "/nothing"}, "");
+  EXPECT_EQ(no_election.status, 1);
+  EXPECT_EQ(no_election.err,
+            "ectally: cannot read '" + folder.path() + "/nothing': No such file or directory\n");
+}
 
 }  // namespace
 }  // namespace ectally::testing

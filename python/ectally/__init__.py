@@ -23,6 +23,7 @@ from ._calls import (MAX_SEARCH_BOUND, SEARCH_BOUND, Artifact, KeyShare, Text, a
 from ._proofs import (ballot_code, combpk_checked, dec_proved, election_id, enc_proved,
                       keygen_proved, verify, verify_ballot, verify_key, verify_partial)
 from ._election import Election
+from ._audit import AuditableBallot, audit, enc_audited
 from ._errors import (ArgumentError, CountNotFoundError, EntropyError, Error, InfinityError,
                       InputFormatError, InternalError, InvalidArtifactError, NullArgumentError,
                       NumberTooBigError, OutOfMemoryError, ProofError, ReadError, Status,
@@ -35,7 +36,7 @@ __all__ = [
     "status_text", "library_path", "KeyShare", "Artifact", "Status", "Text", "SEARCH_BOUND",
     "MAX_SEARCH_BOUND", "keygen_proved", "verify_key", "combpk_checked", "enc_proved",
     "verify_ballot", "dec_proved", "verify_partial", "ballot_code", "verify", "election_id",
-    "ProofError",
+    "ProofError", "enc_audited", "audit", "AuditableBallot",
     "Error", "NullArgumentError", "InputFormatError", "NumberTooBigError", "TooManyDigitsError",
     "OutOfMemoryError", "EntropyError", "ReadError", "InfinityError", "CountNotFoundError",
     "InvalidArtifactError", "ArgumentError", "InternalError", "Election", "StepError",

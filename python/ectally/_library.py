@@ -95,6 +95,10 @@ _PROTOTYPES = {
     "ectally_election_tally": (_status, [_text, _result, _error]),
     "ectally_election_find": (_status, [_text, _text, _result, _error]),
     "ectally_election_status": (_status, [_text, _result, _error]),
+    "ectally_enc_audited": (_status, [_text, _text, _text, _int32, _int32, _result, _result,
+                                      _result, _error]),
+    "ectally_audit_ballot": (_status, [_text, _text, _text, _text, _text, _int32,
+                                       ctypes.POINTER(ctypes.c_int32), _error]),
 }
 
 

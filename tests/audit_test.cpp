@@ -1,0 +1,110 @@
+// The audit calls of ectally_audit.h: a ballot made with its audit text opens to its choice in
+// both proof versions, the opening fails for every other choice or randomness, and the calls
+// keep the safe calls' conventions on NULL arguments.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "ectally_audit.h"
+#include "tests/proof_election.h"
+
+namespace ectally::testing {
+namespace {
+
+constexpr int kOptions = 3;
+constexpr char kElectionId[] = "0f1e2d3c4b5a69788796a5b4c3d2e1f00f1e2d3c4b5a69788796a5b4c3d2e1f0";
+
+const ProvedElection& election() {
+  static const ProvedElection e(2);
+  return e;
+}
+
+struct Audited {
+  std::string line;
+  std::string audit;
+};
+
+Audited made(int choice, const char* id) {
+  char* texts[3] = {};
+  expect_status(ectally_enc_audited(election().params().c_str(), id, election().joint_key().c_str(),
+                                    choice, kOptions, &texts[0], &texts[1], &texts[2], nullptr),
+                ECTALLY_OK);
+  const std::string ballot = take(texts[0]);
+  const std::string proof = take(texts[1]);
+  return {ballot + " " + proof, take(texts[2])};
+}
+
+ectally_status audited(const Audited& a, const char* id, int32_t& choice, ectally_error* error) {
+  return ectally_audit_ballot(election().params().c_str(), id, election().joint_key().c_str(),
+                              a.line.c_str(), a.audit.c_str(), kOptions, &choice, error);
+}
+
+TEST(Audit, EachChoiceOpensInBothVersionsAndNoOtherOpening) {
+  for (const char* id : {static_cast<const char*>(nullptr), kElectionId}) {
+    for (int choice = 0; choice <= kOptions + 1; ++choice) {
+      SCOPED_TRACE(std::to_string(choice) + (id ? " version 2" : " version 1"));
+      const Audited a = made(choice, id);
+      int32_t opened = -7;
+      ectally_error error{};
+      expect_status(audited(a, id, opened, &error), ECTALLY_OK);
+      const int marked = choice <= kOptions ? choice : 0;
+      EXPECT_EQ(opened, marked);
+      // Every other claimed choice, and another ballot's randomness, fail to open it.
+      for (int lie = 0; lie <= kOptions; ++lie) {
+        if (lie == marked) continue;
+        const Audited claimed{a.line, std::to_string(lie) + a.audit.substr(1)};
+        expect_status(audited(claimed, id, opened, &error), ECTALLY_E_PROOF);
+        EXPECT_EQ(opened, -1);
+      }
+      const Audited other{a.line, made(choice, id).audit};
+      expect_status(audited(other, id, opened, &error), ECTALLY_E_PROOF);
+      EXPECT_NE(std::string(error.message).find("do not give the ballot's pair"), std::string::npos)
+          << error.message;
+    }
+  }
+}
+
+TEST(Audit, AVersion2BallotOpensUnderItsOwnElectionIdOnly) {
+  const Audited a = made(2, kElectionId);
+  std::string other_id(kElectionId);
+  other_id[0] = '1';
+  int32_t opened = 0;
+  ectally_error error{};
+  expect_status(audited(a, other_id.c_str(), opened, &error), ECTALLY_E_PROOF);
+  expect_status(audited(a, nullptr, opened, &error),
+                ECTALLY_E_INVALID);  // a version-2 proof's length
+  expect_status(audited(a, "0F", opened, &error), ECTALLY_E_INVALID);
+  EXPECT_EQ(std::string(error.message).rfind("audit_ballot: election_id: ", 0), 0u)
+      << error.message;
+}
+
+TEST(Audit, NullArgumentsAreRefusedAndNoResultIsLeft) {
+  char* ballot = reinterpret_cast<char*>(1);
+  char* proof = reinterpret_cast<char*>(1);
+  ectally_error error{};
+  expect_status(
+      ectally_enc_audited(election().params().c_str(), nullptr, election().joint_key().c_str(), 1,
+                          kOptions, &ballot, &proof, nullptr, &error),
+      ECTALLY_E_NULL_ARGUMENT);
+  EXPECT_EQ(ballot, nullptr);
+  EXPECT_EQ(proof, nullptr);
+  EXPECT_STREQ(error.message, "enc: audit is NULL");
+  const Audited a = made(1, nullptr);
+  expect_status(
+      ectally_audit_ballot(election().params().c_str(), nullptr, election().joint_key().c_str(),
+                           a.line.c_str(), a.audit.c_str(), kOptions, nullptr, &error),
+      ECTALLY_E_NULL_ARGUMENT);
+  int32_t opened = 5;
+  expect_status(
+      ectally_audit_ballot(election().params().c_str(), nullptr, election().joint_key().c_str(),
+                           nullptr, a.audit.c_str(), kOptions, &opened, &error),
+      ECTALLY_E_NULL_ARGUMENT);
+  EXPECT_EQ(opened, -1);
+  expect_status(
+      ectally_audit_ballot(election().params().c_str(), nullptr, election().joint_key().c_str(),
+                           a.line.c_str(), a.audit.c_str(), 0, &opened, &error),
+      ECTALLY_E_ARGUMENT);
+}
+
+}  // namespace
+}  // namespace ectally::testing
