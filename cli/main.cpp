@@ -19,8 +19,8 @@
 #include <string>
 
 #include "api/error_stop.h"
-#include "cli/ballot_box_command.h"
 #include "cli/audit_command.h"
+#include "cli/ballot_box_command.h"
 #include "cli/bound_warning.h"
 #include "cli/command_warnings.h"
 #include "cli/election_command.h"
