@@ -3,6 +3,8 @@
 // portable code in the same run, the three inversions and the square root; then the scalars.
 #include <benchmark/benchmark.h>
 
+#include <vector>
+
 #include "field/fp.h"
 #include "field/scalar.h"
 
@@ -88,6 +90,24 @@ void BM_FieldSquareRoot(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_FieldSquareRoot);
+
+// Roots of state.range(0) values at once, as a ballot's points are decompressed; the time is per
+// root.
+void BM_FieldSquareRootMany(benchmark::State& state) {
+  const auto count = static_cast<std::size_t>(state.range(0));
+  std::vector<Fp> values(count, kStart), roots(count);
+  std::vector<std::uint64_t> is_square(count);
+  for (std::size_t i = 1; i < count; ++i) values[i] = field::add(values[i - 1], kFactor);
+  for (auto _ : state) {
+    field::sqrt_many(values.data(), roots.data(), is_square.data(), count);
+    for (std::size_t i = 0; i < count; ++i) values[i] = field::add(roots[i], kFactor);
+    benchmark::DoNotOptimize(values.data());
+  }
+  state.counters["per_root_ns"] =
+      benchmark::Counter(static_cast<double>(state.iterations() * count),
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_FieldSquareRootMany)->Arg(1)->Arg(2)->Arg(4)->Arg(28);
 
 // The scalars mod n: a 512-bit value reduced, as a challenge's digest is, and a product, each
 // feeding the next.

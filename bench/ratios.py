@@ -158,6 +158,8 @@ def main():
          t["BM_EncWithProofV2/4"] / t["BM_Enc/4"], 5.0),
         ("version-2 4-option ballot in a record, batches of 64, per ballot / k*P",
          t["BM_VerifyBallotV2InRecordBatched/64"] / 64 / mult, 6.0),
+        ("the same, batches of 256 (what `ectally verify` takes), per ballot / k*P",
+         t["BM_VerifyBallotV2InRecordBatched/256"] / 256 / mult, 6.0),
     ]
     print(f"CPU: {context.get('num_cpus')} x {context.get('mhz_per_cpu')} MHz, "
           f"{context.get('host_name')}, {context.get('date')}")

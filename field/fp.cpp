@@ -126,47 +126,76 @@ Fp inverse_fermat(const Fp& a) {
   return result;
 }
 
-Fp sqrt(const Fp& a, std::uint64_t& is_square) {
+namespace {
+
+// The chain below for `lanes` values at once, step by step: the values' chains do not depend on
+// one another, so the processor overlaps the products of one lane with those of the next, where a
+// single chain waits on every squaring in turn.
+template <std::size_t kLanes>
+void sqrt_lanes(const Fp* a, Fp* root, std::uint64_t* is_square) {
   // a^((p+1)/4) by a chain written for this exponent. Its 252 bits, read from the top, fall
   // into sixteen windows with the values 9, 13, 27, 33, 39 and 5 (and one 1) between runs of
   // zeros; those powers take three squarings and seven products, and the windows 248 squarings
   // and 15 products: 22 products in all, where windows of four bits over the odd powers up to
   // 15 take 25. scripts/sqrt_chain.py finds the windows and checks that they spell (p+1)/4.
-  const Fp x2 = sqr(a);
-  const Fp x4 = sqr(x2);
-  const Fp x5 = mul(x4, a);
-  const Fp x9 = mul(x5, x4);
-  const Fp x13 = mul(x9, x4);
-  const Fp x26 = sqr(x13);
-  const Fp x27 = mul(x26, a);
-  const Fp x32 = mul(x27, x5);
-  const Fp x33 = mul(x32, a);
-  const Fp x39 = mul(x26, x13);
+  Fp x5[kLanes], x9[kLanes], x13[kLanes], x27[kLanes], x33[kLanes], x39[kLanes];
+  for (std::size_t l = 0; l < kLanes; ++l) {
+    const Fp x2 = sqr(a[l]);
+    const Fp x4 = sqr(x2);
+    x5[l] = mul(x4, a[l]);
+    x9[l] = mul(x5[l], x4);
+    x13[l] = mul(x9[l], x4);
+    const Fp x26 = sqr(x13[l]);
+    x27[l] = mul(x26, a[l]);
+    const Fp x32 = mul(x27[l], x5[l]);
+    x33[l] = mul(x32, a[l]);
+    x39[l] = mul(x26, x13[l]);
+  }
   // Each step: square `squarings` times, then multiply by the window's power.
   struct Step {
     int squarings;
     const Fp* power;
   };
-  const Step steps[] = {{5, &x9},  {8, &x27}, {6, &x9},   {9, &x9},  {33, &x13},
-                        {4, &x13}, {7, &x13}, {4, &a},    {7, &x27}, {41, &x33},
-                        {6, &x33}, {8, &x33}, {49, &x39}, {7, &x39}, {54, &x5}};
-  Fp root = x9;
+  const Step steps[] = {{5, x9},  {8, x27}, {6, x9},   {9, x9},  {33, x13},
+                        {4, x13}, {7, x13}, {4, a},    {7, x27}, {41, x33},
+                        {6, x33}, {8, x33}, {49, x39}, {7, x39}, {54, x5}};
+  for (std::size_t l = 0; l < kLanes; ++l) root[l] = x9[l];
   for (const Step& step : steps) {
-    for (int i = 0; i < step.squarings; ++i) root = sqr(root);
-    root = mul(root, *step.power);
+    for (int i = 0; i < step.squarings; ++i)
+      for (std::size_t l = 0; l < kLanes; ++l) root[l] = sqr(root[l]);
+    for (std::size_t l = 0; l < kLanes; ++l) root[l] = mul(root[l], step.power[l]);
   }
-  is_square = equal(sqr(root), a);
+  for (std::size_t l = 0; l < kLanes; ++l) {
+    is_square[l] = equal(sqr(root[l]), a[l]);
 #ifdef ECTALLY_VERIFY
-  // Since p = 3 mod 4, exactly one of a and -a is a square unless a is zero: a root of -a
-  // found the same way shows that a value called no square is none.
-  const Fp minus_a = neg(a);
-  const std::uint64_t minus_square = equal(sqr(power(minus_a, sqrt_exponent())), minus_a);
-  detail::check_holds(is_square | minus_square, "sqrt", "found no root of a square");
-  detail::check_holds(~(is_square & minus_square) | is_zero(a), "sqrt",
-                      "found roots of both a value and its negative");
-  detail::check_fp(root, "sqrt");
+    // Since p = 3 mod 4, exactly one of a and -a is a square unless a is zero: a root of -a
+    // found the same way shows that a value called no square is none.
+    const Fp minus_a = neg(a[l]);
+    const std::uint64_t minus_square = equal(sqr(power(minus_a, sqrt_exponent())), minus_a);
+    detail::check_holds(is_square[l] | minus_square, "sqrt", "found no root of a square");
+    detail::check_holds(~(is_square[l] & minus_square) | is_zero(a[l]), "sqrt",
+                        "found roots of both a value and its negative");
+    detail::check_fp(root[l], "sqrt");
 #endif
+  }
+}
+
+}  // namespace
+
+Fp sqrt(const Fp& a, std::uint64_t& is_square) {
+  Fp root;
+  sqrt_lanes<1>(&a, &root, &is_square);
   return root;
+}
+
+void sqrt_many(const Fp* a, Fp* roots, std::uint64_t* is_square, std::size_t count) {
+  std::size_t i = 0;
+  for (; i + 4 <= count; i += 4) sqrt_lanes<4>(a + i, roots + i, is_square + i);
+  if (i + 2 <= count) {
+    sqrt_lanes<2>(a + i, roots + i, is_square + i);
+    i += 2;
+  }
+  if (i < count) sqrt_lanes<1>(a + i, roots + i, is_square + i);
 }
 
 }  // namespace ectally::field

@@ -392,5 +392,9 @@ Fp inverse_fermat(const Fp& a);
 // a^((p+1)/4): a square root of a whenever a is a square (p = 3 mod 4). `is_square` becomes all
 // ones when the result squares back to a.
 Fp sqrt(const Fp& a, std::uint64_t& is_square);
+// The same for `count` values at once, roots[i] and is_square[i] for a[i]: several chains in step
+// keep the multiplier busy while each waits on its own squarings, so this takes less time per
+// root than one sqrt after another.
+void sqrt_many(const Fp* a, Fp* roots, std::uint64_t* is_square, std::size_t count);
 
 }  // namespace ectally::field

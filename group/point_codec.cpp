@@ -82,22 +82,57 @@ bool decompress(const Curve& curve, const std::uint64_t (&x)[5], int parity, Poi
   return decompress(curve, field_element(x), parity, into);
 }
 
-bool decompress(const Curve& curve, const field::Fp& x, int parity, Point& into) {
-  // r = x^3 + 2 and its principal root s = r^((p+1)/4). (The root 2 that would stand in for
-  // p - 2 when r = 4 never arises: 2 is no cube modulo p, so x^3 + 2 is never 4.)
+namespace {
+
+// r = x^3 + 2, whose principal root s = r^((p+1)/4) is y or -y. (The root 2 that would stand in
+// for p - 2 when r = 4 never arises: 2 is no cube modulo p, so x^3 + 2 is never 4.)
+field::Fp curve_right_side(const field::Fp& x) {
   static constexpr field::Fp kB = field::mul(field::Fp{{field::kCurveB, 0, 0, 0}}, field::kR2);
-  const field::Fp r = field::add(field::mul(field::sqr(x), x), kB);
-  std::uint64_t is_square = 0;
-  const field::Fp s = field::sqrt(r, is_square);
-  if (is_square == 0) {
-    curve.set_infinity(into);
-    return false;
-  }
+  return field::add(field::mul(field::sqr(x), x), kB);
+}
+
+// The point of x whose y is s or -s as `parity` asks.
+void set_from_root(const field::Fp& x, const field::Fp& s, int parity, Point& into) {
   std::uint64_t s_integer[4];
   field::to_integer(s, s_integer);
   const bool keep_s = (parity == 0 || parity == 1) && (s_integer[0] & 1) == (parity == 1 ? 1u : 0u);
   into.set(field::G1{x, keep_s ? s : field::neg(s), field::kOne}, true);
+}
+
+}  // namespace
+
+bool decompress(const Curve& curve, const field::Fp& x, int parity, Point& into) {
+  std::uint64_t is_square = 0;
+  const field::Fp s = field::sqrt(curve_right_side(x), is_square);
+  if (is_square == 0) {
+    curve.set_infinity(into);
+    return false;
+  }
+  set_from_root(x, s, parity, into);
   return true;
+}
+
+std::size_t decompress_many(const Curve& curve, const std::uint64_t (*x)[5], const int* parity,
+                            std::size_t count, Point* into) {
+  constexpr std::size_t kStep = 4;
+  field::Fp xs[kStep], right[kStep], roots[kStep];
+  std::uint64_t is_square[kStep];
+  for (std::size_t first = 0; first < count; first += kStep) {
+    const std::size_t lanes = count - first < kStep ? count - first : kStep;
+    for (std::size_t l = 0; l < lanes; ++l) {
+      xs[l] = field_element(x[first + l]);
+      right[l] = curve_right_side(xs[l]);
+    }
+    field::sqrt_many(right, roots, is_square, lanes);
+    for (std::size_t l = 0; l < lanes; ++l) {
+      if (is_square[l] == 0) {
+        curve.set_infinity(into[first + l]);
+        return first + l;
+      }
+      set_from_root(xs[l], roots[l], parity[first + l], into[first + l]);
+    }
+  }
+  return count;
 }
 
 }  // namespace ectally

@@ -36,5 +36,10 @@ bool decompress(const Curve& curve, const std::uint64_t (&x)[5], int parity, Poi
 bool decompress(const Curve& curve, const BIGNUM* x, int parity, Point& into);
 // The same for x already reduced into the field.
 bool decompress(const Curve& curve, const field::Fp& x, int parity, Point& into);
+// The same for `count` points at once, into[i] from x[i] and parity[i], with their square roots
+// taken several in step, which costs less per point: the index of the first x with no curve
+// point (into[] from there on unset but that one, at infinity), or count when all have one.
+std::size_t decompress_many(const Curve& curve, const std::uint64_t (*x)[5], const int* parity,
+                            std::size_t count, Point* into);
 
 }  // namespace ectally

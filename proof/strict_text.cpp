@@ -135,17 +135,39 @@ std::string read_points(const Curve& curve, const std::vector<std::string_view>&
                         std::size_t first, std::size_t count, std::vector<Point>& points) {
   points.clear();
   points.reserve(count);
-  std::uint64_t x[5];
-  for (std::size_t i = 0; i < count; ++i) {
-    const std::size_t at = first + 2 * i;
-    const std::string_view x_token = tokens.at(at);
-    const std::string_view parity = tokens.at(at + 1);
-    const std::string problem = x_coordinate_problem(x_token, kTooLong, x);
-    if (!problem.empty()) return problem_at(at, x_token, problem);
-    if (!is_parity(parity)) return problem_at(at + 1, parity, "a parity other than \"0\" or \"1\"");
-    points.emplace_back();
-    if (!decompress(curve, x, parity == "1" ? 1 : 0, points.back()))
-      return problem_at(at, x_token, "no curve point has this x coordinate");
+  // A few pairs at a time are read, then decompressed together. A point with no x on the curve
+  // is named before any later token's problem, as when each pair is read and decompressed in
+  // turn.
+  constexpr std::size_t kStep = 4;
+  std::uint64_t x[kStep][5];
+  int parity[kStep];
+  Point read[kStep];
+  for (std::size_t done = 0; done < count; done += kStep) {
+    const std::size_t step = count - done < kStep ? count - done : kStep;
+    std::string problem;
+    std::size_t parsed = 0;
+    for (; parsed < step; ++parsed) {
+      const std::size_t at = first + 2 * (done + parsed);
+      const std::string_view x_token = tokens.at(at);
+      const std::string_view parity_token = tokens.at(at + 1);
+      problem = x_coordinate_problem(x_token, kTooLong, x[parsed]);
+      if (!problem.empty()) {
+        problem = problem_at(at, x_token, problem);
+        break;
+      }
+      if (!is_parity(parity_token)) {
+        problem = problem_at(at + 1, parity_token, "a parity other than \"0\" or \"1\"");
+        break;
+      }
+      parity[parsed] = parity_token == "1" ? 1 : 0;
+    }
+    const std::size_t on_curve = decompress_many(curve, x, parity, parsed, read);
+    if (on_curve < parsed) {
+      const std::size_t at = first + 2 * (done + on_curve);
+      return problem_at(at, tokens.at(at), "no curve point has this x coordinate");
+    }
+    if (!problem.empty()) return problem;
+    points.insert(points.end(), read, read + step);
   }
   return "";
 }

@@ -5,6 +5,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "ectally_safe.h"
 #include "proof/strict_text.h"
 #include "tests/election_fixture.h"
@@ -179,6 +183,44 @@ TEST_F(ArtifactCheck, ThePointsOfACheckAreThoseOfTheStrictReader) {
     }
   }
   EXPECT_TRUE(odd_y_seen);
+}
+
+// Pairs are decompressed a few at a time; the problem named is still the first in token order,
+// whether it lies in the same few pairs as a point off the curve or in later ones.
+TEST_F(ArtifactCheck, APointTextNamesItsFirstFaultyToken) {
+  const std::string ballot = election.ballot(2, 3);  // six pairs
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::size_t, std::string>> changes;  // token from 0, new text
+    std::string problem;
+  };
+  const std::string off_curve = "no curve point has this x coordinate";
+  const std::string parity = "a parity other than \"0\" or \"1\"";
+  const Case cases[] = {
+      {"off the curve, then a bad parity",
+       {{2, "AAAB"}, {5, "2"}},
+       "token 3 (\"AAAB\"): " + off_curve},
+      {"a bad parity, then off the curve", {{1, "2"}, {2, "AAAB"}}, "token 2 (\"2\"): " + parity},
+      {"off the curve in the last pair of the first few",
+       {{6, "AAAB"}, {8, "AAAB"}},
+       "token 7 (\"AAAB\"): " + off_curve},
+      {"off the curve in a later pair", {{10, "AAAB"}}, "token 11 (\"AAAB\"): " + off_curve},
+      {"off the curve, then a bad parity, both later",
+       {{8, "AAAB"}, {11, "2"}},
+       "token 9 (\"AAAB\"): " + off_curve},
+      {"a bad parity after good pairs", {{11, "2"}}, "token 12 (\"2\"): " + parity},
+  };
+  Curve curve;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string text = ballot;
+    for (const auto& [token, with] : c.changes) text = replaced(text, token, with);
+    std::vector<Point> read;
+    EXPECT_EQ(proof::read_point_text(curve, text, 6, false, read), c.problem);
+  }
+  std::vector<Point> read;
+  ASSERT_EQ(proof::read_point_text(curve, ballot, 6, false, read), "");
+  EXPECT_EQ(read.size(), 6u);
 }
 
 }  // namespace

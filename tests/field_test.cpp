@@ -150,6 +150,26 @@ TEST_F(FieldTest, SquareRootFindsARootOfEverySquareAndOfNothingElse) {
   EXPECT_GT(squares, 0);
 }
 
+// Roots taken several in step agree with roots taken one by one, for every count of values
+// left over after the groups.
+TEST_F(FieldTest, SquareRootsInStepAgreeWithOneByOne) {
+  std::vector<field::Fp> values;
+  for (const BnPtr& a : samples()) values.push_back(element(a.get()));
+  ASSERT_GE(values.size(), 7u);
+  for (std::size_t count = 0; count <= values.size(); ++count) {
+    SCOPED_TRACE(count);
+    std::vector<field::Fp> roots(count);
+    std::vector<std::uint64_t> is_square(count, 7);
+    field::sqrt_many(values.data(), roots.data(), is_square.data(), count);
+    for (std::size_t i = 0; i < count; ++i) {
+      std::uint64_t expected_square = 0;
+      const field::Fp expected = field::sqrt(values[i], expected_square);
+      EXPECT_EQ(is_square[i], expected_square) << i;
+      EXPECT_NE(field::equal(roots[i], expected), 0u) << i;
+    }
+  }
+}
+
 TEST_F(FieldTest, ScalarReductionAndSplitAgreeWithOpenSsl) {
   // lambda = 36u^4 - 1 for u = -(2^62 + 2^55 + 1).
   BnPtr u = bn_hex("4080000000000001"), lambda(BN_new());
