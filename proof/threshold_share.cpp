@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "base/constant_time.h"
 #include "base/wipe.h"
 #include "group/point_codec.h"
 #include "proof/digest.h"
@@ -133,6 +134,9 @@ Text seal_share_with(const Curve& curve, const Election& election, std::string_v
     check(EVP_EncryptFinal_ex(ctx.get(), sealed + length, &length), kRoutine);
     check(EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, sizeof tag, tag), kRoutine);
   }
+  // The ciphertext and tag are published: the timing check stops following the share there.
+  ct::declassify(sealed, sizeof sealed);
+  ct::declassify(tag, sizeof tag);
   const std::string sealed_hex = lower_hex(sealed, sizeof sealed);
   const std::string tag_hex = lower_hex(tag, sizeof tag);
   out.append(" ").append(sealed_hex.c_str()).append(" ").append(tag_hex.c_str());
@@ -178,12 +182,16 @@ std::string open_share(const Curve& curve, std::string_view id, std::size_t send
     return "its tag does not hold: it was not sealed to this trustee by trustee " +
            std::to_string(sender) + ", or it was altered";
 
-  // The value must be below n: a share of n or more is not the canonical f(L) mod n.
+  // The opened share is a secret from here on, whatever the timing check knew of its key.
+  ct::classify(plain.data(), plain.size());
+  // The value must be below n: a share of n or more is not the canonical f(L) mod n. Whether
+  // it is goes into a complaint: that much is public.
   const Scalar value = scalar_from_bytes(plain.data(), plain.size());
   unsigned char canonical[32];
   field::scalar_to_bytes(value, canonical);
   const bool below_n = CRYPTO_memcmp(canonical, plain.data(), plain.size()) == 0;
   field::wipe(canonical, sizeof canonical);
+  ct::declassify(&below_n, sizeof below_n);
   if (!below_n) return "its share is n or more";
   share = value;
   return "";
