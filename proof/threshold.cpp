@@ -8,15 +8,6 @@
 #include "proof/proof_steps.h"
 
 namespace ectally::proof {
-namespace {
-
-Scalar small_scalar(std::size_t value) {
-  Scalar s;
-  s.limb[0] = value;
-  return s;
-}
-
-}  // namespace
 
 Polynomial draw_polynomial(Curve& curve, const SecretScalar& x1, std::size_t threshold) {
   if (threshold == 0) throw LibraryError::internal("threshold");

@@ -8,12 +8,6 @@
 namespace ectally::proof {
 namespace {
 
-Scalar small_scalar(std::size_t value) {
-  Scalar s;
-  s.limb[0] = value;
-  return s;
-}
-
 // x^(n-2) mod n, which is 1/x for x != 0 since n is prime.
 Scalar inverse(const Scalar& x) {
   std::uint64_t exponent[4];

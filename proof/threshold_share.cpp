@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/constant_time.h"
+#include "base/library_error.h"
 #include "base/wipe.h"
 #include "group/point_codec.h"
 #include "proof/digest.h"
@@ -21,6 +22,8 @@ namespace {
 constexpr char kRoutine[] = "share";
 constexpr std::size_t kTagBytes = 16;
 
+// The owners of this file's OpenSSL objects. They stay here, not in base/openssl_ptr.h, which
+// the booth compiles against its small stand-in for OpenSSL that has no KDF and no cipher.
 struct KdfFree {
   void operator()(EVP_KDF* kdf) const { EVP_KDF_free(kdf); }
 };
@@ -30,6 +33,8 @@ struct KdfCtxFree {
 struct CipherCtxFree {
   void operator()(EVP_CIPHER_CTX* ctx) const { EVP_CIPHER_CTX_free(ctx); }
 };
+using KdfPtr = std::unique_ptr<EVP_KDF, KdfFree>;
+using KdfCtxPtr = std::unique_ptr<EVP_KDF_CTX, KdfCtxFree>;
 using CipherCtxPtr = std::unique_ptr<EVP_CIPHER_CTX, CipherCtxFree>;
 
 // Every OpenSSL call here fails only when it cannot allocate, or (for the tag) when the
@@ -86,9 +91,9 @@ void derive_share_key(const Curve& curve, const Point& shared, std::string_view 
   info.append(" ").append(id).append(" ").append(std::to_string(sender));
   info.append(" ").append(std::to_string(receiver));
 
-  const std::unique_ptr<EVP_KDF, KdfFree> kdf(EVP_KDF_fetch(nullptr, "HKDF", nullptr));
+  const KdfPtr kdf(EVP_KDF_fetch(nullptr, "HKDF", nullptr));
   check_alloc(kdf != nullptr, kRoutine);
-  const std::unique_ptr<EVP_KDF_CTX, KdfCtxFree> ctx(EVP_KDF_CTX_new(kdf.get()));
+  const KdfCtxPtr ctx(EVP_KDF_CTX_new(kdf.get()));
   check_alloc(ctx != nullptr, kRoutine);
   char digest[] = "SHA256";
   const OSSL_PARAM params[] = {
