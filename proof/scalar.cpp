@@ -40,6 +40,12 @@ Scalar random_scalar_mod_n(Curve& curve) {
   return scalar_from_bytes(bytes.data(), bytes.size());
 }
 
+Scalar small_scalar(std::uint64_t value) {
+  Scalar s;
+  s.limb[0] = value;
+  return s;
+}
+
 Scalar scalar_from_secret(const SecretScalar& value) { return field::reduce(value.value()); }
 
 SecretScalar scalar_to_secret(const Scalar& value) {

@@ -35,6 +35,9 @@ SecretBnPtr scalar_to_bn(const Scalar& value);
 Scalar scalar_from_secret(const SecretScalar& value);
 SecretScalar scalar_to_secret(const Scalar& value);
 
+// A small public number as a scalar: a trustee's index, a power's base.
+Scalar small_scalar(std::uint64_t value);
+
 // Uniform modulo n: 510 random bits reduced, so the bias is below 2^-256. Nonces must be
 // uniform, not merely random: a small bias in many of them gives the secret away.
 Scalar random_scalar_mod_n(Curve& curve);

@@ -25,6 +25,8 @@
 #include "proof/proofs.h"
 #include "proof/proofs_v2.h"
 #include "proof/strict_text.h"
+#include "proof/threshold.h"
+#include "proof/threshold_share.h"
 
 namespace {
 
@@ -184,6 +186,32 @@ int main(int argc, char** argv) {
                    .proof
              : ectally::proof::dec_with_proof(curve, election, secret, aggregate).proof;
     }
+  } else if (operation == "threshold") {
+    // A 3-of-5 trustee's dealing: its x1 and coefficients are drawn as secrets, committed to
+    // with their proofs, and its share for trustee 2 is evaluated, sealed, opened with trustee
+    // 2's x1 (drawn as a secret) and checked.
+    ectally::Curve curve;
+    std::vector<ectally::Point> points;
+    ectally::proof::read_point_text(curve, params, 2, false, points);
+    const ectally::proof::Election election{points[0], points[1], points[0], 1};
+    const ectally::SecretScalar x1 = curve.random_scalar();
+    const ectally::proof::Polynomial polynomial = ectally::proof::draw_polynomial(curve, x1, 3);
+    const ectally::proof::Commitments commitments =
+        ectally::proof::commit_polynomial(curve, election, kElectionId, 1, polynomial);
+    const ectally::SecretScalar receiver_x1 = curve.random_scalar();
+    ectally::Point dealer_a1, receiver_a1;
+    curve.multiply(dealer_a1, points[0], x1);
+    curve.multiply(receiver_a1, points[0], receiver_x1);
+    const ectally::proof::Scalar share = ectally::proof::evaluate_share(polynomial, 2);
+    const ectally::Text sealed =
+        ectally::proof::seal_share(curve, election, kElectionId, 1, 2, receiver_a1, share);
+    ectally::proof::Scalar opened;
+    const std::string problem = ectally::proof::open_share(curve, kElectionId, 1, 2, receiver_x1,
+                                                           {sealed.data(), sealed.size()}, opened);
+    const bool holds =
+        ectally::proof::share_matches(curve, election, dealer_a1, commitments.points, 2, opened);
+    result = commitments.proof;
+    result += problem.empty() && holds ? " opened" : " refused";
   } else if (!public_entry(operation, params)) {
     std::fprintf(stderr, "usage: ctime_check OPERATION (see scripts/ctime_check.sh)\n");
     return 2;

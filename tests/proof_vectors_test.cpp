@@ -12,9 +12,15 @@
 #include <vector>
 
 #include "ectally_proof.h"
+#include "election/cores.h"
 #include "proof/challenge.h"
+#include "proof/digest.h"
+#include "proof/proof_steps.h"
 #include "proof/proofs_v2.h"
 #include "proof/strict_text.h"
+#include "proof/threshold.h"
+#include "proof/threshold_combine.h"
+#include "proof/threshold_share.h"
 #include "tests/test_support.h"
 
 namespace ectally::testing {
@@ -259,11 +265,83 @@ TEST(ProofVectors, VersionTwoProofsFailOutsideTheirElectionTrusteeAndBallot) {
   }
 }
 
+// The script's 2-of-3 trustees: their commitments, hashes, verification keys, combinations and
+// sealed share, checked against ours.
+TEST(ProofVectors, ThresholdTrusteesMadeByTheIndependentScriptCheck) {
+  const ProofVectors& v = vectors();
+  const std::string id = v.texts.at("election_id");
+  const std::size_t threshold = std::stoul(v.texts.at("t_threshold"));
+  const std::size_t options = std::stoul(v.texts.at("option_count"));
+  Curve curve;
+  std::vector<Point> g_h;
+  ASSERT_EQ(proof::read_point_text(curve, v.texts.at("params"), 2, false, g_h), "");
+  const proof::Election election{g_h[0], g_h[1], Point(), options};
+  const auto key = [&](const std::string& name, std::size_t k) {
+    return v.texts.at(name + "_" + std::to_string(k));
+  };
+
+  std::vector<proof::DealerCommitments> dealers;
+  for (std::size_t k = 1; k <= 3; ++k) {
+    SCOPED_TRACE("trustee " + std::to_string(k));
+    std::vector<Point> line, commitments;
+    std::vector<proof::Scalar> proof_scalars;
+    ASSERT_EQ(proof::read_point_text(curve, key("t_public_line", k), 3, false, line), "");
+    ASSERT_EQ(
+        proof::read_point_text(curve, key("t_commitments", k), threshold - 1, false, commitments),
+        "");
+    ASSERT_EQ(
+        proof::read_scalar_text(key("t_commitment_proofs", k), 2 * (threshold - 1), proof_scalars),
+        "");
+    EXPECT_EQ(proof::verify_coefficient_proofs(curve, election, id, k, commitments, proof_scalars),
+              "");
+    EXPECT_EQ(proof::commitment_hash(key("t_public_line", k), key("t_commitments", k)),
+              key("t_commitment_hash", k));
+    dealers.push_back({line[0], commitments});
+  }
+
+  std::vector<proof::TrusteePartial> partials;
+  for (std::size_t l = 1; l <= 3; ++l) {
+    std::vector<Point> vk, entries;
+    ASSERT_EQ(proof::read_point_text(curve, key("t_vk", l), 1, false, vk), "");
+    EXPECT_TRUE(curve.equal(proof::verification_key(curve, dealers, l), vk[0])) << l;
+    ASSERT_EQ(proof::read_point_text(curve, key("t_partial", l), options, true, entries), "");
+    partials.push_back({l, entries});
+  }
+  for (const auto& pair : std::vector<std::vector<std::size_t>>{{1, 2}, {3, 1}, {2, 3}}) {
+    std::vector<Point> combined;
+    ASSERT_EQ(proof::combine_partials(curve, {partials[pair[0] - 1], partials[pair[1] - 1]},
+                                      threshold, combined),
+              "");
+    EXPECT_EQ(std::string(partial_text(curve, combined).c_str()), v.texts.at("t_combined"))
+        << pair[0] << " and " << pair[1];
+  }
+
+  // The sealed share: its key, its text for the same e and s, and its opening by trustee 2.
+  proof::Scalar e, s, x1;
+  ASSERT_TRUE(proof::read_canonical_scalar(v.texts.at("t_share_e"), e));
+  ASSERT_TRUE(proof::read_canonical_scalar(v.texts.at("t_share_value"), s));
+  ASSERT_TRUE(proof::read_canonical_scalar(v.texts.at("t_receiver_x1"), x1));
+  const SecretScalar receiver_x1 = proof::scalar_to_secret(x1);
+  Point shared;
+  proof::multiply_secret(curve, shared, dealers[1].a1, e);
+  proof::ShareKey share_key;
+  proof::derive_share_key(curve, shared, id, 1, 2, share_key);
+  EXPECT_EQ(proof::lower_hex(share_key.bytes().data(), share_key.bytes().size()),
+            v.texts.at("t_share_key"));
+  const Text sealed = proof::seal_share_with(curve, election, id, 1, 2, dealers[1].a1, s, e);
+  EXPECT_EQ(std::string(sealed.c_str()), v.texts.at("t_share_1_2"));
+  proof::Scalar opened;
+  EXPECT_EQ(proof::open_share(curve, id, 1, 2, receiver_x1, v.texts.at("t_share_1_2"), opened), "");
+  EXPECT_TRUE(proof::scalar_equal_var(opened, s));
+  EXPECT_TRUE(
+      proof::share_matches(curve, election, dealers[0].a1, dealers[0].commitments, 2, opened));
+}
+
 TEST(ProofVectors, EveryChallengeHashesExactlyTheBytesGiven) {
   const std::set<std::string> our_tags = {
       proof::kKeyTag,     proof::kKeyExponentsTag, proof::kOptionTag,         proof::kSumTag,
       proof::kPartialTag, proof::kKeyTagV2,        proof::kKeyExponentsTagV2, proof::kOptionTagV2,
-      proof::kSumTagV2,   proof::kPartialTagV2};
+      proof::kSumTagV2,   proof::kPartialTagV2,    proof::kCoefficientTagV2};
   std::set<std::string> tags_seen;
   Curve curve;
   for (const ChallengeVector& c : vectors().challenges) {

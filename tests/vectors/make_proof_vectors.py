@@ -10,10 +10,19 @@ election id first, the trustee's index in the key and partial decryption proofs,
 SHA-256 of the whole ballot text in every option's proof; a version-2 ballot proof carries its
 commitments ("a0 b0 a1 b1 c0 s0 s1" per option, then for the sum).
 
+Last come any 2 of 3 trustees: coefficient commitments and their proofs, the commit round's
+hashes, verification keys, partial decryptions and their Lagrange combinations, and one share
+sealed with a fixed e. Its HKDF is computed here with hmac; its AES-256-GCM comes from Debian's
+python3-cryptography (the one piece not written here), which checks how our C++ calls the
+cipher (key, zero nonce, associated data, tag), not the cipher itself.
+
 Run from the repository root: python3 tests/vectors/make_proof_vectors.py
 """
 import base64
 import hashlib
+import hmac
+
+from cryptography.hazmat.primitives.ciphers.aead import AESGCM
 
 p = 0x2523648240000001BA344D80000000086121000000000013A700000000000013
 n = 0x2523648240000001BA344D8000000007FF9F800000000010A10000000000000D
@@ -254,6 +263,74 @@ for i, (C1, _) in enumerate(pairs):
                   context_v2 + [1, i + 1, A1, C1, entries[i], mul(w, g), mul(w, C1)])
     partial_proof_v2 += [c, (w + c * x1) % n]
 out.append(("v2_partial_proof_1", " ".join(radix64(v) for v in partial_proof_v2)))
+
+# Any 2 of 3 trustees. Trustee K deals f_K(z) = x1 + a1*z with fixed x1 and a1, commits to a1
+# with its proof, and seals f_1(2) to trustee 2. The shares x'_L = f_1(L) + f_2(L) + f_3(L)
+# decrypt the aggregate above; any two partial decryptions combine with Lagrange's
+# coefficients into the one the joint secret gives.
+threshold, dealers = 2, 3
+out.append(("t_threshold", str(threshold)))
+polynomials = []
+for K in range(1, dealers + 1):
+    coefficients = [fixed_scalar(f"threshold x1 of trustee {K}")]
+    coefficients += [fixed_scalar(f"threshold a{j} of trustee {K}") for j in range(1, threshold)]
+    x2 = fixed_scalar(f"threshold x2 of trustee {K}")
+    line = " ".join(point_text(P) for P in (mul(coefficients[0], g), mul(x2, g), mul(x2, h)))
+    F = [mul(a, g) for a in coefficients[1:]]
+    proof = []
+    for j in range(1, threshold):
+        w = fixed_scalar(f"coefficient nonce {j} of trustee {K}")
+        c = challenge("ectally-coefficient-2",
+                      [election_id, g, h, K, j, F[j - 1], mul(w, g)])
+        proof += [c, (w + c * coefficients[j]) % n]
+    commitments = " ".join(point_text(P) for P in F)
+    out.append((f"t_public_line_{K}", line))
+    out.append((f"t_commitments_{K}", commitments))
+    out.append((f"t_commitment_proofs_{K}", " ".join(radix64(v) for v in proof)))
+    out.append((f"t_commitment_hash_{K}",
+                hashlib.sha256((line + "\n" + commitments).encode("ascii")).hexdigest()))
+    polynomials.append(coefficients)
+
+
+def evaluate(coefficients, z):
+    return sum(a * z ** j for j, a in enumerate(coefficients)) % n
+
+
+joint_secret = sum(a[0] for a in polynomials) % n
+shares = {L: sum(evaluate(a, L) for a in polynomials) % n for L in range(1, dealers + 1)}
+for L in range(1, dealers + 1):
+    out.append((f"t_vk_{L}", point_text(mul(shares[L], g))))
+    out.append((f"t_partial_{L}",
+                "".join(point_text(neg(mul(shares[L], C1))) + " " for C1, _ in pairs)))
+for chosen in ((1, 2), (1, 3), (2, 3)):
+    combined = [None] * len(pairs)
+    for L in chosen:
+        lam = 1
+        for M in chosen:
+            if M != L:
+                lam = lam * M * pow(M - L, -1, n) % n
+        for i, (C1, _) in enumerate(pairs):
+            combined[i] = add(combined[i], mul(lam, neg(mul(shares[L], C1))))
+    assert combined == [neg(mul(joint_secret, C1)) for C1, _ in pairs]
+out.append(("t_combined", "".join(point_text(D) + " " for D in combined)))
+
+# Trustee 1's share for trustee 2, sealed with a fixed e: HKDF-SHA-256 (RFC 5869 with no salt,
+# by hmac here) over the text of S = e*A1_2, then AES-256-GCM with the zero nonce and R's text
+# as associated data.
+receiver_x1 = polynomials[1][0]
+share = evaluate(polynomials[0], 2)
+e = fixed_scalar("share e from trustee 1 to trustee 2")
+R, S = mul(e, g), mul(e, mul(receiver_x1, g))
+info = f"ectally-share-2 {election_id} 1 2".encode("ascii")
+prk = hmac.new(b"\0" * 32, point_text(S).encode("ascii"), hashlib.sha256).digest()
+share_key = hmac.new(prk, info + b"\x01", hashlib.sha256).digest()
+sealed = AESGCM(share_key).encrypt(b"\0" * 12, share.to_bytes(32, "big"),
+                                   point_text(R).encode("ascii"))
+out.append(("t_share_e", radix64(e)))
+out.append(("t_share_value", radix64(share)))
+out.append(("t_receiver_x1", radix64(receiver_x1)))
+out.append(("t_share_key", share_key.hex()))
+out.append(("t_share_1_2", point_text(R) + " " + sealed[:32].hex() + " " + sealed[32:].hex()))
 
 with open("tests/vectors/proof_vectors.txt", "w") as f:
     f.write("# Made by tests/vectors/make_proof_vectors.py; do not edit.\n")
