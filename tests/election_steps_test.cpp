@@ -64,6 +64,40 @@ TEST(ElectionCommands, EveryWordHasItsHelp) {
   EXPECT_NE(run_cli({"--help"}).out.find("ectally election new FOLDER"), std::string::npos);
 }
 
+// "--help" after a step shows that step alone; after no step, or an unknown one, the word's.
+TEST(ElectionCommands, HelpAfterAStepIsThatStepsHelp) {
+  const struct {
+    std::vector<std::string> words;
+    std::string first_line;
+    std::string left_out;  // another step's synopsis, which must not be shown
+  } cases[] = {
+      {{"election", "new", "--help"},
+       "usage: ectally election new FOLDER --options N [--label TEXT]",
+       "ectally election close"},
+      {{"election", "tally", "record", "-h"},
+       "usage: ectally election tally FOLDER",
+       "ectally election new"},
+      {{"trustee", "keygen", "--help"},
+       "usage: ectally trustee keygen FOLDER K --secret FILE",
+       "ectally trustee decrypt"},
+      {{"ballot-box", "find", "--help"},
+       "usage: ectally ballot-box find FOLDER CODE",
+       "ectally ballot-box add"},
+      {{"election", "nonsense", "--help"}, "usage: ectally election STEP FOLDER ...", "-"},
+  };
+  for (const auto& c : cases) {
+    const testing::Run help = run_cli(c.words);
+    EXPECT_EQ(help.status, 0) << c.first_line;
+    EXPECT_EQ(help.err, "") << c.first_line;
+    EXPECT_EQ(first_line(help.out), c.first_line);
+    EXPECT_NE(help.out.find("Exit status: 0"), std::string::npos) << help.out;
+    if (c.left_out != "-") {
+      EXPECT_EQ(help.out.find(c.left_out), std::string::npos) << help.out;
+    }
+  }
+  EXPECT_EQ(run_cli({"election", "nonsense", "--help"}).out, run_cli({"election", "--help"}).out);
+}
+
 // One mistake of an operator: the record at a stage, something done to it, the command line
 // and its standard input; the line on standard error must hold each of `named`.
 struct Mistake {
