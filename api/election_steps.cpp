@@ -14,6 +14,7 @@
 
 #include "api/artifact_check.h"
 #include "base/atomic_file.h"
+#include "base/constant_time.h"
 #include "base/secret_file.h"
 #include "base/wipe.h"
 #include "record/ballot_box.h"
@@ -340,8 +341,11 @@ Vote vote(const std::string& folder, std::int32_t choice) {
   if (record.has("aggregate"))
     refuse(ECTALLY_E_STEP, "the ballot box is closed (aggregate is there): no ballot can be cast");
   const std::string joint = record.line("joint-key");
-  // The choice is the voter's secret: the message says what it must be, never what it was.
-  if (choice < 1 || choice > election.options)
+  // The choice is the voter's secret: only whether it is one of the options is looked at, by
+  // a mask, and the message says what it must be, never what it was.
+  std::uint32_t is_option = ct::in_range_32(choice, 1, election.options);
+  ct::declassify(&is_option, sizeof is_option);
+  if (is_option == 0)
     refuse(ECTALLY_E_ARGUMENT,
            "the choice must be a whole number from 1 to " + std::to_string(election.options));
   Proved proved = prove_ballot(election, joint, choice);

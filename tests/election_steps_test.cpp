@@ -98,6 +98,62 @@ TEST(ElectionCommands, HelpAfterAStepIsThatStepsHelp) {
   EXPECT_EQ(run_cli({"election", "nonsense", "--help"}).out, run_cli({"election", "--help"}).out);
 }
 
+// The choice as `ectally vote` reads it from standard input: digits 1 to the option count on
+// the first line, nothing else; a refusal never shows what was typed.
+TEST(ElectionCommands, VoteReadsTheTypedChoiceAndNeverShowsIt) {
+  TempFolder folder;
+  const StagedElection election = stage_election(folder.path(), Stage::kOpen, 3, 1);
+  const struct {
+    std::string typed;
+    bool cast;
+  } cases[] = {
+      {"1", true},
+      {"3\n", true},
+      {"2\r\n", true},
+      {"2\r", true},
+      {"1\nrest\n", true},
+      {"", false},
+      {"\n", false},
+      {"0", false},
+      {"03", false},
+      {"4", false},
+      {"-1", false},
+      {" 2", false},
+      {"2 ", false},
+      {"2\r3\n", false},
+      {std::string("2\0", 2), false},
+      {"1234567", false},
+      {"9999999999", false},
+      {"seven7", false},
+      {std::string(40, '2'), false},
+  };
+  for (const auto& c : cases) {
+    const testing::Run vote = run_cli({"vote", election.record}, c.typed);
+    EXPECT_EQ(vote.status, c.cast ? 0 : 2) << "typed \"" << c.typed << "\": " << vote.err;
+    if (c.cast) continue;
+    EXPECT_EQ(vote.out, "") << c.typed;
+    EXPECT_EQ(line_count(vote.err), 1u) << vote.err;
+    const std::string shown = vote.err.substr(vote.err.find(':'));
+    for (const char* part : {"seven", "1234567", "-1", "03"})
+      if (c.typed.find(part) != std::string::npos) {
+        EXPECT_EQ(shown.find(part), std::string::npos) << vote.err;
+      }
+  }
+  // The library's range check takes every 32-bit choice.
+  for (const std::int32_t choice : {INT32_MIN, -1, 0, 4, INT32_MAX}) {
+    char* line = nullptr;
+    char* code = nullptr;
+    ectally_error error{};
+    EXPECT_EQ(ectally_election_vote(election.record.c_str(), choice, &line, &code, &error),
+              ECTALLY_E_ARGUMENT)
+        << choice;
+    EXPECT_EQ(std::string(error.message).find(std::to_string(choice)), std::string::npos)
+        << error.message;
+    ectally_free(line);
+    ectally_free(code);
+  }
+}
+
 // One mistake of an operator: the record at a stage, something done to it, the command line
 // and its standard input; the line on standard error must hold each of `named`.
 struct Mistake {
