@@ -222,6 +222,15 @@ std::string ballot_of(const std::string& line, const ElectionNames& election) {
   return parts ? parts->ballot : line;
 }
 
+// The ballot's tokens at the start of a line that goes on after them (an audited line: the
+// ballot, its proof and its audit text).
+std::string ballot_tokens(const std::string& line, const ElectionNames& election) {
+  std::size_t at = 0;
+  for (std::int32_t token = 1; token < 4 * election.options && at != std::string::npos; ++token)
+    at = line.find(' ', at + 1);
+  return line.substr(0, at == std::string::npos ? line.size() : line.find(' ', at + 1));
+}
+
 std::string code_of(const std::string& line) {
   const std::size_t space = line.find(' ');
   // The code hashes the line as written, ballot and proof: its split point does not matter.
@@ -388,11 +397,24 @@ std::vector<Intake> add_ballots(const std::string& folder, const std::vector<std
   std::map<std::string, std::size_t> in_box;  // ballot text to its line in the box
   for (std::size_t i = 0; i < box.lines().size(); ++i)
     in_box.emplace(ballot_of(box.lines()[i], election), i + 1);
+  // Read under the box's lock, which a booth's audit intake also takes, so that a ballot is
+  // never both cast and audited.
+  std::map<std::string, std::size_t> audited;  // ballot text to its line in `audited`
+  const std::vector<std::string> audited_lines = record::read_audited_lines(record.folder());
+  for (std::size_t i = 0; i < audited_lines.size(); ++i)
+    audited.emplace(ballot_tokens(audited_lines[i], election), i + 1);
   std::vector<std::string> taken;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     Intake& intake = intakes[i];
     if (!intake.accepted) continue;
     const std::string ballot = ballot_of(lines[i], election);
+    const auto opened = audited.find(ballot);
+    if (opened != audited.end()) {
+      intake.accepted = false;
+      intake.reason = "the same ballot as audited line " + std::to_string(opened->second) +
+                      ": the ballot was audited, and an audited ballot is never cast";
+      continue;
+    }
     const auto [at, is_new] = in_box.emplace(ballot, box.lines().size() + taken.size() + 1);
     if (!is_new) {
       intake.accepted = false;

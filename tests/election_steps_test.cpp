@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "ectally_audit.h"
 #include "ectally_election.h"
 #include "ectally_proof.h"
 #include "tests/election_folder.h"
@@ -483,6 +484,43 @@ TEST(ElectionSteps, ABallotCodeFindsItsBallot) {
   EXPECT_EQ(ectally_election_find(election.record.c_str(), unknown.c_str(), &where, &error),
             ECTALLY_E_ARGUMENT);
   EXPECT_EQ(where, nullptr);
+}
+
+// A ballot that a voter audited (in the record's `audited` file) is refused by the box, from
+// the command line and from a host alike, and the box is left as it was.
+TEST(ElectionSteps, AnAuditedBallotIsNeverCast) {
+  TempFolder folder;
+  const StagedElection election = stage_election(folder.path(), Stage::kOpen, 2, 1);
+  const std::string record = election.record;
+  const auto line_of = [&](const char* name) { return first_line(read_file(record + "/" + name)); };
+  char* ballot = nullptr;
+  char* proof = nullptr;
+  char* audit = nullptr;
+  ectally_error error{};
+  ASSERT_EQ(
+      ectally_enc_audited(line_of("params").c_str(), line_of("election-id").c_str(),
+                          line_of("joint-key").c_str(), 2, 2, &ballot, &proof, &audit, &error),
+      ECTALLY_OK)
+      << error.message;
+  const std::string cast = take(ballot) + " " + take(proof);
+  const std::string opened = take(audit);
+  const std::string other = make_ballot_lines(record, 1, 2, 1)[0];
+  write_file(record + "/audited", other + " 1 AA\n" + cast + " " + opened + "\n");
+
+  const testing::Run added = run_cli({"ballot-box", "add", record, "-"}, cast + "\n");
+  EXPECT_EQ(added.status, 2);
+  EXPECT_EQ(added.out, "");
+  EXPECT_NE(added.err.find("standard input line 1: the same ballot as audited line 2"),
+            std::string::npos)
+      << added.err;
+  char* report = nullptr;
+  EXPECT_EQ(ectally_election_add(record.c_str(), (cast + "\n").c_str(), &report, &error),
+            ECTALLY_E_INVALID);
+  EXPECT_NE(take(report).find("an audited ballot is never cast"), std::string::npos);
+  EXPECT_EQ(read_file(record + "/ballots"), "");
+  // A ballot that was not audited is still taken.
+  const std::string fresh = make_ballot_lines(record, 1, 2, 1)[0];
+  EXPECT_EQ(run_cli({"ballot-box", "add", record, "-"}, fresh + "\n").status, 0);
 }
 
 // A new record is of version 2 (its `version` and `election-id` files), and its proofs are
