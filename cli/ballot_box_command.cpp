@@ -20,9 +20,9 @@ constexpr cli::StepHelp kSteps[] = {
     {"add", "ectally ballot-box add FOLDER [FILE...|-]",
      "the board's intake: each line of each FILE (standard input without FILE, or for \"-\")\n"
      "is a ballot with its proof, as 'ectally vote' writes it; each is checked (its proof,\n"
-     "not in the box already, its form) and appended when it holds, or refused with its\n"
-     "reason, naming the file and the line. Prints each accepted ballot's code. Many\n"
-     "intakes may run at once."},
+     "not in the box already, not audited, its form) and appended when it holds, or refused\n"
+     "with its reason, naming the file and the line. Prints each accepted ballot's code.\n"
+     "Many intakes may run at once."},
     {"find", "ectally ballot-box find FOLDER CODE",
      "where the ballot of the ballot code CODE is in the box"}};
 
