@@ -59,9 +59,8 @@ void BallotBox::append(const std::vector<std::string>& lines) {
 
 namespace {
 
-// The whole lines of the regular file `name`; none when `may_be_missing` and it is not there.
-std::vector<std::string> read_lines_of(const Folder& folder, const char* name,
-                                       bool may_be_missing) {
+// The whole text of the regular file `name`; "" when `may_be_missing` and it is not there.
+std::string read_regular(const Folder& folder, const char* name, bool may_be_missing) {
   const int fd = ::openat(folder.fd(), name, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0 && may_be_missing && errno == ENOENT) return {};
   if (fd < 0) throw FileError(name, errno);
@@ -69,17 +68,20 @@ std::vector<std::string> read_lines_of(const Folder& folder, const char* name,
   struct stat status {};
   if (::fstat(fd, &status) != 0) throw FileError(name, errno);
   if (!S_ISREG(status.st_mode)) throw FileError(name, "not a regular file");
-  return whole_lines(read_whole(fd, name));
+  return read_whole(fd, name);
 }
 
 }  // namespace
 
 std::vector<std::string> read_ballot_lines(const Folder& folder) {
-  return read_lines_of(folder, kBallotsFile, false);
+  return whole_lines(read_regular(folder, kBallotsFile, false));
 }
 
 std::vector<std::string> read_audited_lines(const Folder& folder) {
-  return read_lines_of(folder, kAuditedFile, true);
+  std::string text = read_regular(folder, kAuditedFile, true);
+  // A last line without its line feed is still an audited ballot, never to be cast.
+  if (!text.empty() && text.back() != '\n') text += '\n';
+  return whole_lines(text);
 }
 
 }  // namespace ectally::record

@@ -38,7 +38,8 @@ class BallotBox {
 // The box's whole lines, read without the lock (a line being appended is left out).
 std::vector<std::string> read_ballot_lines(const Folder& folder);
 
-// The whole lines of the record's audited ballots; none when the record has no `audited` file.
+// The lines of the record's audited ballots, the last one with or without its line feed; none
+// when the record has no `audited` file.
 std::vector<std::string> read_audited_lines(const Folder& folder);
 
 }  // namespace ectally::record

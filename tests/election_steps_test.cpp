@@ -505,7 +505,8 @@ TEST(ElectionSteps, AnAuditedBallotIsNeverCast) {
   const std::string cast = take(ballot) + " " + take(proof);
   const std::string opened = take(audit);
   const std::string other = make_ballot_lines(record, 1, 2, 1)[0];
-  write_file(record + "/audited", other + " 1 AA\n" + cast + " " + opened + "\n");
+  // The audited ballot is the file's last line, here without its line feed.
+  write_file(record + "/audited", other + " 1 AA\n" + cast + " " + opened);
 
   const testing::Run added = run_cli({"ballot-box", "add", record, "-"}, cast + "\n");
   EXPECT_EQ(added.status, 2);
