@@ -14,6 +14,7 @@
 
 #include "api/artifact_check.h"
 #include "base/atomic_file.h"
+#include "base/constant_time.h"
 #include "base/secret_file.h"
 #include "base/wipe.h"
 #include "record/ballot_box.h"
@@ -221,6 +222,15 @@ std::string ballot_of(const std::string& line, const ElectionNames& election) {
   return parts ? parts->ballot : line;
 }
 
+// The ballot's tokens at the start of a line that goes on after them (an audited line: the
+// ballot, its proof and its audit text).
+std::string ballot_tokens(const std::string& line, const ElectionNames& election) {
+  std::size_t at = 0;
+  for (std::int32_t token = 1; token < 4 * election.options && at != std::string::npos; ++token)
+    at = line.find(' ', at + 1);
+  return line.substr(0, at == std::string::npos ? line.size() : line.find(' ', at + 1));
+}
+
 std::string code_of(const std::string& line) {
   const std::size_t space = line.find(' ');
   // The code hashes the line as written, ballot and proof: its split point does not matter.
@@ -340,8 +350,11 @@ Vote vote(const std::string& folder, std::int32_t choice) {
   if (record.has("aggregate"))
     refuse(ECTALLY_E_STEP, "the ballot box is closed (aggregate is there): no ballot can be cast");
   const std::string joint = record.line("joint-key");
-  // The choice is the voter's secret: the message says what it must be, never what it was.
-  if (choice < 1 || choice > election.options)
+  // The choice is the voter's secret: only whether it is one of the options is looked at, by
+  // a mask, and the message says what it must be, never what it was.
+  std::uint32_t is_option = ct::in_range_32(choice, 1, election.options);
+  ct::declassify(&is_option, sizeof is_option);
+  if (is_option == 0)
     refuse(ECTALLY_E_ARGUMENT,
            "the choice must be a whole number from 1 to " + std::to_string(election.options));
   Proved proved = prove_ballot(election, joint, choice);
@@ -384,11 +397,24 @@ std::vector<Intake> add_ballots(const std::string& folder, const std::vector<std
   std::map<std::string, std::size_t> in_box;  // ballot text to its line in the box
   for (std::size_t i = 0; i < box.lines().size(); ++i)
     in_box.emplace(ballot_of(box.lines()[i], election), i + 1);
+  // Read under the box's lock, which a booth's audit intake also takes, so that a ballot is
+  // never both cast and audited.
+  std::map<std::string, std::size_t> audited;  // ballot text to its line in `audited`
+  const std::vector<std::string> audited_lines = record::read_audited_lines(record.folder());
+  for (std::size_t i = 0; i < audited_lines.size(); ++i)
+    audited.emplace(ballot_tokens(audited_lines[i], election), i + 1);
   std::vector<std::string> taken;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     Intake& intake = intakes[i];
     if (!intake.accepted) continue;
     const std::string ballot = ballot_of(lines[i], election);
+    const auto opened = audited.find(ballot);
+    if (opened != audited.end()) {
+      intake.accepted = false;
+      intake.reason = "the same ballot as audited line " + std::to_string(opened->second) +
+                      ": the ballot was audited, and an audited ballot is never cast";
+      continue;
+    }
     const auto [at, is_new] = in_box.emplace(ballot, box.lines().size() + taken.size() + 1);
     if (!is_new) {
       intake.accepted = false;

@@ -19,6 +19,13 @@ inline std::uint32_t in_range(std::uint32_t c, std::uint32_t low, std::uint32_t 
 // All ones when v >= k, else 0; v and k below 2^16.
 inline std::uint32_t at_least(std::uint32_t v, std::uint32_t k) { return ((v - k) >> 31) - 1; }
 
+// All ones when low <= v <= high, else 0, for any 32-bit v, low and high.
+inline std::uint32_t in_range_32(std::int32_t v, std::int32_t low, std::int32_t high) {
+  const auto below = static_cast<std::uint64_t>(std::int64_t{v} - low);
+  const auto above = static_cast<std::uint64_t>(std::int64_t{high} - v);
+  return static_cast<std::uint32_t>((below | above) >> 63) - 1;
+}
+
 // The radix-64 digit of a character, and a mask that is all ones when it is one.
 inline std::uint32_t digit_of(std::uint32_t c, std::uint32_t& is_digit) {
   const std::uint32_t upper = in_range(c, 'A', 'Z');

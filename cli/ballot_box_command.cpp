@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -15,22 +16,22 @@
 namespace ectally {
 namespace {
 
-constexpr const char* kUsage = R"(usage: ectally ballot-box STEP FOLDER ...
+constexpr cli::StepHelp kSteps[] = {
+    {"add", "ectally ballot-box add FOLDER [FILE...|-]",
+     "the board's intake: each line of each FILE (standard input without FILE, or for \"-\")\n"
+     "is a ballot with its proof, as 'ectally vote' writes it; each is checked (its proof,\n"
+     "not in the box already, not audited, its form) and appended when it holds, or refused\n"
+     "with its reason, naming the file and the line. Prints each accepted ballot's code.\n"
+     "Many intakes may run at once."},
+    {"find", "ectally ballot-box find FOLDER CODE",
+     "where the ballot of the ballot code CODE is in the box"}};
 
-The ballot box of the election in FOLDER (its 'ballots' file):
-
-  ectally ballot-box add FOLDER [FILE...|-]
-      the board's intake: each line of each FILE (standard input without FILE, or for "-")
-      is a ballot with its proof, as 'ectally vote' writes it; each is checked (its proof,
-      not in the box already, its form) and appended when it holds, or refused with its
-      reason, naming the file and the line. Prints each accepted ballot's code. Many
-      intakes may run at once.
-  ectally ballot-box find FOLDER CODE
-      where the ballot of the ballot code CODE is in the box
-
-Exit status: 0 every line accepted (or the ballot found), 1 wrong command line, 2 a line
-refused, a file that cannot be read, or no such ballot. See ectally(1).
-)";
+constexpr cli::StepsHelp kHelp{
+    "usage: ectally ballot-box STEP FOLDER ...\n\n"
+    "The ballot box of the election in FOLDER (its 'ballots' file):\n\n",
+    kSteps, std::size(kSteps),
+    "Exit status: 0 every line accepted (or the ballot found), 1 wrong command line, 2 a line\n"
+    "refused, a file that cannot be read, or no such ballot. See ectally(1).\n"};
 
 // The whole of a file, or of standard input for "-"; false after saying why.
 bool read_source(const std::string& name, std::string& text) {
@@ -99,7 +100,7 @@ bool add_source(const std::string& folder, const std::string& name, int& status)
 int ballot_box_command(int argc, char** argv) {
   const auto words = cli::read_words(argc, argv, 2, {});
   if (!words) return cli::kWrongWords;
-  if (words->help) return cli::print_usage(kUsage);
+  if (words->help) return kHelp.print(*words);
   if (words->positional.empty()) return cli::wrong("ballot-box: which step? add or find");
   const std::string& step = words->positional[0];
   if (step == "find") {

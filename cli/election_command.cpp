@@ -1,5 +1,6 @@
 #include "cli/election_command.h"
 
+#include <iterator>
 #include <string>
 
 #include "cli/step_words.h"
@@ -8,26 +9,26 @@
 namespace ectally {
 namespace {
 
-constexpr const char* kUsage = R"(usage: ectally election STEP FOLDER ...
+constexpr cli::StepHelp kSteps[] = {
+    {"new", "ectally election new FOLDER --options N [--label TEXT]",
+     "a new election of N options (1 to 100000): its parameters and option count"},
+    {"open", "ectally election open FOLDER",
+     "the joint key of trustees 1 to K, every key proof checked; the ballot box opens"},
+    {"close", "ectally election close FOLDER",
+     "refuses further ballots and writes the aggregate of the ballot box"},
+    {"tally", "ectally election tally FOLDER",
+     "the counts, from every trustee's checked partial decryption; the record is then\n"
+     "complete for 'ectally verify FOLDER'"},
+    {"status", "ectally election status FOLDER",
+     "which steps are done, what is missing, what to run next"}};
 
-The operator's steps of an election on its record folder FOLDER:
-
-  ectally election new FOLDER --options N [--label TEXT]
-      a new election of N options (1 to 100000): its parameters and option count
-  ectally election open FOLDER
-      the joint key of trustees 1 to K, every key proof checked; the ballot box opens
-  ectally election close FOLDER
-      refuses further ballots and writes the aggregate of the ballot box
-  ectally election tally FOLDER
-      the counts, from every trustee's checked partial decryption; the record is then
-      complete for 'ectally verify FOLDER'
-  ectally election status FOLDER
-      which steps are done, what is missing, what to run next
-
-A step that is done already, or whose earlier steps are not, is refused and changes nothing.
-Exit status: 0 done, 1 wrong command line, 2 the step was refused (one line says why),
-3 the result could not be written. See ectally(1).
-)";
+constexpr cli::StepsHelp kHelp{
+    "usage: ectally election STEP FOLDER ...\n\n"
+    "The operator's steps of an election on its record folder FOLDER:\n\n",
+    kSteps, std::size(kSteps),
+    "A step that is done already, or whose earlier steps are not, is refused and changes nothing.\n"
+    "Exit status: 0 done, 1 wrong command line, 2 the step was refused (one line says why),\n"
+    "3 the result could not be written. See ectally(1).\n"};
 
 std::string owned(char* text) {
   std::string out = text == nullptr ? "" : text;
@@ -55,7 +56,7 @@ int election_command(int argc, char** argv) {
   if (!words) return cli::kWrongWords;
   if (words->help || words->positional.empty()) {
     if (!words->help) return cli::wrong("election: which step? new, open, close, tally or status");
-    return cli::print_usage(kUsage);
+    return kHelp.print(*words);
   }
   const std::string& step = words->positional[0];
   if (step == "new") {

@@ -1,5 +1,6 @@
 #include "cli/step_words.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "cli/usage.h"
@@ -67,6 +68,31 @@ bool print(const std::string& text) {
 }
 
 int print_usage(const char* text) { return print(text) ? kStepDone : kOutputFailed; }
+
+std::string StepsHelp::word_usage() const {
+  std::string text = head;
+  for (std::size_t i = 0; i < step_count; ++i) {
+    const StepHelp& step = steps[i];
+    text += std::string("  ") + step.synopsis + "\n";
+    const std::string about = step.about;
+    for (std::size_t start = 0; start < about.size();) {
+      const std::size_t end = std::min(about.find('\n', start), about.size());
+      text += "      " + about.substr(start, end - start) + "\n";
+      start = end + 1;
+    }
+  }
+  return text + "\n" + foot;
+}
+
+int StepsHelp::print(const Words& words) const {
+  if (!words.positional.empty())
+    for (std::size_t i = 0; i < step_count; ++i)
+      if (words.positional[0] == steps[i].name)
+        return print_usage(
+            (std::string("usage: ") + steps[i].synopsis + "\n\n" + steps[i].about + "\n\n" + foot)
+                .c_str());
+  return print_usage(word_usage().c_str());
+}
 
 int wrong(const std::string& message) {
   std::fprintf(stderr, "ectally: %s\n", message.c_str());

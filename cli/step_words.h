@@ -39,6 +39,28 @@ std::optional<std::int32_t> whole_number(const std::string& text, const char* wh
 // Writes the usage text to standard output: kStepDone, or kOutputFailed.
 int print_usage(const char* text);
 
+// One step of a command word, for the help: its name, its synopsis, and what it does (lines
+// without indentation).
+struct StepHelp {
+  const char* name;
+  const char* synopsis;
+  const char* about;
+};
+
+// A word of several steps: its help lists every step between `head` and `foot`, and each
+// step's own help shows that step alone, with the same `foot`. Built at compile time: a help
+// made at start-up would allocate before main, where running out of memory cannot be answered.
+struct StepsHelp {
+  const char* head;
+  const StepHelp* steps;
+  std::size_t step_count;
+  const char* foot;
+
+  std::string word_usage() const;
+  // The help of the step `words` names first when it is one of `steps`, else the word's.
+  int print(const Words& words) const;
+};
+
 // "ectally: MESSAGE" and the hint on standard error; returns kWrongWords.
 int wrong(const std::string& message);
 // "ectally: MESSAGE" on standard error; returns kStepRefused.

@@ -1,5 +1,6 @@
 #include "cli/trustee_command.h"
 
+#include <iterator>
 #include <string>
 
 #include "cli/step_words.h"
@@ -8,28 +9,28 @@
 namespace ectally {
 namespace {
 
-constexpr const char* kUsage = R"(usage: ectally trustee STEP FOLDER K --secret FILE
+constexpr cli::StepHelp kSteps[] = {
+    {"keygen", "ectally trustee keygen FOLDER K --secret FILE",
+     "the trustee's proved key share: trustee-K.public and trustee-K.key-proof go into the\n"
+     "record, the secret line into the new file FILE (mode 0600, never over an existing\n"
+     "file, outside the record)"},
+    {"decrypt", "ectally trustee decrypt FOLDER K --secret FILE",
+     "the trustee's partial decryption of the aggregate and its proof, with the secret line\n"
+     "in FILE (read only when no one else may read it); refused when it is not trustee K's"}};
 
-A trustee's steps, for trustee number K (from 1) of the election in FOLDER:
-
-  ectally trustee keygen FOLDER K --secret FILE
-      the trustee's proved key share: trustee-K.public and trustee-K.key-proof go into the
-      record, the secret line into the new file FILE (mode 0600, never over an existing
-      file, outside the record)
-  ectally trustee decrypt FOLDER K --secret FILE
-      the trustee's partial decryption of the aggregate and its proof, with the secret line
-      in FILE (read only when no one else may read it); refused when it is not trustee K's
-
-Exit status: 0 done, 1 wrong command line, 2 the step was refused (one line says why).
-See ectally(1).
-)";
+constexpr cli::StepsHelp kHelp{
+    "usage: ectally trustee STEP FOLDER K --secret FILE\n\n"
+    "A trustee's steps, for trustee number K (from 1) of the election in FOLDER:\n\n",
+    kSteps, std::size(kSteps),
+    "Exit status: 0 done, 1 wrong command line, 2 the step was refused (one line says why).\n"
+    "See ectally(1).\n"};
 
 }  // namespace
 
 int trustee_command(int argc, char** argv) {
   const auto words = cli::read_words(argc, argv, 2, {"--secret"});
   if (!words) return cli::kWrongWords;
-  if (words->help) return cli::print_usage(kUsage);
+  if (words->help) return kHelp.print(*words);
   if (words->positional.empty()) return cli::wrong("trustee: which step? keygen or decrypt");
   const std::string& step = words->positional[0];
   if (step != "keygen" && step != "decrypt")

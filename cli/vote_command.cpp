@@ -11,6 +11,7 @@
 #include <string>
 
 #include "base/atomic_file.h"
+#include "base/choice_text.h"
 #include "base/wipe.h"
 #include "cli/step_words.h"
 #include "ectally_election.h"
@@ -52,27 +53,30 @@ class QuietTerminal {
   bool on_terminal_ = false;
 };
 
-// The first line of standard input as a choice; 0 when it is none (the line is never shown).
-std::int32_t read_choice() {
-  std::array<char, 32> line{};
-  field::WipedOnExit<std::array<char, 32>> wiped(line);
+// The first line of standard input as a choice; false when it is none. The characters are as
+// secret as the choice: they are read into a buffer of a fixed size, looked at only through
+// masks, and never shown; whether a read brought the end of the line is all that steers the
+// reading, and that much the reads themselves tell.
+bool read_choice(std::int32_t& choice) {
+  std::array<unsigned char, 32> line{};
+  field::WipedOnExit<std::array<unsigned char, 32>> wiped(line);
   std::size_t size = 0;
   while (size < line.size()) {
-    char c = 0;
-    const ssize_t got = ::read(STDIN_FILENO, &c, 1);
+    const ssize_t got = ::read(STDIN_FILENO, line.data() + size, line.size() - size);
     if (got < 0 && errno == EINTR) continue;
-    if (got <= 0 || c == '\n') break;
-    line[size++] = c;
-    c = 0;
+    if (got <= 0) break;
+    std::uint32_t line_ended = 0;
+    for (std::size_t i = size; i < size + static_cast<std::size_t>(got); ++i)
+      line_ended |= ct::in_range(line[i], '\n', '\n');
+    ct::declassify(&line_ended, sizeof line_ended);
+    size += static_cast<std::size_t>(got);
+    if (line_ended != 0) break;
   }
-  if (size > 0 && line[size - 1] == '\r') --size;
-  std::int32_t choice = 0;
-  if (size == 0 || size > 6 || line[0] == '0') return 0;
-  for (std::size_t i = 0; i < size; ++i) {
-    if (line[i] < '0' || line[i] > '9') return 0;
-    choice = choice * 10 + (line[i] - '0');
-  }
-  return choice;
+  std::uint32_t is_choice = 0;
+  choice = static_cast<std::int32_t>(ct::choice_of_text(line.data(), size, is_choice));
+  // Whether the line is a choice at all is said in the refusal, so it is public.
+  ct::declassify(&is_choice, sizeof is_choice);
+  return is_choice != 0;
 }
 
 int write_ballot(const std::string& out, const char* line) {
@@ -96,16 +100,17 @@ int vote_command(int argc, char** argv) {
   const auto out = words->options.find("--out");
   const std::string out_file = out == words->options.end() ? "" : out->second;
   std::int32_t choice = 0;
+  bool is_choice = false;
   if (::isatty(STDIN_FILENO) == 1) {
     std::fputs("your choice (its number; not shown): ", stderr);
     std::fflush(stderr);
     QuietTerminal quiet;
-    choice = read_choice();
+    is_choice = read_choice(choice);
     std::fputs("\n", stderr);
   } else {
-    choice = read_choice();
+    is_choice = read_choice(choice);
   }
-  if (choice == 0)
+  if (!is_choice)
     return cli::refused(
         "standard input line 1: not a choice (a whole number from 1 to the "
         "option count)");

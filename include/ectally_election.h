@@ -63,7 +63,8 @@ ECTALLY_API ectally_status ectally_election_vote(const char* folder, int32_t cho
 
 /* ectally_election_add: the ballot box's intake. `lines` holds ballot lines ("BALLOT PROOF"),
  * each ended by a line feed (the last may lack it). Each is checked (strict form, its proof,
- * not in the box already) and the ones that hold are appended at once. `report` receives one
+ * not in the box already, not in the record's `audited` file, whose ballots voters opened)
+ * and the ones that hold are appended at once. `report` receives one
  * line per ballot line: "accepted CODE" or "refused REASON". ECTALLY_OK when every line was
  * accepted; otherwise the status of the first refusal, with its reason, and the report is
  * handed back all the same.

@@ -57,14 +57,31 @@ void BallotBox::append(const std::vector<std::string>& lines) {
   lines_.insert(lines_.end(), lines.begin(), lines.end());
 }
 
-std::vector<std::string> read_ballot_lines(const Folder& folder) {
-  const int fd = ::openat(folder.fd(), kBallotsFile, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) throw FileError(kBallotsFile, errno);
+namespace {
+
+// The whole text of the regular file `name`; "" when `may_be_missing` and it is not there.
+std::string read_regular(const Folder& folder, const char* name, bool may_be_missing) {
+  const int fd = ::openat(folder.fd(), name, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0 && may_be_missing && errno == ENOENT) return {};
+  if (fd < 0) throw FileError(name, errno);
   FileHandle file(fd);
   struct stat status {};
-  if (::fstat(fd, &status) != 0) throw FileError(kBallotsFile, errno);
-  if (!S_ISREG(status.st_mode)) throw FileError(kBallotsFile, "not a regular file");
-  return whole_lines(read_whole(fd, kBallotsFile));
+  if (::fstat(fd, &status) != 0) throw FileError(name, errno);
+  if (!S_ISREG(status.st_mode)) throw FileError(name, "not a regular file");
+  return read_whole(fd, name);
+}
+
+}  // namespace
+
+std::vector<std::string> read_ballot_lines(const Folder& folder) {
+  return whole_lines(read_regular(folder, kBallotsFile, false));
+}
+
+std::vector<std::string> read_audited_lines(const Folder& folder) {
+  std::string text = read_regular(folder, kAuditedFile, true);
+  // A last line without its line feed is still an audited ballot, never to be cast.
+  if (!text.empty() && text.back() != '\n') text += '\n';
+  return whole_lines(text);
 }
 
 }  // namespace ectally::record

@@ -15,6 +15,8 @@
 namespace ectally::record {
 
 constexpr const char* kBallotsFile = "ballots";
+// Ballots that voters audited (ballot, proof, audit text per line): none of them may be cast.
+constexpr const char* kAuditedFile = "audited";
 
 // The lines of `text` that end with a line feed; a last line without one is torn.
 std::vector<std::string> whole_lines(const std::string& text);
@@ -35,5 +37,9 @@ class BallotBox {
 
 // The box's whole lines, read without the lock (a line being appended is left out).
 std::vector<std::string> read_ballot_lines(const Folder& folder);
+
+// The lines of the record's audited ballots, the last one with or without its line feed; none
+// when the record has no `audited` file.
+std::vector<std::string> read_audited_lines(const Folder& folder);
 
 }  // namespace ectally::record

@@ -6,9 +6,11 @@
 Serves the booth's files at /, the election's public files of FOLDER (params, option-count,
 joint-key and, when there, election-id) at /election/, and takes ballots: POST /box/ballots
 appends one ballot line to FOLDER/ballots, POST /box/audited one audited ballot to
-FOLDER/audited, each after the library's checks (the ballot proof, the audit, no ballot twice,
-no audited ballot cast). Needs the ectally Python package (PYTHONPATH=python and
-ECTALLY_LIBRARY=build/libectally.so.0 in a build tree). Port 0 picks a free port; the first
+FOLDER/audited: cast ballots through the same checks as `ectally ballot-box add` (the
+library's ballot box: the ballot proof, no ballot twice, no audited ballot cast), audited ones
+after the audit's check and only when never cast. FOLDER is an open election. Needs the
+ectally Python package (PYTHONPATH=python and ECTALLY_LIBRARY=build/libectally.so.0 in a
+build tree). Port 0 picks a free port; the first
 line on standard output names the address.
 """
 
@@ -28,10 +30,12 @@ MOST_BODY_BYTES = 64 * 1024 * 1024
 
 
 class BallotBox:
-    """The checks and the appending, under a lock on the folder's files."""
+    """Cast ballots go through the library's ballot box, as `ectally ballot-box add` takes them;
+    audited ones are checked here and appended under the same lock, on the `ballots` file."""
 
     def __init__(self, folder: Path):
         self.folder = folder
+        self.election = ectally.Election(folder)
         self.params = self._text("params")
         self.joint_key = self._text("joint-key")
         self.option_count = int(self._text("option-count"))
@@ -46,37 +50,10 @@ class BallotBox:
     def _ballot_part(self, line: str) -> str:
         return " ".join(line.split(" ")[:4 * self.option_count])
 
-    def _ballots_in(self, name: str) -> set:
-        path = self.folder / name
-        if not path.exists():
-            return set()
-        return {self._ballot_part(line) for line in path.read_text().splitlines() if line}
-
-    def _append(self, name: str, line: str, check) -> None:
-        with open(self.folder / ".ballot-box.lock", "w") as lock:
-            fcntl.flock(lock, fcntl.LOCK_EX)
-            check()
-            with open(self.folder / name, "a") as out:
-                out.write(line + "\n")
-                out.flush()
-                os.fsync(out.fileno())
-
     def add_ballot(self, line: str) -> str:
-        """Appends a cast ballot's line once its proof holds and it is new. The seam for
-        `ectally ballot-box add`, which makes the same checks."""
-        tokens = line.split(" ")
-        ballot = " ".join(tokens[:4 * self.option_count])
-        proof = " ".join(tokens[4 * self.option_count:])
-        ectally.verify_ballot(self.params, self.joint_key, ballot, proof, self.option_count,
-                              election_id=self.election_id)
-
-        def check():
-            if ballot in self._ballots_in("ballots"):
-                raise ValueError("this ballot is already in the ballot box")
-            if ballot in self._ballots_in("audited"):
-                raise ValueError("this ballot was audited: an audited ballot is never cast")
-        self._append("ballots", line, check)
-        return ectally.ballot_code(ballot, proof)
+        """Appends a cast ballot's line after the library's checks (its form and proof, not in
+        the box, never audited, the box open) and returns its ballot code."""
+        return self.election.add_ballot(line)
 
     def add_audited(self, line: str) -> int:
         """Appends an audited ballot once it opens, and only when it was never cast."""
@@ -85,11 +62,17 @@ class BallotBox:
         choice = ectally.audit(self.params, self.joint_key, " ".join(tokens[:split]),
                                " ".join(tokens[split:]), self.option_count,
                                election_id=self.election_id)
-
-        def check():
-            if self._ballot_part(line) in self._ballots_in("ballots"):
+        # The library's box locks the `ballots` file itself while it checks and appends; holding
+        # that lock here keeps a ballot from being cast and audited at once.
+        with open(self.folder / "ballots", "r") as box:
+            fcntl.flock(box, fcntl.LOCK_EX)
+            ballot = self._ballot_part(line)
+            if any(self._ballot_part(cast) == ballot for cast in box.read().splitlines()):
                 raise ValueError("this ballot was cast: a cast ballot cannot be audited")
-        self._append("audited", line, check)
+            with open(self.folder / "audited", "a") as out:
+                out.write(line + "\n")
+                out.flush()
+                os.fsync(out.fileno())
         return choice
 
 

@@ -3,9 +3,9 @@
 # and their proving forms, and a threshold trustee's dealing, under valgrind with their secrets
 # marked undefined, inside the library and through the entry points a host calls (the safe
 # calls, the proving calls, the check of a secret line, the search for a secret line where
-# public lines belong, and the plain functions), and summarises every branch or memory index
-# that depends on them, by phase and by the innermost function
-# that made it. It fails when any report lies outside OpenSSL's random generator, and when the
+# public lines belong, the plain functions, and a vote as `ectally vote` casts it, from the
+# typed choice), and summarises every branch or memory index that depends on them, by phase and
+# by the innermost function that made it. It fails when any report lies outside OpenSSL's random generator, and when the
 # self-check's deliberate branch on a marked byte goes unreported (the marking would then prove
 # nothing). It runs once for each field path: the portable code, and the mulx/adx assembly
 # where this processor has BMI2 and ADX.
@@ -42,6 +42,12 @@ for path in "${paths[@]}"; do
     env "${choice[@]}" valgrind --error-limit=no --num-callers=40 "$build/ctime_check" \
       "$operation" 2>> "$log" || true
   done
+  # The vote runs on an open election, made first outside valgrind.
+  election=$(mktemp -d)
+  env "${choice[@]}" "$build/ctime_check" vote-setup "$election"
+  env "${choice[@]}" valgrind --error-limit=no --num-callers=40 "$build/ctime_check" \
+    vote "$election" 2>> "$log" || true
+  rm -rf "$election"
   echo "field path: $path"
   python3 scripts/ctime_summary.py "$log" || status=$?
 done

@@ -5,17 +5,23 @@
 // entry points a host calls: the plain functions, the safe calls and the proving calls, with
 // the results released as a host releases them.
 //   ctime_check OPERATION
+//   ctime_check vote-setup FOLDER, then ctime_check vote FOLDER
 // runs that one operation, so that each one's reports stand alone (valgrind reports a stack only
 // the first time it is met). The phase name goes to standard error before valgrind's reports.
 // `selfcheck` branches on a marked byte on purpose: the check must report it, or the marking
 // does not reach valgrind and a clean run would prove nothing.
+#include <stdlib.h>
+
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <sstream>
 #include <string>
 
+#include "base/choice_text.h"
 #include "base/constant_time.h"
 #include "ectally.h"
+#include "ectally_election.h"
 #include "ectally_proof.h"
 #include "ectally_safe.h"
 #include "election/operations.h"
@@ -61,6 +67,38 @@ void must(ectally_status status, const ectally_error& error) {
     std::fprintf(stderr, "ctime_check: %s\n", error.message);
     std::exit(3);
   }
+}
+
+// An open election of one trustee in `folder`, for the vote: made outside valgrind, since its
+// key generation writes a secret file, which is no part of the vote.
+void make_open_election(const std::string& folder) {
+  const std::string record = folder + "/record";
+  ectally_error error{};
+  char* summary = nullptr;
+  must(ectally_election_new(record.c_str(), 3, "", &error), error);
+  must(ectally_election_keygen(record.c_str(), 1, (folder + "/secret").c_str(), &error), error);
+  must(ectally_election_open(record.c_str(), &summary, &error), error);
+  ectally_free(summary);
+}
+
+// `ectally vote`'s path: the choice's line as typed, marked secret, read into a choice and cast.
+void vote_in_folder(const std::string& folder) {
+  unsigned char typed[] = "2\r\n";
+  ectally::ct::classify(typed, sizeof typed - 1);
+  std::uint32_t is_choice = 0;
+  const auto choice =
+      static_cast<std::int32_t>(ectally::ct::choice_of_text(typed, sizeof typed - 1, is_choice));
+  ectally::ct::declassify(&is_choice, sizeof is_choice);
+  if (is_choice == 0) {
+    std::fprintf(stderr, "ctime_check: the typed choice was not read as one\n");
+    std::exit(3);
+  }
+  ectally_error error{};
+  char* line = nullptr;
+  char* code = nullptr;
+  must(ectally_election_vote((folder + "/record").c_str(), choice, &line, &code, &error), error);
+  ectally_free(line);
+  ectally_free(code);
 }
 
 constexpr char kElectionId[] = "00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff";
@@ -132,6 +170,15 @@ bool public_entry(const std::string& operation, const std::string& params) {
 
 int main(int argc, char** argv) {
   const std::string operation = argc > 1 ? argv[1] : "";
+  // The vote's operations take the folder of their election.
+  if ((operation == "vote-setup" || operation == "vote") && argc != 3) {
+    std::fprintf(stderr, "usage: ctime_check %s FOLDER\n", operation.c_str());
+    return 2;
+  }
+  if (operation == "vote-setup") {
+    make_open_election(argv[2]);
+    return 0;
+  }
   // Public inputs with no secret behind them: g and h, with g standing in for the joint key
   // and the pair (g, h) for an aggregate.
   const std::string params = ectally::param(1).c_str();
@@ -151,6 +198,8 @@ int main(int argc, char** argv) {
     ectally::ct::classify(secret.data(), secret.size());
     Tokens aggregate(params + " " + params);
     result = ectally::dec(secret, aggregate);
+  } else if (operation == "vote") {
+    vote_in_folder(argv[2]);
   } else if (operation == "selfcheck") {
     volatile unsigned char secret = 1;
     ectally::ct::classify(const_cast<unsigned char*>(&secret), 1);

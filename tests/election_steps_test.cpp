@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "ectally_audit.h"
 #include "ectally_election.h"
 #include "ectally_proof.h"
 #include "tests/election_folder.h"
@@ -62,6 +63,96 @@ TEST(ElectionCommands, EveryWordHasItsHelp) {
     EXPECT_EQ(help.out.rfind(std::string("usage: ectally ") + word, 0), 0u) << help.out;
   }
   EXPECT_NE(run_cli({"--help"}).out.find("ectally election new FOLDER"), std::string::npos);
+}
+
+// "--help" after a step shows that step alone; after no step, or an unknown one, the word's.
+TEST(ElectionCommands, HelpAfterAStepIsThatStepsHelp) {
+  const struct {
+    std::vector<std::string> words;
+    std::string first_line;
+    std::string left_out;  // another step's synopsis, which must not be shown
+  } cases[] = {
+      {{"election", "new", "--help"},
+       "usage: ectally election new FOLDER --options N [--label TEXT]",
+       "ectally election close"},
+      {{"election", "tally", "record", "-h"},
+       "usage: ectally election tally FOLDER",
+       "ectally election new"},
+      {{"trustee", "keygen", "--help"},
+       "usage: ectally trustee keygen FOLDER K --secret FILE",
+       "ectally trustee decrypt"},
+      {{"ballot-box", "find", "--help"},
+       "usage: ectally ballot-box find FOLDER CODE",
+       "ectally ballot-box add"},
+      {{"election", "nonsense", "--help"}, "usage: ectally election STEP FOLDER ...", "-"},
+  };
+  for (const auto& c : cases) {
+    const testing::Run help = run_cli(c.words);
+    EXPECT_EQ(help.status, 0) << c.first_line;
+    EXPECT_EQ(help.err, "") << c.first_line;
+    EXPECT_EQ(first_line(help.out), c.first_line);
+    EXPECT_NE(help.out.find("Exit status: 0"), std::string::npos) << help.out;
+    if (c.left_out != "-") {
+      EXPECT_EQ(help.out.find(c.left_out), std::string::npos) << help.out;
+    }
+  }
+  EXPECT_EQ(run_cli({"election", "nonsense", "--help"}).out, run_cli({"election", "--help"}).out);
+}
+
+// The choice as `ectally vote` reads it from standard input: digits 1 to the option count on
+// the first line, nothing else; a refusal never shows what was typed.
+TEST(ElectionCommands, VoteReadsTheTypedChoiceAndNeverShowsIt) {
+  TempFolder folder;
+  const StagedElection election = stage_election(folder.path(), Stage::kOpen, 3, 1);
+  const struct {
+    std::string typed;
+    bool cast;
+  } cases[] = {
+      {"1", true},
+      {"3\n", true},
+      {"2\r\n", true},
+      {"2\r", true},
+      {"1\nrest\n", true},
+      {"", false},
+      {"\n", false},
+      {"0", false},
+      {"03", false},
+      {"4", false},
+      {"-1", false},
+      {" 2", false},
+      {"2 ", false},
+      {"2\r3\n", false},
+      {std::string("2\0", 2), false},
+      {"1234567", false},
+      {"9999999999", false},
+      {"seven7", false},
+      {std::string(40, '2'), false},
+  };
+  for (const auto& c : cases) {
+    const testing::Run vote = run_cli({"vote", election.record}, c.typed);
+    EXPECT_EQ(vote.status, c.cast ? 0 : 2) << "typed \"" << c.typed << "\": " << vote.err;
+    if (c.cast) continue;
+    EXPECT_EQ(vote.out, "") << c.typed;
+    EXPECT_EQ(line_count(vote.err), 1u) << vote.err;
+    const std::string shown = vote.err.substr(vote.err.find(':'));
+    for (const char* part : {"seven", "1234567", "-1", "03"})
+      if (c.typed.find(part) != std::string::npos) {
+        EXPECT_EQ(shown.find(part), std::string::npos) << vote.err;
+      }
+  }
+  // The library's range check takes every 32-bit choice.
+  for (const std::int32_t choice : {INT32_MIN, -1, 0, 4, INT32_MAX}) {
+    char* line = nullptr;
+    char* code = nullptr;
+    ectally_error error{};
+    EXPECT_EQ(ectally_election_vote(election.record.c_str(), choice, &line, &code, &error),
+              ECTALLY_E_ARGUMENT)
+        << choice;
+    EXPECT_EQ(std::string(error.message).find(std::to_string(choice)), std::string::npos)
+        << error.message;
+    ectally_free(line);
+    ectally_free(code);
+  }
 }
 
 // One mistake of an operator: the record at a stage, something done to it, the command line
@@ -393,6 +484,44 @@ TEST(ElectionSteps, ABallotCodeFindsItsBallot) {
   EXPECT_EQ(ectally_election_find(election.record.c_str(), unknown.c_str(), &where, &error),
             ECTALLY_E_ARGUMENT);
   EXPECT_EQ(where, nullptr);
+}
+
+// A ballot that a voter audited (in the record's `audited` file) is refused by the box, from
+// the command line and from a host alike, and the box is left as it was.
+TEST(ElectionSteps, AnAuditedBallotIsNeverCast) {
+  TempFolder folder;
+  const StagedElection election = stage_election(folder.path(), Stage::kOpen, 2, 1);
+  const std::string record = election.record;
+  const auto line_of = [&](const char* name) { return first_line(read_file(record + "/" + name)); };
+  char* ballot = nullptr;
+  char* proof = nullptr;
+  char* audit = nullptr;
+  ectally_error error{};
+  ASSERT_EQ(
+      ectally_enc_audited(line_of("params").c_str(), line_of("election-id").c_str(),
+                          line_of("joint-key").c_str(), 2, 2, &ballot, &proof, &audit, &error),
+      ECTALLY_OK)
+      << error.message;
+  const std::string cast = take(ballot) + " " + take(proof);
+  const std::string opened = take(audit);
+  const std::string other = make_ballot_lines(record, 1, 2, 1)[0];
+  // The audited ballot is the file's last line, here without its line feed.
+  write_file(record + "/audited", other + " 1 AA\n" + cast + " " + opened);
+
+  const testing::Run added = run_cli({"ballot-box", "add", record, "-"}, cast + "\n");
+  EXPECT_EQ(added.status, 2);
+  EXPECT_EQ(added.out, "");
+  EXPECT_NE(added.err.find("standard input line 1: the same ballot as audited line 2"),
+            std::string::npos)
+      << added.err;
+  char* report = nullptr;
+  EXPECT_EQ(ectally_election_add(record.c_str(), (cast + "\n").c_str(), &report, &error),
+            ECTALLY_E_INVALID);
+  EXPECT_NE(take(report).find("an audited ballot is never cast"), std::string::npos);
+  EXPECT_EQ(read_file(record + "/ballots"), "");
+  // A ballot that was not audited is still taken.
+  const std::string fresh = make_ballot_lines(record, 1, 2, 1)[0];
+  EXPECT_EQ(run_cli({"ballot-box", "add", record, "-"}, fresh + "\n").status, 0);
 }
 
 // A new record is of version 2 (its `version` and `election-id` files), and its proofs are

@@ -42,10 +42,10 @@ def main() -> None:
     cast = ectally.enc_audited(params, key, 3, options, election_id=eid)
     cases = [
         ("a valid ballot", "ballots", f"{ballot} {proof}", 200, ectally.ballot_code(ballot, proof)),
-        ("the same ballot again", "ballots", f"{ballot} {proof}", 400, "already in the ballot box"),
+        ("the same ballot again", "ballots", f"{ballot} {proof}", 400, "in the box already"),
         ("a proof of another ballot", "ballots", f"{other} {proof}", 400, "fails"),
         ("an audited ballot", "audited", f"{audited.line} {audited.audit}", 200, "2"),
-        ("an audited ballot cast", "ballots", audited.line, 400, "was audited"),
+        ("an audited ballot cast", "ballots", audited.line, 400, "audited line 1"),
         ("a ballot cast", "ballots", cast.line, 200, ""),
         ("a cast ballot audited", "audited", f"{cast.line} {cast.audit}", 400, "was cast"),
     ]

@@ -35,6 +35,8 @@ def open_election(folder: Path, options: int) -> None:
     write(folder, "params", params)
     write(folder, "option-count", str(options))
     write(folder, "joint-key", joint_key)
+    # The open ballot box, empty, as `ectally election open` leaves it.
+    (folder / "ballots").write_text("")
     for k, (share, proof) in enumerate(shares, 1):
         write(folder, f"trustee-{k}.public", share.public)
         write(folder, f"trustee-{k}.key-proof", proof)
