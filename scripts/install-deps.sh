@@ -4,9 +4,10 @@
 set -euo pipefail
 
 # python3 runs the allocation failure sweep; pkg-config and man-db serve the install tests (the
-# pkg-config hosts, the manual page); python3-mypy checks the Python package's types. Other
-# targets name what they add, such as lintian for `make lintian`.
-packages=(build-essential cmake libssl-dev libgtest-dev python3 pkg-config man-db python3-pytest python3-pip python3-setuptools python3-wheel python3-venv python3-distributed python3-dask python3-mypy "$@")
+# pkg-config hosts, the manual page); python3-mypy checks the Python package's types;
+# python3-cryptography lets tests/vectors/make_proof_vectors.py remake the sealed-share
+# answers. Other targets name what they add, such as lintian for `make lintian`.
+packages=(build-essential cmake libssl-dev libgtest-dev python3 pkg-config man-db python3-pytest python3-pip python3-setuptools python3-wheel python3-venv python3-distributed python3-dask python3-mypy python3-cryptography "$@")
 
 missing=()
 for package in "${packages[@]}"; do
