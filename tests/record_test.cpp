@@ -18,6 +18,8 @@
 #include "ectally_audit.h"
 #include "ectally_proof.h"
 #include "tests/proof_election.h"
+#include "tests/seeded_random.h"
+#include "tests/threshold_record.h"
 
 namespace ectally::testing {
 namespace {
@@ -958,6 +960,60 @@ TEST(Record, TheAuditCommandNamesTheOptionEachAuditedBallotOpensTo) {
   EXPECT_EQ(no_election.status, 1);
   EXPECT_EQ(no_election.err,
             "ectally: cannot read '" + folder.path() + "/nothing': No such file or directory\n");
+}
+
+// A t-of-n record: 3 of 5 trustees, trustee 2's share to 4 complained of and answered with the
+// right share, trustee 5's share to 1 complained of and never answered (5 is not qualified),
+// and trustees 1, 3 and 4 decrypting.
+struct ThresholdCase {
+  std::size_t n = 5, t = 3;
+  std::vector<BadShare> bad = {{2, 4, Answer::kRightShare}, {5, 1, Answer::kNone}};
+  std::vector<std::size_t> decrypting = {1, 3, 4};
+};
+
+std::int32_t threshold_seed() {
+  static SeededRandom random("RecordThreshold");
+  return static_cast<std::int32_t>(random.next() & 0x7fffffff);
+}
+
+TEST(Record, AThresholdRecordVerifiesWithAReportLineForEachOfItsChecks) {
+  const ThresholdCase c;
+  ThresholdRecord made(c.n, c.t, kOptions, threshold_seed(), c.bad);
+  made.count({1, 2, 3, 1, 0}, c.decrypting);
+  TempFolder folder;
+  made.write(folder.path());
+  const record::RecordReport report = record::verify_record(folder.path(), 2, nullptr);
+  EXPECT_EQ(report.text(),
+            "ok    election: record version 2, election " + made.id() +
+                ", params and 3 options\n"
+                "ok    dealing: a threshold of 3 of 5 trustees; the sealed shares only their "
+                "receivers can open\n"
+                "ok    commitment hashes: the commitment hashes of 5 trustees match their public "
+                "lines and commitments\n"
+                "ok    key proofs: the key share proofs of 5 trustees hold\n"
+                "ok    coefficient proofs: the coefficient proofs of 5 trustees hold\n"
+                "ok    complaints: 1 of 2 complaints answered by a share that holds; 1 trustee "
+                "fails, left out of qualified; first: trustee-5.reveal-1: not there: "
+                "trustee-1.complaint-5 has no answer\n"
+                "ok    qualified: 1 2 3 4: the 4 trustees the dealing qualifies, at least the "
+                "threshold 3\n"
+                "ok    joint key: equals combpk of the 4 qualified public lines\n"
+                "ok    ballot proofs: 5 ballots of 3 options, every proof holds\n"
+                "ok    no ballot twice: 5 ballots, all different\n"
+                "ok    aggregate: equals addec of the 5 ballots\n"
+                "ok    partial proofs: the partial decryption proofs of 3 trustees hold against "
+                "their verification keys, 3 options each\n"
+                "ok    combined partial: equals the combination of the partial decryptions of "
+                "trustees 1 3 4\n"
+                "ok    tally: equals tally of the aggregate and the combined partial: 2 1 1\n"
+                "the record verifies: every check holds\n");
+  // The command line and the safe call report through the same verifier.
+  const auto cli = run_cli({"verify", folder.path()});
+  EXPECT_EQ(cli.status, 0);
+  EXPECT_EQ(cli.out, report.text());
+  char* text = nullptr;
+  expect_status(ectally_verify_record(folder.path().c_str(), 1, &text, nullptr), ECTALLY_OK);
+  EXPECT_EQ(take(text), report.text());
 }
 
 }  // namespace
