@@ -108,9 +108,11 @@ RecordCheck ThresholdChecks::trustee_check(const std::string& name, int kind,
       }
     }
     if (listed > 0) {
-      throw Fault{plural(listed, "trustee fails", "trustees fail") + " of " +
-                  std::to_string(judged) + (listed_ ? " that qualified lists" : "") +
-                  "; first: " + first_listed};
+      throw Fault{
+          std::to_string(listed) + " of " + std::to_string(judged) + " trustees " +
+          (listed == 1 ? "fails" : "fail") +
+          (listed_ ? listed == 1 ? ", and qualified lists it" : ", and qualified lists them" : "") +
+          "; first: " + first_listed};
     }
     std::string detail = covered + " of " + plural(judged - left_out, "trustee", "trustees") + verb;
     if (left_out > 0) {
@@ -225,13 +227,15 @@ void ThresholdChecks::check_decryption(const std::vector<Point>& aggregate, bool
         if (failing++ == 0) first = fault.message;
       }
     }
-    const std::string note = failing == 0
-                                 ? ""
-                                 : "; " + plural(failing, "trustee's fails", "trustees' fail") +
-                                       " and is left out; first: " + first;
+    const std::string note = failing == 0 ? ""
+                                          : "; " +
+                                                plural(failing, "trustee's fails and is left out",
+                                                       "trustees' fail and are left out") +
+                                                "; first: " + first;
     if (held.size() < dealing_->threshold) {
-      throw Fault{plural(held.size(), "partial decryption", "partial decryptions") + " of " +
-                  std::to_string(present) + " hold, fewer than the threshold " +
+      throw Fault{std::to_string(held.size()) + " of " +
+                  plural(present, "partial decryption", "partial decryptions") +
+                  (held.size() == 1 ? " holds" : " hold") + ", fewer than the threshold " +
                   std::to_string(dealing_->threshold) + note};
     }
     return "the partial decryption proofs of " + plural(held.size(), "trustee", "trustees") +
