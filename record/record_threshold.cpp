@@ -80,10 +80,12 @@ ThresholdChecks::ThresholdChecks(const RecordFolder& folder, Curve& curve,
     }
   }
   if (!dealing_) return;
-  const ArtifactText file = folder.artifact("qualified", 5 * dealing_->trustees + 2);
+  // Read once: the trustee checks and the qualified check judge the same text.
   try {
-    listed_ = listed_in(line_of(file), dealing_->trustees);
-  } catch (const Fault&) {
+    listed_ = listed_in(line_of(folder.artifact("qualified", 5 * dealing_->trustees + 2)),
+                        dealing_->trustees);
+  } catch (const Fault& fault) {
+    listed_problem_ = fault.message;
   }
 }
 
@@ -149,8 +151,8 @@ bool ThresholdChecks::check_dealing(std::vector<RecordCheck>& checks, std::strin
 
   checks.push_back(checked("qualified", [&] {
     if (!dealing_) throw Fault{"not compared: " + dealing_problem_};
-    const std::vector<std::size_t> listed = listed_in(
-        line_of(folder_.artifact("qualified", 5 * dealing_->trustees + 2)), dealing_->trustees);
+    if (!listed_) throw Fault{listed_problem_};
+    const std::vector<std::size_t>& listed = *listed_;
     for (const DealingTrustee& member : dealing_->members) {
       const bool judged = member.fault.empty();
       if (contains(listed, member.index) && !judged)

@@ -46,6 +46,7 @@ class ThresholdChecks {
   std::optional<Dealing> dealing_;
   std::string dealing_problem_;                     // why there is no dealing
   std::optional<std::vector<std::size_t>> listed_;  // `qualified`, when it reads
+  std::string listed_problem_;                      // why it does not
 };
 
 }  // namespace ectally::record
