@@ -203,6 +203,7 @@ void ThresholdChecks::check_decryption(const std::vector<Point>& aggregate, bool
     if (!dealing_) throw Fault{"not checked: " + dealing_problem_};
     if (!joint_known) throw Fault{"not checked: joint-key failed"};
     if (aggregate.empty()) throw Fault{"not checked: the aggregate cannot be read"};
+    const proof::DealerCommitments joint = joint_commitments(curve_, *dealing_);
     std::size_t present = 0, failing = 0;
     std::string first;
     for (std::size_t k = 1; k <= dealing_->trustees; ++k) {
@@ -221,7 +222,8 @@ void ThresholdChecks::check_decryption(const std::vector<Point>& aggregate, bool
         const auto proof = scalars_in(
             proof_name, line_of(folder_.artifact(proof_name, file_size(scalars))), scalars);
         const std::string problem = proof::verify_partial_proof_v2(
-            curve_, election_, id_, k, verification_key(curve_, *dealing_, k), aggregate,
+            curve_, election_, id_, k,
+            proof::share_commitment(curve_, joint.a1, joint.commitments, k), aggregate,
             partial.entries, proof);
         if (!problem.empty()) throw Fault{proof_name + " line 1: " + problem};
         held.push_back(std::move(partial));

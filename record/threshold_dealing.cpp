@@ -193,6 +193,19 @@ Point verification_key(const Curve& curve, const Dealing& dealing, std::size_t i
   return proof::verification_key(curve, dealing.dealers, index);
 }
 
+proof::DealerCommitments joint_commitments(const Curve& curve, const Dealing& dealing) {
+  proof::DealerCommitments joint;
+  curve.set_infinity(joint.a1);
+  joint.commitments.resize(dealing.threshold > 0 ? dealing.threshold - 1 : 0);
+  for (Point& point : joint.commitments) curve.set_infinity(point);
+  for (const proof::DealerCommitments& dealer : dealing.dealers) {
+    curve.add(joint.a1, joint.a1, dealer.a1);
+    for (std::size_t j = 0; j < joint.commitments.size(); ++j)
+      curve.add(joint.commitments[j], joint.commitments[j], dealer.commitments[j]);
+  }
+  return joint;
+}
+
 std::string qualified_text(const Dealing& dealing) {
   std::string text;
   for (std::size_t index : dealing.qualified) {

@@ -56,6 +56,10 @@ Dealing read_dealing(const RecordFolder& folder, const Curve& curve,
 // VK_L: the sum of the qualified dealers' share commitments at `index`.
 Point verification_key(const Curve& curve, const Dealing& dealing, std::size_t index);
 
+// The joint polynomial's commitments: the sum of the qualified's A1, and of their F_j for each
+// j. VK_L is its share commitment at L, which costs t products instead of t for each dealer.
+proof::DealerCommitments joint_commitments(const Curve& curve, const Dealing& dealing);
+
 // The `qualified` text of a dealing: "1 2 4 5".
 std::string qualified_text(const Dealing& dealing);
 

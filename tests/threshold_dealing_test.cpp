@@ -42,12 +42,15 @@ TEST(ThresholdDealing, HonestDealingsQualifyEveryTrusteeWithTheirVerificationKey
     EXPECT_EQ(dealing.trustees, c.n);
     EXPECT_EQ(dealing.threshold, c.t);
     ASSERT_EQ(dealing.members.size(), c.n);
+    const proof::DealerCommitments joint = record::joint_commitments(made.curve(), dealing);
     for (std::size_t k = 1; k <= c.n; ++k) {
       EXPECT_EQ(dealing.members[k - 1].index, k);
       EXPECT_EQ(dealing.members[k - 1].fault, "");
       Point expected;
       proof::multiply_secret(made.curve(), expected, made.election().g, made.decryption_secret(k));
       EXPECT_TRUE(made.curve().equal(record::verification_key(made.curve(), dealing, k), expected));
+      EXPECT_TRUE(made.curve().equal(
+          proof::share_commitment(made.curve(), joint.a1, joint.commitments, k), expected));
     }
     EXPECT_EQ(record::qualified_text(dealing), made.files()["qualified"]);
     EXPECT_EQ(dealing.public_lines.size(), c.n);
