@@ -10,12 +10,10 @@
 #include <vector>
 
 #include "api/election_proofs.h"
+#include "api/step_record.h"
 #include "base/text.h"
 
 namespace ectally::steps {
-
-constexpr std::int32_t kMostOptions = 100000;
-constexpr std::int32_t kMostTrustees = 1000;
 
 void new_election(const std::string& folder, std::int32_t options, const std::string& label);
 void keygen(const std::string& folder, std::int32_t trustee, const std::string& secret_file);
