@@ -9,6 +9,7 @@
 
 #include "api/artifact_check.h"
 #include "api/step_record.h"
+#include "api/threshold_steps.h"
 #include "base/atomic_file.h"
 #include "base/constant_time.h"
 #include "base/secret_file.h"
@@ -82,6 +83,11 @@ std::string code_of(const std::string& line) {
 }  // namespace
 
 void new_election(const std::string& folder, std::int32_t options, const std::string& label) {
+  new_election_with(folder, options, label, {});
+}
+
+void new_election_with(const std::string& folder, std::int32_t options, const std::string& label,
+                       const std::vector<std::pair<std::string, std::string>>& files) {
   if (options < 1 || options > kMostOptions)
     refuse(ECTALLY_E_ARGUMENT, "option count " + std::to_string(options) + ": must be from 1 to " +
                                    std::to_string(kMostOptions));
@@ -101,6 +107,7 @@ void new_election(const std::string& folder, std::int32_t options, const std::st
   record.write("option-count", std::to_string(options), Existing::kReplace);
   if (!label.empty()) record.write("label", label, Existing::kReplace);
   for (const auto& [name, text] : version_files()) record.write(name, text, Existing::kReplace);
+  for (const auto& [name, text] : files) record.write(name, text, Existing::kReplace);
   // params last: it marks the election as made.
   record.write("params", params_text, Existing::kRefuse);
 }
@@ -109,6 +116,10 @@ void keygen(const std::string& folder, std::int32_t trustee, const std::string& 
   require_trustee(trustee);
   Record record(folder, Record::Access::kWrite);
   const ElectionNames election = record.election();
+  if (threshold::is_threshold(record))
+    refuse(ECTALLY_E_STEP,
+           "an election of any t of n trustees (threshold is there): its trustees "
+           "run 'ectally trustee commit' instead; nothing changed");
   if (record.has("joint-key"))
     refuse(ECTALLY_E_STEP,
            "the election is open (joint-key is there): no trustee can be added; "
@@ -413,6 +424,7 @@ std::string status(const std::string& folder) {
   out += election.version2() ? ", record version 2, election id " + election.election_id
                              : ", record version 1";
   out += "\n";
+  if (threshold::is_threshold(record)) return out + threshold::status(record, election);
   const std::int32_t trustees = record.trustees();
   out += "trustees: " + plural(static_cast<std::size_t>(trustees), "key", "keys") + " published\n";
   const bool open = record.has("joint-key");

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "api/election_proofs.h"
@@ -16,6 +17,9 @@
 namespace ectally::steps {
 
 void new_election(const std::string& folder, std::int32_t options, const std::string& label);
+// The same with more files, as name and text pairs, written before params marks the election.
+void new_election_with(const std::string& folder, std::int32_t options, const std::string& label,
+                       const std::vector<std::pair<std::string, std::string>>& files);
 void keygen(const std::string& folder, std::int32_t trustee, const std::string& secret_file);
 // Returns what was done, for a person.
 std::string open(const std::string& folder);
