@@ -1,0 +1,205 @@
+#include "record/threshold_dealing.h"
+
+#include <optional>
+
+#include "group/error_place.h"
+#include "proof/proofs_v2.h"
+#include "proof/scalar.h"
+#include "proof/strict_text.h"
+
+namespace ectally::record {
+
+using proof::Scalar;
+
+namespace {
+
+constexpr std::size_t kMostTrustees = 1000;
+constexpr std::size_t kHashDigits = 64;
+
+// The largest file of `tokens` tokens, as the record's other files: 45 bytes a token, the line
+// feed, and one byte more to name a CR before it.
+std::size_t file_size(std::size_t tokens) { return tokens * 45 + 2; }
+
+// A fault of one trustee's files, with the file and line.
+struct TrusteeFault {
+  std::string message;
+};
+
+const std::string& line_of(const ArtifactText& file) {
+  if (!file.readable()) throw TrusteeFault{file.problem};
+  return file.line;
+}
+
+// A count as its writer gives it: decimal without leading zeros, from 1 to `most`.
+std::size_t count_in(const RecordFolder& folder, const std::string& name, std::size_t most,
+                     const std::string& what) {
+  const ArtifactText file = folder.artifact(name, 8);
+  if (!file.readable()) throw DealingError(file.problem);
+  const std::string& text = file.line;
+  const DealingError fault(name + " line 1: \"" + printable(text.substr(0, 24)) + "\" is not " +
+                           what + " from 1 to " + std::to_string(most) +
+                           " in decimal without leading zeros");
+  if (text.empty() || text.size() > 4 || text[0] == '0') throw fault;
+  std::size_t value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') throw fault;
+    value = value * 10 + static_cast<std::size_t>(c - '0');
+  }
+  if (value > most) throw fault;
+  return value;
+}
+
+bool is_lower_hex(const std::string& text, std::size_t digits) {
+  if (text.size() != digits) return false;
+  for (char c : text)
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  return true;
+}
+
+struct Judged {
+  std::string public_line;
+  proof::DealerCommitments dealer;
+  std::size_t complaints = 0;
+  std::size_t answered = 0;
+  bool readable = false;  // the files before the complaints read and hold
+};
+
+// Trustee K's commit and reveal; throws the first fault that disqualifies it.
+void judge_files(const RecordFolder& folder, const Curve& curve, const proof::Election& election,
+                 std::string_view id, std::size_t t, std::size_t k, Judged& out) {
+  const std::string hash_name = dealing_file(k, "commitment-hash");
+  const std::string hash = line_of(folder.artifact(hash_name, kHashDigits + 2));
+  if (!is_lower_hex(hash, kHashDigits))
+    throw TrusteeFault{hash_name + " line 1: \"" + printable(hash.substr(0, 24)) +
+                       "\" is not 64 lower-case hexadecimal digits"};
+
+  const std::string public_name = dealing_file(k, "public");
+  out.public_line = line_of(folder.artifact(public_name, file_size(6)));
+  std::vector<Point> line;
+  std::string problem = proof::read_point_text(curve, out.public_line, 3, false, line);
+  if (!problem.empty()) throw TrusteeFault{public_name + " line 1: " + problem};
+
+  // For t = 1 there are no coefficients beyond a_0, and neither file is written.
+  const std::string commitments_name = dealing_file(k, "commitments");
+  const std::string proofs_name = dealing_file(k, "commitment-proofs");
+  std::string commitments_text;
+  std::vector<Scalar> coefficient_proofs;
+  if (t == 1) {
+    for (const std::string& name : {commitments_name, proofs_name})
+      if (folder.has(name))
+        throw TrusteeFault{name + ": there, though a threshold of 1 has no commitments"};
+  } else {
+    commitments_text = line_of(folder.artifact(commitments_name, file_size(2 * (t - 1))));
+    problem = proof::read_point_text(curve, commitments_text, t - 1, false, out.dealer.commitments);
+    if (!problem.empty()) throw TrusteeFault{commitments_name + " line 1: " + problem};
+  }
+  // The hash was published before the lines it covers: a line changed since fails here.
+  if (proof::commitment_hash(out.public_line, commitments_text) != hash)
+    throw TrusteeFault{hash_name + " line 1: differs from the hash of " + public_name +
+                       (t == 1 ? "" : " and " + commitments_name)};
+
+  const std::string key_name = dealing_file(k, "key-proof");
+  std::vector<Scalar> key_proof;
+  problem = proof::read_scalar_text(
+      line_of(folder.artifact(key_name, file_size(proof::kKeyProofScalars))),
+      proof::kKeyProofScalars, key_proof);
+  if (problem.empty())
+    problem = proof::verify_key_proof_v2(curve, election, id, k, line, key_proof);
+  if (!problem.empty()) throw TrusteeFault{key_name + " line 1: " + problem};
+
+  if (t > 1) {
+    problem = proof::read_scalar_text(line_of(folder.artifact(proofs_name, file_size(2 * (t - 1)))),
+                                      2 * (t - 1), coefficient_proofs);
+    if (problem.empty())
+      problem = proof::verify_coefficient_proofs(curve, election, id, k, out.dealer.commitments,
+                                                 coefficient_proofs);
+    if (!problem.empty()) throw TrusteeFault{proofs_name + " line 1: " + problem};
+  }
+  out.dealer.a1 = line[0];
+  out.readable = true;
+}
+
+// The complaints against K, each counted; throws the first one without an answer that holds.
+// Whatever a complaint file says, it is a complaint: its word only says what L found.
+void answer_complaints(const RecordFolder& folder, const Curve& curve,
+                       const proof::Election& election, std::size_t n, std::size_t k, Judged& out) {
+  std::optional<TrusteeFault> unanswered;
+  std::string problem;
+  for (std::size_t l = 1; l <= n; ++l) {
+    if (l == k) continue;
+    const std::string complaint = dealing_file(l, "complaint-" + std::to_string(k));
+    if (!folder.has(complaint)) continue;
+    ++out.complaints;
+    if (!out.readable) continue;
+    const std::string answer = dealing_file(k, "reveal-" + std::to_string(l));
+    try {
+      const ArtifactText file = folder.artifact(answer, file_size(1));
+      if (file.missing) throw TrusteeFault{answer + ": not there: " + complaint + " has no answer"};
+      std::vector<Scalar> share;
+      problem = proof::read_scalar_text(line_of(file), 1, share);
+      if (!problem.empty()) throw TrusteeFault{answer + " line 1: " + problem};
+      if (!proof::share_matches(curve, election, out.dealer.a1, out.dealer.commitments, l,
+                                share[0]))
+        throw TrusteeFault{answer + " line 1: the share to trustee " + std::to_string(l) +
+                           " does not hold against trustee " + std::to_string(k) +
+                           "'s commitments"};
+      ++out.answered;
+    } catch (const TrusteeFault& fault) {
+      if (!unanswered) unanswered = fault;
+    }
+  }
+  if (unanswered) throw *unanswered;
+}
+
+}  // namespace
+
+std::string dealing_file(std::size_t index, const std::string& name) {
+  return "trustee-" + std::to_string(index) + "." + name;
+}
+
+bool is_threshold(const RecordFolder& folder) { return folder.has("threshold"); }
+
+Dealing read_dealing(const RecordFolder& folder, const Curve& curve,
+                     const proof::Election& election, std::string_view id) {
+  Dealing dealing;
+  dealing.trustees = count_in(folder, "trustee-count", kMostTrustees, "a trustee count");
+  dealing.threshold = count_in(folder, "threshold", dealing.trustees, "a threshold");
+  for (std::size_t k = 1; k <= dealing.trustees; ++k) {
+    Judged judged;
+    DealingTrustee member{k, ""};
+    try {
+      judge_files(folder, curve, election, id, dealing.threshold, k, judged);
+    } catch (const TrusteeFault& fault) {
+      member.fault = fault.message;
+    }
+    try {
+      answer_complaints(folder, curve, election, dealing.trustees, k, judged);
+    } catch (const TrusteeFault& fault) {
+      if (member.fault.empty()) member.fault = fault.message;
+    }
+    dealing.complaints += judged.complaints;
+    dealing.answered += judged.answered;
+    if (member.fault.empty()) {
+      dealing.qualified.push_back(k);
+      dealing.dealers.push_back(std::move(judged.dealer));
+      dealing.public_lines.push_back(std::move(judged.public_line));
+    }
+    dealing.members.push_back(std::move(member));
+  }
+  return dealing;
+}
+
+Point verification_key(const Curve& curve, const Dealing& dealing, std::size_t index) {
+  return proof::verification_key(curve, dealing.dealers, index);
+}
+
+std::string qualified_text(const Dealing& dealing) {
+  std::string text;
+  for (std::size_t index : dealing.qualified) {
+    if (!text.empty()) text += ' ';
+    text += std::to_string(index);
+  }
+  return text;
+}
+
+}  // namespace ectally::record

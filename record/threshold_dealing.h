@@ -1,0 +1,65 @@
+#pragma once
+// The dealing of a t-of-n election as its record holds it: the threshold, the trustee count,
+// each trustee's commitment hash, public line, key proof, commitments and coefficient proofs,
+// and the complaints with their answers. Every reader of these files goes through here, so the
+// election's steps and the verifier judge each trustee by the same rule: a trustee is qualified
+// when its files are all there and well formed, its proofs hold, its hash matches, and every
+// complaint against it has an answer whose share holds against its commitments.
+
+#include <cstddef>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "group/curve.h"
+#include "proof/proofs.h"
+#include "proof/threshold.h"
+#include "record/record_files.h"
+
+namespace ectally::record {
+
+// A fault of the whole dealing: the threshold or the trustee count does not read. what()
+// names the file and line.
+class DealingError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// One trustee of the dealing and why it is not qualified ("" when it is): the message names
+// the file and line, e.g. "trustee-3.commitment-proofs line 1: coefficient 2's proof fails".
+struct DealingTrustee {
+  std::size_t index = 0;
+  std::string fault;  // "" when qualified
+};
+
+struct Dealing {
+  std::size_t trustees = 0;                       // n, from trustee-count
+  std::size_t threshold = 0;                      // t, from threshold
+  std::vector<DealingTrustee> members;            // 1..n in order
+  std::vector<std::size_t> qualified;             // ascending
+  std::vector<proof::DealerCommitments> dealers;  // the qualified's A1 and F, same order
+  std::vector<std::string> public_lines;          // the qualified's public lines, same order
+  std::size_t complaints = 0;                     // complaint files seen
+  std::size_t answered = 0;                       // of them answered by a share that holds
+};
+
+// Whether the folder is a threshold election (has `threshold`).
+bool is_threshold(const RecordFolder& folder);
+
+// Reads threshold, trustee-count and every dealing file (but not `qualified`), and judges each
+// trustee by the rule above. Throws DealingError only for faults of the whole dealing: a bad
+// threshold or trustee-count line.
+Dealing read_dealing(const RecordFolder& folder, const Curve& curve,
+                     const proof::Election& election, std::string_view id);
+
+// VK_L: the sum of the qualified dealers' share commitments at `index`.
+Point verification_key(const Curve& curve, const Dealing& dealing, std::size_t index);
+
+// The `qualified` text of a dealing: "1 2 4 5".
+std::string qualified_text(const Dealing& dealing);
+
+// Trustee K's file NAME: "trustee-K.NAME".
+std::string dealing_file(std::size_t index, const std::string& name);
+
+}  // namespace ectally::record
