@@ -155,6 +155,7 @@ std::string open(const std::string& folder) {
   const ElectionNames election = record.election();
   if (record.has("joint-key"))
     refuse(ECTALLY_E_STEP, "the election is open already (joint-key is there); nothing changed");
+  if (threshold::is_threshold(record)) return threshold::open(record, election);
   const std::int32_t trustees = record.trustees();
   if (trustees == 0)
     refuse(ECTALLY_E_STEP, "no trustee has made a key: run " +
@@ -309,6 +310,10 @@ void decrypt(const std::string& folder, std::int32_t trustee, const std::string&
   if (!record.has("aggregate"))
     refuse(ECTALLY_E_STEP, "the ballot box is still open (no aggregate): run " +
                                command("election close", record) + " first");
+  if (threshold::is_threshold(record)) {
+    require_outside(record, secret_file);
+    return threshold::decrypt(record, election, trustee, secret_file);
+  }
   const std::string public_name = trustee_file(trustee, ".public");
   if (!record.has(public_name))
     refuse(ECTALLY_E_ARGUMENT, "trustee " + std::to_string(trustee) +
@@ -365,6 +370,7 @@ std::string tally(const std::string& folder) {
   if (record.has("tally"))
     refuse(ECTALLY_E_STEP, "the tally is made already (tally is there): " + record.line("tally") +
                                "; nothing changed");
+  if (threshold::is_threshold(record)) return threshold::tally(record, election);
   const std::int32_t trustees = record.trustees();
   const std::string joint = record.line("joint-key");
   const std::string aggregate = record.line("aggregate", 1 << 30);

@@ -8,8 +8,8 @@
 #include "api/threshold_steps.h"
 #include "api/trustee_secret.h"
 #include "base/secret_file.h"
-#include "election/cores.h"
 #include "ectally_safe.h"
+#include "election/cores.h"
 #include "proof/proof_steps.h"
 #include "proof/proofs_v2.h"
 #include "proof/strict_text.h"
@@ -52,17 +52,11 @@ void require_same_qualified(const Record& record, const record::Dealing& dealing
                                   record::qualified_text(dealing) + "\"");
 }
 
-std::string scalar_of(const proof::Scalar& value) {
-  Text text;
-  proof::append_published(text, value);
-  return {text.data(), text.size()};
-}
-
 // A trustee's partial decryption and its proof against VK_L: "" or what fails.
-std::string check_partial(const Curve& curve, const Record& record,
-                          const proof::Election& election, const ElectionNames& names,
-                          const record::Dealing& dealing, const std::vector<Point>& aggregate,
-                          std::size_t trustee, std::vector<Point>& entries) {
+std::string check_partial(const Curve& curve, const Record& record, const proof::Election& election,
+                          const ElectionNames& names, const record::Dealing& dealing,
+                          const std::vector<Point>& aggregate, std::size_t trustee,
+                          std::vector<Point>& entries) {
   const std::string partial_name = name_of(trustee, ".partial");
   const std::string proof_name = name_of(trustee, ".partial-proof");
   const record::ArtifactText partial = record.reader().artifact(partial_name, kLargestText);
@@ -85,9 +79,9 @@ std::string check_partial(const Curve& curve, const Record& record,
 std::vector<Point> aggregate_points(const Curve& curve, const Record& record,
                                     const ElectionNames& names) {
   std::vector<Point> points;
-  const std::string problem = read_line_points(curve, record.line("aggregate", kLargestText),
-                                               2 * static_cast<std::size_t>(names.options),
-                                               false, points);
+  const std::string problem =
+      read_line_points(curve, record.line("aggregate", kLargestText),
+                       2 * static_cast<std::size_t>(names.options), false, points);
   if (!problem.empty()) refuse(ECTALLY_E_INVALID, "aggregate line 1: " + problem);
   return points;
 }
@@ -104,8 +98,8 @@ std::string open(const Record& record, const ElectionNames& names) {
     if (!member.fault.empty()) faults += "; " + member.fault;
   if (dealing.qualified.size() < sizes.threshold)
     refuse(ECTALLY_E_STEP, plural(dealing.qualified.size(), "trustee is", "trustees are") +
-                               " qualified, fewer than the threshold " +
-                               number(sizes.threshold) + ": the election cannot open" + faults);
+                               " qualified, fewer than the threshold " + number(sizes.threshold) +
+                               ": the election cannot open" + faults);
   std::string lines;
   for (const std::string& line : dealing.public_lines) lines += line + "\n";
   char* joint = nullptr;
@@ -121,8 +115,7 @@ std::string open(const Record& record, const ElectionNames& names) {
   return "the election is open: the joint key of the " +
          plural(dealing.qualified.size(), "qualified trustee", "qualified trustees") + " " +
          record::qualified_text(dealing) + " of " + number(sizes.trustees) + ", any " +
-         number(sizes.threshold) + " of whom decrypt" + faults +
-         "; the ballot box takes ballots";
+         number(sizes.threshold) + " of whom decrypt" + faults + "; the ballot box takes ballots";
 }
 
 void decrypt(const Record& record, const ElectionNames& names, std::int32_t trustee,
@@ -146,8 +139,8 @@ void decrypt(const Record& record, const ElectionNames& names, std::int32_t trus
     x = secret.decryption;
   } else {
     if (!secret.checked)
-      refuse(ECTALLY_E_STEP, secret_file + ": the shares were never checked: trustee " +
-                                 number(l) + " missed 'check-shares' and cannot decrypt");
+      refuse(ECTALLY_E_STEP, secret_file + ": the shares were never checked: trustee " + number(l) +
+                                 " missed 'check-shares' and cannot decrypt");
     // x'_L: the shares of the qualified dealers, a share published in answer to L's complaint
     // in place of the one L could not use.
     for (const std::size_t k : dealing.qualified) {
