@@ -393,10 +393,10 @@ std::string status(const Record& record, const ElectionNames& election) {
     next = run("trustee commit", first_uncommitted);
   else if (first_unrevealed != 0)
     next = run("trustee reveal", first_unrevealed);
-  else if (!open && first_undealt != 0)
-    next = run("trustee shares", first_undealt);
   else if (!open && first_unanswered != 0)
     next = run("trustee answer", first_unanswered);
+  else if (!open && first_undealt != 0)
+    next = run("trustee shares", first_undealt);
   else if (!open)
     next = run("trustee check-shares", 1) + " for each trustee that has not checked its shares, " +
            run("trustee answer", 1) + " for each complaint, then " +
