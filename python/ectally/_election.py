@@ -24,8 +24,8 @@ An election that any ``threshold`` of its ``trustees`` decrypt deals its key fir
         election.decrypt(trustee, f"/secure/trustee-{trustee}.secret")
     election.tally()
 
-Every step is the library's own (ectally_election.h, ectally_threshold.h): files written whole or not at all,
-ballots appended under a lock, a step run twice or out of order refused with StepError, and
+Every step is the library's own (ectally_election.h, ectally_threshold.h): files written
+whole or not at all, ballots appended under a lock, a step run twice or out of order refused with StepError, and
 secrets only in their own files (mode 0600), never in the record.
 """
 
