@@ -18,57 +18,25 @@
 #include "proof/strict_text.h"
 #include "record/record_audited.h"
 #include "record/record_ballots.h"
+#include "record/record_checks.h"
 #include "record/record_files.h"
+#include "record/record_threshold.h"
+#include "record/threshold_dealing.h"
 
 namespace ectally::record {
 
 using proof::Election;
 using proof::kKeyProofScalars;
 using proof::partial_proof_scalars;
-using proof::read_point_text;
-using proof::read_scalar_text;
 using proof::Scalar;
 using proof::sha256;
 using proof::Sha256Digest;
-using proof::split_tokens;
 using proof::verify_key_proof;
 using proof::verify_partial_proof;
 
 namespace {
 
 constexpr std::size_t kMostRecordOptions = 100000;
-
-// The largest file of an artifact of `tokens` tokens: each at most 44 characters and a space,
-// then a line feed, and one byte more so that a CR before it is named as such.
-std::size_t file_size(std::size_t tokens) { return tokens * 45 + 2; }
-// A count is at most 2^40, 13 digits; 20 leave room to name a longer one.
-std::size_t tally_file_size(std::size_t options) { return options * 21 + 2; }
-
-// A fault found in the record, with the file and line it is in.
-struct Fault {
-  std::string message;
-};
-
-const std::string& line_of(const ArtifactText& file) {
-  if (!file.readable()) throw Fault{file.problem};
-  return file.line;
-}
-
-std::vector<Point> points_in(const Curve& curve, const std::string& name, const std::string& text,
-                             std::size_t count, bool trailing_space) {
-  std::vector<Point> points;
-  const std::string problem = read_point_text(curve, text, count, trailing_space, points);
-  if (!problem.empty()) throw Fault{name + " line 1: " + problem};
-  return points;
-}
-
-std::vector<Scalar> scalars_in(const std::string& name, const std::string& text,
-                               std::size_t count) {
-  std::vector<Scalar> scalars;
-  const std::string problem = read_scalar_text(text, count, scalars);
-  if (!problem.empty()) throw Fault{name + " line 1: " + problem};
-  return scalars;
-}
 
 // The option count as its writer gives it: canonical decimal from 1 to 100000.
 std::size_t option_count_in(const std::string& text) {
@@ -116,23 +84,6 @@ struct Trustee {
   std::vector<Point> partial;  // when the partial decryption reads
 };
 
-RecordCheck fails(const std::string& name, const std::string& detail) {
-  return {name, false, detail};
-}
-
-template <class Body>
-RecordCheck checked(const std::string& name, Body&& body) {
-  try {
-    return {name, true, body()};
-  } catch (const Fault& fault) {
-    return fails(name, fault.message);
-  }
-}
-
-std::string plural(std::size_t count, const char* one, const char* many) {
-  return std::to_string(count) + " " + (count == 1 ? one : many);
-}
-
 // Runs `check` on each trustee and sums up: the number failing and the first failure.
 template <class Check>
 void each_trustee(std::size_t count, Check&& check) {
@@ -156,14 +107,6 @@ void each_trustee(std::size_t count, Check&& check) {
 std::string_view a1_text(const std::string& line) {
   const std::size_t space = line.find(' ');
   return std::string_view(line).substr(0, line.find(' ', space + 1));
-}
-
-// The counts of the tally text when it is in the writer's form; none otherwise.
-std::optional<std::vector<std::string_view>> count_tokens(const std::string& text,
-                                                          std::size_t options) {
-  std::vector<std::string_view> tokens;
-  if (!split_tokens(text, false, tokens).empty() || tokens.size() != options) return std::nullopt;
-  return tokens;
 }
 
 }  // namespace
@@ -232,85 +175,92 @@ RecordReport verify_record(const std::string& path, unsigned threads,
   const std::size_t options = texts.option_count;
 
   // Every file below is read once; each check works on what was read.
+  std::optional<ThresholdChecks> threshold;
+  if (is_threshold(folder))
+    threshold.emplace(folder, curve, election, texts.version, texts.election_id);
   std::vector<Trustee> trustees;
-  while (true) {
-    ArtifactText file = folder.artifact(trustee_file(trustees.size(), ".public"), file_size(6));
-    if (file.missing) break;
-    trustees.push_back({std::move(file), {}, {}, {}});
-  }
   const std::string no_trustee = "trustee-1.public: cannot be read: No such file or directory";
-  // The first missing public line ends the list: a trustee's other files, or the next
-  // trustee's line, after it show that one went missing.
-  std::string gap;
-  for (const std::string& after :
-       {trustee_file(trustees.size(), ".key-proof"), trustee_file(trustees.size(), ".partial"),
-        trustee_file(trustees.size(), ".partial-proof"),
-        trustee_file(trustees.size() + 1, ".public")}) {
-    if (gap.empty() && folder.has(after)) {
-      gap = trustee_file(trustees.size(), ".public") +
-            ": cannot be read: No such file or directory, though " + after + " is there";
-    }
-  }
-
-  report.checks.push_back(checked("key proofs", [&] {
-    if (trustees.empty()) throw Fault{gap.empty() ? no_trustee : gap};
-    std::map<std::string_view, std::size_t> by_a1;
-    try {
-      each_trustee(trustees.size(), [&](std::size_t t) {
-        Trustee& trustee = trustees[t];
-        const std::string name = trustee_file(t, ".public");
-        trustee.line = points_in(curve, name, line_of(trustee.public_file), 3, false);
-        const std::string proof_name = trustee_file(t, ".key-proof");
-        const auto proof = scalars_in(
-            proof_name, line_of(folder.artifact(proof_name, file_size(kKeyProofScalars))),
-            kKeyProofScalars);
-        const std::string problem =
-            texts.version == 2 ? proof::verify_key_proof_v2(curve, election, texts.election_id,
-                                                            t + 1, trustee.line, proof)
-                               : verify_key_proof(curve, election, trustee.line, proof);
-        if (!problem.empty()) throw Fault{proof_name + " line 1: " + problem};
-        // A copy of another trustee's key would leave that trustee alone able to open every
-        // ballot. Version 1's proofs do not name the trustee, so the copy's would hold;
-        // version 2's do, and no A1 may repeat in either.
-        const auto [at, first] = by_a1.emplace(a1_text(trustee.public_file.line), t);
-        if (!first) {
-          const Trustee& other = trustees[at->second];
-          throw Fault{name + " line 1: the same " +
-                      (other.public_file.line == trustee.public_file.line ? "public line" : "A1") +
-                      " as " + trustee_file(at->second, ".public") +
-                      ": a copy of that trustee's key"};
-        }
-      });
-    } catch (const Fault&) {
-      if (gap.empty()) throw;
-    }
-    if (!gap.empty()) throw Fault{gap};
-    return "the key share proofs of " + plural(trustees.size(), "trustee", "trustees") + " hold";
-  }));
-
-  const ArtifactText joint_file = folder.artifact("joint-key", file_size(6));
   bool joint_known = false;  // Y, which the ballot and partial proofs name
-  report.checks.push_back(checked("joint key", [&] {
-    texts.joint_key = line_of(joint_file);
-    election.joint = points_in(curve, "joint-key", texts.joint_key, 3, false)[0];
-    joint_known = true;
-    if (trustees.empty()) throw Fault{"not compared: " + no_trustee};
-    std::vector<Point> sums(3, Point());
-    for (std::size_t t = 0; t < trustees.size(); ++t) {
-      if (trustees[t].line.empty()) {
-        const ArtifactText& file = trustees[t].public_file;
-        throw Fault{"not compared: " + (file.readable()
-                                            ? trustee_file(t, ".public") + " cannot be read"
-                                            : file.problem)};
-      }
-      const std::vector<Point>& line = trustees[t].line;
-      add_public_line(curve, sums, line[0], line[1], line[2]);
+  if (threshold) {
+    joint_known = threshold->check_dealing(report.checks, texts.joint_key);
+  } else {
+    while (true) {
+      ArtifactText file = folder.artifact(trustee_file(trustees.size(), ".public"), file_size(6));
+      if (file.missing) break;
+      trustees.push_back({std::move(file), {}, {}, {}});
     }
-    if (joint_key_text(curve, sums, election.g).c_str() != texts.joint_key)
-      throw Fault{"joint-key line 1: differs from combpk of the " +
-                  plural(trustees.size(), "public line", "public lines")};
-    return "equals combpk of the " + plural(trustees.size(), "public line", "public lines");
-  }));
+    // The first missing public line ends the list: a trustee's other files, or the next
+    // trustee's line, after it show that one went missing.
+    std::string gap;
+    for (const std::string& after :
+         {trustee_file(trustees.size(), ".key-proof"), trustee_file(trustees.size(), ".partial"),
+          trustee_file(trustees.size(), ".partial-proof"),
+          trustee_file(trustees.size() + 1, ".public")}) {
+      if (gap.empty() && folder.has(after)) {
+        gap = trustee_file(trustees.size(), ".public") +
+              ": cannot be read: No such file or directory, though " + after + " is there";
+      }
+    }
+
+    report.checks.push_back(checked("key proofs", [&] {
+      if (trustees.empty()) throw Fault{gap.empty() ? no_trustee : gap};
+      std::map<std::string_view, std::size_t> by_a1;
+      try {
+        each_trustee(trustees.size(), [&](std::size_t t) {
+          Trustee& trustee = trustees[t];
+          const std::string name = trustee_file(t, ".public");
+          trustee.line = points_in(curve, name, line_of(trustee.public_file), 3, false);
+          const std::string proof_name = trustee_file(t, ".key-proof");
+          const auto proof = scalars_in(
+              proof_name, line_of(folder.artifact(proof_name, file_size(kKeyProofScalars))),
+              kKeyProofScalars);
+          const std::string problem =
+              texts.version == 2 ? proof::verify_key_proof_v2(curve, election, texts.election_id,
+                                                              t + 1, trustee.line, proof)
+                                 : verify_key_proof(curve, election, trustee.line, proof);
+          if (!problem.empty()) throw Fault{proof_name + " line 1: " + problem};
+          // A copy of another trustee's key would leave that trustee alone able to open every
+          // ballot. Version 1's proofs do not name the trustee, so the copy's would hold;
+          // version 2's do, and no A1 may repeat in either.
+          const auto [at, first] = by_a1.emplace(a1_text(trustee.public_file.line), t);
+          if (!first) {
+            const Trustee& other = trustees[at->second];
+            throw Fault{
+                name + " line 1: the same " +
+                (other.public_file.line == trustee.public_file.line ? "public line" : "A1") +
+                " as " + trustee_file(at->second, ".public") + ": a copy of that trustee's key"};
+          }
+        });
+      } catch (const Fault&) {
+        if (gap.empty()) throw;
+      }
+      if (!gap.empty()) throw Fault{gap};
+      return "the key share proofs of " + plural(trustees.size(), "trustee", "trustees") + " hold";
+    }));
+
+    const ArtifactText joint_file = folder.artifact("joint-key", file_size(6));
+    report.checks.push_back(checked("joint key", [&] {
+      texts.joint_key = line_of(joint_file);
+      election.joint = points_in(curve, "joint-key", texts.joint_key, 3, false)[0];
+      joint_known = true;
+      if (trustees.empty()) throw Fault{"not compared: " + no_trustee};
+      std::vector<Point> sums(3, Point());
+      for (std::size_t t = 0; t < trustees.size(); ++t) {
+        if (trustees[t].line.empty()) {
+          const ArtifactText& file = trustees[t].public_file;
+          throw Fault{"not compared: " + (file.readable()
+                                              ? trustee_file(t, ".public") + " cannot be read"
+                                              : file.problem)};
+        }
+        const std::vector<Point>& line = trustees[t].line;
+        add_public_line(curve, sums, line[0], line[1], line[2]);
+      }
+      if (joint_key_text(curve, sums, election.g).c_str() != texts.joint_key)
+        throw Fault{"joint-key line 1: differs from combpk of the " +
+                    plural(trustees.size(), "public line", "public lines")};
+      return "equals combpk of the " + plural(trustees.size(), "public line", "public lines");
+    }));
+  }
 
   std::optional<BallotSummary> ballots;
   std::string ballots_problem = "joint-key failed";  // why there are no ballots to count
@@ -368,6 +318,13 @@ RecordReport verify_record(const std::string& path, unsigned threads,
     return "equals addec of the " + plural(ballots->ballots, "ballot", "ballots");
   }));
 
+  if (threshold) {
+    threshold->check_decryption(
+        aggregate, joint_known,
+        ballots ? std::optional<std::uint64_t>(ballots->ballots) : std::nullopt, ballots_fault,
+        report.checks);
+    return report;
+  }
   for (std::size_t t = 0; t < trustees.size(); ++t) {
     const std::string name = trustee_file(t, ".partial");
     try {
@@ -414,37 +371,10 @@ RecordReport verify_record(const std::string& path, unsigned threads,
     // No count exceeds the number of ballots, so that bounds the search.
     if (!ballots)
       throw Fault{"not compared: the number of ballots is not known (" + ballots_fault + ")"};
-    const std::uint64_t bound =
-        std::min<std::uint64_t>(ballots->ballots, SmallLogSearch::kMaxBound - 1) + 1;
-    std::vector<Point> sums;
-    for (std::size_t i = 0; i < options; ++i) sums.push_back(aggregate[2 * i + 1]);
-    for (const Trustee& trustee : trustees)
-      for (std::size_t i = 0; i < options; ++i) curve.add(sums[i], sums[i], trustee.partial[i]);
-    const std::vector<std::uint64_t> found = decrypted_counts(curve, election.g, sums, bound);
-    for (std::size_t i = 0; i < options; ++i) {
-      if (found[i] == bound) {
-        throw Fault{"tally line 1: option " + std::to_string(i + 1) +
-                    ": the decrypted sum is no count from 0 to " + std::to_string(bound - 1) +
-                    ", the number of ballots"};
-      }
-    }
-    Text counted;
-    append_counts(counted, found);
-    const std::string all = counted.c_str();
-    if (all != text) {
-      const auto given = count_tokens(text, options);
-      for (std::size_t i = 0; given && i < options; ++i) {
-        const std::string count = std::to_string(found[i]);
-        if ((*given)[i] != count) {
-          throw Fault{"tally line 1: option " + std::to_string(i + 1) + ": \"" +
-                      printable((*given)[i].substr(0, 24)) + "\" where tally of them gives " +
-                      count};
-        }
-      }
-      throw Fault{"tally line 1: \"" + printable(text.substr(0, 64)) +
-                  (text.size() > 64 ? "\"..." : "\"") + " differs from tally of them, \"" +
-                  all.substr(0, 64) + (all.size() > 64 ? "\"..." : "\"")};
-    }
+    std::vector<const std::vector<Point>*> partials;
+    for (const Trustee& trustee : trustees) partials.push_back(&trustee.partial);
+    const std::string all =
+        compare_tally(curve, election.g, aggregate, partials, ballots->ballots, text);
     return "equals tally of the aggregate and the " +
            plural(trustees.size(), "partial decryption", "partial decryptions") + ": " + all;
   }));

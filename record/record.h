@@ -2,8 +2,9 @@
 // The verifier of a whole election record: a folder with one file per artifact (its layout is
 // in README.md). It checks every key proof, that the joint key is combpk of the public lines,
 // every ballot proof, that no ballot appears twice, that the aggregate is addec of the ballots,
-// every partial decryption proof, and that the tally is tally of them. Each file is read once
-// and every check works on that reading; ballots are streamed from their file and verified on
+// every partial decryption proof, and that the tally is tally of them; a t-of-n record's dealing,
+// qualified set and combined partial are checked in record/record_threshold.h. Each file is read
+// once and every check works on that reading; ballots are streamed from their file and verified on
 // several threads.
 
 #include <cstddef>

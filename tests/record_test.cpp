@@ -17,7 +17,10 @@
 
 #include "ectally_audit.h"
 #include "ectally_proof.h"
+#include "proof/scalar.h"
 #include "tests/proof_election.h"
+#include "tests/seeded_random.h"
+#include "tests/threshold_record.h"
 
 namespace ectally::testing {
 namespace {
@@ -958,6 +961,237 @@ TEST(Record, TheAuditCommandNamesTheOptionEachAuditedBallotOpensTo) {
   EXPECT_EQ(no_election.status, 1);
   EXPECT_EQ(no_election.err,
             "ectally: cannot read '" + folder.path() + "/nothing': No such file or directory\n");
+}
+
+// A t-of-n record: 3 of 5 trustees, trustee 2's share to 4 complained of and answered with the
+// right share, trustee 5's share to 1 complained of and never answered (5 is not qualified),
+// and trustees 1, 3 and 4 decrypting.
+struct ThresholdCase {
+  std::size_t n = 5, t = 3;
+  std::vector<BadShare> bad = {{2, 4, Answer::kRightShare}, {5, 1, Answer::kNone}};
+  std::vector<std::size_t> decrypting = {1, 3, 4};
+};
+
+std::int32_t threshold_seed() {
+  static SeededRandom random("RecordThreshold");
+  return static_cast<std::int32_t>(random.next() & 0x7fffffff);
+}
+
+TEST(Record, AThresholdRecordVerifiesWithAReportLineForEachOfItsChecks) {
+  const ThresholdCase c;
+  ThresholdRecord made(c.n, c.t, kOptions, threshold_seed(), c.bad);
+  made.count({1, 2, 3, 1, 0}, c.decrypting);
+  TempFolder folder;
+  made.write(folder.path());
+  const record::RecordReport report = record::verify_record(folder.path(), 2, nullptr);
+  EXPECT_EQ(report.text(),
+            "ok    election: record version 2, election " + made.id() +
+                ", params and 3 options\n"
+                "ok    dealing: a threshold of 3 of 5 trustees; the sealed shares only their "
+                "receivers can open\n"
+                "ok    commitment hashes: the commitment hashes of 5 trustees match their public "
+                "lines and commitments\n"
+                "ok    key proofs: the key share proofs of 5 trustees hold\n"
+                "ok    coefficient proofs: the coefficient proofs of 5 trustees hold\n"
+                "ok    complaints: 1 of 2 complaints answered by a share that holds; 1 trustee "
+                "fails, left out of qualified; first: trustee-5.reveal-1: not there: "
+                "trustee-1.complaint-5 has no answer\n"
+                "ok    qualified: 1 2 3 4: the 4 trustees the dealing qualifies, at least the "
+                "threshold 3\n"
+                "ok    joint key: equals combpk of the 4 qualified public lines\n"
+                "ok    ballot proofs: 5 ballots of 3 options, every proof holds\n"
+                "ok    no ballot twice: 5 ballots, all different\n"
+                "ok    aggregate: equals addec of the 5 ballots\n"
+                "ok    partial proofs: the partial decryption proofs of 3 trustees hold against "
+                "their verification keys, 3 options each\n"
+                "ok    combined partial: equals the combination of the partial decryptions of "
+                "trustees 1 3 4\n"
+                "ok    tally: equals tally of the aggregate and the combined partial: 2 1 1\n"
+                "the record verifies: every check holds\n");
+  // The command line and the safe call report through the same verifier.
+  const auto cli = run_cli({"verify", folder.path()});
+  EXPECT_EQ(cli.status, 0);
+  EXPECT_EQ(cli.out, report.text());
+  char* text = nullptr;
+  expect_status(ectally_verify_record(folder.path().c_str(), 1, &text, nullptr), ECTALLY_OK);
+  EXPECT_EQ(take(text), report.text());
+}
+
+// A change of a threshold record after it is made, the checks it must fail (every other one
+// must hold) and the message of the first.
+struct ThresholdTamper {
+  const char* name;
+  ThresholdCase made;
+  std::function<void(ThresholdRecord&)> change;
+  std::set<std::string> failing;
+  std::string message;
+};
+
+TEST(Record, EachTamperedThresholdRecordFailsTheChecksItsFaultTouches) {
+  using Files = std::map<std::string, std::string>;
+  const ThresholdCase usual;
+  // The checks that a trustee whose files fail, while qualified still lists it, leaves failing
+  // besides its own: the joint key and the verification keys of the qualified differ.
+  const std::set<std::string> listed = {"qualified", "joint key", "partial proofs",
+                                        "combined partial"};
+  const auto with = [&](std::set<std::string> more) {
+    more.insert(listed.begin(), listed.end());
+    return more;
+  };
+  ThresholdCase too_few;  // trustees 3, 4 and 5 never answer: 2 are qualified
+  too_few.bad = {{3, 1, Answer::kNone}, {4, 1, Answer::kNone}, {5, 2, Answer::kWrongShare}};
+  too_few.decrypting = {1, 2};
+  ThresholdCase four = usual;
+  four.decrypting = {1, 2, 3, 4};
+  const std::vector<ThresholdTamper> cases = {
+      {"commitments that differ from their hash", usual,
+       [](ThresholdRecord& r) {
+         r.files()["trustee-2.commitments"] = r.files()["trustee-3.commitments"];
+       },
+       with({"commitment hashes"}),
+       "commitment hashes: 1 of 5 trustees fails, and qualified lists it; first: "
+       "trustee-2.commitment-hash line 1: differs from the hash of trustee-2.public and "
+       "trustee-2.commitments"},
+      {"a forged coefficient proof", usual,
+       [](ThresholdRecord& r) {
+         Files& f = r.files();
+         f["trustee-3.commitment-proofs"] = f["trustee-1.commitment-proofs"];
+       },
+       with({"coefficient proofs"}),
+       "coefficient proofs: 1 of 5 trustees fails, and qualified lists it; first: "
+       "trustee-3.commitment-proofs line 1: coefficient 1: the proof of knowledge of its "
+       "discrete log fails"},
+      {"a complaint with no answer, its trustee still listed", usual,
+       [](ThresholdRecord& r) { r.files()["trustee-3.complaint-1"] = "missing"; },
+       with({"complaints"}),
+       "complaints: 1 of 5 trustees fails, and qualified lists it; first: trustee-1.reveal-3: not "
+       "there: trustee-3.complaint-1 has no answer"},
+      {"a wrong answer, its trustee still listed", usual,
+       [](ThresholdRecord& r) {
+         Files& f = r.files();
+         f["trustee-2.reveal-4"] =
+             f["trustee-2.key-proof"].substr(0, f["trustee-2.key-proof"].find(' '));
+       },
+       with({"complaints"}),
+       "complaints: 1 of 5 trustees fails, and qualified lists it; first: trustee-2.reveal-4 line "
+       "1: the share to trustee 4 does not hold against trustee 2's commitments"},
+      {"a disqualified trustee listed",
+       usual,
+       [](ThresholdRecord& r) { r.files()["qualified"] = "1 2 3 4 5"; },
+       {"complaints", "qualified"},
+       "qualified: qualified line 1: lists trustee 5, whom the dealing disqualifies: "
+       "trustee-5.reveal-1: not there: trustee-1.complaint-5 has no answer"},
+      {"a qualified trustee left out",
+       usual,
+       [](ThresholdRecord& r) { r.files()["qualified"] = "1 2 4"; },
+       {"qualified"},
+       "qualified: qualified line 1: leaves out trustee 3, whom the dealing qualifies"},
+      {"qualified out of order",
+       usual,
+       [](ThresholdRecord& r) { r.files()["qualified"] = "2 1 3 4"; },
+       // Without the list, a trustee that fails cannot be shown to be left out.
+       {"complaints", "qualified"},
+       "qualified: qualified line 1: \"2 1 3 4\" is not trustee indices from 1 to 5"},
+      {"fewer qualified than the threshold",
+       too_few,
+       nullptr,
+       {"qualified", "partial proofs", "combined partial", "tally"},
+       "qualified: qualified line 1: 2 trustees, fewer than the threshold 3: the election "
+       "cannot open"},
+      {"a joint key of every trustee",
+       usual,
+       [](ThresholdRecord& r) {
+         std::string lines;
+         for (int k = 1; k <= 5; ++k)
+           lines += r.files()["trustee-" + std::to_string(k) + ".public"] + "\n";
+         r.files()["joint-key"] = take(::combpk(r.files()["params"].c_str(), lines.c_str()));
+       },
+       {"joint key", "ballot proofs", "partial proofs", "combined partial"},
+       "joint key: joint-key line 1: differs from combpk of the 4 qualified public lines"},
+      {"a wrong combined partial",
+       usual,
+       [](ThresholdRecord& r) { r.files()["combined-partial"] = r.files()["trustee-1.partial"]; },
+       {"combined partial", "tally"},
+       "combined partial: combined-partial line 1: differs from the combination of the partial "
+       "decryptions of trustees 1 3 4"},
+      {"a partial made with another secret, its proof and all",
+       usual,
+       [](ThresholdRecord& r) {
+         r.decrypt_with(3, proof::scalar_add(r.decryption_secret(3), proof::small_scalar(1)));
+       },
+       {"partial proofs", "combined partial"},
+       "partial proofs: 2 of 3 partial decryptions hold, fewer than the threshold 3; 1 "
+       "trustee's fails and is left out; first: trustee-3.partial-proof line 1: option 1"},
+      {"a partial proof from another trustee",
+       usual,
+       [](ThresholdRecord& r) {
+         Files& f = r.files();
+         f["trustee-3.partial"] = f["trustee-1.partial"];
+         f["trustee-3.partial-proof"] = f["trustee-1.partial-proof"];
+       },
+       {"partial proofs", "combined partial"},
+       "partial proofs: 2 of 3 partial decryptions hold, fewer than the threshold 3; 1 "
+       "trustee's fails and is left out; first: trustee-3.partial-proof line 1: option 1"},
+      {"a partial of a trustee not qualified",
+       usual,
+       [](ThresholdRecord& r) {
+         r.decrypt_with(5, r.decryption_secret(5));
+         Files& f = r.files();
+         f.erase("trustee-1.partial");
+         f.erase("trustee-1.partial-proof");
+       },
+       {"partial proofs", "combined partial"},
+       "partial proofs: 2 of 3 partial decryptions hold, fewer than the threshold 3; 1 "
+       "trustee's fails and is left out; first: trustee-5.partial: trustee 5 is not qualified"},
+      // Any t partials that hold combine to the same: a wrong one among more is left out.
+      {"a wrong partial among four",
+       four,
+       [](ThresholdRecord& r) {
+         r.decrypt_with(1, proof::scalar_add(r.decryption_secret(1), proof::small_scalar(1)));
+       },
+       {},
+       ""},
+  };
+  for (const ThresholdTamper& c : cases) {
+    SCOPED_TRACE(c.name);
+    ThresholdRecord made(c.made.n, c.made.t, kOptions, threshold_seed(), c.made.bad);
+    made.count({1, 2, 3, 3}, c.made.decrypting);
+    if (c.change) c.change(made);
+    TempFolder folder;
+    made.write(folder.path());
+    const record::RecordReport report = record::verify_record(folder.path(), 2, nullptr);
+    EXPECT_EQ(failing_checks(report), c.failing) << report.text();
+    // The message is the start of one failing check's line.
+    bool found = c.failing.empty();
+    for (const record::RecordCheck& check : report.checks)
+      if (!check.holds && (check.name + ": " + check.detail).rfind(c.message, 0) == 0) found = true;
+    EXPECT_TRUE(found) << c.message << "\n" << report.text();
+  }
+}
+
+TEST(Record, AThresholdRecordOfAnyTOfNVerifies) {
+  struct Case {
+    std::size_t n, t;
+    std::vector<BadShare> bad;
+    std::vector<std::size_t> decrypting;
+  };
+  const std::vector<Case> cases = {
+      {3, 2, {}, {2, 3}},
+      {2, 1, {}, {2}},
+      {3, 3, {{1, 2, Answer::kRightShare}}, {1, 2, 3}},
+      // A trustee whose answer fails is left out; of four partials the first three combine.
+      {5, 3, {{4, 5, Answer::kWrongShare}}, {1, 2, 3, 5}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.t) + " of " + std::to_string(c.n));
+    ThresholdRecord made(c.n, c.t, kOptions, threshold_seed(), c.bad);
+    made.count({3, 1, 3}, c.decrypting);
+    TempFolder folder;
+    made.write(folder.path());
+    const record::RecordReport report = record::verify_record(folder.path(), 1, nullptr);
+    EXPECT_TRUE(report.holds()) << report.text();
+    EXPECT_NE(report.text().find(": 1 0 2\n"), std::string::npos) << report.text();
+  }
 }
 
 }  // namespace

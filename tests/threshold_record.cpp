@@ -144,18 +144,13 @@ void ThresholdRecord::count(const std::vector<int>& choices,
   const std::string aggregate =
       take(::addec(ballot_texts.c_str(), static_cast<std::int32_t>(options)));
   files_["aggregate"] = aggregate;
-  const std::vector<Point> sums = points_of(curve_, aggregate, 2 * options, false);
   std::vector<proof::TrusteePartial> partials;
   for (std::size_t l : decrypting) {
-    const SecretScalar secret = proof::scalar_to_secret(secrets_[l - 1]);
-    const proof::ProvedText partial =
-        proof::dec_with_proof_v2(curve_, election_, id_, l, secret, sums);
-    files_[trustee_file(l, "partial")] = text_of(partial.artifact);
-    files_[trustee_file(l, "partial-proof")] = text_of(partial.proof);
-    partials.push_back({l, points_of(curve_, text_of(partial.artifact), options, true)});
+    decrypt_with(l, secrets_[l - 1]);
+    partials.push_back({l, points_of(curve_, files_[trustee_file(l, "partial")], options, true)});
   }
   std::vector<Point> combined;
-  ASSERT_EQ(proof::combine_partials(curve_, partials, threshold_, combined), "");
+  if (!proof::combine_partials(curve_, partials, threshold_, combined).empty()) return;
   Text combined_text;
   for (const Point& point : combined) {
     append_point(combined_text, curve_, point);
@@ -165,6 +160,16 @@ void ThresholdRecord::count(const std::vector<int>& choices,
   files_["tally"] =
       take(::tally(files_["params"].c_str(), aggregate.c_str(), files_["combined-partial"].c_str(),
                    static_cast<std::int32_t>(options)));
+}
+
+void ThresholdRecord::decrypt_with(std::size_t index, const Scalar& secret) {
+  const std::vector<Point> sums =
+      points_of(curve_, files_["aggregate"], 2 * election_.option_count, false);
+  const SecretScalar x = proof::scalar_to_secret(secret);
+  const proof::ProvedText partial =
+      proof::dec_with_proof_v2(curve_, election_, id_, index, x, sums);
+  files_[trustee_file(index, "partial")] = text_of(partial.artifact);
+  files_[trustee_file(index, "partial-proof")] = text_of(partial.proof);
 }
 
 void ThresholdRecord::write(const std::string& folder) const {

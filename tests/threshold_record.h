@@ -41,8 +41,11 @@ class ThresholdRecord {
   const proof::Scalar& decryption_secret(std::size_t index) const { return secrets_[index - 1]; }
 
   // Ballots of `choices`, their aggregate, the partial decryptions of `decrypting` (qualified
-  // trustees), the combination of the first t of them by index, and its tally.
+  // trustees), the combination of the first t of them by index, and its tally (these two only
+  // when at least t decrypt).
   void count(const std::vector<int>& choices, const std::vector<std::size_t>& decrypting);
+  // Trustee L's partial decryption of the aggregate and its proof, made with `secret`.
+  void decrypt_with(std::size_t index, const proof::Scalar& secret);
 
   // Each file's one line, by name; write() puts each with its line feed into `folder`.
   std::map<std::string, std::string>& files() { return files_; }
