@@ -15,6 +15,8 @@ PATH=$build:$PATH bash -euo pipefail guide.sh > out.txt 2> err.txt || {
   echo "FAIL: the guide stopped" >&2; cat out.txt err.txt >&2; exit 1; }
 grep -qx '5 5 5 5 5' out.txt || { echo "FAIL: no tally 5 5 5 5 5" >&2; cat out.txt >&2; exit 1; }
 grep -qx 'qualified: 1 2 3 4 5' out.txt || { echo "FAIL: not every trustee qualified" >&2; exit 1; }
+grep -qx 'the record verifies: every check holds' out.txt || {
+  echo "FAIL: the record does not verify" >&2; cat out.txt >&2; exit 1; }
 grep -q "the record is complete" out.txt || { echo "FAIL: the record is not complete" >&2; exit 1; }
 [ ! -e council/trustee-4.partial ] || { echo "FAIL: the absent trustee decrypted" >&2; exit 1; }
 [ "$(stat -c %a keys/trustee-1.secret)" = 600 ] || { echo "FAIL: a secret file others may read" >&2; exit 1; }

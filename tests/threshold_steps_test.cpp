@@ -118,6 +118,8 @@ TEST(ThresholdElection, EveryTOfTheTrusteesCountTheSameTally) {
       EXPECT_EQ(read_file(copy.file("combined-partial")), combined);
       EXPECT_NE(run_cli({"election", "status", copy.record()}).out.find("the record is complete"),
                 std::string::npos);
+      const testing::Run verified = run_cli({"verify", copy.record()});
+      EXPECT_EQ(verified.status, 0) << verified.out;
       // The secret file keeps x1 and the trustee's share of the joint secret alone.
       const std::string kept = read_file(copy.secret(set[0]));
       EXPECT_EQ(kept.find("coefficients"), std::string::npos) << kept.substr(0, 20);
@@ -213,6 +215,8 @@ TEST(ThresholdElection, ADealerOfAWrongShareIsCaughtAndJudgedByItsAnswer) {
     }
     const testing::Run counted = run_cli({"election", "tally", e.record()});
     EXPECT_EQ(counted.out, "1 1 2\n") << counted.err;
+    const testing::Run verified = run_cli({"verify", e.record()});
+    EXPECT_EQ(verified.status, 0) << verified.out;
     // A disqualified trustee cannot decrypt.
     if (std::string(c.qualified) != "1 2 3 4\n") {
       const testing::Run refused = e.step("decrypt", 2);

@@ -46,6 +46,7 @@ def test_any_two_of_three_trustees_count_the_same_tally(tmp_path):
             assert stat.S_IMODE(os.stat(copy / "secrets" / f"trustee-{k}").st_mode) == 0o600
         assert counted.tally() == expected, chosen
         assert "the record is complete" in counted.status()
+        assert "every check holds" in ectally.verify(counted.folder)
     one = tmp_path / "one"
     shutil.copytree(tmp_path / "closed", one)
     alone = ectally.Election(one / "record")
