@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "ectally_election.h"
+#include "ectally_threshold.h"
 #include "group/curve.h"
 #include "proof/scalar.h"
 #include "proof/strict_text.h"
@@ -264,6 +266,31 @@ TEST(ThresholdElection, AWrongPartialDecryptionIsPassedOverForTheNextTrustee) {
       << refused.err;
 }
 
+// The C calls: a step out of order is ECTALLY_E_STEP, a missing argument the caller's mistake.
+TEST(ThresholdSteps, TheCallsReturnTheStatusOfTheirRefusal) {
+  TempFolder folder;
+  const std::string record = folder.path() + "/record";
+  const std::string secret = folder.path() + "/s1";
+  ectally_error error{};
+  EXPECT_EQ(ectally_threshold_new(record.c_str(), 2, 2, 3, "", &error), ECTALLY_E_ARGUMENT);
+  ASSERT_EQ(ectally_threshold_new(record.c_str(), 2, 2, 2, "", &error), ECTALLY_OK);
+  EXPECT_EQ(ectally_threshold_new(record.c_str(), 2, 2, 2, "", &error), ECTALLY_E_STEP);
+  EXPECT_EQ(ectally_threshold_reveal(record.c_str(), 1, secret.c_str(), &error), ECTALLY_E_STEP);
+  ASSERT_EQ(ectally_threshold_commit(record.c_str(), 1, secret.c_str(), &error), ECTALLY_OK);
+  EXPECT_EQ(ectally_threshold_commit(nullptr, 1, secret.c_str(), &error), ECTALLY_E_NULL_ARGUMENT);
+  char* summary = nullptr;
+  EXPECT_EQ(ectally_threshold_shares(record.c_str(), 1, secret.c_str(), &summary, &error),
+            ECTALLY_E_STEP);
+  EXPECT_EQ(summary, nullptr);
+  EXPECT_NE(std::string(error.message).find("trustee 1 has not done 'reveal' yet"),
+            std::string::npos)
+      << error.message;
+  EXPECT_EQ(ectally_election_keygen(record.c_str(), 2, (secret + "2").c_str(), &error),
+            ECTALLY_E_STEP);
+  EXPECT_EQ(ectally_election_open(record.c_str(), &summary, &error), ECTALLY_E_STEP);
+  ectally_free(summary);
+}
+
 TEST(ThresholdSteps, AStepOutOfOrderIsRefusedAndChangesNothing) {
   TempFolder folder;
   const Election e = make_election(folder.path() + "/e", 3, 2);
@@ -285,6 +312,9 @@ TEST(ThresholdSteps, AStepOutOfOrderIsRefusedAndChangesNothing) {
   refused(as("keygen", 2), "its trustees run 'ectally trustee commit'");
   refused(as("commit", 4), "this election has trustees 1 to 3");
   refused({"election", "open", e.record()}, "");
+  // A secret file is never overwritten, nor kept in the record.
+  refused(as("commit", 2, e.secret(1)), "exists already, and a secret file is never overwritten");
+  refused(as("commit", 2, e.file("secret")), "inside the record folder, which is published");
   ASSERT_EQ(e.step("commit", 2).status, 0);
   ASSERT_EQ(e.step("commit", 3).status, 0);
   refused(as("reveal", 1, e.secret(2)), "the secret file of trustee 2, not of trustee 1");
