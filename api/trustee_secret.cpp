@@ -1,5 +1,6 @@
 #include "api/trustee_secret.h"
 
+#include <algorithm>
 #include <exception>
 
 #include "api/election_proofs.h"
@@ -20,18 +21,6 @@ void append_secret_scalar(Text& out, const proof::Scalar& value) {
   append_secret_radix64(out, wide);
 }
 
-// The one line `line` of the file, split at its first space into its name and value.
-struct Item {
-  std::string_view name;
-  std::string_view value;
-};
-
-Item item_of(std::string_view line) {
-  const std::size_t space = line.find(' ');
-  if (space == std::string_view::npos) return {line, {}};
-  return {line.substr(0, space), line.substr(space + 1)};
-}
-
 [[noreturn]] void not_a_secret_file(const std::string& path, std::size_t line,
                                     const std::string& why) {
   refuse(ECTALLY_E_INVALID, path + " line " + std::to_string(line) + ": " + why);
@@ -48,6 +37,53 @@ proof::Scalar read_secret_scalar(std::string_view token, const std::string& path
   }
   return proof::scalar_from_secret(wide);
 }
+
+// The file read item by item. The names and the public texts are read character by character;
+// a secret scalar is taken by its fixed length alone, so that no branch depends on its digits.
+class Reader {
+ public:
+  Reader(std::string_view text, const std::string& path) : text_(text), path_(path) {}
+  bool done() const { return at_ == text_.size(); }
+  bool at_line_end() const { return at_ < text_.size() && text_[at_] == '\n'; }
+
+  [[noreturn]] void fail(const std::string& why) const { not_a_secret_file(path_, line_, why); }
+
+  // An item's name, or a dealer's number: up to a space or the line's end.
+  std::string_view name() {
+    const std::size_t start = at_;
+    while (at_ < text_.size() && text_[at_] != ' ' && text_[at_] != '\n') ++at_;
+    return text_.substr(start, at_ - start);
+  }
+  void space() {
+    if (at_ >= text_.size() || text_[at_] != ' ') fail("not an item of a trustee's secret file");
+    ++at_;
+  }
+  std::string_view fixed(std::size_t size) {
+    if (text_.size() - at_ < size) fail("cut short");
+    const std::string_view taken = text_.substr(at_, size);
+    at_ += size;
+    return taken;
+  }
+  proof::Scalar scalar() { return read_secret_scalar(fixed(kScalarDigits), path_, line_); }
+  // The rest of a line of public text.
+  std::string_view public_rest() {
+    const std::size_t end = std::min(text_.find('\n', at_), text_.size());
+    const std::string_view taken = text_.substr(at_, end - at_);
+    at_ = end;
+    return taken;
+  }
+  void end_line() {
+    if (!at_line_end()) fail("not an item of a trustee's secret file");
+    ++at_;
+    ++line_;
+  }
+
+ private:
+  std::string_view text_;
+  const std::string& path_;
+  std::size_t at_ = 0;
+  std::size_t line_ = 1;
+};
 
 std::size_t read_index(std::string_view text) {
   if (text.empty() || text.size() > 4 || text[0] == '0' ||
@@ -107,64 +143,57 @@ TrusteeSecret read_trustee_secret(const std::string& path, std::size_t trustee) 
     refuse(ECTALLY_E_READ, failure.what());
   }
   if (text.empty()) refuse(ECTALLY_E_INVALID, path + ": an empty file");
-  if (text.back() != '\n') not_a_secret_file(path, 1, "no line feed at its end");
+  Reader in({text.data(), text.size()}, path);
   TrusteeSecret secret;
-  std::string_view rest(text.data(), text.size());
-  std::size_t number = 0;
-  while (!rest.empty()) {
-    ++number;
-    const std::size_t end = rest.find('\n');
-    const std::string_view line = rest.substr(0, end);
-    rest.remove_prefix(end + 1);
-    const Item item = item_of(line);
-    if (number == 1) {
-      if (item.name != "ectally-trustee")
-        not_a_secret_file(path, 1,
-                          "not the secret file of a trustee of a threshold election (a secret "
-                          "line of another election?)");
-      secret.trustee = read_index(item.value);
-      if (secret.trustee != trustee)
-        refuse(ECTALLY_E_ARGUMENT, path + ": the secret file of trustee " +
-                                       std::string(item.value.substr(0, 8)) + ", not of trustee " +
-                                       std::to_string(trustee));
-      continue;
-    }
-    if (item.name == "x1") {
-      if (item.value.size() != proof::kSecretLineLength)
-        not_a_secret_file(path, number, "not a secret line");
-      secret.x1.assign(item.value.data(), item.value.size());
-    } else if (item.name == "coefficients") {
+  if (in.name() != "ectally-trustee")
+    in.fail(
+        "not the secret file of a trustee of a threshold election (a secret line of another "
+        "election?)");
+  in.space();
+  const std::string_view header = in.public_rest();
+  secret.trustee = read_index(header);
+  if (secret.trustee != trustee)
+    refuse(ECTALLY_E_ARGUMENT, path + ": the secret file of trustee " +
+                                   std::string(header.substr(0, 8)) + ", not of trustee " +
+                                   std::to_string(trustee));
+  in.end_line();
+  while (!in.done()) {
+    const std::string_view name = in.name();
+    if (name == "x1") {
+      in.space();
+      const std::string_view line = in.fixed(proof::kSecretLineLength);
+      secret.x1.assign(line.data(), line.size());
+    } else if (name == "coefficients") {
       secret.dealing = true;
-      std::string_view tokens = item.value;
-      while (!tokens.empty()) {
-        const std::size_t space = tokens.find(' ');
-        secret.coefficients.push_back(read_secret_scalar(tokens.substr(0, space), path, number));
-        if (space == std::string_view::npos) break;
-        tokens.remove_prefix(space + 1);
+      while (!in.at_line_end()) {
+        in.space();
+        secret.coefficients.push_back(in.scalar());
       }
-    } else if (item.name == "public") {
-      secret.public_line = item.value;
-    } else if (item.name == "key-proof") {
-      secret.key_proof = item.value;
-    } else if (item.name == "commitments") {
-      secret.commitments = item.value;
-    } else if (item.name == "commitment-proofs") {
-      secret.commitment_proofs = item.value;
-    } else if (item.name == "share") {
-      const Item share = item_of(item.value);
-      const std::size_t dealer = read_index(share.name);
-      if (dealer == 0) not_a_secret_file(path, number, "not a dealer's number");
-      secret.shares.emplace_back(dealer, read_secret_scalar(share.value, path, number));
-    } else if (item.name == "checked") {
-      secret.checked = true;
-    } else if (item.name == "decryption") {
+    } else if (name == "share") {
+      in.space();
+      const std::size_t dealer = read_index(in.name());
+      if (dealer == 0) in.fail("not a dealer's number");
+      in.space();
+      secret.shares.emplace_back(dealer, in.scalar());
+    } else if (name == "decryption") {
       secret.decrypting = true;
-      secret.decryption = read_secret_scalar(item.value, path, number);
+      in.space();
+      secret.decryption = in.scalar();
+    } else if (name == "checked") {
+      secret.checked = true;
     } else {
-      not_a_secret_file(path, number, "no item of a trustee's secret file");
+      std::string* value = name == "public"              ? &secret.public_line
+                           : name == "key-proof"         ? &secret.key_proof
+                           : name == "commitments"       ? &secret.commitments
+                           : name == "commitment-proofs" ? &secret.commitment_proofs
+                                                         : nullptr;
+      if (value == nullptr) in.fail("no item of a trustee's secret file");
+      if (!in.at_line_end()) in.space();
+      *value = in.public_rest();
     }
+    in.end_line();
   }
-  if (secret.x1.empty()) not_a_secret_file(path, number, "no x1 line");
+  if (secret.x1.empty()) refuse(ECTALLY_E_INVALID, path + ": no x1 line");
   return secret;
 }
 

@@ -266,6 +266,40 @@ TEST(ThresholdElection, AWrongPartialDecryptionIsPassedOverForTheNextTrustee) {
       << refused.err;
 }
 
+// A secret file that is not a trustee's whole secret file is refused by its line, and the
+// refusal never shows a secret.
+TEST(ThresholdSteps, AWrongSecretFileIsNamedByItsLineAndNeverShown) {
+  TempFolder folder;
+  const Election e = make_election(folder.path() + "/e", 2, 2);
+  e.each("commit");
+  const std::string whole = read_file(e.secret(1));
+  const std::size_t x1 = whole.find("\nx1 ") + 4;
+  const std::string secret_line = whole.substr(x1, 44);
+  const std::size_t first = whole.find("coefficients ") + 13;
+  const struct {
+    std::string text;
+    std::string message;
+  } cases[] = {
+      {secret_line + "\n", " line 1: not the secret file of a trustee of a threshold election"},
+      {whole.substr(0, first + 20) + "\n", " line 3: cut short"},
+      {whole.substr(0, first + 43) + "\n", " line 3: not an item of a trustee's secret file"},
+      {whole + "sharing 2\n", " line 8: no item of a trustee's secret file"},
+      {whole.substr(0, x1 + 30) + whole.substr(x1 + 44), " line 2: "},
+      {whole.substr(0, x1 - 3) + whole.substr(x1 + 45), ": no x1 line"},
+  };
+  for (const auto& c : cases) {
+    const std::string path = folder.path() + "/wrong";
+    fs::remove(path);
+    write_file(path, c.text);
+    fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write);
+    const testing::Run refused = run_cli({"trustee", "reveal", e.record(), "1", "--secret", path});
+    EXPECT_EQ(refused.status, 2) << c.message;
+    EXPECT_NE(refused.err.find(path + c.message), std::string::npos)
+        << c.message << ": " << refused.err;
+    EXPECT_EQ(refused.err.find(secret_line.substr(4, 16)), std::string::npos) << refused.err;
+  }
+}
+
 // The C calls: a step out of order is ECTALLY_E_STEP, a missing argument the caller's mistake.
 TEST(ThresholdSteps, TheCallsReturnTheStatusOfTheirRefusal) {
   TempFolder folder;
