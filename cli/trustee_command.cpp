@@ -31,9 +31,9 @@ constexpr cli::StepHelp kSteps[] = {
      "once every trustee has revealed: the share of each other trustee L, sealed to L's\n"
      "key, in trustee-K.share-for-L"},
     {"check-shares", "ectally trustee check-shares FOLDER K --secret FILE",
-     "the shares sent to trustee K opened and checked against their dealers' commitments;\n"
-     "the good ones are kept in FILE, and trustee-K.complaint-D (missing or invalid) is\n"
-     "written against each dealer D of another"},
+     "once every trustee has sent its shares: the shares sent to trustee K opened and\n"
+     "checked against their dealers' commitments; the good ones are kept in FILE, and\n"
+     "trustee-K.complaint-D (missing or invalid) is written against each dealer D of another"},
     {"answer", "ectally trustee answer FOLDER K --secret FILE",
      "the share of each trustee L that complained of trustee K, published in\n"
      "trustee-K.reveal-L; a complaint left unanswered disqualifies K at 'election open'"}};
