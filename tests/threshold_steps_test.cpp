@@ -91,7 +91,7 @@ void subsets(std::size_t n, std::size_t t, std::size_t from, std::vector<std::si
 }
 
 TEST(ThresholdElection, EveryTOfTheTrusteesCountTheSameTally) {
-  const struct { std::size_t n, t; } cases[] = {{3, 2}, {5, 3}};
+  const struct { std::size_t n, t; } cases[] = {{3, 2}, {5, 3}, {2, 1}, {3, 3}, {1, 1}};
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.t) + " of " + std::to_string(c.n));
     TempFolder folder;
@@ -99,7 +99,9 @@ TEST(ThresholdElection, EveryTOfTheTrusteesCountTheSameTally) {
     deal(e);
     const testing::Run opened = run_cli({"election", "open", e.record()});
     ASSERT_EQ(opened.status, 0) << opened.err;
-    EXPECT_EQ(read_file(e.file("qualified")), c.n == 3 ? "1 2 3\n" : "1 2 3 4 5\n");
+    std::string everyone;
+    for (std::size_t k = 1; k <= c.n; ++k) everyone += (k == 1 ? "" : " ") + std::to_string(k);
+    EXPECT_EQ(read_file(e.file("qualified")), everyone + "\n");
     vote_and_close(e);
 
     std::vector<std::vector<std::size_t>> sets;
@@ -133,6 +135,7 @@ TEST(ThresholdElection, EveryTOfTheTrusteesCountTheSameTally) {
     }
 
     // t - 1 partial decryptions are refused, and nothing is counted.
+    if (c.t == 1) continue;
     const Election few = copy_of(e, folder.path() + "/few");
     for (std::size_t k = 1; k < c.t; ++k) ASSERT_EQ(few.step("decrypt", k).status, 0);
     const testing::Run refused = run_cli({"election", "tally", few.record()});
