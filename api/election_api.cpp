@@ -7,38 +7,13 @@
 #include "api/call_arguments.h"
 #include "api/election_steps.h"
 #include "api/safe_call.h"
+#include "api/step_call.h"
 #include "base/atomic_file.h"
 #include "ectally_election.h"
 #include "record/record_files.h"
 
 namespace ectally {
 namespace {
-
-// Runs a step: a refusal or a file that fails is the call's verdict.
-template <class Step>
-ectally_status step_call(const char* routine, char** result, ectally_error* error, Step&& step) {
-  return safe_call(routine, result, error, [&](Text& text) -> Verdict {
-    try {
-      step(text);
-      return {};
-    } catch (steps::StepFailure& failure) {
-      return std::move(failure.verdict);
-    } catch (const FileError& failure) {
-      return {ECTALLY_E_READ, failure.what()};
-    } catch (const record::FolderError& failure) {
-      return {ECTALLY_E_READ, failure.what()};
-    }
-  });
-}
-
-// A step with no text to hand back.
-template <class Step>
-ectally_status quiet_step_call(const char* routine, ectally_error* error, Step&& step) {
-  char* unused = nullptr;
-  const ectally_status status = step_call(routine, &unused, error, [&](Text&) { step(); });
-  ectally_free(unused);
-  return status;
-}
 
 std::vector<std::string> lines_of(std::string_view text) {
   std::vector<std::string> lines;

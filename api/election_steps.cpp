@@ -1,18 +1,15 @@
 #include "api/election_steps.h"
 
-#include <dirent.h>
-#include <limits.h>
-#include <stdlib.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <map>
 #include <optional>
-#include <set>
 
 #include "api/artifact_check.h"
+#include "api/step_record.h"
+#include "api/threshold_steps.h"
 #include "base/atomic_file.h"
 #include "base/constant_time.h"
 #include "base/secret_file.h"
@@ -23,161 +20,6 @@
 
 namespace ectally::steps {
 namespace {
-
-constexpr std::size_t kLargestLine = 45 * 8 + 2;  // a public line or joint key: 6 tokens
-
-std::string trustee_file(std::int32_t trustee, const char* suffix) {
-  return "trustee-" + std::to_string(trustee) + suffix;
-}
-
-std::string plural(std::size_t count, const char* one, const char* many) {
-  return std::to_string(count) + " " + (count == 1 ? one : many);
-}
-
-// The record folder: its files read one line each, its steps' marks.
-class Record {
- public:
-  enum class Access { kRead, kWrite };
-  // A step that writes holds the folder's lock for its whole length, so that two steps never
-  // interleave their files; it first clears what writers killed before it left behind.
-  Record(const std::string& path, Access access) : folder_(open_folder(path)), reader_(path) {
-    if (access == Access::kRead) return;
-    folder_.lock();
-    folder_.remove_stale_temporaries();
-  }
-
-  const Folder& folder() const { return folder_; }
-  const std::string& path() const { return folder_.path(); }
-  bool has(const std::string& name) const { return folder_.has(name); }
-
-  // The one line of `name`; a missing, empty, torn or two-line file is refused by name.
-  std::string line(const std::string& name, std::size_t largest = kLargestLine) const {
-    record::ArtifactText file = reader_.artifact(name, largest);
-    if (file.missing) refuse(ECTALLY_E_STEP, name + ": missing from " + path());
-    if (!file.readable()) refuse(ECTALLY_E_READ, file.problem);
-    return file.line;
-  }
-
-  // The election: refused when no election was made in the folder.
-  ElectionNames election() const {
-    if (!has("params"))
-      refuse(ECTALLY_E_STEP, path() + ": no election here (no params): run 'ectally election new " +
-                                 path() + " --options N' first");
-    ElectionNames names;
-    names.params = line("params");
-    const std::string count = line("option-count", 8);
-    if (count.empty() || count.size() > 6 || count[0] == '0' ||
-        count.find_first_not_of("0123456789") != std::string::npos ||
-        std::stol(count) > kMostOptions)
-      refuse(ECTALLY_E_INVALID, "option-count line 1: \"" + count.substr(0, 24) +
-                                    "\" is no option count from 1 to " +
-                                    std::to_string(kMostOptions));
-    names.options = static_cast<std::int32_t>(std::stol(count));
-    if (has("version")) {
-      const std::string version = line("version", 64);
-      if (version != kRecordVersion2)
-        refuse(ECTALLY_E_INVALID, "version line 1: \"" + version.substr(0, 24) +
-                                      "\" is no record version this ectally knows");
-      names.election_id = line("election-id", 66);
-      if (names.election_id.size() != 64 ||
-          names.election_id.find_first_not_of("0123456789abcdef") != std::string::npos)
-        refuse(ECTALLY_E_INVALID, "election-id line 1: not 64 lower-case hexadecimal digits");
-    }
-    return names;
-  }
-
-  // The trustees that published a key, 1 to N without a gap.
-  std::int32_t trustees() const {
-    std::set<std::int32_t> found;
-    DIR* listing = ::fdopendir(::dup(folder_.fd()));
-    if (listing == nullptr) throw FileError(path(), errno);
-    // The copy shares the folder's reading offset: start from the first entry.
-    ::rewinddir(listing);
-    while (const dirent* entry = ::readdir(listing)) {
-      const std::string name = entry->d_name;
-      const std::string tail = ".public";
-      if (name.rfind("trustee-", 0) != 0 || name.size() <= 8 + tail.size() ||
-          name.compare(name.size() - tail.size(), tail.size(), tail) != 0)
-        continue;
-      const std::string number = name.substr(8, name.size() - 8 - tail.size());
-      if (number.size() > 4 || number[0] == '0' ||
-          number.find_first_not_of("0123456789") != std::string::npos)
-        continue;
-      found.insert(std::stoi(number));
-    }
-    ::closedir(listing);
-    std::int32_t count = 0;
-    for (std::int32_t trustee : found) {
-      if (trustee != count + 1)
-        refuse(ECTALLY_E_STEP, trustee_file(count + 1, ".public") + ": missing, though " +
-                                   trustee_file(trustee, ".public") +
-                                   " is there: run 'ectally trustee keygen " + path() + " " +
-                                   std::to_string(count + 1) + " --secret FILE'");
-      count = trustee;
-    }
-    return count;
-  }
-
-  // A trustee's public line; a key share with its secret line still in it is named as such.
-  std::string public_line(std::int32_t trustee) const {
-    const std::string name = trustee_file(trustee, ".public");
-    record::ArtifactText file = reader_.artifact(name, 2 * kLargestLine);
-    if (file.missing) refuse(ECTALLY_E_STEP, name + ": missing from " + path());
-    if (file.problem == name + " line 2: a second line")
-      refuse(ECTALLY_E_INVALID, name +
-                                    " line 2: a second line: a key share that still holds its "
-                                    "secret line; only the public line may be published");
-    return line(name);
-  }
-
-  void write(const std::string& name, std::string_view text, Existing existing) const {
-    std::string whole(text);
-    whole += '\n';
-    write_atomically(folder_, name, whole, existing);
-  }
-
- private:
-  static Folder open_folder(const std::string& path) {
-    try {
-      return Folder(path);
-    } catch (const FileError& error) {
-      refuse(ECTALLY_E_READ, error.what());
-    }
-  }
-
-  Folder folder_;
-  record::RecordFolder reader_;
-};
-
-void require_open(const Record& record) {
-  if (!record.has("joint-key"))
-    refuse(ECTALLY_E_STEP,
-           "the election is not open yet (no joint-key): run 'ectally election "
-           "open " +
-               record.path() + "' once every trustee has made a key");
-}
-
-void require_trustee(std::int32_t trustee) {
-  if (trustee < 1 || trustee > kMostTrustees)
-    refuse(ECTALLY_E_ARGUMENT, "trustee " + std::to_string(trustee) +
-                                   ": a trustee is numbered from 1 to " +
-                                   std::to_string(kMostTrustees));
-}
-
-// A secret file may not lie in the record, which is published.
-void require_outside(const Record& record, const std::string& secret_file) {
-  const std::size_t slash = secret_file.rfind('/');
-  const std::string folder = slash == std::string::npos ? "." : secret_file.substr(0, slash + 1);
-  char secret_folder[PATH_MAX];
-  char record_folder[PATH_MAX];
-  if (::realpath(folder.c_str(), secret_folder) == nullptr) throw FileError(folder, errno);
-  if (::realpath(record.path().c_str(), record_folder) == nullptr)
-    throw FileError(record.path(), errno);
-  if (std::string(secret_folder) == record_folder)
-    refuse(ECTALLY_E_ARGUMENT, secret_file +
-                                   ": inside the record folder, which is published; "
-                                   "keep the secret file elsewhere");
-}
 
 // The ballot and the proof of a line, split after the ballot's 4n tokens.
 struct BallotLine {
@@ -238,13 +80,14 @@ std::string code_of(const std::string& line) {
                              space == std::string::npos ? std::string() : line.substr(space + 1));
 }
 
-std::string command(const char* words, const Record& record, const std::string& rest = "") {
-  return std::string("'ectally ") + words + " " + record.path() + rest + "'";
-}
-
 }  // namespace
 
 void new_election(const std::string& folder, std::int32_t options, const std::string& label) {
+  new_election_with(folder, options, label, {});
+}
+
+void new_election_with(const std::string& folder, std::int32_t options, const std::string& label,
+                       const std::vector<std::pair<std::string, std::string>>& files) {
   if (options < 1 || options > kMostOptions)
     refuse(ECTALLY_E_ARGUMENT, "option count " + std::to_string(options) + ": must be from 1 to " +
                                    std::to_string(kMostOptions));
@@ -264,6 +107,7 @@ void new_election(const std::string& folder, std::int32_t options, const std::st
   record.write("option-count", std::to_string(options), Existing::kReplace);
   if (!label.empty()) record.write("label", label, Existing::kReplace);
   for (const auto& [name, text] : version_files()) record.write(name, text, Existing::kReplace);
+  for (const auto& [name, text] : files) record.write(name, text, Existing::kReplace);
   // params last: it marks the election as made.
   record.write("params", params_text, Existing::kRefuse);
 }
@@ -272,6 +116,10 @@ void keygen(const std::string& folder, std::int32_t trustee, const std::string& 
   require_trustee(trustee);
   Record record(folder, Record::Access::kWrite);
   const ElectionNames election = record.election();
+  if (threshold::is_threshold(record))
+    refuse(ECTALLY_E_STEP,
+           "an election of any t of n trustees (threshold is there): its trustees "
+           "run 'ectally trustee commit' instead; nothing changed");
   if (record.has("joint-key"))
     refuse(ECTALLY_E_STEP,
            "the election is open (joint-key is there): no trustee can be added; "
@@ -307,6 +155,7 @@ std::string open(const std::string& folder) {
   const ElectionNames election = record.election();
   if (record.has("joint-key"))
     refuse(ECTALLY_E_STEP, "the election is open already (joint-key is there); nothing changed");
+  if (threshold::is_threshold(record)) return threshold::open(record, election);
   const std::int32_t trustees = record.trustees();
   if (trustees == 0)
     refuse(ECTALLY_E_STEP, "no trustee has made a key: run " +
@@ -461,6 +310,10 @@ void decrypt(const std::string& folder, std::int32_t trustee, const std::string&
   if (!record.has("aggregate"))
     refuse(ECTALLY_E_STEP, "the ballot box is still open (no aggregate): run " +
                                command("election close", record) + " first");
+  if (threshold::is_threshold(record)) {
+    require_outside(record, secret_file);
+    return threshold::decrypt(record, election, trustee, secret_file);
+  }
   const std::string public_name = trustee_file(trustee, ".public");
   if (!record.has(public_name))
     refuse(ECTALLY_E_ARGUMENT, "trustee " + std::to_string(trustee) +
@@ -517,6 +370,7 @@ std::string tally(const std::string& folder) {
   if (record.has("tally"))
     refuse(ECTALLY_E_STEP, "the tally is made already (tally is there): " + record.line("tally") +
                                "; nothing changed");
+  if (threshold::is_threshold(record)) return threshold::tally(record, election);
   const std::int32_t trustees = record.trustees();
   const std::string joint = record.line("joint-key");
   const std::string aggregate = record.line("aggregate", 1 << 30);
@@ -576,6 +430,7 @@ std::string status(const std::string& folder) {
   out += election.version2() ? ", record version 2, election id " + election.election_id
                              : ", record version 1";
   out += "\n";
+  if (threshold::is_threshold(record)) return out + threshold::status(record, election);
   const std::int32_t trustees = record.trustees();
   out += "trustees: " + plural(static_cast<std::size_t>(trustees), "key", "keys") + " published\n";
   const bool open = record.has("joint-key");

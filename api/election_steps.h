@@ -7,17 +7,19 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "api/election_proofs.h"
+#include "api/step_record.h"
 #include "base/text.h"
 
 namespace ectally::steps {
 
-constexpr std::int32_t kMostOptions = 100000;
-constexpr std::int32_t kMostTrustees = 1000;
-
 void new_election(const std::string& folder, std::int32_t options, const std::string& label);
+// The same with more files, as name and text pairs, written before params marks the election.
+void new_election_with(const std::string& folder, std::int32_t options, const std::string& label,
+                       const std::vector<std::pair<std::string, std::string>>& files);
 void keygen(const std::string& folder, std::int32_t trustee, const std::string& secret_file);
 // Returns what was done, for a person.
 std::string open(const std::string& folder);

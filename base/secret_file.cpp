@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdio>
@@ -58,7 +59,30 @@ void write_secret_file(const std::string& path, std::string_view secret) {
   if (error != 0) throw FileError(path, error);
 }
 
-Text read_secret_file(const std::string& path) {
+void replace_secret_file(const std::string& path, std::string_view secret) {
+  const std::string temporary = path + ".new." + std::to_string(::getpid());
+  ::unlink(temporary.c_str());
+  write_secret_file(temporary, secret);
+  // The old file stays open across the rename, so that its bytes can be overwritten with zeros
+  // once the new one is in place: a rename alone leaves them on the disk until reused.
+  Descriptor old(::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+  if (::rename(temporary.c_str(), path.c_str()) != 0) {
+    const int error = errno;
+    ::unlink(temporary.c_str());
+    throw FileError(path, error);
+  }
+  struct stat status {};
+  if (old.get() < 0 || ::fstat(old.get(), &status) != 0 || !S_ISREG(status.st_mode)) return;
+  const std::array<char, 256> zeros{};
+  for (off_t left = status.st_size; left > 0;) {
+    const auto size = static_cast<std::size_t>(std::min<off_t>(left, 256));
+    if (!write_all(old.get(), zeros.data(), size)) break;
+    left -= static_cast<off_t>(size);
+  }
+  ::fsync(old.get());
+}
+
+Text read_secret_file(const std::string& path, std::size_t largest) {
   Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
   if (file.get() < 0) throw FileError(path, errno);
   struct stat status {};
@@ -77,7 +101,7 @@ Text read_secret_file(const std::string& path) {
     if (got < 0) throw FileError(path, errno);
     if (got == 0) break;
     // A secret line is short; a long file is no secret file.
-    if (text.size() + static_cast<std::size_t>(got) > 4096)
+    if (text.size() + static_cast<std::size_t>(got) > largest)
       throw FileError(path, "larger than a secret file can be");
     text.append(buffer.data(), static_cast<std::size_t>(got));
   }

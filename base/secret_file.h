@@ -3,6 +3,7 @@
 // existing file, read only when no one else may read them (as ssh reads its keys), and every
 // buffer that held their bytes wiped.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -14,8 +15,12 @@ namespace ectally {
 // file is never overwritten (FileError, EEXIST).
 void write_secret_file(const std::string& path, std::string_view secret);
 
-// The file's bytes. Refused (FileError) when it is not a regular file or when its group or
-// others may read or write it.
-Text read_secret_file(const std::string& path);
+// Replaces the secret file `path` by one holding `secret` and a line feed, whole or not at
+// all, with mode 0600; the old file's bytes are overwritten with zeros before it goes.
+void replace_secret_file(const std::string& path, std::string_view secret);
+
+// The file's bytes. Refused (FileError) when it is not a regular file, when its group or
+// others may read or write it, or when it is larger than `largest` bytes.
+Text read_secret_file(const std::string& path, std::size_t largest = 4096);
 
 }  // namespace ectally

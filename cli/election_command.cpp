@@ -5,20 +5,27 @@
 
 #include "cli/step_words.h"
 #include "ectally_election.h"
+#include "ectally_threshold.h"
 
 namespace ectally {
 namespace {
 
 constexpr cli::StepHelp kSteps[] = {
     {"new", "ectally election new FOLDER --options N [--label TEXT]",
-     "a new election of N options (1 to 100000): its parameters and option count"},
+     "a new election of N options (1 to 100000): its parameters and option count\n"
+     "With --trustees N --threshold T: an election of N trustees, any T of whom decrypt;\n"
+     "its trustees deal their key with 'ectally trustee commit' and the steps after it"},
     {"open", "ectally election open FOLDER",
-     "the joint key of trustees 1 to K, every key proof checked; the ballot box opens"},
+     "the joint key of trustees 1 to K, every key proof checked; the ballot box opens\n"
+     "In an election of any T trustees: the dealing is judged and the joint key is the\n"
+     "qualified trustees' (at least T of them)"},
     {"close", "ectally election close FOLDER",
      "refuses further ballots and writes the aggregate of the ballot box"},
     {"tally", "ectally election tally FOLDER",
      "the counts, from every trustee's checked partial decryption; the record is then\n"
-     "complete for 'ectally verify FOLDER'"},
+     "complete for 'ectally verify FOLDER'\n"
+     "In an election of any T trustees: from the first T partial decryptions by trustee\n"
+     "number whose proofs hold, combined into one"},
     {"status", "ectally election status FOLDER",
      "which steps are done, what is missing, what to run next"}};
 
@@ -49,10 +56,31 @@ int text_step(const cli::Words& words, const char* usage, Call&& call) {
   return cli::print(result) ? cli::kStepDone : cli::kOutputFailed;
 }
 
+// `election new` with --trustees and --threshold.
+int threshold_new(const cli::Words& words, std::int32_t options, const char* label) {
+  const auto trustees = cli::whole_number(words.options.at("--trustees"), "--trustees", 1000);
+  if (!trustees) return cli::kWrongWords;
+  const auto threshold = cli::whole_number(words.options.at("--threshold"), "--threshold", 1000);
+  if (!threshold) return cli::kWrongWords;
+  const std::string& folder = words.positional[1];
+  ectally_error error{};
+  const ectally_status status =
+      ectally_threshold_new(folder.c_str(), options, *trustees, *threshold, label, &error);
+  if (status != ECTALLY_OK) return cli::outcome(status, error);
+  return cli::print("election made in " + folder + ": " + std::to_string(options) +
+                    " options, any " + std::to_string(*threshold) + " of " +
+                    std::to_string(*trustees) +
+                    " trustees decrypt; next: 'ectally trustee commit " + folder +
+                    " 1 --secret FILE' for each trustee\n")
+             ? cli::kStepDone
+             : cli::kOutputFailed;
+}
+
 }  // namespace
 
 int election_command(int argc, char** argv) {
-  const auto words = cli::read_words(argc, argv, 2, {"--options", "--label"});
+  const auto words =
+      cli::read_words(argc, argv, 2, {"--options", "--label", "--trustees", "--threshold"});
   if (!words) return cli::kWrongWords;
   if (words->help || words->positional.empty()) {
     if (!words->help) return cli::wrong("election: which step? new, open, close, tally or status");
@@ -68,10 +96,15 @@ int election_command(int argc, char** argv) {
     const auto count = cli::whole_number(options->second, "--options", 100000);
     if (!count) return cli::kWrongWords;
     const auto label = words->options.find("--label");
+    const char* label_text = label == words->options.end() ? "" : label->second.c_str();
+    const auto trustees = words->options.find("--trustees");
+    const auto threshold = words->options.find("--threshold");
+    if ((trustees == words->options.end()) != (threshold == words->options.end()))
+      return cli::wrong("election new: --trustees N and --threshold T go together");
+    if (trustees != words->options.end()) return threshold_new(*words, *count, label_text);
     ectally_error error{};
     const ectally_status status =
-        ectally_election_new(words->positional[1].c_str(), *count,
-                             label == words->options.end() ? "" : label->second.c_str(), &error);
+        ectally_election_new(words->positional[1].c_str(), *count, label_text, &error);
     if (status == ECTALLY_OK)
       return cli::print("election made in " + words->positional[1] + ": " + std::to_string(*count) +
                         " options; next: 'ectally trustee keygen " + words->positional[1] +

@@ -55,6 +55,9 @@ A whole election on its record folder FOLDER, step by step (each word has its ow
       the counts; the record is then complete for 'ectally verify FOLDER'
   ectally election status FOLDER
       which steps are done and what to run next
+An election that any T of its N trustees decrypt: 'election new ... --trustees N
+--threshold T', then for every trustee in turn 'ectally trustee commit', 'reveal', 'shares',
+'check-shares' and 'answer' (FOLDER K --secret FILE), then the steps from 'election open'.
 Secrets never go on a command line: a trustee's secret line stays in its own file, outside
 the record, and a voter's choice is read from standard input.
 

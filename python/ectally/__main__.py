@@ -1,6 +1,7 @@
 """python3 -m ectally: the command line's election words, run through the package's Election.
 
-    python3 -m ectally election new FOLDER --options N [--label TEXT]
+    python3 -m ectally election new FOLDER --options N [--label TEXT] [--trustees N --threshold T]
+    python3 -m ectally trustee commit|reveal|shares|check-shares|answer FOLDER K --secret FILE
     python3 -m ectally trustee keygen FOLDER K --secret FILE
     python3 -m ectally election open FOLDER
     python3 -m ectally vote FOLDER [--out FILE]        (the choice from standard input)
@@ -48,12 +49,14 @@ def _parser() -> argparse.ArgumentParser:
     new.add_argument("folder")
     new.add_argument("--options", type=int, required=True)
     new.add_argument("--label", default="")
+    new.add_argument("--trustees", type=int)
+    new.add_argument("--threshold", type=int)
     for step in ("open", "close", "tally", "status"):
         election.add_parser(step).add_argument("folder")
 
     trustee = words.add_parser("trustee", help="a trustee's steps").add_subparsers(
         dest="step", required=True)
-    for step in ("keygen", "decrypt"):
+    for step in ("keygen", "decrypt", "commit", "reveal", "shares", "check-shares", "answer"):
         parser_of_step = trustee.add_parser(step)
         parser_of_step.add_argument("folder")
         parser_of_step.add_argument("trustee", type=int)
@@ -115,7 +118,17 @@ def _run(arguments: argparse.Namespace) -> int:
         return 0
     election = Election(arguments.folder)
     word, step = arguments.word, getattr(arguments, "step", None)
-    if word == "election" and step == "new":
+    if word == "election" and step == "new" and (arguments.trustees is None) != (
+            arguments.threshold is None):
+        print("ectally: election new: --trustees N and --threshold T go together",
+              file=sys.stderr)
+        return 1
+    if word == "election" and step == "new" and arguments.trustees is not None:
+        election.new(arguments.options, arguments.label, trustees=arguments.trustees,
+                     threshold=arguments.threshold)
+        print(f"election made in {arguments.folder}: {arguments.options} options, any "
+              f"{arguments.threshold} of {arguments.trustees} trustees decrypt")
+    elif word == "election" and step == "new":
         election.new(arguments.options, arguments.label)
         print(f"election made in {arguments.folder}: {arguments.options} options")
     elif word == "election" and step == "tally":
@@ -128,6 +141,17 @@ def _run(arguments: argparse.Namespace) -> int:
         election.keygen(arguments.trustee, arguments.secret)
         print(f"trustee {arguments.trustee}: key share made; the secret line is in "
               f"{arguments.secret}, keep it safe")
+    elif word == "trustee" and step == "commit":
+        election.commit(arguments.trustee, arguments.secret)
+        print(f"trustee {arguments.trustee}: key share and polynomial made and kept in "
+              f"{arguments.secret}, their hash committed; keep the file safe")
+    elif word == "trustee" and step == "reveal":
+        election.reveal(arguments.trustee, arguments.secret)
+        print(f"trustee {arguments.trustee}: public line, key proof and commitments revealed")
+    elif word == "trustee" and step in ("shares", "check-shares", "answer"):
+        run = {"shares": election.shares, "check-shares": election.check_shares,
+               "answer": election.answer}[step]
+        print(run(arguments.trustee, arguments.secret))
     elif word == "trustee":
         election.decrypt(arguments.trustee, arguments.secret)
         print(f"trustee {arguments.trustee}: partial decryption made")

@@ -12,8 +12,20 @@
         election.decrypt(trustee, f"/secure/trustee-{trustee}.secret")
     election.tally()                     # [0, 0, 1, 0, 0]
 
-Every step is the library's own (ectally_election.h): files written whole or not at all,
-ballots appended under a lock, a step run twice or out of order refused with StepError, and
+An election that any ``threshold`` of its ``trustees`` decrypt deals its key first:
+
+    election.new(5, trustees=3, threshold=2)
+    for step in ("commit", "reveal", "shares", "check_shares", "answer"):
+        for trustee in (1, 2, 3):
+            getattr(election, step)(trustee, f"/secure/trustee-{trustee}.secret")
+    election.open()                      # the qualified trustees' joint key
+    ...
+    for trustee in (1, 3):               # any 2 of them
+        election.decrypt(trustee, f"/secure/trustee-{trustee}.secret")
+    election.tally()
+
+Every step is the library's own (ectally_election.h, ectally_threshold.h): files written
+whole or not at all, ballots appended under a lock, a step run twice or out of order refused with StepError, and
 secrets only in their own files (mode 0600), never in the record.
 """
 
@@ -21,7 +33,7 @@ from __future__ import annotations
 
 import ctypes
 import os
-from typing import List, Sequence, Tuple, Union
+from typing import List, Optional, Sequence, Tuple, Union
 
 from . import _library
 from ._calls import _failure, _int32, _invoke, _lib, _result, _text
@@ -53,9 +65,47 @@ class Election:
     def _text(self, function, *arguments) -> str:  # type: ignore[no-untyped-def]
         return _result(*_invoke(function, self._folder, *arguments))
 
-    def new(self, options: int, label: str = "") -> None:
-        """A new election of ``options`` options in the folder (made when missing)."""
-        self._quiet(_lib.ectally_election_new, _int32(options, "options"), _text(label, "label"))
+    def new(self, options: int, label: str = "", *, trustees: Optional[int] = None,
+            threshold: Optional[int] = None) -> None:
+        """A new election of ``options`` options in the folder (made when missing); with
+        ``trustees`` and ``threshold``, one of that many trustees any ``threshold`` of whom
+        decrypt, whose trustees deal their key with commit and the steps after it."""
+        if (trustees is None) != (threshold is None):
+            raise _failure(Status.ARGUMENT, "new: trustees and threshold go together")
+        if trustees is None:
+            self._quiet(_lib.ectally_election_new, _int32(options, "options"),
+                        _text(label, "label"))
+            return
+        self._quiet(_lib.ectally_threshold_new, _int32(options, "options"),
+                    _int32(trustees, "trustees"), _int32(threshold, "threshold"),
+                    _text(label, "label"))
+
+    def commit(self, trustee: int, secret_file: PathLike) -> None:
+        """Trustee ``trustee``'s proved key share and polynomial, kept in the new file
+        ``secret_file`` (mode 0600, outside the record); only their hash is published."""
+        self._quiet(_lib.ectally_threshold_commit, _int32(trustee, "trustee"),
+                    _path(secret_file))
+
+    def reveal(self, trustee: int, secret_file: PathLike) -> None:
+        """Once every trustee has committed: what the commit's hash covers, published."""
+        self._quiet(_lib.ectally_threshold_reveal, _int32(trustee, "trustee"),
+                    _path(secret_file))
+
+    def shares(self, trustee: int, secret_file: PathLike) -> str:
+        """Once every trustee has revealed: a share sealed to each other trustee."""
+        return self._text(_lib.ectally_threshold_shares, _int32(trustee, "trustee"),
+                          _path(secret_file))
+
+    def check_shares(self, trustee: int, secret_file: PathLike) -> str:
+        """The shares sent to ``trustee`` checked, the good ones kept in its secret file, a
+        complaint written against each dealer of another."""
+        return self._text(_lib.ectally_threshold_check_shares, _int32(trustee, "trustee"),
+                          _path(secret_file))
+
+    def answer(self, trustee: int, secret_file: PathLike) -> str:
+        """The share of each trustee that complained of ``trustee``, published."""
+        return self._text(_lib.ectally_threshold_answer, _int32(trustee, "trustee"),
+                          _path(secret_file))
 
     def keygen(self, trustee: int, secret_file: PathLike) -> None:
         """Trustee ``trustee``'s proved key share; its secret line goes to the new file

@@ -1,0 +1,152 @@
+#include "api/step_record.h"
+
+#include <dirent.h>
+#include <limits.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <set>
+
+namespace ectally::steps {
+namespace {
+
+Folder open_folder(const std::string& path) {
+  try {
+    return Folder(path);
+  } catch (const FileError& error) {
+    refuse(ECTALLY_E_READ, error.what());
+  }
+}
+
+}  // namespace
+
+std::string trustee_file(std::int32_t trustee, const char* suffix) {
+  return "trustee-" + std::to_string(trustee) + suffix;
+}
+
+std::string plural(std::size_t count, const char* one, const char* many) {
+  return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+Record::Record(const std::string& path, Access access) : folder_(open_folder(path)), reader_(path) {
+  if (access == Access::kRead) return;
+  folder_.lock();
+  folder_.remove_stale_temporaries();
+}
+
+std::string Record::line(const std::string& name, std::size_t largest) const {
+  record::ArtifactText file = reader_.artifact(name, largest);
+  if (file.missing) refuse(ECTALLY_E_STEP, name + ": missing from " + path());
+  if (!file.readable()) refuse(ECTALLY_E_READ, file.problem);
+  return file.line;
+}
+
+ElectionNames Record::election() const {
+  if (!has("params"))
+    refuse(ECTALLY_E_STEP, path() + ": no election here (no params): run 'ectally election new " +
+                               path() + " --options N' first");
+  ElectionNames names;
+  names.params = line("params");
+  const std::string count = line("option-count", 8);
+  if (count.empty() || count.size() > 6 || count[0] == '0' ||
+      count.find_first_not_of("0123456789") != std::string::npos || std::stol(count) > kMostOptions)
+    refuse(ECTALLY_E_INVALID, "option-count line 1: \"" + count.substr(0, 24) +
+                                  "\" is no option count from 1 to " +
+                                  std::to_string(kMostOptions));
+  names.options = static_cast<std::int32_t>(std::stol(count));
+  if (has("version")) {
+    const std::string version = line("version", 64);
+    if (version != kRecordVersion2)
+      refuse(ECTALLY_E_INVALID, "version line 1: \"" + version.substr(0, 24) +
+                                    "\" is no record version this ectally knows");
+    names.election_id = line("election-id", 66);
+    if (names.election_id.size() != 64 ||
+        names.election_id.find_first_not_of("0123456789abcdef") != std::string::npos)
+      refuse(ECTALLY_E_INVALID, "election-id line 1: not 64 lower-case hexadecimal digits");
+  }
+  return names;
+}
+
+std::int32_t Record::trustees() const {
+  std::set<std::int32_t> found;
+  DIR* listing = ::fdopendir(::dup(folder_.fd()));
+  if (listing == nullptr) throw FileError(path(), errno);
+  // The copy shares the folder's reading offset: start from the first entry.
+  ::rewinddir(listing);
+  while (const dirent* entry = ::readdir(listing)) {
+    const std::string name = entry->d_name;
+    const std::string tail = ".public";
+    if (name.rfind("trustee-", 0) != 0 || name.size() <= 8 + tail.size() ||
+        name.compare(name.size() - tail.size(), tail.size(), tail) != 0)
+      continue;
+    const std::string number = name.substr(8, name.size() - 8 - tail.size());
+    if (number.size() > 4 || number[0] == '0' ||
+        number.find_first_not_of("0123456789") != std::string::npos)
+      continue;
+    found.insert(std::stoi(number));
+  }
+  ::closedir(listing);
+  std::int32_t count = 0;
+  for (std::int32_t trustee : found) {
+    if (trustee != count + 1)
+      refuse(ECTALLY_E_STEP, trustee_file(count + 1, ".public") + ": missing, though " +
+                                 trustee_file(trustee, ".public") +
+                                 " is there: run 'ectally trustee keygen " + path() + " " +
+                                 std::to_string(count + 1) + " --secret FILE'");
+    count = trustee;
+  }
+  return count;
+}
+
+std::string Record::public_line(std::int32_t trustee) const {
+  const std::string name = trustee_file(trustee, ".public");
+  record::ArtifactText file = reader_.artifact(name, 2 * kLargestLine);
+  if (file.missing) refuse(ECTALLY_E_STEP, name + ": missing from " + path());
+  if (file.problem == name + " line 2: a second line")
+    refuse(ECTALLY_E_INVALID, name +
+                                  " line 2: a second line: a key share that still holds its "
+                                  "secret line; only the public line may be published");
+  return line(name);
+}
+
+void Record::write(const std::string& name, std::string_view text, Existing existing) const {
+  std::string whole(text);
+  whole += '\n';
+  write_atomically(folder_, name, whole, existing);
+}
+
+void require_open(const Record& record) {
+  if (!record.has("joint-key"))
+    refuse(ECTALLY_E_STEP,
+           "the election is not open yet (no joint-key): run 'ectally election "
+           "open " +
+               record.path() + "' once every trustee has made a key");
+}
+
+void require_trustee(std::int32_t trustee) {
+  if (trustee < 1 || trustee > kMostTrustees)
+    refuse(ECTALLY_E_ARGUMENT, "trustee " + std::to_string(trustee) +
+                                   ": a trustee is numbered from 1 to " +
+                                   std::to_string(kMostTrustees));
+}
+
+void require_outside(const Record& record, const std::string& secret_file) {
+  const std::size_t slash = secret_file.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : secret_file.substr(0, slash + 1);
+  char secret_folder[PATH_MAX];
+  char record_folder[PATH_MAX];
+  if (::realpath(folder.c_str(), secret_folder) == nullptr) throw FileError(folder, errno);
+  if (::realpath(record.path().c_str(), record_folder) == nullptr)
+    throw FileError(record.path(), errno);
+  if (std::string(secret_folder) == record_folder)
+    refuse(ECTALLY_E_ARGUMENT, secret_file +
+                                   ": inside the record folder, which is published; "
+                                   "keep the secret file elsewhere");
+}
+
+std::string command(const char* words, const Record& record, const std::string& rest) {
+  return std::string("'ectally ") + words + " " + record.path() + rest + "'";
+}
+
+}  // namespace ectally::steps

@@ -1,0 +1,58 @@
+#pragma once
+// The record folder as the election's steps see it, shared by the steps of every kind of
+// election: its files read one line each under the reading rules of the record, written whole
+// or not at all, under the folder's lock for a step that writes.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "api/election_proofs.h"
+#include "base/atomic_file.h"
+#include "record/record_files.h"
+
+namespace ectally::steps {
+
+constexpr std::int32_t kMostOptions = 100000;
+constexpr std::int32_t kMostTrustees = 1000;
+constexpr std::size_t kLargestLine = 45 * 8 + 2;  // a public line or joint key: 6 tokens
+
+std::string trustee_file(std::int32_t trustee, const char* suffix);
+std::string plural(std::size_t count, const char* one, const char* many);
+
+class Record {
+ public:
+  enum class Access { kRead, kWrite };
+  // A step that writes holds the folder's lock for its whole length, so that two steps never
+  // interleave their files; it first clears what writers killed before it left behind.
+  Record(const std::string& path, Access access);
+
+  const Folder& folder() const { return folder_; }
+  const record::RecordFolder& reader() const { return reader_; }
+  const std::string& path() const { return folder_.path(); }
+  bool has(const std::string& name) const { return folder_.has(name); }
+
+  // The one line of `name`; a missing, empty, torn or two-line file is refused by name.
+  std::string line(const std::string& name, std::size_t largest = kLargestLine) const;
+  // The election: refused when no election was made in the folder.
+  ElectionNames election() const;
+  // The trustees that published a key, 1 to N without a gap.
+  std::int32_t trustees() const;
+  // A trustee's public line; a key share with its secret line still in it is named as such.
+  std::string public_line(std::int32_t trustee) const;
+  void write(const std::string& name, std::string_view text, Existing existing) const;
+
+ private:
+  Folder folder_;
+  record::RecordFolder reader_;
+};
+
+void require_open(const Record& record);
+void require_trustee(std::int32_t trustee);
+// A secret file may not lie in the record, which is published.
+void require_outside(const Record& record, const std::string& secret_file);
+// "'ectally WORDS FOLDER REST'", the command a person runs next.
+std::string command(const char* words, const Record& record, const std::string& rest = "");
+
+}  // namespace ectally::steps

@@ -1,0 +1,71 @@
+// The calls of ectally_threshold.h: each runs one step of the dealing on the safe calls'
+// boundary.
+#include "api/call_arguments.h"
+#include "api/step_call.h"
+#include "api/threshold_steps.h"
+#include "ectally_threshold.h"
+
+using ectally::require_text;
+using ectally::Text;
+namespace threshold = ectally::steps::threshold;
+
+extern "C" {
+
+ectally_status ectally_threshold_new(const char* folder, int32_t option_count,
+                                     int32_t trustee_count, int32_t threshold, const char* label,
+                                     ectally_error* error) {
+  return ectally::quiet_step_call("threshold_new", error, [&] {
+    threshold::new_election(require_text(folder, "threshold_new", "folder"), option_count,
+                            trustee_count, threshold,
+                            require_text(label, "threshold_new", "label"));
+  });
+}
+
+ectally_status ectally_threshold_commit(const char* folder, int32_t trustee,
+                                        const char* secret_file, ectally_error* error) {
+  return ectally::quiet_step_call("threshold_commit", error, [&] {
+    threshold::commit(require_text(folder, "threshold_commit", "folder"), trustee,
+                      require_text(secret_file, "threshold_commit", "secret_file"));
+  });
+}
+
+ectally_status ectally_threshold_reveal(const char* folder, int32_t trustee,
+                                        const char* secret_file, ectally_error* error) {
+  return ectally::quiet_step_call("threshold_reveal", error, [&] {
+    threshold::reveal(require_text(folder, "threshold_reveal", "folder"), trustee,
+                      require_text(secret_file, "threshold_reveal", "secret_file"));
+  });
+}
+
+ectally_status ectally_threshold_shares(const char* folder, int32_t trustee,
+                                        const char* secret_file, char** summary,
+                                        ectally_error* error) {
+  return ectally::step_call("threshold_shares", summary, error, [&](Text& text) {
+    text = threshold::shares(require_text(folder, "threshold_shares", "folder"), trustee,
+                             require_text(secret_file, "threshold_shares", "secret_file"))
+               .c_str();
+  });
+}
+
+ectally_status ectally_threshold_check_shares(const char* folder, int32_t trustee,
+                                              const char* secret_file, char** summary,
+                                              ectally_error* error) {
+  return ectally::step_call("threshold_check_shares", summary, error, [&](Text& text) {
+    text =
+        threshold::check_shares(require_text(folder, "threshold_check_shares", "folder"), trustee,
+                                require_text(secret_file, "threshold_check_shares", "secret_file"))
+            .c_str();
+  });
+}
+
+ectally_status ectally_threshold_answer(const char* folder, int32_t trustee,
+                                        const char* secret_file, char** summary,
+                                        ectally_error* error) {
+  return ectally::step_call("threshold_answer", summary, error, [&](Text& text) {
+    text = threshold::answer(require_text(folder, "threshold_answer", "folder"), trustee,
+                             require_text(secret_file, "threshold_answer", "secret_file"))
+               .c_str();
+  });
+}
+
+}  // extern "C"

@@ -1,0 +1,53 @@
+#include "api/threshold_parts.h"
+
+#include <exception>
+
+#include "api/proof_call.h"
+#include "group/radix64.h"
+#include "group/secret_scalar.h"
+#include "proof/strict_text.h"
+
+namespace ectally::steps::threshold {
+
+proof::Election proof_election(const ElectionNames& names, const char* joint_key) {
+  try {
+    return election_of(names.params.c_str(), joint_key, static_cast<std::size_t>(names.options));
+  } catch (Refusal& refusal) {
+    refuse(refusal.verdict.status,
+           std::string(joint_key == nullptr ? "params" : "params or joint-key") + ": " +
+               refusal.verdict.message);
+  }
+}
+
+std::string read_line_points(const Curve& curve, std::string_view line, std::size_t count,
+                             bool trailing_space, std::vector<Point>& points) {
+  if (count == 0) return line.empty() ? "" : "a text where none belongs";
+  try {
+    return proof::read_point_text(curve, line, count, trailing_space, points);
+  } catch (const std::exception&) {
+    return "a token that is no radix-64 integer";
+  }
+}
+
+proof::Polynomial polynomial_of(const TrusteeSecret& secret, std::size_t threshold,
+                                const std::string& secret_file) {
+  if (!secret.dealing)
+    refuse(ECTALLY_E_STEP, secret_file +
+                               ": holds no polynomial any more (the trustee has decrypted); "
+                               "nothing changed");
+  if (secret.coefficients.size() + 1 != threshold)
+    refuse(ECTALLY_E_INVALID,
+           secret_file + ": a polynomial of " + std::to_string(secret.coefficients.size() + 1) +
+               " coefficients, but the threshold is " + std::to_string(threshold));
+  SecretScalar x1;
+  read_radix64({secret.x1.data(), secret.x1.size()}, x1);
+  proof::Polynomial polynomial;
+  std::vector<proof::Scalar>& a = polynomial.coefficients();
+  // Reserved first, so that no reallocation leaves a copy of a coefficient behind.
+  a.reserve(threshold);
+  a.push_back(proof::scalar_from_secret(x1));
+  for (const proof::Scalar& coefficient : secret.coefficients) a.push_back(coefficient);
+  return polynomial;
+}
+
+}  // namespace ectally::steps::threshold

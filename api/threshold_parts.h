@@ -1,0 +1,31 @@
+#pragma once
+// What the threshold election's steps share beneath them: the proofs' view of the election,
+// strict reading of a record line's points and scalars, and a trustee's polynomial rebuilt
+// from its secret file.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "api/election_proofs.h"
+#include "api/trustee_secret.h"
+#include "group/curve.h"
+#include "proof/proofs.h"
+#include "proof/threshold.h"
+
+namespace ectally::steps::threshold {
+
+// The election the challenges name, with the joint key when given; refused as a step.
+proof::Election proof_election(const ElectionNames& names, const char* joint_key);
+
+// `count` points of a record line; "" or the problem, named by the caller.
+std::string read_line_points(const Curve& curve, std::string_view line, std::size_t count,
+                             bool trailing_space, std::vector<Point>& points);
+
+// The trustee's polynomial: x1, then the coefficients of its secret file; refused when the
+// file holds no polynomial of degree t - 1.
+proof::Polynomial polynomial_of(const TrusteeSecret& secret, std::size_t threshold,
+                                const std::string& secret_file);
+
+}  // namespace ectally::steps::threshold

@@ -1,0 +1,419 @@
+#include "api/threshold_steps.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "api/election_steps.h"
+#include "api/threshold_parts.h"
+#include "api/trustee_secret.h"
+#include "base/secret_file.h"
+#include "group/point_codec.h"
+#include "group/radix64.h"
+#include "group/secret_scalar.h"
+#include "proof/proof_steps.h"
+#include "proof/proofs_v2.h"
+#include "proof/threshold_share.h"
+#include "record/ballot_box.h"
+
+namespace ectally::steps::threshold {
+namespace {
+
+constexpr std::size_t kLargestDealingLine = std::size_t{1} << 20;  // 999 pairs or 1998 scalars
+constexpr std::size_t kLargestSealedShare = 256;
+
+std::string number(std::size_t value) { return std::to_string(value); }
+
+std::string name_of(std::size_t trustee, const char* suffix) {
+  return trustee_file(static_cast<std::int32_t>(trustee), suffix);
+}
+
+std::string pair_file(std::size_t first, const char* middle, std::size_t second) {
+  return name_of(first, middle) + number(second);
+}
+
+std::size_t read_count(const Record& record, const char* name, std::size_t most) {
+  const std::string line = record.line(name, 16);
+  if (line.empty() || line.size() > 4 || line[0] == '0' ||
+      line.find_first_not_of("0123456789") != std::string::npos || std::stoul(line) > most)
+    refuse(ECTALLY_E_INVALID, std::string(name) + " line 1: \"" + line.substr(0, 16) +
+                                  "\" is no number from 1 to " + number(most));
+  return std::stoul(line);
+}
+
+// The record of a threshold election, its trustee a member of it, and the dealing not over.
+struct Dealt {
+  ElectionNames names;
+  Sizes sizes;
+};
+
+Dealt dealing_step(const Record& record, std::int32_t trustee, const char* step) {
+  Dealt dealt;
+  dealt.names = record.election();
+  if (!is_threshold(record))
+    refuse(ECTALLY_E_STEP, record.path() +
+                               ": not an election of any t of n trustees (no threshold file); "
+                               "its trustees run 'ectally trustee keygen'");
+  dealt.sizes = sizes_of(record);
+  if (static_cast<std::size_t>(trustee) > dealt.sizes.trustees)
+    refuse(ECTALLY_E_ARGUMENT, "trustee " + number(static_cast<std::size_t>(trustee)) +
+                                   ": this election has trustees 1 to " +
+                                   number(dealt.sizes.trustees));
+  if (record.has("joint-key"))
+    refuse(ECTALLY_E_STEP, std::string("the election is open (joint-key is there): the dealing is "
+                                       "over and no trustee can ") +
+                               step + " any more; nothing changed");
+  return dealt;
+}
+
+// Refused unless every trustee has written the file of `suffix`, naming the first who has not.
+void require_everyone(const Record& record, const Sizes& sizes, const char* suffix,
+                      const char* step, const char* before) {
+  for (std::size_t k = 1; k <= sizes.trustees; ++k)
+    if (!record.has(name_of(k, suffix)))
+      refuse(ECTALLY_E_STEP, "trustee " + number(k) + " has not done '" + step + "' yet (" +
+                                 name_of(k, suffix) + " is missing): every trustee does it " +
+                                 before + ": run " +
+                                 command((std::string("trustee ") + step).c_str(), record,
+                                         " " + number(k) + " --secret FILE"));
+}
+
+// A dealer's A1 and commitments from the record; "" or what is wrong with them.
+std::string dealer_of(const Curve& curve, const Record& record, std::size_t dealer,
+                      std::size_t threshold, proof::DealerCommitments& out) {
+  const std::string public_name = name_of(dealer, ".public");
+  record::ArtifactText line = record.reader().artifact(public_name, kLargestLine);
+  if (!line.readable() || line.missing) return public_name + ": missing or unreadable";
+  std::vector<Point> points;
+  std::string problem = read_line_points(curve, line.line, 3, false, points);
+  if (!problem.empty()) return public_name + " line 1: " + problem;
+  out.a1 = points[0];
+  if (threshold == 1) return "";
+  const std::string commitments_name = name_of(dealer, ".commitments");
+  record::ArtifactText commitments =
+      record.reader().artifact(commitments_name, kLargestDealingLine);
+  if (!commitments.readable() || commitments.missing)
+    return commitments_name + ": missing or unreadable";
+  problem = read_line_points(curve, commitments.line, threshold - 1, false, out.commitments);
+  return problem.empty() ? "" : commitments_name + " line 1: " + problem;
+}
+
+}  // namespace
+
+bool is_threshold(const Record& record) { return record.has("threshold"); }
+
+Sizes sizes_of(const Record& record) {
+  Sizes sizes;
+  sizes.trustees = read_count(record, "trustee-count", kMostTrustees);
+  sizes.threshold = read_count(record, "threshold", sizes.trustees);
+  return sizes;
+}
+
+void new_election(const std::string& folder, std::int32_t options, std::int32_t trustees,
+                  std::int32_t threshold, const std::string& label) {
+  if (trustees < 1 || trustees > kMostTrustees)
+    refuse(ECTALLY_E_ARGUMENT, "trustee count " + std::to_string(trustees) +
+                                   ": must be from 1 to " + std::to_string(kMostTrustees));
+  if (threshold < 1 || threshold > trustees)
+    refuse(ECTALLY_E_ARGUMENT, "threshold " + std::to_string(threshold) +
+                                   ": must be from 1 to the trustee count, " +
+                                   std::to_string(trustees));
+  steps::new_election_with(
+      folder, options, label,
+      {{"trustee-count", std::to_string(trustees)}, {"threshold", std::to_string(threshold)}});
+}
+
+void commit(const std::string& folder, std::int32_t trustee, const std::string& secret_file) {
+  require_trustee(trustee);
+  Record record(folder, Record::Access::kWrite);
+  const Dealt dealt = dealing_step(record, trustee, "commit");
+  const auto k = static_cast<std::size_t>(trustee);
+  const std::string hash_name = name_of(k, ".commitment-hash");
+  if (record.has(hash_name))
+    refuse(ECTALLY_E_STEP, "trustee " + number(k) + " has committed already (" + hash_name +
+                               " is there); nothing changed");
+  require_outside(record, secret_file);
+  Curve curve;
+  const proof::Election election = proof_election(dealt.names, nullptr);
+  const std::string& id = dealt.names.election_id;
+  proof::ProvedText key = proof::keygen_with_proof_v2(curve, election, id, k);
+  const std::size_t line_feed = key.artifact.find('\n');
+  TrusteeSecret secret;
+  secret.trustee = k;
+  secret.x1 = key.artifact.substr(line_feed + 1);
+  secret.public_line = key.artifact.substr(0, line_feed).c_str();
+  secret.key_proof = key.proof.c_str();
+  {
+    SecretScalar x1;
+    read_radix64({secret.x1.data(), secret.x1.size()}, x1);
+    const proof::Polynomial polynomial = proof::draw_polynomial(curve, x1, dealt.sizes.threshold);
+    proof::Commitments commitments = proof::commit_polynomial(curve, election, id, k, polynomial);
+    Text points;
+    append_points(points, curve, commitments.points);
+    secret.dealing = true;
+    secret.coefficients.reserve(dealt.sizes.threshold);
+    for (std::size_t j = 1; j < polynomial.coefficients().size(); ++j)
+      secret.coefficients.push_back(polynomial.coefficients()[j]);
+    secret.commitments = points.c_str();
+    secret.commitment_proofs = commitments.proof.c_str();
+  }
+  // The secret first, never over an existing file: a trustee whose secret could not be kept
+  // publishes nothing.
+  try {
+    write_secret_file(secret_file, secret_text(secret));
+  } catch (const FileError& failure) {
+    if (failure.error() == EEXIST)
+      refuse(ECTALLY_E_ARGUMENT, secret_file +
+                                     ": exists already, and a secret file is never "
+                                     "overwritten; choose a new name");
+    throw;
+  }
+  record.write(hash_name, proof::commitment_hash(secret.public_line, secret.commitments),
+               Existing::kRefuse);
+}
+
+void reveal(const std::string& folder, std::int32_t trustee, const std::string& secret_file) {
+  require_trustee(trustee);
+  Record record(folder, Record::Access::kWrite);
+  const Dealt dealt = dealing_step(record, trustee, "reveal");
+  const auto k = static_cast<std::size_t>(trustee);
+  const std::string public_name = name_of(k, ".public");
+  if (record.has(public_name))
+    refuse(ECTALLY_E_STEP, "trustee " + number(k) + " has revealed already (" + public_name +
+                               " is there); nothing changed");
+  require_everyone(record, dealt.sizes, ".commitment-hash", "commit", "before any trustee reveals");
+  const TrusteeSecret secret = read_trustee_secret(secret_file, k);
+  if (!secret.dealing)
+    refuse(ECTALLY_E_STEP, secret_file + ": holds no dealing to reveal; nothing changed");
+  const std::string hash_name = name_of(k, ".commitment-hash");
+  if (proof::commitment_hash(secret.public_line, secret.commitments) != record.line(hash_name, 80))
+    refuse(ECTALLY_E_ARGUMENT, secret_file + ": its public line and commitments do not match " +
+                                   hash_name +
+                                   " (the secret file of another commit?); nothing "
+                                   "changed");
+  record.write(name_of(k, ".key-proof"), secret.key_proof, Existing::kReplace);
+  if (dealt.sizes.threshold > 1) {
+    record.write(name_of(k, ".commitments"), secret.commitments, Existing::kReplace);
+    record.write(name_of(k, ".commitment-proofs"), secret.commitment_proofs, Existing::kReplace);
+  }
+  record.write(public_name, secret.public_line, Existing::kRefuse);
+}
+
+std::string shares(const std::string& folder, std::int32_t trustee,
+                   const std::string& secret_file) {
+  require_trustee(trustee);
+  Record record(folder, Record::Access::kWrite);
+  const Dealt dealt = dealing_step(record, trustee, "send shares");
+  const auto k = static_cast<std::size_t>(trustee);
+  require_everyone(record, dealt.sizes, ".public", "reveal", "before any shares are sent");
+  std::vector<std::size_t> receivers;
+  for (std::size_t l = 1; l <= dealt.sizes.trustees; ++l)
+    if (l != k && !record.has(pair_file(k, ".share-for-", l))) receivers.push_back(l);
+  if (receivers.empty() && dealt.sizes.trustees > 1)
+    refuse(ECTALLY_E_STEP, "trustee " + number(k) + " has sent its shares already (" +
+                               name_of(k, ".share-for-L") +
+                               " is there for every other trustee L); nothing changed");
+  const TrusteeSecret secret = read_trustee_secret(secret_file, k);
+  const proof::Polynomial polynomial = polynomial_of(secret, dealt.sizes.threshold, secret_file);
+  Curve curve;
+  const proof::Election election = proof_election(dealt.names, nullptr);
+  std::size_t sent = 0;
+  std::string skipped;
+  for (const std::size_t l : receivers) {
+    proof::DealerCommitments receiver;
+    if (!dealer_of(curve, record, l, 1, receiver).empty()) {
+      // A public line that does not read disqualifies its trustee: no share goes to it.
+      skipped += (skipped.empty() ? "" : ", ") + number(l);
+      continue;
+    }
+    const proof::Scalar share = proof::evaluate_share(polynomial, l);
+    const Text sealed =
+        proof::seal_share(curve, election, dealt.names.election_id, k, l, receiver.a1, share);
+    record.write(pair_file(k, ".share-for-", l), {sealed.data(), sealed.size()}, Existing::kRefuse);
+    ++sent;
+  }
+  std::string done = "trustee " + number(k) + ": " + plural(sent, "share", "shares") + " sealed";
+  if (!skipped.empty())
+    done += "; none to trustee " + skipped + ", whose public line does not read";
+  return done;
+}
+
+std::string check_shares(const std::string& folder, std::int32_t trustee,
+                         const std::string& secret_file) {
+  require_trustee(trustee);
+  Record record(folder, Record::Access::kWrite);
+  const Dealt dealt = dealing_step(record, trustee, "check shares");
+  const auto l = static_cast<std::size_t>(trustee);
+  require_everyone(record, dealt.sizes, ".public", "reveal", "before shares are checked");
+  TrusteeSecret secret = read_trustee_secret(secret_file, l);
+  if (secret.checked)
+    refuse(ECTALLY_E_STEP, "trustee " + number(l) + " has checked its shares already (" +
+                               secret_file + " holds them); nothing changed");
+  const std::size_t t = dealt.sizes.threshold;
+  const proof::Polynomial polynomial = polynomial_of(secret, t, secret_file);
+  Curve curve;
+  const proof::Election election = proof_election(dealt.names, nullptr);
+  SecretScalar x1;
+  read_radix64({secret.x1.data(), secret.x1.size()}, x1);
+  secret.shares.clear();
+  std::string missing, invalid;
+  for (std::size_t k = 1; k <= dealt.sizes.trustees; ++k) {
+    if (k == l) {
+      secret.shares.emplace_back(l, proof::evaluate_share(polynomial, l));
+      continue;
+    }
+    const std::string complaint = pair_file(l, ".complaint-", k);
+    const std::string sealed_name = pair_file(k, ".share-for-", l);
+    if (!record.has(sealed_name)) {
+      record.write(complaint, "missing", Existing::kReplace);
+      missing += (missing.empty() ? "" : ", ") + number(k);
+      continue;
+    }
+    proof::DealerCommitments dealer;
+    record::ArtifactText sealed = record.reader().artifact(sealed_name, kLargestSealedShare);
+    proof::Scalar share;
+    const bool holds =
+        sealed.readable() && dealer_of(curve, record, k, t, dealer).empty() &&
+        proof::open_share(curve, dealt.names.election_id, k, l, x1, sealed.line, share).empty() &&
+        proof::share_matches(curve, election, dealer.a1, dealer.commitments, l, share);
+    if (!holds) {
+      record.write(complaint, "invalid", Existing::kReplace);
+      invalid += (invalid.empty() ? "" : ", ") + number(k);
+      continue;
+    }
+    secret.shares.emplace_back(k, share);
+  }
+  secret.checked = true;
+  replace_secret_file(secret_file, secret_text(secret));
+  std::string done = "trustee " + number(l) + ": " +
+                     plural(secret.shares.size(), "share holds", "shares hold") + ", kept in " +
+                     secret_file;
+  if (!missing.empty()) done += "; complaint of a missing share against trustee " + missing;
+  if (!invalid.empty()) done += "; complaint of a share that fails against trustee " + invalid;
+  return done;
+}
+
+std::string answer(const std::string& folder, std::int32_t trustee,
+                   const std::string& secret_file) {
+  require_trustee(trustee);
+  Record record(folder, Record::Access::kWrite);
+  const Dealt dealt = dealing_step(record, trustee, "answer");
+  const auto k = static_cast<std::size_t>(trustee);
+  std::vector<std::size_t> complaints;
+  for (std::size_t l = 1; l <= dealt.sizes.trustees; ++l)
+    if (l != k && record.has(pair_file(l, ".complaint-", k)) &&
+        !record.has(pair_file(k, ".reveal-", l)))
+      complaints.push_back(l);
+  if (complaints.empty())
+    return "trustee " + number(k) + ": no complaint against it is waiting for an answer";
+  const TrusteeSecret secret = read_trustee_secret(secret_file, k);
+  const proof::Polynomial polynomial = polynomial_of(secret, dealt.sizes.threshold, secret_file);
+  std::string answered;
+  for (const std::size_t l : complaints) {
+    // The share is published: it is no longer a secret.
+    Text share;
+    proof::append_published(share, proof::evaluate_share(polynomial, l));
+    record.write(pair_file(k, ".reveal-", l), {share.data(), share.size()}, Existing::kRefuse);
+    answered += (answered.empty() ? "" : ", ") + number(l);
+  }
+  return "trustee " + number(k) + ": the share of trustee " + answered +
+         " published in answer to its complaint";
+}
+
+std::string status(const Record& record, const ElectionNames& election) {
+  (void)election;
+  const Sizes sizes = sizes_of(record);
+  const std::size_t n = sizes.trustees;
+  std::size_t committed = 0, revealed = 0, dealt = 0, complaints = 0, unanswered = 0;
+  std::size_t first_uncommitted = 0, first_unrevealed = 0, first_undealt = 0, first_unanswered = 0;
+  for (std::size_t k = 1; k <= n; ++k) {
+    if (record.has(name_of(k, ".commitment-hash")))
+      ++committed;
+    else if (first_uncommitted == 0)
+      first_uncommitted = k;
+    if (record.has(name_of(k, ".public")))
+      ++revealed;
+    else if (first_unrevealed == 0)
+      first_unrevealed = k;
+    bool all_sent = true;
+    for (std::size_t l = 1; l <= n; ++l) {
+      if (l == k) continue;
+      all_sent = all_sent && record.has(pair_file(k, ".share-for-", l));
+      if (!record.has(pair_file(l, ".complaint-", k))) continue;
+      ++complaints;
+      if (record.has(pair_file(k, ".reveal-", l))) continue;
+      ++unanswered;
+      if (first_unanswered == 0) first_unanswered = k;
+    }
+    if (all_sent)
+      ++dealt;
+    else if (first_undealt == 0)
+      first_undealt = k;
+  }
+  std::string out =
+      "trustees: " + number(n) + ", any " + number(sizes.threshold) + " of them decrypt\n";
+  out += "dealing: " + number(committed) + " of " + number(n) + " committed, " + number(revealed) +
+         " revealed, " + number(dealt) + " sent their shares; " +
+         plural(complaints, "complaint", "complaints") + ", " + number(unanswered) +
+         " unanswered\n";
+  const bool open = record.has("joint-key");
+  const bool closed = record.has("aggregate");
+  std::vector<std::size_t> qualified;
+  if (open) {
+    const std::string line = record.line("qualified", 8 * kMostTrustees);
+    out += "qualified: " + line + "\n";
+    for (std::size_t at = 0; at < line.size();) {
+      const std::size_t space = std::min(line.find(' ', at), line.size());
+      qualified.push_back(std::stoul(line.substr(at, space - at)));
+      at = space + 1;
+    }
+  }
+  std::size_t ballots = 0;
+  if (open) ballots = record::read_ballot_lines(record.folder()).size();
+  out += std::string("joint key: ") + (open ? "made, the election is open" : "not yet") + "\n";
+  out += "ballots: " + number(ballots) + (closed ? ", the box is closed" : "") + "\n";
+  std::size_t decrypted = 0, first_undecrypted = 0;
+  for (const std::size_t l : qualified) {
+    if (record.has(name_of(l, ".partial")))
+      ++decrypted;
+    else if (first_undecrypted == 0)
+      first_undecrypted = l;
+  }
+  if (closed)
+    out +=
+        "partial decryptions: " + number(decrypted) + ", " + number(sizes.threshold) + " needed\n";
+  const bool counted = record.has("tally");
+  if (counted) out += "tally: " + record.line("tally", 1 << 24) + "\n";
+  const auto run = [&](const char* words, std::size_t trustee) {
+    return command(words, record, " " + number(trustee) + " --secret FILE");
+  };
+  std::string next;
+  if (first_uncommitted != 0)
+    next = run("trustee commit", first_uncommitted);
+  else if (first_unrevealed != 0)
+    next = run("trustee reveal", first_unrevealed);
+  else if (!open && first_unanswered != 0)
+    next = run("trustee answer", first_unanswered);
+  else if (!open && first_undealt != 0)
+    next = run("trustee shares", first_undealt);
+  else if (!open)
+    next = run("trustee check-shares", 1) + " for each trustee that has not checked its shares, " +
+           run("trustee answer", 1) + " for each complaint, then " +
+           command("election open", record);
+  else if (!closed)
+    next = command("vote", record) + " and " + command("ballot-box add", record, " FILE") +
+           ", then " + command("election close", record);
+  else if (decrypted < sizes.threshold && first_undecrypted != 0)
+    next = run("trustee decrypt", first_undecrypted);
+  else if (decrypted < sizes.threshold)
+    next = "nothing can be done: fewer than " + number(sizes.threshold) +
+           " qualified trustees are left to decrypt";
+  else if (!counted)
+    next = command("election tally", record);
+  else
+    next = "nothing: the record is complete; check it with 'ectally verify " + record.path() + "'";
+  return out + "next: " + next + "\n";
+}
+
+}  // namespace ectally::steps::threshold

@@ -1,0 +1,385 @@
+// An election of any t of n trustees run from the command line: the dealing's steps, any t
+// trustees decrypting to the same tally, a dealer caught by a complaint and judged by its
+// answer, a wrong partial decryption passed over, and the steps refused out of order.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "ectally_election.h"
+#include "ectally_threshold.h"
+#include "group/curve.h"
+#include "proof/scalar.h"
+#include "proof/strict_text.h"
+#include "proof/threshold_share.h"
+#include "tests/election_folder.h"
+#include "tests/test_support.h"
+
+namespace ectally::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string trustee_name(std::size_t k, const std::string& rest) {
+  return "trustee-" + std::to_string(k) + rest;
+}
+
+// A threshold election's record in `root`/record and its trustees' secret files in
+// `root`/secrets, brought through the command line.
+struct Election {
+  std::string root;
+  std::size_t trustees = 0;
+  std::string record() const { return root + "/record"; }
+  std::string secret(std::size_t k) const { return root + "/secrets/s" + std::to_string(k); }
+  std::string file(const std::string& name) const { return record() + "/" + name; }
+
+  testing::Run step(const std::string& word, std::size_t k) const {
+    return run_cli({"trustee", word, record(), std::to_string(k), "--secret", secret(k)});
+  }
+  void each(const std::string& word) const {
+    for (std::size_t k = 1; k <= trustees; ++k) {
+      const testing::Run done = step(word, k);
+      ASSERT_EQ(done.status, 0) << word << " " << k << ": " << done.err;
+    }
+  }
+};
+
+Election make_election(const std::string& root, std::size_t n, std::size_t t) {
+  Election e{root, n};
+  fs::create_directories(root + "/secrets");
+  const testing::Run made = run_cli({"election", "new", e.record(), "--options", "3", "--trustees",
+                                     std::to_string(n), "--threshold", std::to_string(t)});
+  EXPECT_EQ(made.status, 0) << made.err;
+  return e;
+}
+
+void deal(const Election& e) {
+  for (const char* word : {"commit", "reveal", "shares", "check-shares"}) e.each(word);
+}
+
+// Votes 1, 3, 3, 2 and closes the box: the tally is "1 1 2".
+void vote_and_close(const Election& e) {
+  std::string ballots;
+  for (const char* choice : {"1", "3", "3", "2"}) {
+    const testing::Run vote = run_cli({"vote", e.record()}, choice);
+    ASSERT_EQ(vote.status, 0) << vote.err;
+    ballots += vote.out;
+  }
+  ASSERT_EQ(run_cli({"ballot-box", "add", e.record(), "-"}, ballots).status, 0);
+  ASSERT_EQ(run_cli({"election", "close", e.record()}).status, 0);
+}
+
+Election copy_of(const Election& e, const std::string& root) {
+  fs::remove_all(root);
+  fs::copy(e.root, root, fs::copy_options::recursive);
+  return {root, e.trustees};
+}
+
+void subsets(std::size_t n, std::size_t t, std::size_t from, std::vector<std::size_t>& chosen,
+             std::vector<std::vector<std::size_t>>& out) {
+  if (chosen.size() == t) {
+    out.push_back(chosen);
+    return;
+  }
+  for (std::size_t i = from; i <= n; ++i) {
+    chosen.push_back(i);
+    subsets(n, t, i + 1, chosen, out);
+    chosen.pop_back();
+  }
+}
+
+TEST(ThresholdElection, EveryTOfTheTrusteesCountTheSameTally) {
+  const struct { std::size_t n, t; } cases[] = {{3, 2}, {5, 3}, {2, 1}, {3, 3}, {1, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.t) + " of " + std::to_string(c.n));
+    TempFolder folder;
+    const Election e = make_election(folder.path() + "/closed", c.n, c.t);
+    deal(e);
+    const testing::Run opened = run_cli({"election", "open", e.record()});
+    ASSERT_EQ(opened.status, 0) << opened.err;
+    std::string everyone;
+    for (std::size_t k = 1; k <= c.n; ++k) everyone += (k == 1 ? "" : " ") + std::to_string(k);
+    EXPECT_EQ(read_file(e.file("qualified")), everyone + "\n");
+    vote_and_close(e);
+
+    std::vector<std::vector<std::size_t>> sets;
+    std::vector<std::size_t> chosen;
+    subsets(c.n, c.t, 1, chosen, sets);
+    std::string combined;
+    for (const auto& set : sets) {
+      std::string names;
+      for (const std::size_t k : set) names += " " + std::to_string(k);
+      SCOPED_TRACE("trustees" + names);
+      // The trustees not in the set are absent: they never decrypt.
+      const Election copy = copy_of(e, folder.path() + "/subset");
+      for (const std::size_t k : set) ASSERT_EQ(copy.step("decrypt", k).status, 0);
+      const testing::Run counted = run_cli({"election", "tally", copy.record()});
+      EXPECT_EQ(counted.out, "1 1 2\n") << counted.err;
+      // The combination is the joint secret's partial decryption, whatever the set.
+      if (combined.empty()) combined = read_file(copy.file("combined-partial"));
+      EXPECT_EQ(read_file(copy.file("combined-partial")), combined);
+      EXPECT_NE(run_cli({"election", "status", copy.record()}).out.find("the record is complete"),
+                std::string::npos);
+      const testing::Run verified = run_cli({"verify", copy.record()});
+      EXPECT_EQ(verified.status, 0) << verified.out;
+      // The secret file keeps x1 and the trustee's share of the joint secret alone.
+      const std::string kept = read_file(copy.secret(set[0]));
+      EXPECT_EQ(kept.find("coefficients"), std::string::npos) << kept.substr(0, 20);
+      EXPECT_EQ(kept.find("share "), std::string::npos);
+      EXPECT_NE(kept.find("\ndecryption "), std::string::npos);
+      struct stat status {};
+      ASSERT_EQ(::stat(copy.secret(set[0]).c_str(), &status), 0);
+      EXPECT_EQ(status.st_mode & 0777, 0600u);
+    }
+
+    // t - 1 partial decryptions are refused, and nothing is counted.
+    if (c.t == 1) continue;
+    const Election few = copy_of(e, folder.path() + "/few");
+    for (std::size_t k = 1; k < c.t; ++k) ASSERT_EQ(few.step("decrypt", k).status, 0);
+    const testing::Run refused = run_cli({"election", "tally", few.record()});
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_NE(
+        refused.err.find(std::to_string(c.t - 1) + " partial decryptions where the threshold is " +
+                         std::to_string(c.t)),
+        std::string::npos)
+        << refused.err;
+    EXPECT_FALSE(fs::exists(few.file("tally")));
+  }
+}
+
+// A share that trustee `dealer` sends `receiver`, sealed by hand to the receiver's key, of
+// a value no polynomial of the record gives.
+void seal_wrong_share(const Election& e, std::size_t dealer, std::size_t receiver) {
+  Curve curve(11);
+  std::string params = read_file(e.file("params"));
+  params.pop_back();
+  std::vector<Point> g_h;
+  ASSERT_EQ(proof::read_point_text(curve, params, 2, false, g_h), "");
+  proof::Election election;
+  election.g = g_h[0];
+  election.h = g_h[1];
+  std::vector<Point> line;
+  std::string public_line = read_file(e.file(trustee_name(receiver, ".public")));
+  public_line.pop_back();
+  ASSERT_EQ(proof::read_point_text(curve, public_line, 3, false, line), "");
+  std::string id = read_file(e.file("election-id"));
+  id.pop_back();
+  const Text sealed =
+      proof::seal_share(curve, election, id, dealer, receiver, line[0], proof::small_scalar(12345));
+  write_file(e.file(trustee_name(dealer, ".share-for-" + std::to_string(receiver))),
+             std::string(sealed.data(), sealed.size()) + "\n");
+}
+
+TEST(ThresholdElection, ADealerOfAWrongShareIsCaughtAndJudgedByItsAnswer) {
+  enum class Fault { kWrongShare, kNoShare };
+  enum class Reply { kRight, kNone, kWrong };
+  const struct {
+    Fault fault;
+    Reply reply;
+    const char* complaint;
+    const char* qualified;
+  } cases[] = {
+      {Fault::kWrongShare, Reply::kRight, "invalid\n", "1 2 3 4\n"},
+      {Fault::kWrongShare, Reply::kNone, "invalid\n", "1 3 4\n"},
+      {Fault::kWrongShare, Reply::kWrong, "invalid\n", "1 3 4\n"},
+      {Fault::kNoShare, Reply::kRight, "missing\n", "1 2 3 4\n"},
+      {Fault::kNoShare, Reply::kNone, "missing\n", "1 3 4\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.complaint) + " answered " +
+                 std::to_string(static_cast<int>(c.reply)));
+    TempFolder folder;
+    // Trustee 2 of a 2-of-4 election deals trustee 4 a wrong share, or none.
+    const Election e = make_election(folder.path() + "/e", 4, 2);
+    for (const char* word : {"commit", "reveal", "shares"}) e.each(word);
+    if (c.fault == Fault::kWrongShare)
+      seal_wrong_share(e, 2, 4);
+    else
+      fs::remove(e.file("trustee-2.share-for-4"));
+    e.each("check-shares");
+    EXPECT_EQ(read_file(e.file("trustee-4.complaint-2")), c.complaint);
+    EXPECT_FALSE(fs::exists(e.file("trustee-4.complaint-1")));
+    EXPECT_NE(run_cli({"election", "status", e.record()}).out.find("trustee answer"),
+              std::string::npos);
+    if (c.reply != Reply::kNone) {
+      const testing::Run answered = e.step("answer", 2);
+      ASSERT_EQ(answered.status, 0) << answered.err;
+      ASSERT_TRUE(fs::exists(e.file("trustee-2.reveal-4")));
+    }
+    if (c.reply == Reply::kWrong) write_file(e.file("trustee-2.reveal-4"), "AAAB\n");
+    const testing::Run opened = run_cli({"election", "open", e.record()});
+    ASSERT_EQ(opened.status, 0) << opened.err;
+    EXPECT_EQ(read_file(e.file("qualified")), c.qualified);
+    vote_and_close(e);
+    // The complainer decrypts with the answer in place of the share it could not use.
+    for (const std::size_t k : std::vector<std::size_t>{4, 1}) {
+      const testing::Run decrypted = e.step("decrypt", k);
+      ASSERT_EQ(decrypted.status, 0) << decrypted.err;
+    }
+    const testing::Run counted = run_cli({"election", "tally", e.record()});
+    EXPECT_EQ(counted.out, "1 1 2\n") << counted.err;
+    const testing::Run verified = run_cli({"verify", e.record()});
+    EXPECT_EQ(verified.status, 0) << verified.out;
+    // A disqualified trustee cannot decrypt.
+    if (std::string(c.qualified) != "1 2 3 4\n") {
+      const testing::Run refused = e.step("decrypt", 2);
+      EXPECT_EQ(refused.status, 2);
+      EXPECT_NE(refused.err.find("trustee 2 is not qualified"), std::string::npos) << refused.err;
+    }
+  }
+}
+
+TEST(ThresholdElection, TooFewQualifiedTrusteesCannotOpen) {
+  TempFolder folder;
+  const Election e = make_election(folder.path() + "/e", 3, 3);
+  for (const char* word : {"commit", "reveal", "shares"}) e.each(word);
+  fs::remove(e.file("trustee-3.share-for-1"));
+  e.each("check-shares");
+  const testing::Run refused = run_cli({"election", "open", e.record()});
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_NE(refused.err.find("2 trustees are qualified, fewer than the threshold 3"),
+            std::string::npos)
+      << refused.err;
+  EXPECT_FALSE(fs::exists(e.file("joint-key")));
+}
+
+TEST(ThresholdElection, AWrongPartialDecryptionIsPassedOverForTheNextTrustee) {
+  TempFolder folder;
+  const Election e = make_election(folder.path() + "/e", 3, 2);
+  deal(e);
+  ASSERT_EQ(run_cli({"election", "open", e.record()}).status, 0);
+  vote_and_close(e);
+  for (const std::size_t k : std::vector<std::size_t>{1, 2, 3})
+    ASSERT_EQ(e.step("decrypt", k).status, 0);
+  // Trustee 1's partial decryption swapped for trustee 2's: its proof does not hold.
+  const Election wrong = copy_of(e, folder.path() + "/wrong");
+  write_file(wrong.file("trustee-1.partial"), read_file(wrong.file("trustee-2.partial")));
+  const testing::Run counted = run_cli({"election", "tally", wrong.record()});
+  EXPECT_EQ(counted.out, "1 1 2\n") << counted.err;
+  // With trustee 3 absent, one partial decryption holds: too few.
+  const Election few = copy_of(e, folder.path() + "/few");
+  write_file(few.file("trustee-1.partial"), read_file(few.file("trustee-2.partial")));
+  fs::remove(few.file("trustee-3.partial"));
+  const testing::Run refused = run_cli({"election", "tally", few.record()});
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_NE(refused.err.find("trustee 1's is refused: trustee-1.partial-proof line 1"),
+            std::string::npos)
+      << refused.err;
+}
+
+// A secret file that is not a trustee's whole secret file is refused by its line, and the
+// refusal never shows a secret.
+TEST(ThresholdSteps, AWrongSecretFileIsNamedByItsLineAndNeverShown) {
+  TempFolder folder;
+  const Election e = make_election(folder.path() + "/e", 2, 2);
+  e.each("commit");
+  const std::string whole = read_file(e.secret(1));
+  const std::size_t x1 = whole.find("\nx1 ") + 4;
+  const std::string secret_line = whole.substr(x1, 44);
+  const std::size_t first = whole.find("coefficients ") + 13;
+  const struct {
+    std::string text;
+    std::string message;
+  } cases[] = {
+      {secret_line + "\n", " line 1: not the secret file of a trustee of a threshold election"},
+      {whole.substr(0, first + 20) + "\n", " line 3: cut short"},
+      {whole.substr(0, first + 43) + "\n", " line 3: not an item of a trustee's secret file"},
+      {whole + "sharing 2\n", " line 8: no item of a trustee's secret file"},
+      {whole.substr(0, x1 + 30) + whole.substr(x1 + 44), " line 2: "},
+      {whole.substr(0, x1 - 3) + whole.substr(x1 + 45), ": no x1 line"},
+  };
+  for (const auto& c : cases) {
+    const std::string path = folder.path() + "/wrong";
+    fs::remove(path);
+    write_file(path, c.text);
+    fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write);
+    const testing::Run refused = run_cli({"trustee", "reveal", e.record(), "1", "--secret", path});
+    EXPECT_EQ(refused.status, 2) << c.message;
+    EXPECT_NE(refused.err.find(path + c.message), std::string::npos)
+        << c.message << ": " << refused.err;
+    EXPECT_EQ(refused.err.find(secret_line.substr(4, 16)), std::string::npos) << refused.err;
+  }
+}
+
+// The C calls: a step out of order is ECTALLY_E_STEP, a missing argument the caller's mistake.
+TEST(ThresholdSteps, TheCallsReturnTheStatusOfTheirRefusal) {
+  TempFolder folder;
+  const std::string record = folder.path() + "/record";
+  const std::string secret = folder.path() + "/s1";
+  ectally_error error{};
+  EXPECT_EQ(ectally_threshold_new(record.c_str(), 2, 2, 3, "", &error), ECTALLY_E_ARGUMENT);
+  ASSERT_EQ(ectally_threshold_new(record.c_str(), 2, 2, 2, "", &error), ECTALLY_OK);
+  EXPECT_EQ(ectally_threshold_new(record.c_str(), 2, 2, 2, "", &error), ECTALLY_E_STEP);
+  EXPECT_EQ(ectally_threshold_reveal(record.c_str(), 1, secret.c_str(), &error), ECTALLY_E_STEP);
+  ASSERT_EQ(ectally_threshold_commit(record.c_str(), 1, secret.c_str(), &error), ECTALLY_OK);
+  EXPECT_EQ(ectally_threshold_commit(nullptr, 1, secret.c_str(), &error), ECTALLY_E_NULL_ARGUMENT);
+  char* summary = nullptr;
+  EXPECT_EQ(ectally_threshold_shares(record.c_str(), 1, secret.c_str(), &summary, &error),
+            ECTALLY_E_STEP);
+  EXPECT_EQ(summary, nullptr);
+  EXPECT_NE(std::string(error.message).find("trustee 1 has not done 'reveal' yet"),
+            std::string::npos)
+      << error.message;
+  EXPECT_EQ(ectally_election_keygen(record.c_str(), 2, (secret + "2").c_str(), &error),
+            ECTALLY_E_STEP);
+  EXPECT_EQ(ectally_election_open(record.c_str(), &summary, &error), ECTALLY_E_STEP);
+  ectally_free(summary);
+}
+
+TEST(ThresholdSteps, AStepOutOfOrderIsRefusedAndChangesNothing) {
+  TempFolder folder;
+  const Election e = make_election(folder.path() + "/e", 3, 2);
+  const auto refused = [&](const std::vector<std::string>& words, const std::string& part) {
+    const auto before = folder_files(e.record());
+    const testing::Run run = run_cli(words);
+    EXPECT_EQ(run.status, 2) << words[1];
+    EXPECT_NE(run.err.find(part), std::string::npos) << run.err;
+    EXPECT_EQ(folder_files(e.record()), before) << words[1];
+  };
+  const auto as = [&](const char* word, std::size_t k, const std::string& secret = "") {
+    return std::vector<std::string>{"trustee",  word,
+                                    e.record(), std::to_string(k),
+                                    "--secret", secret.empty() ? e.secret(k) : secret};
+  };
+  ASSERT_EQ(e.step("commit", 1).status, 0);
+  refused(as("reveal", 1), "trustee 2 has not done 'commit' yet");
+  refused(as("commit", 1, e.secret(9)), "trustee 1 has committed already");
+  refused(as("keygen", 2), "its trustees run 'ectally trustee commit'");
+  refused(as("commit", 4), "this election has trustees 1 to 3");
+  refused({"election", "open", e.record()}, "");
+  // A secret file is never overwritten, nor kept in the record.
+  refused(as("commit", 2, e.secret(1)), "exists already, and a secret file is never overwritten");
+  refused(as("commit", 2, e.file("secret")), "inside the record folder, which is published");
+  ASSERT_EQ(e.step("commit", 2).status, 0);
+  ASSERT_EQ(e.step("commit", 3).status, 0);
+  refused(as("reveal", 1, e.secret(2)), "the secret file of trustee 2, not of trustee 1");
+  ASSERT_EQ(e.step("reveal", 1).status, 0);
+  refused(as("reveal", 1), "trustee 1 has revealed already");
+  refused(as("shares", 1), "trustee 2 has not done 'reveal' yet");
+  for (const std::size_t k : std::vector<std::size_t>{2, 3})
+    ASSERT_EQ(e.step("reveal", k).status, 0);
+  for (const std::size_t k : std::vector<std::size_t>{1, 2, 3})
+    ASSERT_EQ(e.step("shares", k).status, 0);
+  refused(as("shares", 1), "trustee 1 has sent its shares already");
+  ASSERT_EQ(e.step("check-shares", 1).status, 0);
+  refused(as("check-shares", 1), "trustee 1 has checked its shares already");
+  EXPECT_EQ(e.step("answer", 1).out,
+            "trustee 1: no complaint against it is waiting for an answer\n");
+
+  // The command line's own mistakes.
+  const testing::Run alone =
+      run_cli({"election", "new", folder.path() + "/other", "--options", "2", "--trustees", "3"});
+  EXPECT_EQ(alone.status, 1);
+  EXPECT_NE(alone.err.find("--trustees N and --threshold T go together"), std::string::npos);
+  const testing::Run above = run_cli({"election", "new", folder.path() + "/other", "--options", "2",
+                                      "--trustees", "3", "--threshold", "4"});
+  EXPECT_EQ(above.status, 2);
+  EXPECT_NE(above.err.find("threshold 4: must be from 1 to the trustee count, 3"),
+            std::string::npos)
+      << above.err;
+}
+
+}  // namespace
+}  // namespace ectally::testing
