@@ -93,6 +93,11 @@ std::string open(const Record& record, const ElectionNames& names) {
   Curve curve(Seeding::at_first_draw);
   const proof::Election election = proof_election(names, nullptr);
   const record::Dealing dealing = dealing_of(record, curve, election, names);
+  // Its record would never verify: the complaint's writer puts its word right first.
+  if (!dealing.malformed_complaints.empty())
+    refuse(ECTALLY_E_INVALID, dealing.malformed_complaints[0] +
+                                  " (a complaint is the one word missing or invalid): the "
+                                  "election cannot open; nothing changed");
   std::string faults;
   for (const record::DealingTrustee& member : dealing.members)
     if (!member.fault.empty()) faults += "; " + member.fault;

@@ -1066,6 +1066,19 @@ TEST(Record, EachTamperedThresholdRecordFailsTheChecksItsFaultTouches) {
        with({"complaints"}),
        "complaints: 1 of 5 trustees fails, and qualified lists it; first: trustee-1.reveal-3: not "
        "there: trustee-3.complaint-1 has no answer"},
+      // The accused answered it, and stays qualified; the record still does not verify.
+      {"a complaint that is neither missing nor invalid",
+       usual,
+       [](ThresholdRecord& r) { r.files()["trustee-4.complaint-2"] = "lost"; },
+       {"complaints"},
+       "complaints: 1 complaint file does not read as missing or invalid; first: "
+       "trustee-4.complaint-2 line 1: \"lost\" is neither missing nor invalid"},
+      {"an unanswered complaint of two lines, its trustee still listed", usual,
+       [](ThresholdRecord& r) { r.files()["trustee-3.complaint-1"] = "missing\nmissing"; },
+       with({"complaints"}),
+       "complaints: 1 complaint file does not read as missing or invalid; first: "
+       "trustee-3.complaint-1 line 2: a second line; 1 of 5 trustees fails, and qualified lists "
+       "it; first: trustee-1.reveal-3: not there: trustee-3.complaint-1 has no answer"},
       {"a wrong answer, its trustee still listed", usual,
        [](ThresholdRecord& r) {
          Files& f = r.files();

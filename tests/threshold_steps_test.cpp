@@ -250,6 +250,28 @@ TEST(ThresholdElection, TooFewQualifiedTrusteesCannotOpen) {
   EXPECT_FALSE(fs::exists(e.file("joint-key")));
 }
 
+// A complaint file of another text than missing or invalid is still answered as a complaint,
+// and the election does not open on a record that would not verify.
+TEST(ThresholdElection, AComplaintOfAnotherTextIsAnsweredButStopsTheOpening) {
+  TempFolder folder;
+  const Election e = make_election(folder.path() + "/e", 3, 2);
+  deal(e);
+  write_file(e.file("trustee-1.complaint-2"), "lost\n");
+  ASSERT_EQ(e.step("answer", 2).status, 0);
+  EXPECT_TRUE(fs::exists(e.file("trustee-2.reveal-1")));
+  const testing::Run refused = run_cli({"election", "open", e.record()});
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_NE(refused.err.find("trustee-1.complaint-2 line 1: \"lost\" is neither missing nor "
+                             "invalid"),
+            std::string::npos)
+      << refused.err;
+  EXPECT_FALSE(fs::exists(e.file("joint-key")));
+  write_file(e.file("trustee-1.complaint-2"), "invalid\n");
+  const testing::Run opened = run_cli({"election", "open", e.record()});
+  ASSERT_EQ(opened.status, 0) << opened.err;
+  EXPECT_EQ(read_file(e.file("qualified")), "1 2 3\n");
+}
+
 TEST(ThresholdElection, AWrongPartialDecryptionIsPassedOverForTheNextTrustee) {
   TempFolder folder;
   const Election e = make_election(folder.path() + "/e", 3, 2);
