@@ -48,12 +48,17 @@ ectally_status ectally_threshold_shares(const char* folder, int32_t trustee,
 }
 
 ectally_status ectally_threshold_check_shares(const char* folder, int32_t trustee,
-                                              const char* secret_file, char** summary,
-                                              ectally_error* error) {
+                                              const char* secret_file, int32_t complain_missing,
+                                              char** summary, ectally_error* error) {
   return ectally::step_call("threshold_check_shares", summary, error, [&](Text& text) {
+    if (complain_missing != 0 && complain_missing != 1)
+      ectally::steps::refuse(ECTALLY_E_ARGUMENT, "threshold_check_shares: complain_missing " +
+                                                     std::to_string(complain_missing) +
+                                                     ": must be 0 or 1");
     text =
         threshold::check_shares(require_text(folder, "threshold_check_shares", "folder"), trustee,
-                                require_text(secret_file, "threshold_check_shares", "secret_file"))
+                                require_text(secret_file, "threshold_check_shares", "secret_file"),
+                                complain_missing == 1)
             .c_str();
   });
 }

@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "api/proof_call.h"
+#include "api/step_record.h"
 #include "group/radix64.h"
 #include "group/secret_scalar.h"
 #include "proof/strict_text.h"
@@ -48,6 +49,25 @@ proof::Polynomial polynomial_of(const TrusteeSecret& secret, std::size_t thresho
   a.push_back(proof::scalar_from_secret(x1));
   for (const proof::Scalar& coefficient : secret.coefficients) a.push_back(coefficient);
   return polynomial;
+}
+
+proof::Scalar decryption_share(const TrusteeSecret& secret,
+                               const std::vector<std::size_t>& qualified,
+                               const std::vector<PublishedShare>& published,
+                               const std::string& secret_file) {
+  proof::Scalar sum;
+  for (const std::size_t dealer : qualified) {
+    const proof::Scalar* share = secret.share_from(dealer);
+    for (const PublishedShare& answer : published)
+      if (answer.dealer == dealer) share = &answer.share;
+    if (share == nullptr)
+      refuse(ECTALLY_E_STEP, secret_file + ": holds no share from trustee " +
+                                 std::to_string(dealer) + ", and the record holds no answer " +
+                                 trustee_file(static_cast<std::int32_t>(dealer), ".reveal-") +
+                                 std::to_string(secret.trustee));
+    sum = proof::scalar_add(sum, *share);
+  }
+  return sum;
 }
 
 }  // namespace ectally::steps::threshold

@@ -28,4 +28,18 @@ std::string read_line_points(const Curve& curve, std::string_view line, std::siz
 proof::Polynomial polynomial_of(const TrusteeSecret& secret, std::size_t threshold,
                                 const std::string& secret_file);
 
+// A share the record publishes in answer to a complaint: the dealer's, to the complainer.
+struct PublishedShare {
+  std::size_t dealer = 0;
+  proof::Scalar share;
+};
+
+// x'_L: the sum of one share from each qualified dealer, the one `published` gives in place of
+// the one L could not use, else the one L checked and kept in its secret file. Refused, naming
+// `secret_file`, when a dealer's share is in neither.
+proof::Scalar decryption_share(const TrusteeSecret& secret,
+                               const std::vector<std::size_t>& qualified,
+                               const std::vector<PublishedShare>& published,
+                               const std::string& secret_file);
+
 }  // namespace ectally::steps::threshold

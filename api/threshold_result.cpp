@@ -93,6 +93,11 @@ std::string open(const Record& record, const ElectionNames& names) {
   Curve curve(Seeding::at_first_draw);
   const proof::Election election = proof_election(names, nullptr);
   const record::Dealing dealing = dealing_of(record, curve, election, names);
+  // Its record would never verify: the complaint's writer puts its word right first.
+  if (!dealing.malformed_complaints.empty())
+    refuse(ECTALLY_E_INVALID, dealing.malformed_complaints[0] +
+                                  " (a complaint is the one word missing or invalid): the "
+                                  "election cannot open; nothing changed");
   std::string faults;
   for (const record::DealingTrustee& member : dealing.members)
     if (!member.fault.empty()) faults += "; " + member.fault;
@@ -141,23 +146,18 @@ void decrypt(const Record& record, const ElectionNames& names, std::int32_t trus
     if (!secret.checked)
       refuse(ECTALLY_E_STEP, secret_file + ": the shares were never checked: trustee " + number(l) +
                                  " missed 'check-shares' and cannot decrypt");
-    // x'_L: the shares of the qualified dealers, a share published in answer to L's complaint
-    // in place of the one L could not use.
+    // x'_L: a share published in answer to L's complaint stands in place of the one L could
+    // not use.
+    std::vector<PublishedShare> published;
     for (const std::size_t k : dealing.qualified) {
       const std::string answer = name_of(k, ".reveal-") + number(l);
-      if (k != l && record.has(answer)) {
-        std::vector<proof::Scalar> published;
-        const std::string problem = proof::read_scalar_text(record.line(answer), 1, published);
-        if (!problem.empty()) refuse(ECTALLY_E_INVALID, answer + " line 1: " + problem);
-        x = proof::scalar_add(x, published[0]);
-        continue;
-      }
-      const proof::Scalar* share = secret.share_from(k);
-      if (share == nullptr)
-        refuse(ECTALLY_E_STEP, secret_file + ": holds no share from trustee " + number(k) +
-                                   ", and the record holds no answer " + answer);
-      x = proof::scalar_add(x, *share);
+      if (k == l || !record.has(answer)) continue;
+      std::vector<proof::Scalar> share;
+      const std::string problem = proof::read_scalar_text(record.line(answer), 1, share);
+      if (!problem.empty()) refuse(ECTALLY_E_INVALID, answer + " line 1: " + problem);
+      published.push_back({k, share[0]});
     }
+    x = decryption_share(secret, dealing.qualified, published, secret_file);
   }
   const Point key = record::verification_key(curve, dealing, l);
   Point product;

@@ -240,7 +240,7 @@ std::string shares(const std::string& folder, std::int32_t trustee,
 }
 
 std::string check_shares(const std::string& folder, std::int32_t trustee,
-                         const std::string& secret_file) {
+                         const std::string& secret_file, bool complain_missing) {
   require_trustee(trustee);
   Record record(folder, Record::Access::kWrite);
   const Dealt dealt = dealing_step(record, trustee, "check shares");
@@ -250,6 +250,20 @@ std::string check_shares(const std::string& folder, std::int32_t trustee,
   if (secret.checked)
     refuse(ECTALLY_E_STEP, "trustee " + number(l) + " has checked its shares already (" +
                                secret_file + " holds them); nothing changed");
+  // A complaint of a missing share is answered by the share in clear: complaining before a
+  // dealer had its turn would publish a share that was on its way sealed.
+  if (!complain_missing) {
+    std::string unsent;
+    for (std::size_t k = 1; k <= dealt.sizes.trustees; ++k)
+      if (k != l && !record.has(pair_file(k, ".share-for-", l)))
+        unsent += (unsent.empty() ? "" : ", ") + pair_file(k, ".share-for-", l);
+    if (!unsent.empty())
+      refuse(ECTALLY_E_STEP, "trustee " + number(l) +
+                                 " waits for its shares; once the share round is over, "
+                                 "--complain-missing complains of the missing ones; nothing "
+                                 "changed; missing: " +
+                                 unsent);
+  }
   const std::size_t t = dealt.sizes.threshold;
   const proof::Polynomial polynomial = polynomial_of(secret, t, secret_file);
   Curve curve;

@@ -23,8 +23,10 @@ void commit(const std::string& folder, std::int32_t trustee, const std::string& 
 void reveal(const std::string& folder, std::int32_t trustee, const std::string& secret_file);
 // Each returns what was done, for a person.
 std::string shares(const std::string& folder, std::int32_t trustee, const std::string& secret_file);
+// Refused while a dealer has not sent the trustee its share, unless `complain_missing` says the
+// share round is over: a complaint of a missing share makes its dealer publish it.
 std::string check_shares(const std::string& folder, std::int32_t trustee,
-                         const std::string& secret_file);
+                         const std::string& secret_file, bool complain_missing);
 std::string answer(const std::string& folder, std::int32_t trustee, const std::string& secret_file);
 
 // Whether the record is of a threshold election (it has `threshold`).

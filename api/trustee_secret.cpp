@@ -142,8 +142,13 @@ TrusteeSecret read_trustee_secret(const std::string& path, std::size_t trustee) 
   } catch (const FileError& failure) {
     refuse(ECTALLY_E_READ, failure.what());
   }
+  return read_trustee_secret_text({text.data(), text.size()}, path, trustee);
+}
+
+TrusteeSecret read_trustee_secret_text(std::string_view text, const std::string& path,
+                                       std::size_t trustee) {
   if (text.empty()) refuse(ECTALLY_E_INVALID, path + ": an empty file");
-  Reader in({text.data(), text.size()}, path);
+  Reader in(text, path);
   TrusteeSecret secret;
   if (in.name() != "ectally-trustee")
     in.fail(

@@ -15,6 +15,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -43,6 +44,9 @@ Text secret_text(const TrusteeSecret& secret);
 // The secret file `path` of trustee `trustee`; refused (ECTALLY_E_INVALID or ECTALLY_E_READ)
 // when it cannot be read, is not a trustee's secret file, or is another trustee's.
 TrusteeSecret read_trustee_secret(const std::string& path, std::size_t trustee);
+// The same reading of a secret file's `text`, named `path` in its refusals.
+TrusteeSecret read_trustee_secret_text(std::string_view text, const std::string& path,
+                                       std::size_t trustee);
 
 // A secret file holds at most this many bytes: the coefficients and shares of 1000 trustees.
 constexpr std::size_t kLargestTrusteeSecret = std::size_t{1} << 20;

@@ -7,8 +7,13 @@
 
 namespace ectally::cli {
 
+bool Words::has_flag(const std::string& flag) const {
+  return std::find(flags.begin(), flags.end(), flag) != flags.end();
+}
+
 std::optional<Words> read_words(int argc, char** argv, int first,
-                                const std::vector<std::string>& with_value) {
+                                const std::vector<std::string>& with_value,
+                                const std::vector<std::string>& without_value) {
   Words words;
   for (int i = first; i < argc; ++i) {
     const std::string word = argv[i];
@@ -18,6 +23,10 @@ std::optional<Words> read_words(int argc, char** argv, int first,
     }
     if (word.rfind("--", 0) != 0 || word == "--") {
       words.positional.push_back(word);
+      continue;
+    }
+    if (std::find(without_value.begin(), without_value.end(), word) != without_value.end()) {
+      if (!words.has_flag(word)) words.flags.push_back(word);
       continue;
     }
     bool known = false;

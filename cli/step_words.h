@@ -19,14 +19,17 @@ constexpr int kOutputFailed = 3;  // the result could not be written
 struct Words {
   std::vector<std::string> positional;
   std::map<std::string, std::string> options;
+  std::vector<std::string> flags;  // the options without a value that were given
   bool help = false;
+  bool has_flag(const std::string& flag) const;
 };
 
 // Reads argv[first..argc): "--help" or "-h" anywhere asks for help; each of `with_value` takes
-// the next argument as its value; another word beginning with "--" is refused. Returns nothing
-// after saying what is wrong on standard error.
+// the next argument as its value, each of `without_value` stands alone; another word beginning
+// with "--" is refused. Returns nothing after saying what is wrong on standard error.
 std::optional<Words> read_words(int argc, char** argv, int first,
-                                const std::vector<std::string>& with_value);
+                                const std::vector<std::string>& with_value,
+                                const std::vector<std::string>& without_value = {});
 
 // Checks the number of positional words; says what is wrong otherwise.
 bool expect_positional(const Words& words, std::size_t count, const char* usage);

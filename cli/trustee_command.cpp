@@ -30,10 +30,13 @@ constexpr cli::StepHelp kSteps[] = {
     {"shares", "ectally trustee shares FOLDER K --secret FILE",
      "once every trustee has revealed: the share of each other trustee L, sealed to L's\n"
      "key, in trustee-K.share-for-L"},
-    {"check-shares", "ectally trustee check-shares FOLDER K --secret FILE",
+    {"check-shares", "ectally trustee check-shares FOLDER K --secret FILE [--complain-missing]",
      "once every trustee has sent its shares: the shares sent to trustee K opened and\n"
      "checked against their dealers' commitments; the good ones are kept in FILE, and\n"
-     "trustee-K.complaint-D (missing or invalid) is written against each dealer D of another"},
+     "trustee-K.complaint-D (missing or invalid) is written against each dealer D of another.\n"
+     "Refused while a dealer's trustee-D.share-for-K is not there, since a complaint of a\n"
+     "missing share is answered by the share in clear; --complain-missing, once the share\n"
+     "round is over and a dealer will not send its share, complains of it as missing"},
     {"answer", "ectally trustee answer FOLDER K --secret FILE",
      "the share of each trustee L that complained of trustee K, published in\n"
      "trustee-K.reveal-L; a complaint left unanswered disqualifies K at 'election open'"}};
@@ -47,7 +50,7 @@ constexpr cli::StepsHelp kHelp{
 
 // A step of the dealing of an election of any T trustees.
 int dealing_step(const std::string& step, const std::string& folder, std::int32_t trustee,
-                 const std::string& secret) {
+                 const std::string& secret, bool complain_missing) {
   ectally_error error{};
   char* summary = nullptr;
   ectally_status status = ECTALLY_OK;
@@ -64,8 +67,8 @@ int dealing_step(const std::string& step, const std::string& folder, std::int32_
         step == "shares"
             ? ectally_threshold_shares(folder.c_str(), trustee, secret.c_str(), &summary, &error)
         : step == "check-shares"
-            ? ectally_threshold_check_shares(folder.c_str(), trustee, secret.c_str(), &summary,
-                                             &error)
+            ? ectally_threshold_check_shares(folder.c_str(), trustee, secret.c_str(),
+                                             complain_missing ? 1 : 0, &summary, &error)
             : ectally_threshold_answer(folder.c_str(), trustee, secret.c_str(), &summary, &error);
     done = summary == nullptr ? "" : summary;
     ectally_free(summary);
@@ -77,7 +80,7 @@ int dealing_step(const std::string& step, const std::string& folder, std::int32_
 }  // namespace
 
 int trustee_command(int argc, char** argv) {
-  const auto words = cli::read_words(argc, argv, 2, {"--secret"});
+  const auto words = cli::read_words(argc, argv, 2, {"--secret"}, {"--complain-missing"});
   if (!words) return cli::kWrongWords;
   if (words->help) return kHelp.print(*words);
   if (words->positional.empty())
@@ -90,8 +93,13 @@ int trustee_command(int argc, char** argv) {
     return cli::wrong("trustee " + step +
                       ": no such step (keygen, decrypt, commit, reveal, shares, check-shares, "
                       "answer)");
-  const std::string usage = "ectally trustee " + step + " FOLDER K --secret FILE";
+  const std::string usage = "ectally trustee " + step + " FOLDER K --secret FILE" +
+                            (step == "check-shares" ? " [--complain-missing]" : "");
   if (!cli::expect_positional(*words, 3, usage.c_str())) return cli::kWrongWords;
+  const bool complain_missing = words->has_flag("--complain-missing");
+  if (complain_missing && step != "check-shares")
+    return cli::wrong("trustee " + step +
+                      ": --complain-missing belongs to check-shares only: " + usage);
   const auto secret = words->options.find("--secret");
   if (secret == words->options.end())
     return cli::wrong("trustee " + step + ": --secret FILE is missing: " + usage);
@@ -106,7 +114,7 @@ int trustee_command(int argc, char** argv) {
   const auto trustee = cli::whole_number(number, "trustee number K", 1000);
   if (!trustee) return cli::kWrongWords;
   if (step != "keygen" && step != "decrypt")
-    return dealing_step(step, folder, *trustee, secret->second);
+    return dealing_step(step, folder, *trustee, secret->second, complain_missing);
   ectally_error error{};
   const ectally_status status =
       step == "keygen"

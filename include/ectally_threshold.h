@@ -66,10 +66,16 @@ ECTALLY_API ectally_status ectally_threshold_shares(const char* folder, int32_t 
 /* ectally_threshold_check_shares: trustee `trustee` opens and checks each share sent to it
  * against its dealer's commitments; it keeps the good ones in its secret file and writes
  * trustee-L.complaint-K ("missing" or "invalid") against each dealer K of another.
- * Statuses: ECTALLY_OK, ECTALLY_E_ARGUMENT, ECTALLY_E_INVALID, ECTALLY_E_STEP. */
+ * While a dealer has not written trustee-K.share-for-L, the call is refused with
+ * ECTALLY_E_STEP, naming the missing files, and nothing is written: a complaint of a missing
+ * share is answered by the share in clear. Once the share round is over (the dealers who
+ * have not sent a share will not), `complain_missing` 1 writes "missing" against each of
+ * them; 0 waits for every share. Statuses: ECTALLY_OK, ECTALLY_E_ARGUMENT, ECTALLY_E_INVALID,
+ * ECTALLY_E_STEP. */
 ECTALLY_NODISCARD
 ECTALLY_API ectally_status ectally_threshold_check_shares(const char* folder, int32_t trustee,
-                                                          const char* secret_file, char** summary,
+                                                          const char* secret_file,
+                                                          int32_t complain_missing, char** summary,
                                                           ectally_error* error);
 
 /* ectally_threshold_answer: trustee `trustee` publishes, in trustee-K.reveal-L, the share of each

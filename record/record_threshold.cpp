@@ -139,6 +139,12 @@ bool ThresholdChecks::check_dealing(std::vector<RecordCheck>& checks, std::strin
       trustee_check("coefficient proofs", kCoefficients, "the coefficient proofs", " hold"));
   checks.push_back(checked("complaints", [&] {
     const RecordCheck judged = trustee_check("complaints", kComplaints, "", "");
+    if (dealing_ && !dealing_->malformed_complaints.empty()) {
+      const std::size_t count = dealing_->malformed_complaints.size();
+      throw Fault{plural(count, "complaint file does not read", "complaint files do not read") +
+                  " as missing or invalid; first: " + dealing_->malformed_complaints[0] +
+                  (judged.holds ? "" : "; " + judged.detail)};
+    }
     if (!judged.holds) throw Fault{judged.detail};
     const std::string answered = dealing_->complaints == 0
                                      ? "no trustee complained of a share"

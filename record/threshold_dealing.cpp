@@ -119,10 +119,21 @@ void judge_files(const RecordFolder& folder, const Curve& curve, const proof::El
   out.readable = true;
 }
 
+// "" when a complaint file holds one of the two words its writer gives, else why not.
+std::string complaint_problem(const RecordFolder& folder, const std::string& name) {
+  const ArtifactText file = folder.artifact(name, 16);
+  if (!file.readable()) return file.problem;
+  if (file.line == "missing" || file.line == "invalid") return "";
+  return name + " line 1: \"" + printable(file.line.substr(0, 16)) +
+         (file.line.size() > 16 ? "\"..." : "\"") + " is neither missing nor invalid";
+}
+
 // The complaints against K, each counted; throws the first one without an answer that holds.
-// Whatever a complaint file says, it is a complaint: its word only says what L found.
+// A complaint file that is there is a complaint, even when its text is wrong: the accused
+// answers it all the same, and the text is recorded as a fault of the record.
 void answer_complaints(const RecordFolder& folder, const Curve& curve,
-                       const proof::Election& election, std::size_t n, std::size_t k, Judged& out) {
+                       const proof::Election& election, std::size_t n, std::size_t k, Judged& out,
+                       std::vector<std::string>& malformed) {
   std::optional<TrusteeFault> unanswered;
   std::string problem;
   for (std::size_t l = 1; l <= n; ++l) {
@@ -130,6 +141,8 @@ void answer_complaints(const RecordFolder& folder, const Curve& curve,
     const std::string complaint = dealing_file(l, "complaint-" + std::to_string(k));
     if (!folder.has(complaint)) continue;
     ++out.complaints;
+    problem = complaint_problem(folder, complaint);
+    if (!problem.empty()) malformed.push_back(problem);
     if (!out.readable) continue;
     const std::string answer = dealing_file(k, "reveal-" + std::to_string(l));
     try {
@@ -173,7 +186,8 @@ Dealing read_dealing(const RecordFolder& folder, const Curve& curve,
       member.fault = fault.message;
     }
     try {
-      answer_complaints(folder, curve, election, dealing.trustees, k, judged);
+      answer_complaints(folder, curve, election, dealing.trustees, k, judged,
+                        dealing.malformed_complaints);
     } catch (const TrusteeFault& fault) {
       if (member.fault.empty()) member.fault = fault.message;
     }

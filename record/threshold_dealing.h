@@ -4,7 +4,9 @@
 // and the complaints with their answers. Every reader of these files goes through here, so the
 // election's steps and the verifier judge each trustee by the same rule: a trustee is qualified
 // when its files are all there and well formed, its proofs hold, its hash matches, and every
-// complaint against it has an answer whose share holds against its commitments.
+// complaint against it has an answer whose share holds against its commitments. A complaint
+// file is a complaint whatever it holds: a word other than `missing` or `invalid` is a fault
+// of the record, never a way for the accused to be spared its answer.
 
 #include <cstddef>
 #include <stdexcept>
@@ -42,6 +44,9 @@ struct Dealing {
   std::vector<std::string> public_lines;          // the qualified's public lines, same order
   std::size_t complaints = 0;                     // complaint files seen
   std::size_t answered = 0;                       // of them answered by a share that holds
+  // The complaint files that do not read as `missing` or `invalid`, each by file and line.
+  // Each is still a complaint its trustee must answer; the record it is in does not verify.
+  std::vector<std::string> malformed_complaints;
 };
 
 // Whether the folder is a threshold election (has `threshold`).

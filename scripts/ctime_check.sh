@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # The timing check, a gate: builds the library with secret marking, runs keygen, enc and dec
-# and their proving forms, and a threshold trustee's dealing, under valgrind with their secrets
-# marked undefined, inside the library and through the entry points a host calls (the safe
-# calls, the proving calls, the check of a secret line, the search for a secret line where
+# and their proving forms, a threshold trustee's dealing, the reading of its secret file (the
+# secret digits marked) and its decryption with the sum of its shares, under valgrind with their
+# secrets marked undefined, inside the library and through the entry points a host calls (the
+# safe calls, the proving calls, the check of a secret line, the search for a secret line where
 # public lines belong, the plain functions, and a vote as `ectally vote` casts it, from the
 # typed choice), and summarises every branch or memory index that depends on them, by phase and
-# by the innermost function that made it. It fails when any report lies outside OpenSSL's random generator, and when the
-# self-check's deliberate branch on a marked byte goes unreported (the marking would then prove
-# nothing). It runs once for each field path: the portable code, and the mulx/adx assembly
-# where this processor has BMI2 and ADX.
+# by the innermost function that made it. It fails when any report lies outside OpenSSL's
+# random generator, and when the self-check's deliberate branch on a marked byte goes
+# unreported (the marking would then prove nothing). It runs once for each field path: the
+# portable code, and the mulx/adx assembly where this processor has BMI2 and ADX.
 #   scripts/ctime_check.sh [BUILD]
 set -euo pipefail
 build=${1:-build-ctime}
@@ -35,7 +36,7 @@ for path in "${paths[@]}"; do
   : > "$log"
   if [ "$path" = adx ]; then choice=(ECTALLY_ADX_FIELD=1); else choice=(ECTALLY_PORTABLE_FIELD=1); fi
   for operation in keygen enc dec keygen-proved enc-proved dec-proved \
-    keygen-proved-v2 enc-proved-v2 dec-proved-v2 threshold \
+    keygen-proved-v2 enc-proved-v2 dec-proved-v2 threshold trustee-secret threshold-decrypt \
     public-keygen public-keygen-proved public-enc public-enc-proved public-dec public-dec-proved \
     public-keygen-proved-v2 public-enc-proved-v2 public-dec-proved-v2 \
     public-check-secret secret-line-search plain-keygen plain-enc plain-dec; do

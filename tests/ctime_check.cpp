@@ -17,7 +17,10 @@
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <vector>
 
+#include "api/threshold_parts.h"
+#include "api/trustee_secret.h"
 #include "base/choice_text.h"
 #include "base/constant_time.h"
 #include "ectally.h"
@@ -28,6 +31,7 @@
 #include "group/byte_source.h"
 #include "group/group.h"
 #include "group/token_stream.h"
+#include "proof/proof_steps.h"
 #include "proof/proofs.h"
 #include "proof/proofs_v2.h"
 #include "proof/strict_text.h"
@@ -166,6 +170,77 @@ bool public_entry(const std::string& operation, const std::string& params) {
   return true;
 }
 
+// A trustee's secret file of a 2-of-3 election once it has checked its shares, as its text: x1,
+// the one coefficient, the reveal's public texts, the shares from dealers 1 and 2 (its own)
+// and, for a trustee that has decrypted, x'_L. Every secret digit is marked, the names and the
+// public texts are not.
+std::string marked_trustee_file(const std::string& params, bool decrypted) {
+  const std::string digits = "AKmVsQ3dPj0n8Jq2ZxT5wLcYbE7uHf1GiR9oNa4Ds6Ue";
+  std::vector<std::size_t> secret_at;
+  std::string text = "ectally-trustee 2\n";
+  const auto item = [&](const std::string& name, std::size_t rotation) {
+    text += name;
+    secret_at.push_back(text.size());
+    text += digits.substr(0, 1) + digits.substr(1 + rotation) + digits.substr(1, rotation);
+    text += '\n';
+  };
+  item("x1 ", 0);
+  if (decrypted) {
+    item("decryption ", 7);
+  } else {
+    item("coefficients ", 3);
+    text += "public " + params + " " + params.substr(0, params.find(' ')) + "\n";
+    text += "key-proof AAAB AAAC\ncommitments " + params + "\ncommitment-proofs AAAB AAAC\n";
+    item("share 1 ", 11);
+    item("share 2 ", 19);
+    text += "checked\n";
+  }
+  for (const std::size_t at : secret_at) ectally::ct::classify(&text[at], digits.size());
+  return text;
+}
+
+// The threshold trustee's secret file read, its polynomial rebuilt for the shares and answers,
+// and the file written again; with `decrypt`, its share of the joint secret summed from its
+// dealers' shares (dealer 3's published in answer to a complaint), checked against its
+// verification key, used for a proved partial decryption and kept alone in the file.
+void trustee_secret_phase(const std::string& params, bool decrypt, ectally::Text& result) {
+  namespace steps = ectally::steps;
+  const std::string text = marked_trustee_file(params, false);
+  steps::TrusteeSecret secret = steps::read_trustee_secret_text(text, "ctime", 2);
+  if (!decrypt) {
+    const ectally::proof::Polynomial polynomial =
+        steps::threshold::polynomial_of(secret, 2, "ctime");
+    result = steps::secret_text(secret);
+    return;
+  }
+  ectally::Curve curve;
+  std::vector<ectally::Point> points;
+  ectally::proof::read_point_text(curve, params, 2, false, points);
+  const ectally::proof::Election election{points[0], points[1], points[0], 3};
+  const ectally::proof::Scalar x = steps::threshold::decryption_share(
+      secret, {1, 2, 3}, {{3, ectally::proof::small_scalar(7)}}, "ctime");
+  ectally::Point key;
+  ectally::proof::multiply_secret(curve, key, election.g, x);
+  if (curve.equal(key, election.g)) result = "the key of 1";
+  {
+    const ectally::SecretScalar wide = ectally::proof::scalar_to_secret(x);
+    const std::vector<ectally::Point> aggregate = {points[0], points[1], points[0],
+                                                   points[1], points[0], points[1]};
+    result +=
+        ectally::proof::dec_with_proof_v2(curve, election, kElectionId, 2, wide, aggregate).proof;
+  }
+  steps::TrusteeSecret kept;
+  kept.trustee = 2;
+  kept.x1 = secret.x1;
+  kept.decrypting = true;
+  kept.decryption = x;
+  result += steps::secret_text(kept);
+  // The kept file read again, as the trustee's next decryption reads it.
+  const steps::TrusteeSecret again =
+      steps::read_trustee_secret_text(marked_trustee_file(params, true), "ctime", 2);
+  result += again.decrypting ? " decrypting" : "";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -261,6 +336,8 @@ int main(int argc, char** argv) {
         ectally::proof::share_matches(curve, election, dealer_a1, commitments.points, 2, opened);
     result = commitments.proof;
     result += problem.empty() && holds ? " opened" : " refused";
+  } else if (operation == "trustee-secret" || operation == "threshold-decrypt") {
+    trustee_secret_phase(params, operation == "threshold-decrypt", result);
   } else if (!public_entry(operation, params)) {
     std::fprintf(stderr, "usage: ctime_check OPERATION (see scripts/ctime_check.sh)\n");
     return 2;

@@ -1066,6 +1066,19 @@ TEST(Record, EachTamperedThresholdRecordFailsTheChecksItsFaultTouches) {
        with({"complaints"}),
        "complaints: 1 of 5 trustees fails, and qualified lists it; first: trustee-1.reveal-3: not "
        "there: trustee-3.complaint-1 has no answer"},
+      // The accused answered it, and stays qualified; the record still does not verify.
+      {"a complaint that is neither missing nor invalid",
+       usual,
+       [](ThresholdRecord& r) { r.files()["trustee-4.complaint-2"] = "lost"; },
+       {"complaints"},
+       "complaints: 1 complaint file does not read as missing or invalid; first: "
+       "trustee-4.complaint-2 line 1: \"lost\" is neither missing nor invalid"},
+      {"an unanswered complaint of two lines, its trustee still listed", usual,
+       [](ThresholdRecord& r) { r.files()["trustee-3.complaint-1"] = "missing\nmissing"; },
+       with({"complaints"}),
+       "complaints: 1 complaint file does not read as missing or invalid; first: "
+       "trustee-3.complaint-1 line 2: a second line; 1 of 5 trustees fails, and qualified lists "
+       "it; first: trustee-1.reveal-3: not there: trustee-3.complaint-1 has no answer"},
       {"a wrong answer, its trustee still listed", usual,
        [](ThresholdRecord& r) {
          Files& f = r.files();
@@ -1178,6 +1191,63 @@ TEST(Record, EachTamperedThresholdRecordFailsTheChecksItsFaultTouches) {
       if (!check.holds && (check.name + ": " + check.detail).rfind(c.message, 0) == 0) found = true;
     EXPECT_TRUE(found) << c.message << "\n" << report.text();
   }
+}
+
+// A t-of-n record is of version 2: without its version file (a version-1 record) the dealing
+// is not judged, and nothing that rests on it holds.
+TEST(Record, AThresholdFileInAVersion1RecordFailsTheDealing) {
+  const ThresholdCase c;
+  ThresholdRecord made(c.n, c.t, kOptions, threshold_seed(), c.bad);
+  made.count({1, 2, 3}, c.decrypting);
+  made.files().erase("version");
+  made.files().erase("election-id");
+  TempFolder folder;
+  made.write(folder.path());
+  const record::RecordReport report = record::verify_record(folder.path(), 2, nullptr);
+  EXPECT_FALSE(report.holds());
+  ASSERT_GE(report.checks.size(), 2u) << report.text();
+  EXPECT_TRUE(report.checks[0].holds) << report.text();
+  EXPECT_EQ(report.checks[1].name, "dealing");
+  EXPECT_FALSE(report.checks[1].holds);
+  EXPECT_EQ(report.checks[1].detail,
+            "threshold: a t-of-n record is of version 2, with a version file");
+  const std::set<std::string> failing = failing_checks(report);
+  for (const char* rests_on_it : {"commitment hashes", "key proofs", "coefficient proofs",
+                                  "complaints", "qualified", "joint key", "partial proofs"})
+    EXPECT_EQ(failing.count(rests_on_it), 1u) << rests_on_it << "\n" << report.text();
+  EXPECT_EQ(run_cli({"verify", folder.path()}).status, 4);
+}
+
+// `qualified` is read once: its one text is what the trustee checks (is a failing trustee
+// listed?) and the qualified check (is it the dealing's set?) both judge. While it swaps
+// between the dealing's set and one that lists the disqualified trustee 5 as well, the two
+// checks hold together or fail together; read twice, one could pass on each text.
+TEST(Record, AThresholdRecordsQualifiedIsReadOnce) {
+  const ThresholdCase c;
+  ThresholdRecord made(c.n, c.t, kOptions, threshold_seed(), c.bad);
+  made.count({1, 2, 3}, c.decrypting);
+  TempFolder folder, side;
+  made.write(folder.path());
+  write_file(side.path() + "/honest", made.files()["qualified"] + "\n");
+  write_file(side.path() + "/rogue", made.files()["qualified"] + " 5\n");
+  std::atomic<bool> stop{false};
+  std::thread swapper([&] {
+    const std::string target = folder.path() + "/qualified";
+    const std::string spare = folder.path() + "/spare";
+    for (std::size_t i = 0; !stop; ++i) {
+      std::filesystem::remove(spare);
+      std::filesystem::create_hard_link(side.path() + (i % 2 ? "/rogue" : "/honest"), spare);
+      std::filesystem::rename(spare, target);
+    }
+  });
+  for (int run = 0; run < 40; ++run) {
+    const record::RecordReport report = record::verify_record(folder.path(), 2, nullptr);
+    const std::set<std::string> failing = failing_checks(report);
+    EXPECT_EQ(failing.count("complaints"), failing.count("qualified")) << "run " << run << "\n"
+                                                                       << report.text();
+  }
+  stop = true;
+  swapper.join();
 }
 
 TEST(Record, AThresholdRecordOfAnyTOfNVerifies) {

@@ -59,6 +59,45 @@ TEST(ThresholdDealing, HonestDealingsQualifyEveryTrusteeWithTheirVerificationKey
   }
 }
 
+// A complaint file holds `missing` or `invalid`; any other text is reported by its file and
+// line, and is a complaint all the same: the accused stays qualified only by its answer.
+TEST(ThresholdDealing, AComplaintOfAnotherTextIsAFaultAndStillAComplaint) {
+  SeededRandom random("ThresholdDealing complaints");
+  const struct {
+    const char* text;
+    Answer answer;
+    const char* malformed;  // "" when the complaint reads
+    const char* qualified;
+  } cases[] = {
+      {"invalid", Answer::kRightShare, "", "1 2 3 4 5"},
+      {"missing", Answer::kNone, "", "1 3 4 5"},
+      {"bogus", Answer::kRightShare,
+       "trustee-4.complaint-2 line 1: \"bogus\" is neither missing nor invalid", "1 2 3 4 5"},
+      {"Missing", Answer::kNone,
+       "trustee-4.complaint-2 line 1: \"Missing\" is neither missing nor invalid", "1 3 4 5"},
+      {"invalid invalid", Answer::kNone,
+       "trustee-4.complaint-2 line 1: \"invalid invalid\" is neither missing nor invalid",
+       "1 3 4 5"},
+      {"invalid\nmore", Answer::kRightShare, "trustee-4.complaint-2 line 2: a second line",
+       "1 2 3 4 5"},
+      {"", Answer::kNone, "trustee-4.complaint-2 line 1: empty", "1 3 4 5"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    TempFolder folder;
+    ThresholdRecord made(5, 3, 1, seed_of(random), {{2, 4, c.answer}});
+    made.files()["trustee-4.complaint-2"] = c.text;
+    const Dealing dealing = dealing_of(made, folder.path());
+    EXPECT_EQ(record::qualified_text(dealing), c.qualified);
+    EXPECT_EQ(dealing.complaints, 1u);
+    if (*c.malformed == '\0') {
+      EXPECT_TRUE(dealing.malformed_complaints.empty());
+    } else {
+      EXPECT_EQ(dealing.malformed_complaints, std::vector<std::string>{c.malformed});
+    }
+  }
+}
+
 TEST(ThresholdDealing, ComplaintsAreAnsweredOrDisqualify) {
   SeededRandom random("ThresholdDealing");
   TempFolder folder;

@@ -35,12 +35,16 @@ struct Election {
   std::string secret(std::size_t k) const { return root + "/secrets/s" + std::to_string(k); }
   std::string file(const std::string& name) const { return record() + "/" + name; }
 
-  testing::Run step(const std::string& word, std::size_t k) const {
-    return run_cli({"trustee", word, record(), std::to_string(k), "--secret", secret(k)});
+  testing::Run step(const std::string& word, std::size_t k,
+                    const std::vector<std::string>& more = {}) const {
+    std::vector<std::string> words{"trustee",         word,       record(),
+                                   std::to_string(k), "--secret", secret(k)};
+    words.insert(words.end(), more.begin(), more.end());
+    return run_cli(words);
   }
-  void each(const std::string& word) const {
+  void each(const std::string& word, const std::vector<std::string>& more = {}) const {
     for (std::size_t k = 1; k <= trustees; ++k) {
-      const testing::Run done = step(word, k);
+      const testing::Run done = step(word, k, more);
       ASSERT_EQ(done.status, 0) << word << " " << k << ": " << done.err;
     }
   }
@@ -198,7 +202,8 @@ TEST(ThresholdElection, ADealerOfAWrongShareIsCaughtAndJudgedByItsAnswer) {
       seal_wrong_share(e, 2, 4);
     else
       fs::remove(e.file("trustee-2.share-for-4"));
-    e.each("check-shares");
+    // Trustee 2 will not send the share: the round is over.
+    e.each("check-shares", {"--complain-missing"});
     EXPECT_EQ(read_file(e.file("trustee-4.complaint-2")), c.complaint);
     EXPECT_FALSE(fs::exists(e.file("trustee-4.complaint-1")));
     EXPECT_NE(run_cli({"election", "status", e.record()}).out.find("trustee answer"),
@@ -236,13 +241,35 @@ TEST(ThresholdElection, TooFewQualifiedTrusteesCannotOpen) {
   const Election e = make_election(folder.path() + "/e", 3, 3);
   for (const char* word : {"commit", "reveal", "shares"}) e.each(word);
   fs::remove(e.file("trustee-3.share-for-1"));
-  e.each("check-shares");
+  e.each("check-shares", {"--complain-missing"});
   const testing::Run refused = run_cli({"election", "open", e.record()});
   EXPECT_EQ(refused.status, 2);
   EXPECT_NE(refused.err.find("2 trustees are qualified, fewer than the threshold 3"),
             std::string::npos)
       << refused.err;
   EXPECT_FALSE(fs::exists(e.file("joint-key")));
+}
+
+// A complaint file of another text than missing or invalid is still answered as a complaint,
+// and the election does not open on a record that would not verify.
+TEST(ThresholdElection, AComplaintOfAnotherTextIsAnsweredButStopsTheOpening) {
+  TempFolder folder;
+  const Election e = make_election(folder.path() + "/e", 3, 2);
+  deal(e);
+  write_file(e.file("trustee-1.complaint-2"), "lost\n");
+  ASSERT_EQ(e.step("answer", 2).status, 0);
+  EXPECT_TRUE(fs::exists(e.file("trustee-2.reveal-1")));
+  const testing::Run refused = run_cli({"election", "open", e.record()});
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_NE(refused.err.find("trustee-1.complaint-2 line 1: \"lost\" is neither missing nor "
+                             "invalid"),
+            std::string::npos)
+      << refused.err;
+  EXPECT_FALSE(fs::exists(e.file("joint-key")));
+  write_file(e.file("trustee-1.complaint-2"), "invalid\n");
+  const testing::Run opened = run_cli({"election", "open", e.record()});
+  ASSERT_EQ(opened.status, 0) << opened.err;
+  EXPECT_EQ(read_file(e.file("qualified")), "1 2 3\n");
 }
 
 TEST(ThresholdElection, AWrongPartialDecryptionIsPassedOverForTheNextTrustee) {
@@ -267,6 +294,55 @@ TEST(ThresholdElection, AWrongPartialDecryptionIsPassedOverForTheNextTrustee) {
   EXPECT_NE(refused.err.find("trustee 1's is refused: trustee-1.partial-proof line 1"),
             std::string::npos)
       << refused.err;
+}
+
+// A check of the shares before every dealer has sent its own would complain of a share on
+// its way, and the answer would publish it: refused, naming what is missing, until the
+// receiver says the round is over.
+TEST(ThresholdSteps, CheckingSharesWaitsForEveryDealerUnlessTheRoundIsOver) {
+  TempFolder folder;
+  const Election e = make_election(folder.path() + "/e", 4, 2);
+  for (const char* word : {"commit", "reveal"}) e.each(word);
+  ASSERT_EQ(e.step("shares", 1).status, 0);
+  ASSERT_EQ(e.step("shares", 2).status, 0);
+  const auto before = folder_files(e.record());
+  const std::string secret_before = read_file(e.secret(4));
+  const testing::Run early = e.step("check-shares", 4);
+  EXPECT_EQ(early.status, 2);
+  EXPECT_NE(early.err.find("missing: trustee-3.share-for-4\n"), std::string::npos) << early.err;
+  EXPECT_NE(early.err.find("--complain-missing"), std::string::npos) << early.err;
+  EXPECT_EQ(folder_files(e.record()), before);
+  EXPECT_EQ(read_file(e.secret(4)), secret_before);
+  // Each dealer still due is named.
+  EXPECT_NE(e.step("check-shares", 1)
+                .err.find("missing: trustee-3.share-for-1, "
+                          "trustee-4.share-for-1\n"),
+            std::string::npos);
+  ectally_error error{};
+  char* summary = nullptr;
+  EXPECT_EQ(ectally_threshold_check_shares(e.record().c_str(), 4, e.secret(4).c_str(), 0, &summary,
+                                           &error),
+            ECTALLY_E_STEP);
+  EXPECT_EQ(ectally_threshold_check_shares(e.record().c_str(), 4, e.secret(4).c_str(), 2, &summary,
+                                           &error),
+            ECTALLY_E_ARGUMENT);
+  EXPECT_EQ(summary, nullptr);
+  EXPECT_EQ(folder_files(e.record()), before);
+  EXPECT_EQ(
+      run_cli({"trustee", "shares", e.record(), "3", "--secret", e.secret(3), "--complain-missing"})
+          .status,
+      1);
+
+  // Trustee 3 sends its shares, trustee 4 never does: trustee 1 complains of it once told so.
+  ASSERT_EQ(e.step("shares", 3).status, 0);
+  EXPECT_EQ(e.step("check-shares", 4).status, 0);
+  EXPECT_FALSE(fs::exists(e.file("trustee-4.complaint-3")));
+  const testing::Run over = e.step("check-shares", 1, {"--complain-missing"});
+  ASSERT_EQ(over.status, 0) << over.err;
+  EXPECT_NE(over.out.find("complaint of a missing share against trustee 4"), std::string::npos)
+      << over.out;
+  EXPECT_EQ(read_file(e.file("trustee-1.complaint-4")), "missing\n");
+  EXPECT_FALSE(fs::exists(e.file("trustee-1.complaint-2")));
 }
 
 // A secret file that is not a trustee's whole secret file is refused by its line, and the

@@ -2,6 +2,7 @@
 
     python3 -m ectally election new FOLDER --options N [--label TEXT] [--trustees N --threshold T]
     python3 -m ectally trustee commit|reveal|shares|check-shares|answer FOLDER K --secret FILE
+        (check-shares also takes --complain-missing once the share round is over)
     python3 -m ectally trustee keygen FOLDER K --secret FILE
     python3 -m ectally election open FOLDER
     python3 -m ectally vote FOLDER [--out FILE]        (the choice from standard input)
@@ -61,6 +62,8 @@ def _parser() -> argparse.ArgumentParser:
         parser_of_step.add_argument("folder")
         parser_of_step.add_argument("trustee", type=int)
         parser_of_step.add_argument("--secret", required=True)
+        if step == "check-shares":
+            parser_of_step.add_argument("--complain-missing", action="store_true")
 
     vote = words.add_parser("vote", help="one ballot, the choice from standard input")
     vote.add_argument("folder")
@@ -148,9 +151,11 @@ def _run(arguments: argparse.Namespace) -> int:
     elif word == "trustee" and step == "reveal":
         election.reveal(arguments.trustee, arguments.secret)
         print(f"trustee {arguments.trustee}: public line, key proof and commitments revealed")
-    elif word == "trustee" and step in ("shares", "check-shares", "answer"):
-        run = {"shares": election.shares, "check-shares": election.check_shares,
-               "answer": election.answer}[step]
+    elif word == "trustee" and step == "check-shares":
+        print(election.check_shares(arguments.trustee, arguments.secret,
+                                    complain_missing=arguments.complain_missing))
+    elif word == "trustee" and step in ("shares", "answer"):
+        run = {"shares": election.shares, "answer": election.answer}[step]
         print(run(arguments.trustee, arguments.secret))
     elif word == "trustee":
         election.decrypt(arguments.trustee, arguments.secret)

@@ -96,11 +96,15 @@ class Election:
         return self._text(_lib.ectally_threshold_shares, _int32(trustee, "trustee"),
                           _path(secret_file))
 
-    def check_shares(self, trustee: int, secret_file: PathLike) -> str:
+    def check_shares(self, trustee: int, secret_file: PathLike, *,
+                     complain_missing: bool = False) -> str:
         """The shares sent to ``trustee`` checked, the good ones kept in its secret file, a
-        complaint written against each dealer of another."""
+        complaint written against each dealer of another. Refused with StepError while a
+        dealer has not sent its share, since a complaint of a missing share is answered by
+        the share in clear; ``complain_missing=True``, once the share round is over,
+        complains of each share not sent."""
         return self._text(_lib.ectally_threshold_check_shares, _int32(trustee, "trustee"),
-                          _path(secret_file))
+                          _path(secret_file), 1 if complain_missing else 0)
 
     def answer(self, trustee: int, secret_file: PathLike) -> str:
         """The share of each trustee that complained of ``trustee``, published."""

@@ -91,3 +91,19 @@ def test_python_m_ectally_runs_a_threshold_election(tmp_path):
     for k in (3, 1):
         run("trustee", "decrypt", record, k, "--secret", tmp_path / f"s{k}")
     assert run("election", "tally", record) == "1 2\n"
+
+
+def test_check_shares_waits_for_every_share_unless_the_round_is_over(tmp_path):
+    election = ectally.Election(tmp_path / "record")
+    election.new(2, trustees=3, threshold=2)
+    secrets = [tmp_path / f"s{k}" for k in (1, 2, 3)]
+    for step in ("commit", "reveal"):
+        for k, secret in enumerate(secrets, 1):
+            getattr(election, step)(k, secret)
+    election.shares(1, secrets[0])
+    election.shares(2, secrets[1])
+    with pytest.raises(ectally.StepError, match=r"missing: trustee-3\.share-for-2$"):
+        election.check_shares(2, secrets[1])
+    assert not (tmp_path / "record" / "trustee-2.complaint-3").exists()
+    assert "against trustee 3" in election.check_shares(2, secrets[1], complain_missing=True)
+    assert (tmp_path / "record" / "trustee-2.complaint-3").read_text() == "missing\n"
