@@ -1,5 +1,6 @@
 #include "proof/ballot_audit.h"
 
+#include "base/constant_time.h"
 #include "base/library_error.h"
 #include "base/memory.h"
 #include "base/wipe.h"
@@ -8,6 +9,7 @@
 #include "group/strict_tokens.h"
 #include "proof/ballot_proof_text_v2.h"
 #include "proof/proofs_v2.h"
+#include "proof/proved_ballot.h"
 #include "proof/strict_text.h"
 
 namespace ectally::proof {
@@ -42,6 +44,60 @@ std::string reopened_problem(const Curve& curve, const Election& election,
              ": the audit text's r and choice do not give the ballot's pair";
   }
   return "";
+}
+
+// All ones when a equals b, else 0.
+std::uint32_t same(std::uint32_t a, std::uint32_t b) {
+  const std::uint32_t d = a ^ b;
+  return ((d | (0 - d)) >> 31) - 1;
+}
+
+// The audit text: the marked option's number in decimal (0 when none is marked), then each r.
+// A ballot that is cast keeps its opening secret, so the number is written through a fixed run
+// of ten digit positions and the r's behind it are moved over its leading zeros by masked
+// shifts: no branch, index or reallocation follows the choice until the text's length is set.
+Text opening_text(const std::vector<std::uint32_t>& marks, const std::vector<Scalar>& randomness) {
+  constexpr std::size_t kPositions = 10;   // the digits of 2^32 - 1
+  constexpr std::size_t kScalarText = 44;  // 32 bytes in radix 64
+  std::uint32_t marked = 0;
+  for (std::size_t i = 0; i < marks.size(); ++i)
+    marked |= marks[i] & static_cast<std::uint32_t>(i + 1);
+  Text text;
+  reserve_text(text, kPositions + randomness.size() * (kScalarText + 1), "enc");
+  text.resize(kPositions);
+  // Digits from the last position back (a division by the constant 10 is a product and a
+  // shift), then the leading zeros of all positions but the last.
+  std::uint32_t rest = marked;
+  for (std::size_t i = kPositions; i-- > 0;) {
+    text[i] = static_cast<char>('0' + rest % 10);
+    rest /= 10;
+  }
+  std::uint32_t leading = 0;
+  std::uint32_t all_zero = ~std::uint32_t{0};
+  for (std::size_t i = 0; i + 1 < kPositions; ++i) {
+    all_zero &= same(static_cast<unsigned char>(text[i]), '0');
+    leading += all_zero & 1;
+  }
+  for (const Scalar& r : randomness) {
+    text.push_back(' ');
+    append_scalar(text, r);
+  }
+  // Left by `leading` (at most 9) in shifts of 8, 4, 2 and 1, each kept under a mask.
+  for (unsigned bit = 4; bit-- > 0;) {
+    const std::size_t step = std::size_t{1} << bit;
+    const auto take = static_cast<unsigned char>(0 - ((leading >> bit) & 1));
+    for (std::size_t k = 0; k + step < text.size(); ++k) {
+      const auto here = static_cast<unsigned char>(text[k]);
+      const auto later = static_cast<unsigned char>(text[k + step]);
+      text[k] = static_cast<char>((later & take) | (here & ~take));
+    }
+  }
+  // The text's length tells how many digits the number has, as the text itself does to
+  // whoever is shown it.
+  ct::declassify(&leading, sizeof leading);
+  text.resize(text.size() - leading);
+  field::wipe(&marked, sizeof marked);
+  return text;
 }
 
 std::size_t proof_tokens(std::string_view id, std::size_t options) {
@@ -97,41 +153,19 @@ AuditOutcome checked(const Curve& curve, const Election& election, std::string_v
 
 AuditableBallot enc_for_audit(Curve& curve, const Election& election, std::string_view id,
                               std::int32_t choice) {
-  const std::size_t options = election.option_count;
-  if (options == 0) throw LibraryError::internal("enc");
-  check_memory(memory_for(options, 14 * (kPointFootprint + kMaxPointText + 1)), "enc");
-
   AuditableBallot out;
-  reserve_text(out.ballot, options * 2 * (kMaxPointText + 1), "enc");
-  EncryptedOptions ballot;
-  encrypt_options(curve, election.g, election.joint, choice, options, ballot);
-  append_points(out.ballot, curve, ballot.pairs);
-
-  std::vector<Scalar> randomness;
-  randomness.reserve(options);
-  for (const SecretScalar& r : ballot.randomness) randomness.push_back(scalar_from_secret(r));
-  out.proof = id.empty()
-                  ? prove_ballot(curve, election, ballot.pairs, randomness, ballot.marks)
-                  : prove_ballot_v2(curve, election, id, {out.ballot.data(), out.ballot.size()},
-                                    ballot.pairs, randomness, ballot.marks);
-
-  // The opening: the marked option's number found under masks, then each r. Its decimal digits
-  // are the one place whose length follows the choice: the text exists to reveal it.
-  std::uint32_t marked = 0;
-  for (std::size_t i = 0; i < options; ++i)
-    marked |= ballot.marks[i] & static_cast<std::uint32_t>(i + 1);
-  char digits[10];
-  std::size_t count = 0;
-  do {
-    digits[count++] = static_cast<char>('0' + marked % 10);
-    marked /= 10;
-  } while (marked != 0);
-  while (count > 0) out.audit.push_back(digits[--count]);
-  field::wipe(digits, sizeof digits);
-  for (const Scalar& r : randomness) {
-    out.audit.push_back(' ');
-    append_scalar(out.audit, r);
-  }
+  ProvedText proved =
+      enc_with_ballot_proof(curve, election, choice, 14, [&](const BallotOpening& opened) {
+        Text proof = id.empty()
+                         ? prove_ballot(curve, election, opened.bases, opened.pairs,
+                                        opened.randomness, opened.marks)
+                         : prove_ballot_v2(curve, election, opened.bases, id, opened.ballot_text,
+                                           opened.pairs, opened.randomness, opened.marks);
+        out.audit = opening_text(opened.marks, opened.randomness);
+        return proof;
+      });
+  out.ballot = std::move(proved.artifact);
+  out.proof = std::move(proved.proof);
   return out;
 }
 

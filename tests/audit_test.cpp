@@ -64,6 +64,37 @@ TEST(Audit, EachChoiceOpensInBothVersionsAndNoOtherOpening) {
   }
 }
 
+TEST(Audit, TheChoiceIsWrittenWithAsManyDigitsAsItHas) {
+  // Choices of one to three digits on a 105-option ballot, and one past the options (none
+  // marked): the opening is the number without leading zeros, then 105 r's of 44 digits.
+  constexpr int kManyOptions = 105;
+  const struct {
+    int choice;
+    const char* shown;
+  } cases[] = {{0, "0"},   {1, "1"},     {9, "9"},     {10, "10"},
+               {99, "99"}, {100, "100"}, {105, "105"}, {106, "0"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.choice);
+    char* texts[3] = {};
+    expect_status(
+        ectally_enc_audited(election().params().c_str(), nullptr, election().joint_key().c_str(),
+                            c.choice, kManyOptions, &texts[0], &texts[1], &texts[2], nullptr),
+        ECTALLY_OK);
+    const std::string line = take(texts[0]) + " " + take(texts[1]);
+    const std::string audit = take(texts[2]);
+    const std::string shown(c.shown);
+    ASSERT_EQ(audit.substr(0, shown.size() + 1), shown + " ");
+    EXPECT_EQ(audit.size(), shown.size() + kManyOptions * 45u);
+    int32_t opened = -7;
+    ectally_error error{};
+    expect_status(
+        ectally_audit_ballot(election().params().c_str(), nullptr, election().joint_key().c_str(),
+                             line.c_str(), audit.c_str(), kManyOptions, &opened, &error),
+        ECTALLY_OK);
+    EXPECT_EQ(opened, c.choice <= kManyOptions ? c.choice : 0);
+  }
+}
+
 TEST(Audit, AVersion2BallotOpensUnderItsOwnElectionIdOnly) {
   const Audited a = made(2, kElectionId);
   std::string other_id(kElectionId);
