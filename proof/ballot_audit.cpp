@@ -6,6 +6,7 @@
 #include "base/wipe.h"
 #include "election/cores.h"
 #include "group/point_codec.h"
+#include "group/radix64.h"
 #include "group/strict_tokens.h"
 #include "proof/ballot_proof_text_v2.h"
 #include "proof/proofs_v2.h"
@@ -52,52 +53,33 @@ std::uint32_t same(std::uint32_t a, std::uint32_t b) {
   return ((d | (0 - d)) >> 31) - 1;
 }
 
-// The audit text: the marked option's number in decimal (0 when none is marked), then each r.
-// A ballot that is cast keeps its opening secret, so the number is written through a fixed run
-// of ten digit positions and the r's behind it are moved over its leading zeros by masked
-// shifts: no branch, index or reallocation follows the choice until the text's length is set.
-Text opening_text(const std::vector<std::uint32_t>& marks, const std::vector<Scalar>& randomness) {
-  constexpr std::size_t kPositions = 10;   // the digits of 2^32 - 1
-  constexpr std::size_t kScalarText = 44;  // 32 bytes in radix 64
-  std::uint32_t marked = 0;
-  for (std::size_t i = 0; i < marks.size(); ++i)
-    marked |= marks[i] & static_cast<std::uint32_t>(i + 1);
-  Text text;
-  reserve_text(text, kPositions + randomness.size() * (kScalarText + 1), "enc");
-  text.resize(kPositions);
-  // Digits from the last position back (a division by the constant 10 is a product and a
-  // shift), then the leading zeros of all positions but the last.
-  std::uint32_t rest = marked;
-  for (std::size_t i = kPositions; i-- > 0;) {
-    text[i] = static_cast<char>('0' + rest % 10);
-    rest /= 10;
+// Drops the bytes of `text` whose `keep` is 0 and closes the gaps, in the same steps for every
+// pattern: each kept byte moves left by the number of dropped bytes before it, one bit of that
+// count per round from the lowest. Two kept bytes never meet in a round, since their counts
+// differ by less than their distance. Returns the number dropped.
+std::uint32_t close_gaps(Text& text,
+                         std::vector<std::uint32_t, WipingAllocator<std::uint32_t>>& keep) {
+  const std::size_t size = text.size();
+  std::vector<std::uint32_t, WipingAllocator<std::uint32_t>> shift(size);
+  std::uint32_t dropped = 0;
+  for (std::size_t i = 0; i < size; ++i) {
+    shift[i] = dropped & keep[i];
+    dropped += ~keep[i] & 1;
   }
-  std::uint32_t leading = 0;
-  std::uint32_t all_zero = ~std::uint32_t{0};
-  for (std::size_t i = 0; i + 1 < kPositions; ++i) {
-    all_zero &= same(static_cast<unsigned char>(text[i]), '0');
-    leading += all_zero & 1;
-  }
-  for (const Scalar& r : randomness) {
-    text.push_back(' ');
-    append_scalar(text, r);
-  }
-  // Left by `leading` (at most 9) in shifts of 8, 4, 2 and 1, each kept under a mask.
-  for (unsigned bit = 4; bit-- > 0;) {
-    const std::size_t step = std::size_t{1} << bit;
-    const auto take = static_cast<unsigned char>(0 - ((leading >> bit) & 1));
-    for (std::size_t k = 0; k + step < text.size(); ++k) {
-      const auto here = static_cast<unsigned char>(text[k]);
-      const auto later = static_cast<unsigned char>(text[k + step]);
-      text[k] = static_cast<char>((later & take) | (here & ~take));
+  for (std::size_t step = 1; step < size; step *= 2) {
+    for (std::size_t i = step; i < size; ++i) {
+      const std::uint32_t move =
+          keep[i] & (0 - ((shift[i] / static_cast<std::uint32_t>(step)) & 1));
+      const std::size_t to = i - step;
+      const auto byte_mask = static_cast<unsigned char>(move);
+      text[to] = static_cast<char>((static_cast<unsigned char>(text[i]) & byte_mask) |
+                                   (static_cast<unsigned char>(text[to]) & ~byte_mask));
+      shift[to] = (shift[i] & move) | (shift[to] & ~move);
+      keep[to] = (keep[i] & move) | (keep[to] & ~move);
+      keep[i] &= ~move;
     }
   }
-  // The text's length tells how many digits the number has, as the text itself does to
-  // whoever is shown it.
-  ct::declassify(&leading, sizeof leading);
-  text.resize(text.size() - leading);
-  field::wipe(&marked, sizeof marked);
-  return text;
+  return dropped;
 }
 
 std::size_t proof_tokens(std::string_view id, std::size_t options) {
@@ -150,6 +132,50 @@ AuditOutcome checked(const Curve& curve, const Election& election, std::string_v
 }
 
 }  // namespace
+
+// A ballot that is cast keeps its opening secret, and the lengths of the number and of each r
+// follow their values, so the text is written in fixed places first (ten digit positions,
+// and each r as 44 digits) and then closed over the number's leading zeros and each r's leading
+// groups of "AAAA" (three zero bytes) without a branch or an index on them.
+Text opening_text(const std::vector<std::uint32_t>& marks, const std::vector<Scalar>& randomness) {
+  constexpr std::size_t kPositions = 10;  // the digits of 2^32 - 1
+  constexpr std::size_t kScalarDigits = 44;
+  std::uint32_t marked = 0;
+  for (std::size_t i = 0; i < marks.size(); ++i)
+    marked |= marks[i] & static_cast<std::uint32_t>(i + 1);
+  const std::size_t size = kPositions + randomness.size() * (kScalarDigits + 1);
+  Text text;
+  reserve_text(text, size, "enc");
+  text.resize(kPositions);
+  // A division by the constant 10 is a product and a shift, whatever the value.
+  for (std::size_t i = kPositions; i-- > 0;) {
+    text[i] = static_cast<char>('0' + marked % 10);
+    marked /= 10;
+  }
+  for (const Scalar& r : randomness) {
+    text.push_back(' ');
+    append_secret_radix64(text, scalar_to_secret(r));
+  }
+  std::vector<std::uint32_t, WipingAllocator<std::uint32_t>> keep(size, ~std::uint32_t{0});
+  std::uint32_t leading = ~std::uint32_t{0};
+  for (std::size_t i = 0; i + 1 < kPositions; ++i) {
+    leading &= same(static_cast<unsigned char>(text[i]), '0');
+    keep[i] = ~leading;
+  }
+  for (std::size_t first = kPositions + 1; first < size; first += kScalarDigits + 1) {
+    leading = ~std::uint32_t{0};
+    for (std::size_t group = first; group < first + kScalarDigits; group += 4) {
+      for (std::size_t i = group; i < group + 4; ++i)
+        leading &= same(static_cast<unsigned char>(text[i]), 'A');
+      for (std::size_t i = group; i < group + 4; ++i) keep[i] = ~leading;
+    }
+  }
+  std::uint32_t dropped = close_gaps(text, keep);
+  // The text's length is what whoever is shown the text sees first.
+  ct::declassify(&dropped, sizeof dropped);
+  text.resize(size - dropped);
+  return text;
+}
 
 AuditableBallot enc_for_audit(Curve& curve, const Election& election, std::string_view id,
                               std::int32_t choice) {

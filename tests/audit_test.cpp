@@ -6,6 +6,8 @@
 #include <string>
 
 #include "ectally_audit.h"
+#include "proof/ballot_audit.h"
+#include "proof/scalar.h"
 #include "tests/proof_election.h"
 
 namespace ectally::testing {
@@ -93,6 +95,32 @@ TEST(Audit, TheChoiceIsWrittenWithAsManyDigitsAsItHas) {
         ECTALLY_OK);
     EXPECT_EQ(opened, c.choice <= kManyOptions ? c.choice : 0);
   }
+}
+
+TEST(Audit, TheOpeningWritesEachRInCanonicalRadix64WhateverItsLeadingZeros) {
+  // r's with leading zero bytes, which random draws almost never give, written as the proofs'
+  // own writer writes a scalar.
+  std::vector<proof::Scalar> randomness;
+  randomness.push_back(proof::small_scalar(1));
+  randomness.push_back(proof::small_scalar(0xffffff));
+  randomness.push_back(proof::small_scalar(0x1000000));
+  randomness.push_back(proof::scalar_negate(proof::small_scalar(1)));  // n - 1
+  proof::Scalar wide;
+  wide.limb[3] = std::uint64_t{1} << 48;  // 2^240
+  randomness.push_back(wide);
+  wide.limb[3] = std::uint64_t{1} << 40;  // 2^232
+  randomness.push_back(wide);
+  std::string expected = "3";
+  for (const proof::Scalar& r : randomness) {
+    Text one;
+    proof::append_scalar(one, r);
+    expected += " " + std::string(one.c_str());
+  }
+  std::vector<std::uint32_t> marks(randomness.size(), 0);
+  marks[2] = ~std::uint32_t{0};
+  EXPECT_EQ(std::string(proof::opening_text(marks, randomness).c_str()), expected);
+  marks[2] = 0;
+  EXPECT_EQ(proof::opening_text(marks, randomness)[0], '0');
 }
 
 TEST(Audit, AVersion2BallotOpensUnderItsOwnElectionIdOnly) {
