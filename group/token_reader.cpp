@@ -71,9 +71,9 @@ void PointTokenReader::take_current(PendingPair& pair) {
 
 void PointTokenReader::decompress_pending(const PendingPair* pairs, std::size_t count,
                                           Point* into) {
-  // Up to four pairs that are no repeats at a time; an x with no curve point gives the point at
-  // infinity, and the rest of its group goes on in step.
-  constexpr std::size_t kStep = 4;
+  // Up to eight pairs that are no repeats at a time, as decompress_many takes them; an x with no
+  // curve point gives the point at infinity, and the rest of its group goes on in step.
+  constexpr std::size_t kStep = 8;
   std::uint64_t x[kStep][5];
   int parity[kStep];
   Point points[kStep];
