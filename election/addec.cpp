@@ -30,19 +30,21 @@ Text addec(TokenStream& ballots, std::int32_t option_count) {
 
 void add_ballot_records(const Curve& curve, PointTokenReader& reader, TokenStream& ballots,
                         std::vector<Point>& sums) {
-  const std::size_t options = sums.size() / 2;
-  Point c1;
-  Point c2;
+  // Each ballot's 2n pairs are read first, then decompressed together: their square roots run
+  // in step. A faulty token still stops the reading where it stands.
+  std::vector<PointTokenReader::PendingPair> pairs(sums.size());
+  std::vector<Point> points(sums.size());
   while (reader.next_token(ballots)) {
-    for (std::size_t option = 0; option < options; ++option) {
-      if (option == 0) {
-        reader.finish_point(ballots, c1);
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+      if (i == 0) {
+        reader.finish_pending(ballots, pairs[i]);
       } else {
-        reader.read_point(ballots, c1);
+        reader.read_pending(ballots, pairs[i]);
       }
-      reader.read_point(ballots, c2);
-      add_option_pair(curve, sums, option, c1, c2);
     }
+    reader.decompress_pending(pairs.data(), pairs.size(), points.data());
+    for (std::size_t option = 0; 2 * option < points.size(); ++option)
+      add_option_pair(curve, sums, option, points[2 * option], points[2 * option + 1]);
   }
 }
 

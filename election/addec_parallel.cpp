@@ -173,16 +173,20 @@ RunSum sum_run(const Curve& curve, const std::string& text, std::size_t ballots,
     TokenStream in(source, "ballots", tokens_before);
     PointTokenReader reader(curve);
     result.sums.assign(2 * options, Point());
-    Point c1, c2;
+    // A ballot's pairs are decompressed together, as the sequential reader does.
+    std::vector<PointTokenReader::PendingPair> pairs(2 * options);
+    std::vector<Point> points(2 * options);
     for (std::size_t ballot = 0; ballot < ballots; ++ballot) {
-      for (std::size_t option = 0; option < options; ++option) {
-        if (!reader.read_whole_pair(in, c1) || !reader.read_whole_pair(in, c2)) {
+      for (auto& pair : pairs) {
+        if (!reader.read_whole_pending(in, pair)) {
           result.kind = RunSum::Kind::kNotWhole;
           result.sums.clear();
           return result;
         }
-        add_option_pair(curve, result.sums, option, c1, c2);
       }
+      reader.decompress_pending(pairs.data(), pairs.size(), points.data());
+      for (std::size_t option = 0; option < options; ++option)
+        add_option_pair(curve, result.sums, option, points[2 * option], points[2 * option + 1]);
     }
   } catch (...) {
     result.kind = RunSum::Kind::kError;

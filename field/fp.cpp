@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <initializer_list>
 
+#include "field/sqrt_ifma.h"
+
 namespace ectally::field {
 
 #ifdef ECTALLY_VERIFY
@@ -128,6 +130,22 @@ Fp inverse_fermat(const Fp& a) {
 
 namespace {
 
+// All ones when root squares back to a.
+std::uint64_t root_holds(const Fp& a, const Fp& root) {
+  const std::uint64_t is_square = equal(sqr(root), a);
+#ifdef ECTALLY_VERIFY
+  // Since p = 3 mod 4, exactly one of a and -a is a square unless a is zero: a root of -a
+  // found the same way shows that a value called no square is none.
+  const Fp minus_a = neg(a);
+  const std::uint64_t minus_square = equal(sqr(power(minus_a, sqrt_exponent())), minus_a);
+  detail::check_holds(is_square | minus_square, "sqrt", "found no root of a square");
+  detail::check_holds(~(is_square & minus_square) | is_zero(a), "sqrt",
+                      "found roots of both a value and its negative");
+  detail::check_fp(root, "sqrt");
+#endif
+  return is_square;
+}
+
 // The chain below for `lanes` values at once, step by step: the values' chains do not depend on
 // one another, so the processor overlaps the products of one lane with those of the next, where a
 // single chain waits on every squaring in turn.
@@ -165,19 +183,7 @@ void sqrt_lanes(const Fp* a, Fp* root, std::uint64_t* is_square) {
       for (std::size_t l = 0; l < kLanes; ++l) root[l] = sqr(root[l]);
     for (std::size_t l = 0; l < kLanes; ++l) root[l] = mul(root[l], step.power[l]);
   }
-  for (std::size_t l = 0; l < kLanes; ++l) {
-    is_square[l] = equal(sqr(root[l]), a[l]);
-#ifdef ECTALLY_VERIFY
-    // Since p = 3 mod 4, exactly one of a and -a is a square unless a is zero: a root of -a
-    // found the same way shows that a value called no square is none.
-    const Fp minus_a = neg(a[l]);
-    const std::uint64_t minus_square = equal(sqr(power(minus_a, sqrt_exponent())), minus_a);
-    detail::check_holds(is_square[l] | minus_square, "sqrt", "found no root of a square");
-    detail::check_holds(~(is_square[l] & minus_square) | is_zero(a[l]), "sqrt",
-                        "found roots of both a value and its negative");
-    detail::check_fp(root[l], "sqrt");
-#endif
-  }
+  for (std::size_t l = 0; l < kLanes; ++l) is_square[l] = root_holds(a[l], root[l]);
 }
 
 }  // namespace
@@ -190,6 +196,21 @@ Fp sqrt(const Fp& a, std::uint64_t& is_square) {
 
 void sqrt_many(const Fp* a, Fp* roots, std::uint64_t* is_square, std::size_t count) {
   std::size_t i = 0;
+  // Eight at a time in AVX-512 IFMA where it runs; from three values on, a group of eight with
+  // copies in its spare lanes costs less than the scalar lanes.
+  if (detail::ifma_chosen()) {
+    for (; i + 3 <= count; i += 8) {
+      const std::size_t lanes = count - i < 8 ? count - i : 8;
+      Fp in[8], out[8];
+      for (std::size_t l = 0; l < 8; ++l) in[l] = a[i + (l < lanes ? l : 0)];
+      detail::sqrt_eight_ifma(in, out);
+      for (std::size_t l = 0; l < lanes; ++l) {
+        roots[i + l] = out[l];
+        is_square[i + l] = root_holds(a[i + l], out[l]);
+      }
+      if (lanes < 8) return;
+    }
+  }
   for (; i + 4 <= count; i += 4) sqrt_lanes<4>(a + i, roots + i, is_square + i);
   if (i + 2 <= count) {
     sqrt_lanes<2>(a + i, roots + i, is_square + i);

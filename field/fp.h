@@ -394,7 +394,8 @@ Fp inverse_fermat(const Fp& a);
 Fp sqrt(const Fp& a, std::uint64_t& is_square);
 // The same for `count` values at once, roots[i] and is_square[i] for a[i]: several chains in step
 // keep the multiplier busy while each waits on its own squarings, so this takes less time per
-// root than one sqrt after another.
+// root than one sqrt after another. With the assembly field on a processor with AVX-512 IFMA,
+// eight chains run side by side in vectors (field/sqrt_ifma.h).
 void sqrt_many(const Fp* a, Fp* roots, std::uint64_t* is_square, std::size_t count);
 
 }  // namespace ectally::field

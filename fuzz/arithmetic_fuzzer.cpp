@@ -1,8 +1,8 @@
 // ectally's own arithmetic against OpenSSL's (the reference) on fuzzed inputs: field products,
 // sums and both inverses of any two integers below 2^256 (and the mulx/adx products against the
 // portable ones on any two held values below 2p, where the processor has them), decompression of
-// any x below 2^320 with any parity, the group law on the points found, k*P for any k below
-// 2^320 (variable base and from the base's table), and the verifiers' variable-time
+// any x below 2^320 with any parity (and of eight together), the group law on the points found, k*P
+// for any k below 2^320 (variable base and from the base's table), and the verifiers' variable-time
 // k*P + j*Q.
 #include <openssl/bn.h>
 
@@ -180,6 +180,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   ectally::Point from_limbs;
   require(ectally::decompress(curve, x_limbs, parity_x, from_limbs) == !curve.is_infinity(p));
   require(curve.equal(from_limbs, p));
+  // Eight x's decompressed together (side by side where the processor has AVX-512 IFMA), each
+  // as decompressed alone, up to the first with no point.
+  std::uint64_t many_x[8][5];
+  int many_parity[8];
+  for (int i = 0; i < 8; ++i) {
+    for (int l = 0; l < 5; ++l) many_x[i][l] = x_limbs[l];
+    many_x[i][0] += static_cast<std::uint64_t>(i) * k_bytes[i];
+    many_parity[i] = (parity_x + i) % 3;
+  }
+  ectally::Point many[8];
+  const std::size_t found = ectally::decompress_many(curve, many_x, many_parity, 8, many);
+  for (std::size_t i = 0; i <= found && i < 8; ++i) {
+    ectally::Point alone;
+    const bool has_point = ectally::decompress(curve, many_x[i], many_parity[i], alone);
+    require(has_point == (i < found) && curve.equal(alone, many[i]));
+  }
 
   ectally::Point sum;
   ectally::EcPointPtr sum_ref = openssl.new_point();

@@ -114,7 +114,8 @@ bool decompress(const Curve& curve, const field::Fp& x, int parity, Point& into)
 
 std::size_t decompress_many(const Curve& curve, const std::uint64_t (*x)[5], const int* parity,
                             std::size_t count, Point* into) {
-  constexpr std::size_t kStep = 4;
+  // Eight roots a group: sqrt_many takes them side by side where the processor can.
+  constexpr std::size_t kStep = 8;
   field::Fp xs[kStep], right[kStep], roots[kStep];
   std::uint64_t is_square[kStep];
   for (std::size_t first = 0; first < count; first += kStep) {

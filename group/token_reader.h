@@ -28,7 +28,22 @@ class PointTokenReader {
   // Reads a point token pair and passes over it: its x is never interpreted.
   void skip_point(TokenStream& in);
 
+  // A pair read, its x through the radix-64 reader (whose faults are reported as it is read),
+  // and not yet decompressed: the square roots of several pairs then run in step.
+  struct PendingPair {
+    std::uint64_t x[5];
+    int parity;
+    bool repeat;  // the same pair as the one before it: past the end of a text
+  };
+  // read_point, finish_point and read_whole_pair, with the decompression left for later.
+  void read_pending(TokenStream& in, PendingPair& pair);
+  void finish_pending(TokenStream& in, PendingPair& pair);
+  bool read_whole_pending(TokenStream& in, PendingPair& pair);
+  // The points of `count` pairs read in that order since the last point decompressed.
+  void decompress_pending(const PendingPair* pairs, std::size_t count, Point* into);
+
  private:
+  void take_current(PendingPair& pair);
   void decompress_current(Point& into);
 
   const Curve& curve_;

@@ -1,13 +1,16 @@
 #include "proof/ballot_audit.h"
 
+#include "base/constant_time.h"
 #include "base/library_error.h"
 #include "base/memory.h"
 #include "base/wipe.h"
 #include "election/cores.h"
 #include "group/point_codec.h"
+#include "group/radix64.h"
 #include "group/strict_tokens.h"
 #include "proof/ballot_proof_text_v2.h"
 #include "proof/proofs_v2.h"
+#include "proof/proved_ballot.h"
 #include "proof/strict_text.h"
 
 namespace ectally::proof {
@@ -42,6 +45,41 @@ std::string reopened_problem(const Curve& curve, const Election& election,
              ": the audit text's r and choice do not give the ballot's pair";
   }
   return "";
+}
+
+// All ones when a equals b, else 0.
+std::uint32_t same(std::uint32_t a, std::uint32_t b) {
+  const std::uint32_t d = a ^ b;
+  return ((d | (0 - d)) >> 31) - 1;
+}
+
+// Drops the bytes of `text` whose `keep` is 0 and closes the gaps, in the same steps for every
+// pattern: each kept byte moves left by the number of dropped bytes before it, one bit of that
+// count per round from the lowest. Two kept bytes never meet in a round, since their counts
+// differ by less than their distance. Returns the number dropped.
+std::uint32_t close_gaps(Text& text,
+                         std::vector<std::uint32_t, WipingAllocator<std::uint32_t>>& keep) {
+  const std::size_t size = text.size();
+  std::vector<std::uint32_t, WipingAllocator<std::uint32_t>> shift(size);
+  std::uint32_t dropped = 0;
+  for (std::size_t i = 0; i < size; ++i) {
+    shift[i] = dropped & keep[i];
+    dropped += ~keep[i] & 1;
+  }
+  for (std::size_t step = 1; step < size; step *= 2) {
+    for (std::size_t i = step; i < size; ++i) {
+      const std::uint32_t move =
+          keep[i] & (0 - ((shift[i] / static_cast<std::uint32_t>(step)) & 1));
+      const std::size_t to = i - step;
+      const auto byte_mask = static_cast<unsigned char>(move);
+      text[to] = static_cast<char>((static_cast<unsigned char>(text[i]) & byte_mask) |
+                                   (static_cast<unsigned char>(text[to]) & ~byte_mask));
+      shift[to] = (shift[i] & move) | (shift[to] & ~move);
+      keep[to] = (keep[i] & move) | (keep[to] & ~move);
+      keep[i] &= ~move;
+    }
+  }
+  return dropped;
 }
 
 std::size_t proof_tokens(std::string_view id, std::size_t options) {
@@ -95,43 +133,65 @@ AuditOutcome checked(const Curve& curve, const Election& election, std::string_v
 
 }  // namespace
 
+// A ballot that is cast keeps its opening secret, and the lengths of the number and of each r
+// follow their values, so the text is written in fixed places first (ten digit positions,
+// and each r as 44 digits) and then closed over the number's leading zeros and each r's leading
+// groups of "AAAA" (three zero bytes) without a branch or an index on them.
+Text opening_text(const std::vector<std::uint32_t>& marks, const std::vector<Scalar>& randomness) {
+  constexpr std::size_t kPositions = 10;  // the digits of 2^32 - 1
+  constexpr std::size_t kScalarDigits = 44;
+  std::uint32_t marked = 0;
+  for (std::size_t i = 0; i < marks.size(); ++i)
+    marked |= marks[i] & static_cast<std::uint32_t>(i + 1);
+  const std::size_t size = kPositions + randomness.size() * (kScalarDigits + 1);
+  Text text;
+  reserve_text(text, size, "enc");
+  text.resize(kPositions);
+  // A division by the constant 10 is a product and a shift, whatever the value.
+  for (std::size_t i = kPositions; i-- > 0;) {
+    text[i] = static_cast<char>('0' + marked % 10);
+    marked /= 10;
+  }
+  for (const Scalar& r : randomness) {
+    text.push_back(' ');
+    append_secret_radix64(text, scalar_to_secret(r));
+  }
+  std::vector<std::uint32_t, WipingAllocator<std::uint32_t>> keep(size, ~std::uint32_t{0});
+  std::uint32_t leading = ~std::uint32_t{0};
+  for (std::size_t i = 0; i + 1 < kPositions; ++i) {
+    leading &= same(static_cast<unsigned char>(text[i]), '0');
+    keep[i] = ~leading;
+  }
+  for (std::size_t first = kPositions + 1; first < size; first += kScalarDigits + 1) {
+    leading = ~std::uint32_t{0};
+    for (std::size_t group = first; group < first + kScalarDigits; group += 4) {
+      for (std::size_t i = group; i < group + 4; ++i)
+        leading &= same(static_cast<unsigned char>(text[i]), 'A');
+      for (std::size_t i = group; i < group + 4; ++i) keep[i] = ~leading;
+    }
+  }
+  std::uint32_t dropped = close_gaps(text, keep);
+  // The text's length is what whoever is shown the text sees first.
+  ct::declassify(&dropped, sizeof dropped);
+  text.resize(size - dropped);
+  return text;
+}
+
 AuditableBallot enc_for_audit(Curve& curve, const Election& election, std::string_view id,
                               std::int32_t choice) {
-  const std::size_t options = election.option_count;
-  if (options == 0) throw LibraryError::internal("enc");
-  check_memory(memory_for(options, 14 * (kPointFootprint + kMaxPointText + 1)), "enc");
-
   AuditableBallot out;
-  reserve_text(out.ballot, options * 2 * (kMaxPointText + 1), "enc");
-  EncryptedOptions ballot;
-  encrypt_options(curve, election.g, election.joint, choice, options, ballot);
-  append_points(out.ballot, curve, ballot.pairs);
-
-  std::vector<Scalar> randomness;
-  randomness.reserve(options);
-  for (const SecretScalar& r : ballot.randomness) randomness.push_back(scalar_from_secret(r));
-  out.proof = id.empty()
-                  ? prove_ballot(curve, election, ballot.pairs, randomness, ballot.marks)
-                  : prove_ballot_v2(curve, election, id, {out.ballot.data(), out.ballot.size()},
-                                    ballot.pairs, randomness, ballot.marks);
-
-  // The opening: the marked option's number found under masks, then each r. Its decimal digits
-  // are the one place whose length follows the choice: the text exists to reveal it.
-  std::uint32_t marked = 0;
-  for (std::size_t i = 0; i < options; ++i)
-    marked |= ballot.marks[i] & static_cast<std::uint32_t>(i + 1);
-  char digits[10];
-  std::size_t count = 0;
-  do {
-    digits[count++] = static_cast<char>('0' + marked % 10);
-    marked /= 10;
-  } while (marked != 0);
-  while (count > 0) out.audit.push_back(digits[--count]);
-  field::wipe(digits, sizeof digits);
-  for (const Scalar& r : randomness) {
-    out.audit.push_back(' ');
-    append_scalar(out.audit, r);
-  }
+  ProvedText proved =
+      enc_with_ballot_proof(curve, election, choice, 14, [&](const BallotOpening& opened) {
+        Text proof = id.empty()
+                         ? prove_ballot(curve, election, opened.bases, opened.pairs,
+                                        opened.randomness, opened.marks)
+                         : prove_ballot_v2(curve, election, opened.bases, id, opened.ballot_text,
+                                           opened.pairs, opened.randomness, opened.marks);
+        out.audit = opening_text(opened.marks, opened.randomness);
+        return proof;
+      });
+  out.ballot = std::move(proved.artifact);
+  out.proof = std::move(proved.proof);
   return out;
 }
 

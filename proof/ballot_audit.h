@@ -29,6 +29,10 @@ struct AuditableBallot {
 AuditableBallot enc_for_audit(Curve& curve, const Election& election, std::string_view id,
                               std::int32_t choice);
 
+// The audit text of a ballot whose options have the marks `marks` (all ones for the chosen one)
+// and the r's `randomness`: no branch or memory index follows either.
+Text opening_text(const std::vector<std::uint32_t>& marks, const std::vector<Scalar>& randomness);
+
 // The choice an audited line opens to, once its ballot proof holds and its audit text gives
 // back every pair; otherwise `problem` says what fails (naming the token or the option) and
 // the choice is -1. `ballot_text` receives the ballot part of the line. The ballot proof is

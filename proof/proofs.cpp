@@ -8,6 +8,7 @@
 #include "group/radix64.h"
 #include "proof/challenge.h"
 #include "proof/proof_steps.h"
+#include "proof/proved_ballot.h"
 
 namespace ectally::proof {
 namespace {
@@ -134,24 +135,10 @@ Text prove_ballot(Curve& curve, const Election& election, const SecretBases& bas
 }
 
 ProvedText enc_with_proof(Curve& curve, const Election& election, std::int32_t choice) {
-  const std::size_t options = election.option_count;
-  if (options == 0) throw LibraryError::internal("enc");
-  check_memory(memory_for(options, 12 * (kPointFootprint + kMaxPointText + 1)), "enc");
-
-  ProvedText out;
-  reserve_text(out.artifact, options * 2 * (kMaxPointText + 1), "enc");
-
-  // enc's own draws and computation first, in its order.
-  const SecretBases bases(election.g, election.joint);
-  EncryptedOptions ballot;
-  encrypt_options(curve, election.g, bases, choice, options, ballot);
-  append_points(out.artifact, curve, ballot.pairs);
-
-  std::vector<Scalar> randomness;
-  randomness.reserve(options);
-  for (const SecretScalar& r : ballot.randomness) randomness.push_back(scalar_from_secret(r));
-  out.proof = prove_ballot(curve, election, bases, ballot.pairs, randomness, ballot.marks);
-  return out;
+  return enc_with_ballot_proof(curve, election, choice, 12, [&](const BallotOpening& opened) {
+    return prove_ballot(curve, election, opened.bases, opened.pairs, opened.randomness,
+                        opened.marks);
+  });
 }
 
 BallotBases::BallotBases(const Curve& curve, const Election& election) : minus_g(election.g) {

@@ -7,6 +7,7 @@
 #include "proof/ballot_proof_text_v2.h"
 #include "proof/challenge.h"
 #include "proof/digest.h"
+#include "proof/proved_ballot.h"
 
 namespace ectally::proof {
 namespace {
@@ -113,26 +114,10 @@ Text prove_ballot_v2(Curve& curve, const Election& election, const SecretBases& 
 
 ProvedText enc_with_proof_v2(Curve& curve, const Election& election, std::string_view id,
                              std::int32_t choice) {
-  const std::size_t options = election.option_count;
-  if (options == 0) throw LibraryError::internal("enc");
-  check_memory(memory_for(options, 16 * (kPointFootprint + kMaxPointText + 1)), "enc");
-
-  ProvedText out;
-  reserve_text(out.artifact, options * 2 * (kMaxPointText + 1), "enc");
-
-  // enc's own draws and computation first, in its order.
-  const SecretBases bases(election.g, election.joint);
-  EncryptedOptions ballot;
-  encrypt_options(curve, election.g, bases, choice, options, ballot);
-  append_points(out.artifact, curve, ballot.pairs);
-
-  std::vector<Scalar> randomness;
-  randomness.reserve(options);
-  for (const SecretScalar& r : ballot.randomness) randomness.push_back(scalar_from_secret(r));
-  out.proof =
-      prove_ballot_v2(curve, election, bases, id, {out.artifact.data(), out.artifact.size()},
-                      ballot.pairs, randomness, ballot.marks);
-  return out;
+  return enc_with_ballot_proof(curve, election, choice, 16, [&](const BallotOpening& opened) {
+    return prove_ballot_v2(curve, election, opened.bases, id, opened.ballot_text, opened.pairs,
+                           opened.randomness, opened.marks);
+  });
 }
 
 std::string verify_ballot_proof_v2(const Curve& curve, const Election& election,

@@ -138,7 +138,7 @@ std::string read_points(const Curve& curve, const std::vector<std::string_view>&
   // A few pairs at a time are read, then decompressed together. A point with no x on the curve
   // is named before any later token's problem, as when each pair is read and decompressed in
   // turn.
-  constexpr std::size_t kStep = 4;
+  constexpr std::size_t kStep = 8;  // as many as sqrt_many takes side by side
   std::uint64_t x[kStep][5];
   int parity[kStep];
   Point read[kStep];

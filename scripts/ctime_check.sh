@@ -36,7 +36,8 @@ for path in "${paths[@]}"; do
   : > "$log"
   if [ "$path" = adx ]; then choice=(ECTALLY_ADX_FIELD=1); else choice=(ECTALLY_PORTABLE_FIELD=1); fi
   for operation in keygen enc dec keygen-proved enc-proved dec-proved \
-    keygen-proved-v2 enc-proved-v2 dec-proved-v2 threshold trustee-secret threshold-decrypt \
+    keygen-proved-v2 enc-proved-v2 dec-proved-v2 enc-audit enc-audit-v2 threshold \
+    trustee-secret threshold-decrypt \
     public-keygen public-keygen-proved public-enc public-enc-proved public-dec public-dec-proved \
     public-keygen-proved-v2 public-enc-proved-v2 public-dec-proved-v2 \
     public-check-secret secret-line-search plain-keygen plain-enc plain-dec; do

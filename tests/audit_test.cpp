@@ -6,6 +6,8 @@
 #include <string>
 
 #include "ectally_audit.h"
+#include "proof/ballot_audit.h"
+#include "proof/scalar.h"
 #include "tests/proof_election.h"
 
 namespace ectally::testing {
@@ -62,6 +64,63 @@ TEST(Audit, EachChoiceOpensInBothVersionsAndNoOtherOpening) {
           << error.message;
     }
   }
+}
+
+TEST(Audit, TheChoiceIsWrittenWithAsManyDigitsAsItHas) {
+  // Choices of one to three digits on a 105-option ballot, and one past the options (none
+  // marked): the opening is the number without leading zeros, then 105 r's of 44 digits.
+  constexpr int kManyOptions = 105;
+  const struct {
+    int choice;
+    const char* shown;
+  } cases[] = {{0, "0"},   {1, "1"},     {9, "9"},     {10, "10"},
+               {99, "99"}, {100, "100"}, {105, "105"}, {106, "0"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.choice);
+    char* texts[3] = {};
+    expect_status(
+        ectally_enc_audited(election().params().c_str(), nullptr, election().joint_key().c_str(),
+                            c.choice, kManyOptions, &texts[0], &texts[1], &texts[2], nullptr),
+        ECTALLY_OK);
+    const std::string line = take(texts[0]) + " " + take(texts[1]);
+    const std::string audit = take(texts[2]);
+    const std::string shown(c.shown);
+    ASSERT_EQ(audit.substr(0, shown.size() + 1), shown + " ");
+    EXPECT_EQ(audit.size(), shown.size() + kManyOptions * 45u);
+    int32_t opened = -7;
+    ectally_error error{};
+    expect_status(
+        ectally_audit_ballot(election().params().c_str(), nullptr, election().joint_key().c_str(),
+                             line.c_str(), audit.c_str(), kManyOptions, &opened, &error),
+        ECTALLY_OK);
+    EXPECT_EQ(opened, c.choice <= kManyOptions ? c.choice : 0);
+  }
+}
+
+TEST(Audit, TheOpeningWritesEachRInCanonicalRadix64WhateverItsLeadingZeros) {
+  // r's with leading zero bytes, which random draws almost never give, written as the proofs'
+  // own writer writes a scalar.
+  std::vector<proof::Scalar> randomness;
+  randomness.push_back(proof::small_scalar(1));
+  randomness.push_back(proof::small_scalar(0xffffff));
+  randomness.push_back(proof::small_scalar(0x1000000));
+  randomness.push_back(proof::scalar_negate(proof::small_scalar(1)));  // n - 1
+  proof::Scalar wide;
+  wide.limb[3] = std::uint64_t{1} << 48;  // 2^240
+  randomness.push_back(wide);
+  wide.limb[3] = std::uint64_t{1} << 40;  // 2^232
+  randomness.push_back(wide);
+  std::string expected = "3";
+  for (const proof::Scalar& r : randomness) {
+    Text one;
+    proof::append_scalar(one, r);
+    expected += " " + std::string(one.c_str());
+  }
+  std::vector<std::uint32_t> marks(randomness.size(), 0);
+  marks[2] = ~std::uint32_t{0};
+  EXPECT_EQ(std::string(proof::opening_text(marks, randomness).c_str()), expected);
+  marks[2] = 0;
+  EXPECT_EQ(proof::opening_text(marks, randomness)[0], '0');
 }
 
 TEST(Audit, AVersion2BallotOpensUnderItsOwnElectionIdOnly) {

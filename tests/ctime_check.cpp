@@ -31,6 +31,7 @@
 #include "group/byte_source.h"
 #include "group/group.h"
 #include "group/token_stream.h"
+#include "proof/ballot_audit.h"
 #include "proof/proof_steps.h"
 #include "proof/proofs.h"
 #include "proof/proofs_v2.h"
@@ -281,7 +282,8 @@ int main(int argc, char** argv) {
     if (secret == 1) result = "marked";
   } else if (operation == "keygen-proved" || operation == "enc-proved" ||
              operation == "dec-proved" || operation == "keygen-proved-v2" ||
-             operation == "enc-proved-v2" || operation == "dec-proved-v2") {
+             operation == "enc-proved-v2" || operation == "dec-proved-v2" ||
+             operation == "enc-audit" || operation == "enc-audit-v2") {
     // The provers: their nonces, simulated challenges and responses are drawn as secrets.
     ectally::Curve curve;
     ectally::proof::Election election;
@@ -301,6 +303,11 @@ int main(int argc, char** argv) {
       ectally::ct::classify(&choice, sizeof choice);
       result = v2 ? ectally::proof::enc_with_proof_v2(curve, election, kElectionId, choice).proof
                   : ectally::proof::enc_with_proof(curve, election, choice).proof;
+    } else if (kind == "enc-audit") {
+      // The opening of a ballot that may yet be cast: its choice digits are as secret as r.
+      std::int32_t choice = 2;
+      ectally::ct::classify(&choice, sizeof choice);
+      result = ectally::proof::enc_for_audit(curve, election, v2 ? kElectionId : "", choice).audit;
     } else {
       const ectally::SecretScalar secret = curve.random_scalar();
       std::vector<ectally::Point> aggregate = {points[0], points[1], points[0],

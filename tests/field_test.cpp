@@ -168,6 +168,25 @@ TEST_F(FieldTest, SquareRootsInStepAgreeWithOneByOne) {
       EXPECT_NE(field::equal(roots[i], expected), 0u) << i;
     }
   }
+  // The same values held between p and 2p, as products may leave them.
+  std::vector<field::Fp> above;
+  for (const field::Fp& v : values) {
+    const field::Fp c = field::detail::canonical(v);
+    field::Fp w{};
+    std::uint64_t carry = 0;
+    for (int i = 0; i < 4; ++i)
+      w.limb[i] = field::detail::add_carry(c.limb[i], field::kP[i], carry);
+    above.push_back(w);
+  }
+  std::vector<field::Fp> roots(above.size());
+  std::vector<std::uint64_t> is_square(above.size(), 7);
+  field::sqrt_many(above.data(), roots.data(), is_square.data(), above.size());
+  for (std::size_t i = 0; i < above.size(); ++i) {
+    std::uint64_t expected_square = 0;
+    const field::Fp expected = field::sqrt(values[i], expected_square);
+    EXPECT_EQ(is_square[i], expected_square) << i;
+    EXPECT_NE(field::equal(roots[i], expected), 0u) << i;
+  }
 }
 
 TEST_F(FieldTest, ScalarReductionAndSplitAgreeWithOpenSsl) {

@@ -124,6 +124,31 @@ TEST_F(ParallelAddec, EveryEndingAndEveryIrregularPairGivesTheSequentialResult) 
   }
 }
 
+TEST_F(ParallelAddec, TheFirstFaultyTokenOfABallotIsTheOneNamedWhereverItStands) {
+  // A ballot's pairs are decompressed together once all are read: a faulty x at each place of
+  // the fifth ballot's pairs, alone, before another fault, and after an x naming no point.
+  const std::string too_big = "AB" + std::string(50, 'A');
+  const std::size_t first = 8 * 4;  // the fifth ballot's first token
+  for (std::size_t pair = 0; pair < 2 * kOptions; ++pair) {
+    const std::size_t at = first + 2 * pair;
+    SCOPED_TRACE(pair);
+    std::vector<std::string> texts = {text(" ", at, "AB#C")};
+    std::vector<std::string> tokens = testing::split_on_space(texts[0]);
+    if (pair + 1 < 2 * kOptions) tokens[at + 2] = too_big;
+    if (pair > 0) tokens[at - 2] = "AAAB";
+    std::string joined;
+    for (const auto& t : tokens) joined += (joined.empty() ? "" : " ") + t;
+    texts.push_back(joined);
+    for (const std::string& t : texts) {
+      const std::string expected = sequential(t);
+      const std::string named = "ballots: token " + std::to_string(at + 1) + " (\"AB#C\")";
+      EXPECT_NE(expected.find(named), std::string::npos) << expected;
+      EXPECT_EQ(parallel(t), expected);
+      EXPECT_EQ(parallel(t, 300), expected);
+    }
+  }
+}
+
 TEST_F(ParallelAddec, ErrorsNameTheTokenWhereverItsRunStands) {
   const std::string bad = text(" ", 8 * 7 + 2, "AB#C");
   EXPECT_NE(parallel(bad).find("ballots: token 59 (\"AB#C\")"), std::string::npos);

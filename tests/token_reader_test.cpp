@@ -70,6 +70,44 @@ TEST_F(TokenReaderTest, ReadsPastTheEndKeepTheLastTokenAndParityAcrossStreams) {
   EXPECT_EQ(read(token_only), pair_text(curve, testing::point_from(curve, "AAAC 1")));
 }
 
+TEST_F(TokenReaderTest, PendingPairsGiveThePointsOfReadingEachPairInTurn) {
+  // Points, an x naming no point, parities of every kind and reads past the end, in groups
+  // that do and do not fill the square roots' four lanes.
+  const char* texts[] = {
+      "AAA0 1 AAAB 0 AAAC 1 AAAC 0 AAA0 0 AAAC 7 AAA0 1",
+      "AAAC 1 AAAB 1",
+      "AAAB 0 AAAB 1 AAA0 1",
+      "AAAC 0",
+      "AAA0 x AAAC 1",
+  };
+  for (const char* text : texts) {
+    for (std::size_t count : {1u, 2u, 3u, 5u, 9u}) {
+      SCOPED_TRACE(std::string(text) + ", " + std::to_string(count) + " pairs");
+      PointTokenReader plain(curve);
+      Point point_read;
+      auto read_plain = [&](TokenStream& in) {
+        plain.read_point(in, point_read);
+        return pair_text(curve, point_read);
+      };
+      Tokens one(text);
+      std::vector<std::string> expected;
+      for (std::size_t i = 0; i < count; ++i) expected.push_back(read_plain(one));
+      Curve other_curve;
+      PointTokenReader other(other_curve);
+      Tokens pending_text(text);
+      std::vector<PointTokenReader::PendingPair> pairs(count);
+      std::vector<Point> points(count);
+      for (auto& pair : pairs) other.read_pending(pending_text, pair);
+      other.decompress_pending(pairs.data(), count, points.data());
+      for (std::size_t i = 0; i < count; ++i) EXPECT_EQ(pair_text(curve, points[i]), expected[i]);
+      // The reader goes on from the last pair: a read past the end repeats it.
+      Point after;
+      other.read_point(pending_text, after);
+      EXPECT_EQ(pair_text(curve, after), read_plain(one));
+    }
+  }
+}
+
 TEST_F(TokenReaderTest, WhiteSpaceIsTheSixClassicCharactersOnly) {
   Tokens in(" \t\n\v\f\rAAA0\v1 \xc2\xa0");
   EXPECT_EQ(read(in), "AAA0 1");
