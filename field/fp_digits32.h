@@ -69,51 +69,12 @@ constexpr void mul_digits32(std::uint64_t (&r)[4], const std::uint64_t (&x)[4],
   for (std::size_t i = 0; i < 4; ++i) r[i] = t[2 * i] | (t[2 * i + 1] << 32);
 }
 
-// r = a^2 R^-1 mod p, the same value as the product of a with itself: the whole square first
-// (the 28 products of two different digits once, doubled by a shift, then the 8 squares of the
-// digits), then eight rows of reduction, 100 digit products instead of 128.
+// r = a^2 R^-1 mod p, the same value as the product of a with itself. A square made whole
+// first (the products of two different digits once, doubled, then reduced) takes 100 digit
+// products instead of 128, but its sixteen-digit accumulator leaves the registers: in V8 it ran
+// at 1.7 times the time of this product.
 constexpr void sqr_digits32(std::uint64_t (&r)[4], const std::uint64_t (&x)[4]) {
-  const Digits a = digits_of(x);
-  const std::uint64_t* p = kPDigits.d;
-  std::uint64_t t[2 * kDigits] = {};
-  for (std::size_t i = 0; i + 1 < kDigits; ++i) {
-    std::uint64_t carry = 0;
-    for (std::size_t j = i + 1; j < kDigits; ++j) {
-      const std::uint64_t s = t[i + j] + a.d[i] * a.d[j] + carry;
-      t[i + j] = s & kDigitMask;
-      carry = s >> 32;
-    }
-    t[i + kDigits] = carry;
-  }
-  // Twice the products below 2^511: the shift loses no bit.
-  for (std::size_t k = 2 * kDigits - 1; k > 0; --k)
-    t[k] = ((t[k] << 1) | (t[k - 1] >> 31)) & kDigitMask;
-  t[0] = (t[0] << 1) & kDigitMask;
-  std::uint64_t carry = 0;
-  for (std::size_t i = 0; i < kDigits; ++i) {
-    const std::uint64_t square = a.d[i] * a.d[i];
-    std::uint64_t s = t[2 * i] + (square & kDigitMask) + carry;
-    t[2 * i] = s & kDigitMask;
-    s = t[2 * i + 1] + (square >> 32) + (s >> 32);
-    t[2 * i + 1] = s & kDigitMask;
-    carry = s >> 32;
-  }
-  // Each row clears digit i and carries into digit i + 8 and, through `top`, beyond.
-  std::uint64_t top = 0;
-  for (std::size_t i = 0; i < kDigits; ++i) {
-    const std::uint64_t m = (t[i] * kPNegInverseDigit) & kDigitMask;
-    carry = (t[i] + m * p[0]) >> 32;
-    for (std::size_t j = 1; j < kDigits; ++j) {
-      const std::uint64_t s = t[i + j] + m * p[j] + carry;
-      t[i + j] = s & kDigitMask;
-      carry = s >> 32;
-    }
-    const std::uint64_t s = t[i + kDigits] + carry + top;
-    t[i + kDigits] = s & kDigitMask;
-    top = s >> 32;
-  }
-  // a^2 < 4p^2 < p R: the result is below 2p and the last `top` is zero.
-  for (std::size_t i = 0; i < 4; ++i) r[i] = t[kDigits + 2 * i] | (t[kDigits + 2 * i + 1] << 32);
+  mul_digits32(r, x, x);
 }
 
 }  // namespace ectally::field::detail
