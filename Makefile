@@ -7,6 +7,7 @@ RELEASE ?= build-release
 ASAN ?= build-asan
 TSAN ?= build-tsan
 VERIFY ?= build-verify
+DIGITS ?= build-digits
 FUZZ ?= build-fuzz
 FUZZ_SECONDS ?= 60
 PREFIX ?= /usr/local
@@ -15,7 +16,7 @@ DEB ?= build-deb
 WERROR ?= OFF
 CONFIGURE_FLAGS = -DECTALLY_WERROR=$(WERROR)
 
-.PHONY: all deps configure build demo test booth booth-test install deb lintian test-asan test-tsan test-verify memcheck ctime bench fuzz \
+.PHONY: all deps configure build demo test booth booth-test install deb lintian test-asan test-tsan test-verify test-digits memcheck ctime bench fuzz \
   fault-sweep format check-format clean
 
 all: build
@@ -97,6 +98,12 @@ test-verify: deps
 	  $(CONFIGURE_FLAGS) > /dev/null
 	@cmake --build $(VERIFY) -j $(JOBS)
 	@cd $(VERIFY) && ctest --output-on-failure -j $(JOBS) -E 'Install\.'
+
+# The whole suite with the field's products on 32-bit digits, the WebAssembly booth's, natively.
+test-digits: deps
+	@cmake -S . -B $(DIGITS) -DECTALLY_FIELD_DIGITS32=ON $(CONFIGURE_FLAGS) > /dev/null
+	@cmake --build $(DIGITS) -j $(JOBS)
+	@cd $(DIGITS) && ctest --output-on-failure -j $(JOBS) -E 'Install\.'
 
 # Every heap allocation of a few command lines (parallel addec among them), of a small election
 # through the library, of the proving and verifying calls and of a proved election through the

@@ -11,6 +11,7 @@
 
 #include "field/constants.h"
 #include "field/fp_adx.h"
+#include "field/fp_digits32.h"
 #include "field/montgomery.h"
 
 namespace ectally::field {
@@ -292,8 +293,9 @@ constexpr Fp sqr_portable(const Fp& x) {
 }  // namespace detail
 
 // a b R^-1 mod p and a^2 R^-1 mod p, below 2p for a and b below 2p: by the assembly when the
-// processor has it (chosen once), else by the portable code; constants are computed by the
-// portable code at compile time.
+// processor has it (chosen once), on 32-bit digits for WebAssembly (and in the build that tests
+// them natively), else by the portable code; constants computed at compile time take the digits
+// or the portable code, which give the same values.
 constexpr Fp mul(const Fp& a, const Fp& b) {
   detail::check_fp(a, "mul");
   detail::check_fp(b, "mul");
@@ -304,6 +306,8 @@ constexpr Fp mul(const Fp& a, const Fp& b) {
   } else {
     r = detail::mul_portable(a, b);
   }
+#elif defined(__wasm__) || defined(ECTALLY_FIELD_DIGITS32)
+  detail::mul_digits32(r.limb, a.limb, b.limb);
 #else
   r = detail::mul_portable(a, b);
 #endif
@@ -320,6 +324,8 @@ constexpr Fp sqr(const Fp& a) {
   } else {
     r = detail::sqr_portable(a);
   }
+#elif defined(__wasm__) || defined(ECTALLY_FIELD_DIGITS32)
+  detail::sqr_digits32(r.limb, a.limb);
 #else
   r = detail::sqr_portable(a);
 #endif

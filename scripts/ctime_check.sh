@@ -9,14 +9,19 @@
 # by the innermost function that made it. It fails when any report lies outside OpenSSL's
 # random generator, and when the self-check's deliberate branch on a marked byte goes
 # unreported (the marking would then prove nothing). It runs once for each field path: the
-# portable code, and the mulx/adx assembly where this processor has BMI2 and ADX.
+# portable code, the mulx/adx assembly where this processor has BMI2 and ADX, and the 32-bit
+# digit products of the WebAssembly booth (a second build, BUILD-digits).
 #   scripts/ctime_check.sh [BUILD]
 set -euo pipefail
 build=${1:-build-ctime}
 jobs=${JOBS:-6}
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DECTALLY_CTIME_CHECK=ON \
-  -DECTALLY_TESTS=OFF -DECTALLY_WERROR="${WERROR:-OFF}" > /dev/null
-cmake --build "$build" -j "$jobs" --target ctime_check > /dev/null
+configure() {
+  cmake -S . -B "$1" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DECTALLY_CTIME_CHECK=ON \
+    -DECTALLY_TESTS=OFF -DECTALLY_WERROR="${WERROR:-OFF}" "${@:2}" > /dev/null
+  cmake --build "$1" -j "$jobs" --target ctime_check > /dev/null
+}
+configure "$build"
+configure "$build-digits" -DECTALLY_FIELD_DIGITS32=ON
 
 self_log="$build/ctime_selfcheck.log"
 valgrind --error-limit=no "$build/ctime_check" selfcheck 2> "$self_log" || true
@@ -26,7 +31,7 @@ if ! grep -q "depends on uninitialised value" "$self_log"; then
 fi
 
 # valgrind hides ADX from the program (though it runs the instructions), so the path is named.
-paths=(portable)
+paths=(portable digits)
 if grep -qw adx /proc/cpuinfo && grep -qw bmi2 /proc/cpuinfo; then
   paths+=(adx)
 fi
@@ -34,20 +39,22 @@ status=0
 for path in "${paths[@]}"; do
   log="$build/ctime_check_$path.log"
   : > "$log"
+  program="$build/ctime_check"
   if [ "$path" = adx ]; then choice=(ECTALLY_ADX_FIELD=1); else choice=(ECTALLY_PORTABLE_FIELD=1); fi
+  if [ "$path" = digits ]; then program="$build-digits/ctime_check"; fi
   for operation in keygen enc dec keygen-proved enc-proved dec-proved \
     keygen-proved-v2 enc-proved-v2 dec-proved-v2 enc-audit enc-audit-v2 threshold \
     trustee-secret threshold-decrypt \
     public-keygen public-keygen-proved public-enc public-enc-proved public-dec public-dec-proved \
     public-keygen-proved-v2 public-enc-proved-v2 public-dec-proved-v2 \
     public-check-secret secret-line-search plain-keygen plain-enc plain-dec; do
-    env "${choice[@]}" valgrind --error-limit=no --num-callers=40 "$build/ctime_check" \
+    env "${choice[@]}" valgrind --error-limit=no --num-callers=40 "$program" \
       "$operation" 2>> "$log" || true
   done
   # The vote runs on an open election, made first outside valgrind.
   election=$(mktemp -d)
-  env "${choice[@]}" "$build/ctime_check" vote-setup "$election"
-  env "${choice[@]}" valgrind --error-limit=no --num-callers=40 "$build/ctime_check" \
+  env "${choice[@]}" "$program" vote-setup "$election"
+  env "${choice[@]}" valgrind --error-limit=no --num-callers=40 "$program" \
     vote "$election" 2>> "$log" || true
   rm -rf "$election"
   echo "field path: $path"

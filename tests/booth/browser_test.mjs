@@ -57,20 +57,25 @@ try {
   await second.getByRole('button', { name: 'Cast' }).click();
   await second.getByRole('heading', { name: 'Ballot cast' }).waitFor();
 
-  // enc with its proof, 4 options, in the page: each of many runs timed alone.
-  const times = await second.evaluate(() => {
+  // enc with its proof, 4 options, in a freshly opened page: the first ballot, which is what a
+  // voter waits for (the engine's first compilation of the module), then each of many runs
+  // timed alone once the engine has had 50 runs to optimise the module.
+  const fresh = await open();
+  const times = await fresh.evaluate(() => {
     const { booth, election } = window.ectallyBooth;
     const out = [];
-    for (let i = 0; i < 60; ++i) {
+    for (let i = 0; i < 250; ++i) {
       const started = performance.now();
       booth.encrypt(election.params, election.electionId, election.jointKey, 1 + (i % 4), 4);
       out.push(performance.now() - started);
     }
-    return out.slice(10).sort((a, b) => a - b);
+    return { first: out[0], steady: out.slice(50).sort((a, b) => a - b) };
   });
-  const median = times[Math.floor(times.length / 2)];
-  fs.writeFileSync(measurements, JSON.stringify({ enc_proved_4_options_ms: median }) + '\n');
-  console.log(`enc with its proof, 4 options, in Chromium: median ${median.toFixed(2)} ms`);
+  const median = times.steady[Math.floor(times.steady.length / 2)];
+  fs.writeFileSync(measurements,
+    JSON.stringify({ enc_proved_4_options_ms: median, first_ballot_ms: times.first }) + '\n');
+  console.log(`enc with its proof, 4 options, in Chromium: median ${median.toFixed(2)} ms, ` +
+    `first ballot of a fresh page ${times.first.toFixed(2)} ms`);
 
   // Nothing came from anywhere but the ballot box's own address.
   const origin = new URL(url).origin;

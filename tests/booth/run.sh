@@ -57,8 +57,8 @@ grep -q '^ok    audited ballots: 1 audited ballot, each opens to its choice and 
   "$work/report"
 grep -q '^ok    tally: .*: 0 1 1 0$' "$work/report"
 
-# Natively on the field's assembly path and on its portable one (the module runs the portable
-# code): the median of 50 timed runs after 10, as in the page.
+# Natively on the field's assembly path and on its portable one: the median of 200 timed runs
+# after 50, as in the page.
 measure() {
   python3 - "$work/election" <<'PY'
 import statistics, sys, time
@@ -68,11 +68,11 @@ folder = Path(sys.argv[1])
 params, key, election_id = ((folder / n).read_text().strip()
                             for n in ("params", "joint-key", "election-id"))
 times = []
-for i in range(60):
+for i in range(250):
     started = time.perf_counter()
     ectally.enc_proved(params, key, 1 + i % 4, 4, election_id=election_id)
     times.append((time.perf_counter() - started) * 1000)
-print(f"{statistics.median(times[10:]):.2f}")
+print(f"{statistics.median(times[50:]):.2f}")
 PY
 }
 native=$(measure)
@@ -80,12 +80,14 @@ portable=$(ECTALLY_PORTABLE_FIELD=1 measure)
 python3 - "$work/browser.json" "$booth" "$native" "$portable" <<'PY'
 import gzip, json, sys
 from pathlib import Path
-wasm = json.loads(Path(sys.argv[1]).read_text())["enc_proved_4_options_ms"]
+page = json.loads(Path(sys.argv[1]).read_text())
+wasm, first = page["enc_proved_4_options_ms"], page["first_ballot_ms"]
 booth, native, portable = Path(sys.argv[2]), float(sys.argv[3]), float(sys.argv[4])
 files = [p for p in booth.rglob("*") if p.is_file() and p.name != "LICENSE"]
 size = sum(len(gzip.compress(p.read_bytes(), 9)) for p in files)
 print(f"enc with its version-2 proof, 4 options: Chromium {wasm:.2f} ms, native {native:.2f} ms "
-      f"(portable field {portable:.2f} ms), ratio {wasm / native:.2f} ({wasm / portable:.2f})")
+      f"(portable field {portable:.2f} ms), ratio {wasm / native:.2f} ({wasm / portable:.2f}); "
+      f"first ballot of a fresh page {first:.1f} ms")
 print(f"booth download, each file gzip -9: {size / 1024:.1f} KiB in {len(files)} files")
 PY
 echo "booth tests: 4 passed, 0 failed"
