@@ -1,6 +1,7 @@
 #include "api/threshold_parts.h"
 
 #include <exception>
+#include <new>
 
 #include "api/proof_call.h"
 #include "api/step_record.h"
@@ -25,6 +26,8 @@ std::string read_line_points(const Curve& curve, std::string_view line, std::siz
   if (count == 0) return line.empty() ? "" : "a text where none belongs";
   try {
     return proof::read_point_text(curve, line, count, trailing_space, points);
+  } catch (const std::bad_alloc&) {
+    throw;  // out of memory is no fault of the text
   } catch (const std::exception&) {
     return "a token that is no radix-64 integer";
   }

@@ -158,6 +158,7 @@ void commit(const std::string& folder, std::int32_t trustee, const std::string& 
     secret.commitments = points.c_str();
     secret.commitment_proofs = commitments.proof.c_str();
   }
+  const std::string hash = proof::commitment_hash(secret.public_line, secret.commitments);
   // The secret first, never over an existing file: a trustee whose secret could not be kept
   // publishes nothing.
   try {
@@ -169,8 +170,14 @@ void commit(const std::string& folder, std::int32_t trustee, const std::string& 
                                      "overwritten; choose a new name");
     throw;
   }
-  record.write(hash_name, proof::commitment_hash(secret.public_line, secret.commitments),
-               Existing::kRefuse);
+  // A secret whose hash is not in the record was never committed to: it goes, so that the
+  // commit can be run again with the same file name.
+  try {
+    record.write(hash_name, hash, Existing::kRefuse);
+  } catch (...) {
+    remove_secret_file(secret_file);
+    throw;
+  }
 }
 
 void reveal(const std::string& folder, std::int32_t trustee, const std::string& secret_file) {

@@ -10,6 +10,8 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <vector>
 
 namespace ectally {
@@ -58,14 +60,23 @@ bool is_temporary_name(const std::string& name) {
 }
 
 void Folder::remove_stale_temporaries() const {
-  DIR* listing = ::fdopendir(::dup(fd_));
-  if (listing == nullptr) throw FileError(path_, errno);
+  // The copy of the descriptor shares the folder's lock: it must be closed however the listing
+  // ends, or the lock stays held by this process.
+  const int copy = ::dup(fd_);
+  if (copy < 0) throw FileError(path_, errno);
+  std::unique_ptr<DIR, int (*)(DIR*)> listing(::fdopendir(copy), ::closedir);
+  if (!listing) {
+    const int error = errno;
+    ::close(copy);
+    if (error == ENOMEM) throw std::bad_alloc();
+    throw FileError(path_, error);
+  }
   // The copy shares the folder's reading offset: start from the first entry.
-  ::rewinddir(listing);
+  ::rewinddir(listing.get());
   std::vector<std::string> stale;
-  while (const dirent* entry = ::readdir(listing))
+  while (const dirent* entry = ::readdir(listing.get()))
     if (is_temporary_name(entry->d_name)) stale.emplace_back(entry->d_name);
-  ::closedir(listing);
+  listing.reset();
   for (const std::string& name : stale) ::unlinkat(fd_, name.c_str(), 0);
 }
 

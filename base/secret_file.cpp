@@ -40,6 +40,20 @@ std::string mode_text(mode_t mode) {
   return text;
 }
 
+// A regular file's bytes, overwritten in place: the name going leaves them on the disk.
+void overwrite_with_zeros(int fd) noexcept {
+  struct stat status {};
+  if (fd < 0 || ::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) return;
+  const std::array<char, 256> zeros{};
+  for (off_t left = status.st_size; left > 0;) {
+    const auto size = static_cast<std::size_t>(std::min<off_t>(left, 256));
+    if (::pwrite(fd, zeros.data(), size, status.st_size - left) != static_cast<ssize_t>(size))
+      break;
+    left -= static_cast<off_t>(size);
+  }
+  ::fsync(fd);
+}
+
 }  // namespace
 
 void write_secret_file(const std::string& path, std::string_view secret) {
@@ -71,15 +85,13 @@ void replace_secret_file(const std::string& path, std::string_view secret) {
     ::unlink(temporary.c_str());
     throw FileError(path, error);
   }
-  struct stat status {};
-  if (old.get() < 0 || ::fstat(old.get(), &status) != 0 || !S_ISREG(status.st_mode)) return;
-  const std::array<char, 256> zeros{};
-  for (off_t left = status.st_size; left > 0;) {
-    const auto size = static_cast<std::size_t>(std::min<off_t>(left, 256));
-    if (!write_all(old.get(), zeros.data(), size)) break;
-    left -= static_cast<off_t>(size);
-  }
-  ::fsync(old.get());
+  overwrite_with_zeros(old.get());
+}
+
+void remove_secret_file(const std::string& path) noexcept {
+  const Descriptor file(::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+  overwrite_with_zeros(file.get());
+  ::unlink(path.c_str());
 }
 
 Text read_secret_file(const std::string& path, std::size_t largest) {

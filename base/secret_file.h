@@ -19,6 +19,10 @@ void write_secret_file(const std::string& path, std::string_view secret);
 // all, with mode 0600; the old file's bytes are overwritten with zeros before it goes.
 void replace_secret_file(const std::string& path, std::string_view secret);
 
+// Overwrites the secret file `path` with zeros and removes it; for a secret that was kept but
+// never put to use. Does nothing when there is no such file.
+void remove_secret_file(const std::string& path) noexcept;
+
 // The file's bytes. Refused (FileError) when it is not a regular file, when its group or
 // others may read or write it, or when it is larger than `largest` bytes.
 Text read_secret_file(const std::string& path, std::size_t largest = 4096);

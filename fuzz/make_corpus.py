@@ -89,6 +89,50 @@ record_seeds = [record, changed(2, b"\x7f"), changed(2, b""), changed(2, b"AAAB 
                 changed(3, record[3] + b"\n" + record[3]), changed(5, b"2"),
                 changed(1, b"01"), changed(4, b"\x7f"), clone, record[:8]]
 
+# The record of a 2-of-3 election with a complaint answered, the allocation sweep's, in the
+# harness's order after the 18 files of three trustees; then mutations of its dealing.
+THRESHOLD_RECORD = os.path.join("tests", "fault", "record-threshold")
+pairs = [(k, l) for k in (1, 2, 3) for l in (1, 2, 3) if k != l]
+threshold_names = ([n for n in ("params", "option-count", "joint-key", "ballots", "aggregate",
+                                "tally")]
+                   + [f"trustee-{k}{s}" for k in (1, 2, 3)
+                      for s in (".public", ".key-proof", ".partial", ".partial-proof")]
+                   + ["version", "election-id", "label", "trustee-count", "threshold",
+                      "qualified", "combined-partial"]
+                   + [f"trustee-{k}{s}" for k in (1, 2, 3)
+                      for s in (".commitment-hash", ".commitments", ".commitment-proofs")]
+                   + [f"trustee-{k}{kind}{l}" for kind in (".share-for-", ".complaint-", ".reveal-")
+                      for k, l in pairs])
+
+
+def threshold_file(name):
+    path = os.path.join(THRESHOLD_RECORD, name)
+    if not os.path.exists(path):
+        return b"\x7f"
+    with open(path, "rb") as f:
+        return f.read().rstrip(b"\n")
+
+
+threshold_record = [threshold_file(name) for name in threshold_names]
+
+
+def threshold_changed(name, text):
+    return [text if n == name else f for n, f in zip(threshold_names, threshold_record)]
+
+
+threshold_seeds = [
+    threshold_record,
+    threshold_changed("trustee-1.complaint-2", b"invalid"),
+    threshold_changed("trustee-2.reveal-1", b"\x7f"),
+    threshold_changed("trustee-2.reveal-1", threshold_file("trustee-3.share-for-1")),
+    threshold_changed("qualified", b"1 3"),
+    threshold_changed("threshold", b"3"),
+    threshold_changed("trustee-3.commitments",
+                      threshold_file("trustee-3.commitments").rsplit(b" ", 2)[0]),
+    threshold_changed("trustee-1.share-for-3", threshold_file("trustee-1.share-for-2")),
+    threshold_changed("trustee-2.commitment-hash", threshold_file("trustee-1.commitment-hash")),
+]
+
 seeds = {
     "radix64": [b"AAAB", b"AQ==", b"AB=C", secrets[0], b"A===", b"A" * 101, b" AAE=\n"],
     "point_reader": [params, ballots[0], b" 0 1abc AAAC 2"],
@@ -110,7 +154,7 @@ seeds = {
                      small_int(1, 0) + params + b"\0" + joint_key + b"\0" + ballots[0] + b"\0" +
                      ballot_proof],
 }
-seeds["record"] = [record_seed(files) for files in record_seeds]
+seeds["record"] = [record_seed(files) for files in record_seeds + threshold_seeds]
 # Point count, trailing space, then the text.
 seeds["strict_text"] = [b"\x02\x00" + record_shares[0][0].split(b"\n")[0].rsplit(b" ", 2)[0],
                         b"\x01\x01" + record_partials[0][0],

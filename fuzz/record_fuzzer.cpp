@@ -16,27 +16,34 @@
 
 namespace {
 
-const char* const kFiles[] = {
-    "params",
-    "option-count",
-    "joint-key",
-    "ballots",
-    "aggregate",
-    "tally",
-    "trustee-1.public",
-    "trustee-1.key-proof",
-    "trustee-1.partial",
-    "trustee-1.partial-proof",
-    "trustee-2.public",
-    "trustee-2.key-proof",
-    "trustee-2.partial",
-    "trustee-2.partial-proof",
-    "trustee-3.public",
-    "trustee-3.key-proof",
-    "trustee-3.partial",
-    "trustee-3.partial-proof",
-};
-constexpr std::size_t kFileCount = sizeof kFiles / sizeof kFiles[0];
+// The files of an election of three trustees decrypted by all of them, then those of a
+// version-2 record and of the dealing of any t of them, appended so that older inputs keep
+// their meaning.
+std::vector<std::string> file_names() {
+  std::vector<std::string> names = {"params",  "option-count", "joint-key",
+                                    "ballots", "aggregate",    "tally"};
+  for (const char* trustee : {"1", "2", "3"})
+    for (const char* suffix : {".public", ".key-proof", ".partial", ".partial-proof"})
+      names.push_back(std::string("trustee-") + trustee + suffix);
+  for (const char* name : {"version", "election-id", "label", "trustee-count", "threshold",
+                           "qualified", "combined-partial"})
+    names.push_back(name);
+  for (const char* trustee : {"1", "2", "3"})
+    for (const char* suffix : {".commitment-hash", ".commitments", ".commitment-proofs"})
+      names.push_back(std::string("trustee-") + trustee + suffix);
+  // Between each two trustees: the dealer's sealed share, the receiver's complaint of it and the
+  // dealer's answer in clear.
+  for (const char* pair : {".share-for-", ".complaint-", ".reveal-"})
+    for (int k = 1; k <= 3; ++k)
+      for (int l = 1; l <= 3; ++l)
+        if (k != l) names.push_back("trustee-" + std::to_string(k) + pair + std::to_string(l));
+  return names;
+}
+
+const std::vector<std::string>& files() {
+  static const std::vector<std::string> names = file_names();
+  return names;
+}
 
 // One folder for the whole run, emptied and filled again for each input.
 const std::string& folder() {
@@ -52,11 +59,13 @@ const std::string& folder() {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   ectally::fuzz::FuzzInput input(data, size);
-  const std::vector<std::string> texts = input.texts(kFileCount);
+  const std::vector<std::string>& names = files();
+  const std::size_t count = names.size();
+  const std::vector<std::string> texts = input.texts(count);
   std::size_t given = 1;  // the files up to the last NUL-separated field are written
   for (std::size_t i = 0; i < size; ++i) given += data[i] == 0 ? 1 : 0;
-  for (std::size_t i = 0; i < kFileCount; ++i) {
-    const std::string path = folder() + "/" + kFiles[i];
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::string path = folder() + "/" + names[i];
     ::unlink(path.c_str());
     if (i >= given || texts[i] == "\x7f") continue;
     FILE* file = std::fopen(path.c_str(), "wb");

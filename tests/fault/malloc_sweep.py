@@ -62,7 +62,19 @@ def cases(exe, host, proved):
         yield ("proved election through Python",
                [PYTHON, os.path.join(HERE, "python_calls.py"),
                 os.path.join(os.path.dirname(os.path.dirname(HERE)), "python")], "", "1 2\n")
+    yield from threshold_cases(os.path.join(os.path.dirname(host), "threshold_election"))
     yield from verify_cases(exe)
+
+
+# The steps of the election of any 2 of 3 trustees, each its own case: only that step's
+# allocations fail, and when it runs out of memory the host runs it again and finishes.
+THRESHOLD_STEPS = ["commit", "reveal", "shares", "check-shares", "answer", "open", "close",
+                   "decrypt", "tally"]
+
+
+def threshold_cases(threshold_host):
+    for step in THRESHOLD_STEPS:
+        yield f"2-of-3 election's {step}", [threshold_host, step], "", "2 3\n"
 
 
 def verify_cases(exe):
@@ -71,6 +83,8 @@ def verify_cases(exe):
     here = os.path.dirname(os.path.abspath(__file__))
     yield "verify", [exe, "verify", os.path.join(here, "record")], "", None
     yield "verify version 2", [exe, "verify", os.path.join(here, "record-v2")], "", None
+    yield ("verify of a 2-of-3 election with a complaint answered",
+           [exe, "verify", os.path.join(here, "record-threshold")], "", None)
 
 
 def run(argv, stdin, env):
@@ -80,7 +94,8 @@ def run(argv, stdin, env):
 def main():
     shim, exe, host = sys.argv[1:4]
     proved = os.path.join(os.path.dirname(host), "proved_calls")
-    hosts = {host, proved, PYTHON}
+    threshold_host = os.path.join(os.path.dirname(host), "threshold_election")
+    hosts = {host, proved, PYTHON, threshold_host}
     every = int(sys.argv[4]) if len(sys.argv) > 4 else 1
     base = dict(os.environ, LD_PRELOAD=shim)
     # The interpreter counts its allocations from the mark on, with the build's library.
@@ -94,7 +109,9 @@ def main():
             max_workers=os.cpu_count() or 2) as pool:
         for name, argv, stdin, expected in cases(exe, host, proved):
             count_file = os.path.join(scratch, "count")
-            env = dict(base, **python_env) if argv[0] == PYTHON else base
+            env = (dict(base, **python_env) if argv[0] == PYTHON
+                   else dict(base, ECTALLY_COUNT_FROM_MARK="1") if argv[0] == threshold_host
+                   else base)
             reference = run(argv, stdin, dict(env, ECTALLY_COUNT_ALLOCATIONS=count_file))
             if reference.returncode != 0 or (expected and reference.stdout.decode() != expected):
                 failures.append(f"{name}: the run without failures went wrong: {reference}")
