@@ -129,7 +129,11 @@ class HostileInput : public ::testing::Test {
                   const Shape& shape) {
     try {
       const Text result = call(texts);
-      EXPECT_EQ(expected, Outcome::kResult) << "gave a result";
+      EXPECT_EQ(expected, Outcome::kResult) << "gave a result" << [&] {
+        std::string all;
+        for (const auto& t : texts) all += "\nTEXT " + t;
+        return all + "\nRESULT " + result.c_str();
+      }();
       EXPECT_TRUE(shape(result.c_str())) << "result \"" << result.c_str() << "\"";
     } catch (const LibraryError& error) {
       EXPECT_EQ(outcome_of(error), expected) << error.report();
