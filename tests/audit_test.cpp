@@ -68,7 +68,7 @@ TEST(Audit, EachChoiceOpensInBothVersionsAndNoOtherOpening) {
 
 TEST(Audit, TheChoiceIsWrittenWithAsManyDigitsAsItHas) {
   // Choices of one to three digits on a 105-option ballot, and one past the options (none
-  // marked): the opening is the number without leading zeros, then 105 r's of 44 digits.
+  // marked): the opening is the number without leading zeros, then 105 r's.
   constexpr int kManyOptions = 105;
   const struct {
     int choice;
@@ -86,7 +86,14 @@ TEST(Audit, TheChoiceIsWrittenWithAsManyDigitsAsItHas) {
     const std::string audit = take(texts[2]);
     const std::string shown(c.shown);
     ASSERT_EQ(audit.substr(0, shown.size() + 1), shown + " ");
-    EXPECT_EQ(audit.size(), shown.size() + kManyOptions * 45u);
+    // Each r in canonical radix 64: 44 digits, fewer by whole groups of four when its top
+    // digits are zero (about one r in 16384), so a 105-option opening now and then has one.
+    const auto tokens = testing::split_on_space(audit);
+    ASSERT_EQ(tokens.size(), 1u + kManyOptions);
+    for (std::size_t i = 1; i < tokens.size(); ++i)
+      EXPECT_TRUE(tokens[i].size() <= 44 && tokens[i].size() % 4 == 0 &&
+                  tokens[i].compare(0, 4, "AAAA") != 0)
+          << "r " << i << ": " << tokens[i];
     int32_t opened = -7;
     ectally_error error{};
     expect_status(
