@@ -136,15 +136,7 @@ void keygen(const std::string& folder, std::int32_t trustee, const std::string& 
     Text secret = share.artifact.substr(line_feed + 1);
     // The secret first, never over an existing file: a trustee whose secret could not be kept
     // publishes nothing.
-    try {
-      write_secret_file(secret_file, secret);
-    } catch (const FileError& failure) {
-      if (failure.error() == EEXIST)
-        refuse(ECTALLY_E_ARGUMENT, secret_file +
-                                       ": exists already, and a secret file is never "
-                                       "overwritten; choose a new name");
-      throw;
-    }
+    write_new_secret_file(secret_file, secret);
   }
   record.write(trustee_file(trustee, ".key-proof"), share.proof, Existing::kReplace);
   record.write(public_name, public_line, Existing::kRefuse);

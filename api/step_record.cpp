@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <set>
 
+#include "base/secret_file.h"
+
 namespace ectally::steps {
 namespace {
 
@@ -147,6 +149,18 @@ void require_outside(const Record& record, const std::string& secret_file) {
 
 std::string command(const char* words, const Record& record, const std::string& rest) {
   return std::string("'ectally ") + words + " " + record.path() + rest + "'";
+}
+
+void write_new_secret_file(const std::string& secret_file, std::string_view secret) {
+  try {
+    write_secret_file(secret_file, secret);
+  } catch (const FileError& failure) {
+    if (failure.error() == EEXIST)
+      refuse(ECTALLY_E_ARGUMENT, secret_file +
+                                     ": exists already, and a secret file is never "
+                                     "overwritten; choose a new name");
+    throw;
+  }
 }
 
 }  // namespace ectally::steps

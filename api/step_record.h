@@ -52,6 +52,8 @@ void require_open(const Record& record);
 void require_trustee(std::int32_t trustee);
 // A secret file may not lie in the record, which is published.
 void require_outside(const Record& record, const std::string& secret_file);
+// Writes a trustee's new secret file; one that exists already is refused, never overwritten.
+void write_new_secret_file(const std::string& secret_file, std::string_view secret);
 // "'ectally WORDS FOLDER REST'", the command a person runs next.
 std::string command(const char* words, const Record& record, const std::string& rest = "");
 

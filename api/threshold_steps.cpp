@@ -161,15 +161,7 @@ void commit(const std::string& folder, std::int32_t trustee, const std::string& 
   const std::string hash = proof::commitment_hash(secret.public_line, secret.commitments);
   // The secret first, never over an existing file: a trustee whose secret could not be kept
   // publishes nothing.
-  try {
-    write_secret_file(secret_file, secret_text(secret));
-  } catch (const FileError& failure) {
-    if (failure.error() == EEXIST)
-      refuse(ECTALLY_E_ARGUMENT, secret_file +
-                                     ": exists already, and a secret file is never "
-                                     "overwritten; choose a new name");
-    throw;
-  }
+  write_new_secret_file(secret_file, secret_text(secret));
   // A secret whose hash is not in the record was never committed to: it goes, so that the
   // commit can be run again with the same file name.
   try {

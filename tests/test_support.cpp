@@ -223,4 +223,26 @@ Run run_cli(const std::vector<std::string>& args, const std::string& input) {
   return run_cli(args, options);
 }
 
+namespace {
+void add_subsets(std::size_t n, std::size_t t, std::size_t from, std::vector<std::size_t>& chosen,
+                 std::vector<std::vector<std::size_t>>& out) {
+  if (chosen.size() == t) {
+    out.push_back(chosen);
+    return;
+  }
+  for (std::size_t i = from; i <= n; ++i) {
+    chosen.push_back(i);
+    add_subsets(n, t, i + 1, chosen, out);
+    chosen.pop_back();
+  }
+}
+}  // namespace
+
+std::vector<std::vector<std::size_t>> index_subsets(std::size_t n, std::size_t t) {
+  std::vector<std::vector<std::size_t>> out;
+  std::vector<std::size_t> chosen;
+  add_subsets(n, t, 1, chosen, out);
+  return out;
+}
+
 }  // namespace ectally::testing

@@ -61,6 +61,8 @@ std::string pair_at(const std::string& text, std::size_t i);
 
 // Splits on runs of spaces; empty tokens (the x of the point at infinity) are kept.
 std::vector<std::string> split_on_space(const std::string& text);
+// The subsets of 1..n of size t, each in increasing order: the trustees who may decrypt.
+std::vector<std::vector<std::size_t>> index_subsets(std::size_t n, std::size_t t);
 
 struct Run {
   int status = -1;  // exit status, or -1 when the process did not exit normally

@@ -81,19 +81,6 @@ Election copy_of(const Election& e, const std::string& root) {
   return {root, e.trustees};
 }
 
-void subsets(std::size_t n, std::size_t t, std::size_t from, std::vector<std::size_t>& chosen,
-             std::vector<std::vector<std::size_t>>& out) {
-  if (chosen.size() == t) {
-    out.push_back(chosen);
-    return;
-  }
-  for (std::size_t i = from; i <= n; ++i) {
-    chosen.push_back(i);
-    subsets(n, t, i + 1, chosen, out);
-    chosen.pop_back();
-  }
-}
-
 TEST(ThresholdElection, EveryTOfTheTrusteesCountTheSameTally) {
   const struct { std::size_t n, t; } cases[] = {{3, 2}, {5, 3}, {2, 1}, {3, 3}, {1, 1}};
   for (const auto& c : cases) {
@@ -108,9 +95,7 @@ TEST(ThresholdElection, EveryTOfTheTrusteesCountTheSameTally) {
     EXPECT_EQ(read_file(e.file("qualified")), everyone + "\n");
     vote_and_close(e);
 
-    std::vector<std::vector<std::size_t>> sets;
-    std::vector<std::size_t> chosen;
-    subsets(c.n, c.t, 1, chosen, sets);
+    const std::vector<std::vector<std::size_t>> sets = testing::index_subsets(c.n, c.t);
     std::string combined;
     for (const auto& set : sets) {
       std::string names;

@@ -18,6 +18,7 @@
 #include "proof/threshold_share.h"
 #include "tests/proof_election.h"
 #include "tests/seeded_random.h"
+#include "tests/test_support.h"
 
 namespace ectally::testing {
 namespace {
@@ -84,20 +85,6 @@ std::vector<Point> partial_of(const Curve& curve, const std::vector<Point>& aggr
   for (std::size_t i = 0; i < entries.size(); ++i)
     partial_entry(curve, entries[i], aggregate[2 * i], x);
   return entries;
-}
-
-// The subsets of 1..n of size t, each in increasing order.
-void subsets(std::size_t n, std::size_t t, std::size_t from, std::vector<std::size_t>& chosen,
-             std::vector<std::vector<std::size_t>>& out) {
-  if (chosen.size() == t) {
-    out.push_back(chosen);
-    return;
-  }
-  for (std::size_t i = from; i <= n; ++i) {
-    chosen.push_back(i);
-    subsets(n, t, i + 1, chosen, out);
-    chosen.pop_back();
-  }
 }
 
 TEST(Threshold, AnyTTrusteesCombineToTheJointSecretsPartial) {
@@ -167,9 +154,7 @@ TEST(Threshold, AnyTTrusteesCombineToTheJointSecretsPartial) {
     for (std::size_t l = 1; l <= c.n; ++l)
       all.push_back({l, partial_of(curve, aggregate, d.secrets[l - 1])});
 
-    std::vector<std::vector<std::size_t>> sets;
-    std::vector<std::size_t> chosen;
-    subsets(c.n, c.t, 1, chosen, sets);
+    const std::vector<std::vector<std::size_t>> sets = testing::index_subsets(c.n, c.t);
     for (const auto& set : sets) {
       std::vector<proof::TrusteePartial> some;
       for (auto it = set.rbegin(); it != set.rend(); ++it) some.push_back(all[*it - 1]);
