@@ -1,241 +1,137 @@
 #pragma once
-// The algorithm of field/window_sums.h over a lane backend `Ops`, written once for every
-// backend:
-//   Ops::Value                          eight field values, one a lane
-//   Ops::from_fp(const Fp (&)[8]), Ops::to_fp(const Value&, Fp (&)[8])
-//   Ops::to_words(const Value&, LaneWord (&)[8]), Ops::load(const LaneWord* const (&)[8])
-//   Ops::one(), mul, sqr, add, sub, and select(mask, a, b): the lanes whose bit of the 8-bit
-//   mask is set take a.
-// Everything here is templated on Ops, so that a translation unit that compiles one backend for
-// a vector extension shares no function with the others.
+// The kernels of the eight-lane sums (field/window_digits.h) over a lane backend B of
+// field/lanes.h. Templates over B alone, with plain loops and no other template, so that the
+// unit that compiles them for AVX-512 shares no function with the others (field/lanes_target.h).
+// Include field/window_digits.h before this, with every other header.
+//
+// The lane field keeps no value below 2p by itself: each step below states the bound it gives
+// as a multiple of p, and the point between steps keeps x < 6p, y < 7p and z < 4p. A product
+// needs its factors' product below 2^260 p, about 110 p^2, and gives below 2p; sub<K>(a, b)
+// needs b below (K - 1) p and gives below a + K p; reduce gives below 1.001 p.
 
-#include <algorithm>
-#include <cstddef>
-#include <cstdint>
-#include <vector>
-
-#include "field/g1.h"
-#include "field/public_multiply.h"
-#include "field/scalar.h"
-#include "field/signed_digits.h"
-#include "field/window_sums.h"
+#include "field/lanes.h"
 
 namespace ectally::field::lanes {
 
-using LaneMask = std::uint8_t;
-
-template <class Ops>
+template <class B>
 struct LanePoint {
-  typename Ops::Value x, y, z;
+  Lanes<B> x, y, z;
 };
 
-// 2a in Jacobian coordinates for a = 0: 2 products and 5 squarings, as dbl_var.
-template <class Ops>
-void double_lanes(LanePoint<Ops>& a) {
-  using V = typename Ops::Value;
-  const V xx = Ops::sqr(a.x);
-  const V yy = Ops::sqr(a.y);
-  const V yyyy = Ops::sqr(yy);
-  const V s = Ops::sub(Ops::sub(Ops::sqr(Ops::add(a.x, yy)), xx), yyyy);
-  const V d = Ops::add(s, s);  // 4 x y^2
-  const V e = Ops::add(Ops::add(xx, xx), xx);
-  const V x3 = Ops::sub(Ops::sqr(e), Ops::add(d, d));
-  const V y4 = Ops::add(yyyy, yyyy);
-  const V y8 = Ops::add(y4, y4);
-  const V yz = Ops::mul(a.y, a.z);
-  a.y = Ops::sub(Ops::mul(e, Ops::sub(d, x3)), Ops::add(y8, y8));
+// 2a in Jacobian coordinates for a = 0: 2 products and 5 squarings, as the scalar dbl_var.
+template <class B>
+void double_in_lanes(LanePoint<B>& a) {
+  const Lanes<B> xx = sqr<B>(a.x);             // < 2p
+  const Lanes<B> yy = sqr<B>(a.y);             // < 2p
+  const Lanes<B> yyyy = sqr<B>(yy);            // < 2p
+  const Lanes<B> u = sqr<B>(add<B>(a.x, yy));  // of x + yy < 8p
+  // d = 4 x y^2 = 2 ((x + yy)^2 - xx - yyyy): below 16p, then 1.001p.
+  const Lanes<B> d = reduce<B>(times<2, B>(sub<3, B>(sub<3, B>(u, xx), yyyy)));
+  const Lanes<B> e = times<3, B>(xx);                        // < 6p
+  const Lanes<B> x3 = sub<4, B>(sqr<B>(e), times<2, B>(d));  // < 2p + 4p
+  const Lanes<B> y8 = reduce<B>(times<8, B>(yyyy));          // 8 y^4, < 1.001p
+  const Lanes<B> yz = mul<B>(a.y, a.z);                      // of 7p by 4p
+  // e (d - x3), of 6p by d - x3 + 8p < 9.001p, less 8 y^4: below 2p + 3p.
+  a.y = sub<3, B>(mul<B>(e, sub<8, B>(d, x3)), y8);
   a.x = x3;
-  a.z = Ops::add(yz, yz);
+  a.z = times<2, B>(yz);  // < 4p
 }
 
-// a + (bx, by) for an affine b in 7 products and 4 squarings, as add_affine_var without its
-// branches: equal x's give z = 0.
-template <class Ops>
-LanePoint<Ops> add_affine_lanes(const LanePoint<Ops>& a, const typename Ops::Value& bx,
-                                const typename Ops::Value& by) {
-  using V = typename Ops::Value;
-  const V zz = Ops::sqr(a.z);
-  const V h = Ops::sub(Ops::mul(bx, zz), a.x);
-  const V half_r = Ops::sub(Ops::mul(by, Ops::mul(a.z, zz)), a.y);
-  const V hh = Ops::sqr(h);
-  const V hh2 = Ops::add(hh, hh);
-  const V i = Ops::add(hh2, hh2);
-  const V j = Ops::mul(h, i);
-  const V r = Ops::add(half_r, half_r);
-  const V v = Ops::mul(a.x, i);
-  const V x3 = Ops::sub(Ops::sub(Ops::sqr(r), j), Ops::add(v, v));
-  const V yj = Ops::mul(a.y, j);
-  const V y3 = Ops::sub(Ops::mul(r, Ops::sub(v, x3)), Ops::add(yj, yj));
-  const V z3 = Ops::sub(Ops::sub(Ops::sqr(Ops::add(a.z, h)), zz), hh);
+// a + (bx, by) for an affine (bx, by) below 2p: 8 products and 3 squarings. Equal x's make h
+// and so z = 2 z h zero.
+template <class B>
+LanePoint<B> add_in_lanes(const LanePoint<B>& a, const Lanes<B>& bx, const Lanes<B>& by) {
+  const Lanes<B> zz = sqr<B>(a.z);                                     // < 2p
+  const Lanes<B> h = sub<7, B>(mul<B>(bx, zz), a.x);                   // < 2p + 7p
+  const Lanes<B> zzz = mul<B>(a.z, zz);                                // < 2p
+  const Lanes<B> half_r = reduce<B>(sub<8, B>(mul<B>(by, zzz), a.y));  // < 1.001p
+  const Lanes<B> hh = sqr<B>(h);                                       // of 9p: < 2p
+  const Lanes<B> i = times<4, B>(hh);                                  // < 8p
+  const Lanes<B> j = mul<B>(h, i);                                     // of 9p by 8p
+  const Lanes<B> r = times<2, B>(half_r);                              // < 2.002p
+  const Lanes<B> v = mul<B>(a.x, i);                                   // of 6p by 8p
+  // r^2 - j - 2v: below 2p + 3p + 5p, then 1.001p.
+  const Lanes<B> x3 = reduce<B>(sub<5, B>(sub<3, B>(sqr<B>(r), j), times<2, B>(v)));
+  // r (v - x3) of 2.002p by 5p, less 2 y j (of 7p by 2p, doubled: < 4p): below 2p + 5p.
+  const Lanes<B> yj = mul<B>(a.y, j);
+  const Lanes<B> y3 = sub<5, B>(mul<B>(r, sub<3, B>(v, x3)), times<2, B>(yj));
+  const Lanes<B> z3 = times<2, B>(mul<B>(a.z, h));  // of 4p by 9p, doubled: < 4p
   return {x3, y3, z3};
 }
 
-// The tables of `count` points: the multiples by complete projective additions, one shared
-// inversion, then eight values at a time into the lanes' form.
-template <class Ops>
-std::vector<WindowTable> window_tables(const G1* points, std::size_t count) {
-  std::vector<WindowTable> tables(count);
-  std::vector<G1> multiples;
-  multiples.reserve(count * kWindowEntries);
-  for (std::size_t t = 0; t < count; ++t) {
-    tables[t].point = points[t];
-    if (is_infinity(points[t]) != 0) continue;
-    const G1 twice = dbl(points[t]);
-    multiples.push_back(points[t]);
-    multiples.push_back(twice);
-    for (std::size_t m = 2; m < kWindowEntries; ++m)
-      multiples.push_back(add(multiples.back(), points[t]));
-  }
-  std::vector<Fp> scratch(multiples.size());
-  to_affine_var(multiples.data(), scratch.data(), multiples.size());
-
-  // Every finite multiple's four values in order, converted eight at a time.
-  std::vector<LaneWord> words(multiples.size() * kWordsPerEntry + kSumLanes);
-  Fp batch[kSumLanes];
-  LaneWord converted[kSumLanes];
-  std::size_t filled = 0, written = 0;
-  const auto flush = [&] {
-    for (std::size_t l = filled; l < kSumLanes; ++l) batch[l] = kZero;
-    Ops::to_words(Ops::from_fp(batch), converted);
-    std::copy(converted, converted + filled, words.begin() + static_cast<std::ptrdiff_t>(written));
-    written += filled;
-    filled = 0;
-  };
-  for (const G1& multiple : multiples) {
-    const G1 lambda = endomorphism(multiple);
-    for (const Fp& value : {multiple.x, lambda.x, multiple.y, neg(multiple.y)}) {
-      batch[filled++] = value;
-      if (filled == kSumLanes) flush();
-    }
-  }
-  if (filled != 0) flush();
-
-  std::size_t next = 0;
-  for (std::size_t t = 0; t < count; ++t) {
-    if (is_infinity(points[t]) != 0) continue;
-    const auto first = words.begin() + static_cast<std::ptrdiff_t>(next);
-    tables[t].words.assign(first, first + kWindowEntries * kWordsPerEntry);
-    next += kWindowEntries * kWordsPerEntry;
-  }
-  return tables;
+template <class B>
+typename B::V lane_mask(LaneMask lanes) {
+  alignas(64) std::uint64_t words[kSumLanes];
+  for (std::size_t l = 0; l < kSumLanes; ++l) words[l] = (lanes >> l & 1u) != 0 ? ~0ull : 0;
+  return B::load(words);
 }
 
-// The digits of one lane: for each of the four halves and each window, the entry's word to load
-// for x and for y, or none for a digit 0.
-struct LaneDigits {
-  const LaneWord* x[4][kWindows];
-  const LaneWord* y[4][kWindows];
-};
-
-// The halves a1, a2 (of P, lambda P) and b1, b2 (of Q, lambda Q) of one sum.
-inline void lane_digits(const WindowSum& sum, LaneDigits& out) {
-  const GlvSplit a = split(*sum.a);
-  const GlvSplit b = split(*sum.b);
-  struct Half {
-    const std::uint64_t (*magnitude)[2];
-    std::uint64_t negative;
-    const WindowTable* table;
-    std::size_t x_word;
-  };
-  const Half halves[4] = {{&a.k1, a.k1_negative, sum.p, 0},
-                          {&a.k2, a.k2_negative, sum.p, 1},
-                          {&b.k1, b.k1_negative, sum.q, 0},
-                          {&b.k2, b.k2_negative, sum.q, 1}};
-  for (std::size_t h = 0; h < 4; ++h) {
-    const Half& half = halves[h];
-    for (int w = 0; w < kWindows; ++w) {
-      std::uint64_t digit_negative = 0;
-      const std::uint64_t magnitude = digit_at(*half.magnitude, w, digit_negative);
-      const auto window = static_cast<std::size_t>(w);
-      if (magnitude == 0) {
-        out.x[h][window] = out.y[h][window] = nullptr;
-        continue;
-      }
-      const LaneWord* entry = half.table->words.data() + (magnitude - 1) * kWordsPerEntry;
-      const bool negative = (digit_negative != 0) != (half.negative != 0);
-      out.x[h][window] = entry + half.x_word;
-      out.y[h][window] = entry + (negative ? 3 : 2);
-    }
-  }
+// Each lane's word into lane l.
+template <class B>
+Lanes<B> load_words(const LaneWord* const (&words)[kSumLanes]) {
+  alignas(64) std::uint64_t limbs[5][8];
+  for (std::size_t l = 0; l < kSumLanes; ++l)
+    for (std::size_t j = 0; j < 5; ++j) limbs[j][l] = words[l]->limb[j];
+  return load<B>(limbs);
 }
 
-// Up to eight sums, one a lane; spare lanes repeat the last sum and are dropped.
-template <class Ops>
-void window_sums_group(const WindowSum* sums, std::size_t count, G1* out) {
-  using V = typename Ops::Value;
-  LaneDigits digits[kSumLanes];
-  bool scalar_lane[kSumLanes] = {};
-  for (std::size_t l = 0; l < kSumLanes; ++l) {
-    const WindowSum& sum = sums[std::min(l, count - 1)];
-    // A point at infinity leaves the sum to the scalar code: its lane never adds.
-    scalar_lane[l] = sum.p->words.empty() || sum.q->words.empty();
-    if (scalar_lane[l]) {
-      std::fill(&digits[l].x[0][0], &digits[l].x[0][0] + 4 * kWindows, nullptr);
-      std::fill(&digits[l].y[0][0], &digits[l].y[0][0] + 4 * kWindows, nullptr);
-    } else {
-      lane_digits(sum, digits[l]);
-    }
-  }
+template <class B>
+void to_words(const Fp (&values)[kSumLanes], LaneWord (&words)[kSumLanes]) {
+  alignas(64) std::uint64_t limbs[5][8];
+  store<B>(from_fp<B>(values), limbs);  // below 2p
+  for (std::size_t l = 0; l < kSumLanes; ++l)
+    for (std::size_t j = 0; j < 5; ++j) words[l].limb[j] = limbs[j][l];
+}
 
-  // Any word stands in for the lanes a window leaves out: their results are not taken.
-  static const LaneWord kUnused{};
-  LanePoint<Ops> acc{Ops::one(), Ops::one(), Ops::one()};
+// Every window from the top: five doublings, then the four halves' entries, each lane's
+// addition under its mask. A lane's first entry replaces its accumulator instead.
+template <class B>
+void sums_in_lanes(const LaneDigits (&digits)[kSumLanes], LaneSums& out) {
+  static constexpr LaneWord kUnused{};  // loaded into the lanes that a digit 0 leaves out
+  const Lanes<B> one = broadcast<B>(kOne52);
+  LanePoint<B> acc{one, one, one};
   LaneMask started = 0;
   for (int w = kWindows - 1; w >= 0; --w) {
     const auto window = static_cast<std::size_t>(w);
     if (started != 0)
-      for (unsigned i = 0; i < kWindowBits; ++i) double_lanes<Ops>(acc);
+      for (unsigned i = 0; i < kWindowBits; ++i) double_in_lanes<B>(acc);
     for (std::size_t h = 0; h < 4; ++h) {
       const LaneWord* x_words[kSumLanes];
       const LaneWord* y_words[kSumLanes];
       LaneMask active = 0;
       for (std::size_t l = 0; l < kSumLanes; ++l) {
         const LaneWord* x_word = digits[l].x[h][window];
-        active = static_cast<LaneMask>(active | (x_word != nullptr ? 1u << l : 0u));
-        x_words[l] = x_word != nullptr ? x_word : &kUnused;
-        y_words[l] = x_word != nullptr ? digits[l].y[h][window] : &kUnused;
+        const bool adds = x_word != nullptr;
+        active = static_cast<LaneMask>(active | (adds ? 1u << l : 0u));
+        x_words[l] = adds ? x_word : &kUnused;
+        y_words[l] = adds ? digits[l].y[h][window] : &kUnused;
       }
       if (active == 0) continue;
-      const V bx = Ops::load(x_words);
-      const V by = Ops::load(y_words);
-      const auto first = static_cast<LaneMask>(active & ~started);
+      const Lanes<B> bx = load_words<B>(x_words);
+      const Lanes<B> by = load_words<B>(y_words);
       const auto adding = static_cast<LaneMask>(active & started);
+      const auto first = static_cast<LaneMask>(active & ~started);
       if (adding != 0) {
-        const LanePoint<Ops> sum = add_affine_lanes<Ops>(acc, bx, by);
-        acc.x = Ops::select(adding, sum.x, acc.x);
-        acc.y = Ops::select(adding, sum.y, acc.y);
-        acc.z = Ops::select(adding, sum.z, acc.z);
+        const LanePoint<B> sum = add_in_lanes<B>(acc, bx, by);
+        const typename B::V mask = lane_mask<B>(adding);
+        acc.x = select<B>(mask, sum.x, acc.x);
+        acc.y = select<B>(mask, sum.y, acc.y);
+        acc.z = select<B>(mask, sum.z, acc.z);
       }
       if (first != 0) {
-        acc.x = Ops::select(first, bx, acc.x);
-        acc.y = Ops::select(first, by, acc.y);
-        acc.z = Ops::select(first, Ops::one(), acc.z);
+        const typename B::V mask = lane_mask<B>(first);
+        acc.x = select<B>(mask, bx, acc.x);
+        acc.y = select<B>(mask, by, acc.y);
+        acc.z = select<B>(mask, one, acc.z);
       }
       started = static_cast<LaneMask>(started | active);
     }
   }
-
   // (x / z^2, y / z^3) is (x z / z^3, y / z^3).
-  Fp x[kSumLanes], y[kSumLanes], z[kSumLanes];
-  const V zz = Ops::sqr(acc.z);
-  Ops::to_fp(Ops::mul(acc.x, acc.z), x);
-  Ops::to_fp(acc.y, y);
-  Ops::to_fp(Ops::mul(zz, acc.z), z);
-  for (std::size_t l = 0; l < count; ++l) {
-    // A lane that never added (every digit 0) or met an equal x takes the scalar code, which
-    // handles the point at infinity, doublings and opposite points.
-    if (scalar_lane[l] || (started >> l & 1u) == 0 || is_zero(z[l]) != 0) {
-      out[l] = multiply_sum_var(sums[l].p->point, *sums[l].a, sums[l].q->point, *sums[l].b);
-    } else {
-      out[l] = G1{x[l], y[l], z[l]};
-    }
-  }
-}
-
-template <class Ops>
-void window_sums(const WindowSum* sums, std::size_t count, G1* out) {
-  for (std::size_t first = 0; first < count; first += kSumLanes)
-    window_sums_group<Ops>(sums + first, std::min(kSumLanes, count - first), out + first);
+  to_fp<B>(mul<B>(acc.x, acc.z), out.x);
+  to_fp<B>(acc.y, out.y);
+  to_fp<B>(mul<B>(sqr<B>(acc.z), acc.z), out.z);
+  out.started = started;
 }
 
 }  // namespace ectally::field::lanes

@@ -2,8 +2,8 @@
 // multiply_sum_var, point for point: on random points and scalars, on the scalars where the
 // split and the windows meet their edges, and on the points where an incomplete addition meets
 // an equal x (P = Q, P = -Q, a sum that is the point at infinity, a point at infinity).
-// The algorithm runs over a backend of eight plain field elements, which checks it apart from
-// any vector code, and over the processor's lanes where it has them.
+// The kernels run on the lane field's plain words and, where the processor has them, on
+// AVX-512 IFMA: both against the scalar code, and so against each other.
 #include "field/window_sums.h"
 
 #include <gtest/gtest.h>
@@ -12,57 +12,23 @@
 #include <string>
 #include <vector>
 
+#include "field/lanes_portable.h"
 #include "field/public_multiply.h"
+#include "field/window_digits.h"
 #include "field/window_sums_lanes.h"
 #include "tests/seeded_random.h"
 
 namespace ectally::field {
 namespace {
 
-// The lanes as eight separate field elements, in the field's own form.
-struct PlainLanes {
-  using Value = std::array<Fp, kSumLanes>;
-
-  template <class F>
-  static Value each(F f) {
-    Value out{};
-    for (std::size_t l = 0; l < kSumLanes; ++l) out[l] = f(l);
-    return out;
-  }
-  static Value from_fp(const Fp (&v)[kSumLanes]) {
-    return each([&](std::size_t l) { return v[l]; });
-  }
-  static void to_fp(const Value& v, Fp (&out)[kSumLanes]) {
-    for (std::size_t l = 0; l < kSumLanes; ++l) out[l] = v[l];
-  }
-  static void to_words(const Value& v, LaneWord (&out)[kSumLanes]) {
-    for (std::size_t l = 0; l < kSumLanes; ++l)
-      out[l] = LaneWord{{v[l].limb[0], v[l].limb[1], v[l].limb[2], v[l].limb[3], 0}};
-  }
-  static Value load(const LaneWord* const (&words)[kSumLanes]) {
-    return each([&](std::size_t l) {
-      return Fp{{words[l]->limb[0], words[l]->limb[1], words[l]->limb[2], words[l]->limb[3]}};
-    });
-  }
-  static Value one() {
-    return each([](std::size_t) { return kOne; });
-  }
-  static Value mul(const Value& a, const Value& b) {
-    return each([&](std::size_t l) { return field::mul(a[l], b[l]); });
-  }
-  static Value sqr(const Value& a) {
-    return each([&](std::size_t l) { return field::sqr(a[l]); });
-  }
-  static Value add(const Value& a, const Value& b) {
-    return each([&](std::size_t l) { return field::add(a[l], b[l]); });
-  }
-  static Value sub(const Value& a, const Value& b) {
-    return each([&](std::size_t l) { return field::sub(a[l], b[l]); });
-  }
-  static Value select(lanes::LaneMask mask, const Value& a, const Value& b) {
-    return each([&](std::size_t l) { return (mask >> l & 1u) != 0 ? a[l] : b[l]; });
-  }
-};
+// The kernels on the lane field's plain words, which give the vectors' results on any processor.
+void portable_to_words(const Fp (&values)[kSumLanes], LaneWord (&words)[kSumLanes]) {
+  lanes::to_words<lanes::PortableLanes>(values, words);
+}
+void portable_sums(const lanes::LaneDigits (&digits)[kSumLanes], lanes::LaneSums& out) {
+  lanes::sums_in_lanes<lanes::PortableLanes>(digits, out);
+}
+constexpr lanes::WindowKernels kPortable{portable_to_words, portable_sums};
 
 Scalar scalar_of_hex(const std::string& hex) {
   std::array<unsigned char, 32> bytes{};
@@ -170,8 +136,14 @@ class WindowSumsTest : public ::testing::Test {
   }
 };
 
-TEST_F(WindowSumsTest, PlainLanesGiveTheScalarCodesSums) {
-  check_backend(lanes::window_tables<PlainLanes>, lanes::window_sums<PlainLanes>);
+TEST_F(WindowSumsTest, PortableLanesGiveTheScalarCodesSums) {
+  check_backend(
+      [](const G1* points, std::size_t count) {
+        return lanes::window_tables_with(kPortable, points, count);
+      },
+      [](const WindowSum* sums, std::size_t count, G1* out) {
+        lanes::window_sums_with(kPortable, sums, count, out);
+      });
 }
 
 TEST_F(WindowSumsTest, ProcessorLanesGiveTheScalarCodesSums) {
