@@ -20,6 +20,7 @@
 
 #include "base/text.h"
 #include "election/cores.h"
+#include "field/window_sums.h"
 #include "group/curve.h"
 #include "group/public_multiply.h"
 #include "proof/scalar.h"
@@ -72,6 +73,7 @@ struct BallotBases {
   PublicTable g;
   PublicTable joint;
   Point minus_g;
+  std::vector<field::WindowTable> lanes;  // g and Y for the eight lanes, where they run
 };
 std::string verify_ballot_proof(const Curve& curve, const Election& election,
                                 const BallotBases& bases, const std::vector<Point>& ballot,
