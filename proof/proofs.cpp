@@ -148,18 +148,20 @@ ProvedText enc_with_proof(Curve& curve, const Election& election, std::int32_t c
   });
 }
 
-BallotBases::BallotBases(const Curve& curve, const Election& election) : minus_g(election.g) {
+BallotBases::BallotBases(const Curve& curve, const Election& election, BallotBaseUse use)
+    : minus_g(election.g), lanes(lane_bases_var(election)) {
   curve.negate(minus_g);
+  if (use == BallotBaseUse::version_1 && !lanes.empty()) return;
   std::vector<PublicTable> tables = public_tables_var({&election.g, &election.joint}, 8);
   g = std::move(tables[0]);
   joint = std::move(tables[1]);
-  lanes = lane_bases_var(election);
 }
 
 std::string verify_ballot_proof(const Curve& curve, const Election& election,
                                 const std::vector<Point>& ballot,
                                 const std::vector<Scalar>& proof) {
-  return verify_ballot_proof(curve, election, BallotBases(curve, election), ballot, proof);
+  return verify_ballot_proof(curve, election,
+                             BallotBases(curve, election, BallotBaseUse::version_1), ballot, proof);
 }
 
 namespace {
