@@ -32,11 +32,20 @@ struct LaneSums {
   LaneMask started;
 };
 
-// A backend's two kernels: eight values into the lanes' form, and eight sums.
+// The words of eight tables, one a lane: entry m - 1 of mP at kWordsPerEntry (m - 1).
+struct GroupTables {
+  LaneWord lane[kSumLanes][kWindowEntries * kWordsPerEntry];
+};
+
+// A backend's two kernels: the tables of eight affine points (x, y) below 2p, and eight sums.
 struct WindowKernels {
-  void (*to_words)(const Fp (&values)[kSumLanes], LaneWord (&words)[kSumLanes]);
+  void (*tables)(const Fp (&x)[kSumLanes], const Fp (&y)[kSumLanes], GroupTables& words);
   void (*sums)(const LaneDigits (&digits)[kSumLanes], LaneSums& out);
 };
+
+// values[l] = values[l]^-1 for eight nonzero values, with one inversion: for the kernels, which
+// leave the field's plain code to plain units.
+void invert_eight_var(Fp (&values)[kSumLanes]);
 
 // The digits of a sum whose tables are both finite.
 void lane_digits(const WindowSum& sum, LaneDigits& out);

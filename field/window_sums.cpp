@@ -1,6 +1,8 @@
 #include "field/window_sums.h"
 
 #include <algorithm>
+#include <iterator>
+#include <memory>
 #include <stdexcept>
 
 #include "field/public_multiply.h"
@@ -41,50 +43,43 @@ void lane_digits(const WindowSum& sum, LaneDigits& out) {
   }
 }
 
+void invert_eight_var(Fp (&values)[kSumLanes]) {
+  Fp prefix[kSumLanes];
+  prefix[0] = values[0];
+  for (std::size_t l = 1; l < kSumLanes; ++l) prefix[l] = mul(prefix[l - 1], values[l]);
+  Fp inverse = inverse_var(prefix[kSumLanes - 1]);
+  for (std::size_t l = kSumLanes; l-- > 1;) {
+    const Fp value_inverse = mul(inverse, prefix[l - 1]);
+    inverse = mul(inverse, values[l]);
+    values[l] = value_inverse;
+  }
+  values[0] = inverse;
+}
+
 std::vector<WindowTable> window_tables_with(const WindowKernels& kernels, const G1* points,
                                             std::size_t count) {
   std::vector<WindowTable> tables(count);
-  std::vector<G1> multiples;
-  multiples.reserve(count * kWindowEntries);
+  std::vector<G1> affine(points, points + count);
+  std::vector<Fp> scratch(count);
+  to_affine_var(affine.data(), scratch.data(), count);
+  std::vector<std::size_t> finite;
   for (std::size_t t = 0; t < count; ++t) {
     tables[t].point = points[t];
-    if (is_infinity(points[t]) != 0) continue;
-    // Every multiple below n of a finite point is finite: its order n is prime.
-    multiples.push_back(points[t]);
-    multiples.push_back(dbl(points[t]));
-    for (std::size_t m = 3; m <= kWindowEntries; ++m)
-      multiples.push_back(add(multiples.back(), points[t]));
+    if (is_infinity(points[t]) == 0) finite.push_back(t);
   }
-  std::vector<Fp> scratch(multiples.size());
-  to_affine_var(multiples.data(), scratch.data(), multiples.size());
-
-  // Every multiple's four values in order, eight at a time into the lanes' form.
-  std::vector<Fp> values;
-  values.reserve(multiples.size() * kWordsPerEntry + kSumLanes);
-  for (const G1& multiple : multiples) {
-    values.push_back(multiple.x);
-    values.push_back(endomorphism(multiple).x);
-    values.push_back(multiple.y);
-    values.push_back(neg(multiple.y));
-  }
-  const std::size_t used = values.size();
-  values.resize((used + kSumLanes - 1) / kSumLanes * kSumLanes, kZero);
-  std::vector<LaneWord> words(values.size());
-  Fp batch[kSumLanes];
-  LaneWord converted[kSumLanes];
-  for (std::size_t k = 0; k < values.size(); k += kSumLanes) {
-    std::copy(values.begin() + static_cast<std::ptrdiff_t>(k),
-              values.begin() + static_cast<std::ptrdiff_t>(k + kSumLanes), batch);
-    kernels.to_words(batch, converted);
-    std::copy(converted, converted + kSumLanes, words.begin() + static_cast<std::ptrdiff_t>(k));
-  }
-
-  std::size_t next = 0;
-  for (std::size_t t = 0; t < count; ++t) {
-    if (is_infinity(points[t]) != 0) continue;
-    const auto first = words.begin() + static_cast<std::ptrdiff_t>(next);
-    tables[t].words.assign(first, first + kWindowEntries * kWordsPerEntry);
-    next += kWindowEntries * kWordsPerEntry;
+  // Eight points a group; spare lanes repeat the group's first point.
+  Fp x[kSumLanes], y[kSumLanes];
+  const auto words = std::make_unique<GroupTables>();
+  for (std::size_t first = 0; first < finite.size(); first += kSumLanes) {
+    const std::size_t in_group = std::min(kSumLanes, finite.size() - first);
+    for (std::size_t l = 0; l < kSumLanes; ++l) {
+      const G1& point = affine[finite[first + (l < in_group ? l : 0)]];
+      x[l] = point.x;
+      y[l] = point.y;
+    }
+    kernels.tables(x, y, *words);
+    for (std::size_t l = 0; l < in_group; ++l)
+      tables[finite[first + l]].words.assign(std::begin(words->lane[l]), std::end(words->lane[l]));
   }
   return tables;
 }

@@ -18,8 +18,8 @@ namespace ectally::field::lanes {
 namespace {
 
 ECTALLY_IFMA_BEGIN
-void ifma_to_words(const Fp (&values)[kSumLanes], LaneWord (&words)[kSumLanes]) {
-  to_words<IfmaLanes>(values, words);
+void ifma_tables(const Fp (&x)[kSumLanes], const Fp (&y)[kSumLanes], GroupTables& words) {
+  tables_in_lanes<IfmaLanes>(x, y, words);
 }
 
 void ifma_sums(const LaneDigits (&digits)[kSumLanes], LaneSums& out) {
@@ -27,7 +27,7 @@ void ifma_sums(const LaneDigits (&digits)[kSumLanes], LaneSums& out) {
 }
 ECTALLY_IFMA_END
 
-constexpr WindowKernels kIfmaKernels{ifma_to_words, ifma_sums};
+constexpr WindowKernels kIfmaKernels{ifma_tables, ifma_sums};
 
 }  // namespace
 

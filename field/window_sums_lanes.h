@@ -76,11 +76,48 @@ Lanes<B> load_words(const LaneWord* const (&words)[kSumLanes]) {
 }
 
 template <class B>
-void to_words(const Fp (&values)[kSumLanes], LaneWord (&words)[kSumLanes]) {
+void store_words(const Lanes<B>& a, GroupTables& words, std::size_t word) {
   alignas(64) std::uint64_t limbs[5][8];
-  store<B>(from_fp<B>(values), limbs);  // below 2p
+  store<B>(a, limbs);
   for (std::size_t l = 0; l < kSumLanes; ++l)
-    for (std::size_t j = 0; j < 5; ++j) words[l].limb[j] = limbs[j][l];
+    for (std::size_t j = 0; j < 5; ++j) words.lane[l][word].limb[j] = limbs[j][l];
+}
+
+// P, 2P, ..., 16P for eight finite points P, by one doubling and fourteen additions of P, which
+// meet no equal x (kP = +-P only for k = +-1 mod n); then affine with one inversion a lane
+// (Montgomery's trick down the sixteen z's), and each multiple's x, beta x, y and -y, below 2p.
+template <class B>
+void tables_in_lanes(const Fp (&x)[kSumLanes], const Fp (&y)[kSumLanes], GroupTables& words) {
+  const Lanes<B> px = from_fp<B>(x);  // < 2p
+  const Lanes<B> py = from_fp<B>(y);
+  const Lanes<B> one = broadcast<B>(kOne52);
+  LanePoint<B> multiple[kWindowEntries];
+  multiple[0] = {px, py, one};
+  multiple[1] = multiple[0];
+  double_in_lanes<B>(multiple[1]);
+  for (std::size_t m = 2; m < kWindowEntries; ++m)
+    multiple[m] = add_in_lanes<B>(multiple[m - 1], px, py);
+
+  Lanes<B> prefix[kWindowEntries];  // z_0 ... z_m, below 2p
+  prefix[0] = multiple[0].z;
+  for (std::size_t m = 1; m < kWindowEntries; ++m) prefix[m] = mul<B>(prefix[m - 1], multiple[m].z);
+  Fp totals[kSumLanes];
+  to_fp<B>(prefix[kWindowEntries - 1], totals);
+  invert_eight_var(totals);
+  Lanes<B> inverse = from_fp<B>(totals);  // of z_0 ... z_m, below 2p
+  const Lanes<B> beta = broadcast<B>(kBeta52);
+  for (std::size_t m = kWindowEntries; m-- > 0;) {
+    const Lanes<B> z_inverse = m > 0 ? mul<B>(inverse, prefix[m - 1]) : inverse;
+    inverse = mul<B>(inverse, multiple[m].z);  // of 2p by 4p
+    const Lanes<B> zz_inverse = sqr<B>(z_inverse);
+    const Lanes<B> ax = mul<B>(multiple[m].x, zz_inverse);                     // of 6p by 2p
+    const Lanes<B> ay = mul<B>(multiple[m].y, mul<B>(zz_inverse, z_inverse));  // of 7p by 2p
+    const std::size_t word = m * kWordsPerEntry;
+    store_words<B>(ax, words, word);
+    store_words<B>(mul<B>(ax, beta), words, word + 1);
+    store_words<B>(ay, words, word + 2);
+    store_words<B>(reduce<B>(neg<3, B>(ay)), words, word + 3);  // 3p - y, then below 1.001p
+  }
 }
 
 // Every window from the top: five doublings, then the four halves' entries, each lane's

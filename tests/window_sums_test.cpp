@@ -22,13 +22,14 @@ namespace ectally::field {
 namespace {
 
 // The kernels on the lane field's plain words, which give the vectors' results on any processor.
-void portable_to_words(const Fp (&values)[kSumLanes], LaneWord (&words)[kSumLanes]) {
-  lanes::to_words<lanes::PortableLanes>(values, words);
+void portable_tables(const Fp (&x)[kSumLanes], const Fp (&y)[kSumLanes],
+                     lanes::GroupTables& words) {
+  lanes::tables_in_lanes<lanes::PortableLanes>(x, y, words);
 }
 void portable_sums(const lanes::LaneDigits (&digits)[kSumLanes], lanes::LaneSums& out) {
   lanes::sums_in_lanes<lanes::PortableLanes>(digits, out);
 }
-constexpr lanes::WindowKernels kPortable{portable_to_words, portable_sums};
+constexpr lanes::WindowKernels kPortable{portable_tables, portable_sums};
 
 Scalar scalar_of_hex(const std::string& hex) {
   std::array<unsigned char, 32> bytes{};
