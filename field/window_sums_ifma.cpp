@@ -18,11 +18,14 @@ namespace ectally::field::lanes {
 namespace {
 
 ECTALLY_IFMA_BEGIN
-void ifma_tables(const Fp (&x)[kSumLanes], const Fp (&y)[kSumLanes], GroupTables& words) {
+// Every lane step inlined into the loops: a product's five limb vectors then stay in registers
+// instead of passing through memory at each call.
+__attribute__((flatten)) void ifma_tables(const Fp (&x)[kSumLanes], const Fp (&y)[kSumLanes],
+                                          GroupTables& words) {
   tables_in_lanes<IfmaLanes>(x, y, words);
 }
 
-void ifma_sums(const LaneDigits (&digits)[kSumLanes], LaneSums& out) {
+__attribute__((flatten)) void ifma_sums(const LaneDigits (&digits)[kSumLanes], LaneSums& out) {
   sums_in_lanes<IfmaLanes>(digits, out);
 }
 ECTALLY_IFMA_END
