@@ -27,7 +27,7 @@ LanePoint<B> lane_infinity() {
 }
 
 template <class B>
-LanePoint<B> select(typename B::V mask, const LanePoint<B>& a, const LanePoint<B>& b) {
+LanePoint<B> select(const typename B::V& mask, const LanePoint<B>& a, const LanePoint<B>& b) {
   return LanePoint<B>{select<B>(mask, a.x, b.x), select<B>(mask, a.y, b.y),
                       select<B>(mask, a.z, b.z)};
 }
