@@ -205,7 +205,7 @@ Lanes<B> canonical(const Lanes<B>& a) {
 
 // mask ? a : b, lane by lane.
 template <class B>
-Lanes<B> select(typename B::V mask, const Lanes<B>& a, const Lanes<B>& b) {
+Lanes<B> select(const typename B::V& mask, const Lanes<B>& a, const Lanes<B>& b) {
   Lanes<B> out;
   for (int j = 0; j < 5; ++j) out.limb[j] = B::select(mask, a.limb[j], b.limb[j]);
   return out;
@@ -213,14 +213,14 @@ Lanes<B> select(typename B::V mask, const Lanes<B>& a, const Lanes<B>& b) {
 
 // All ones in the lanes where x is zero.
 template <class B>
-typename B::V zero_mask(typename B::V x) {
+typename B::V zero_mask(const typename B::V& x) {
   const typename B::V either = B::bit_or(x, B::sub(B::zero(), x));
   return B::sub(B::template shift_right<63>(either), B::broadcast(1));
 }
 
 // All ones in the lanes where x equals c.
 template <class B>
-typename B::V equal_mask(typename B::V x, std::uint64_t c) {
+typename B::V equal_mask(const typename B::V& x, std::uint64_t c) {
   return zero_mask<B>(B::bit_xor(x, B::broadcast(c)));
 }
 

@@ -13,14 +13,15 @@
 
 namespace ectally::field::lanes {
 
+// Eight points (x / z^2, y / z^3).
 template <class B>
-struct LanePoint {
+struct JacobianLanes {
   Lanes<B> x, y, z;
 };
 
 // 2a in Jacobian coordinates for a = 0: 2 products and 5 squarings, as the scalar dbl_var.
 template <class B>
-void double_in_lanes(LanePoint<B>& a) {
+void double_in_lanes(JacobianLanes<B>& a) {
   const Lanes<B> xx = sqr<B>(a.x);             // < 2p
   const Lanes<B> yy = sqr<B>(a.y);             // < 2p
   const Lanes<B> yyyy = sqr<B>(yy);            // < 2p
@@ -40,7 +41,7 @@ void double_in_lanes(LanePoint<B>& a) {
 // a + (bx, by) for an affine (bx, by) below 2p: 8 products and 3 squarings. Equal x's make h
 // and so z = 2 z h zero.
 template <class B>
-LanePoint<B> add_in_lanes(const LanePoint<B>& a, const Lanes<B>& bx, const Lanes<B>& by) {
+JacobianLanes<B> add_in_lanes(const JacobianLanes<B>& a, const Lanes<B>& bx, const Lanes<B>& by) {
   const Lanes<B> zz = sqr<B>(a.z);                                     // < 2p
   const Lanes<B> h = sub<7, B>(mul<B>(bx, zz), a.x);                   // < 2p + 7p
   const Lanes<B> zzz = mul<B>(a.z, zz);                                // < 2p
@@ -91,7 +92,7 @@ void tables_in_lanes(const Fp (&x)[kSumLanes], const Fp (&y)[kSumLanes], GroupTa
   const Lanes<B> px = from_fp<B>(x);  // < 2p
   const Lanes<B> py = from_fp<B>(y);
   const Lanes<B> one = broadcast<B>(kOne52);
-  LanePoint<B> multiple[kWindowEntries];
+  JacobianLanes<B> multiple[kWindowEntries];
   multiple[0] = {px, py, one};
   multiple[1] = multiple[0];
   double_in_lanes<B>(multiple[1]);
@@ -126,7 +127,7 @@ template <class B>
 void sums_in_lanes(const LaneDigits (&digits)[kSumLanes], LaneSums& out) {
   static constexpr LaneWord kUnused{};  // loaded into the lanes that a digit 0 leaves out
   const Lanes<B> one = broadcast<B>(kOne52);
-  LanePoint<B> acc{one, one, one};
+  JacobianLanes<B> acc{one, one, one};
   LaneMask started = 0;
   for (int w = kWindows - 1; w >= 0; --w) {
     const auto window = static_cast<std::size_t>(w);
@@ -149,7 +150,7 @@ void sums_in_lanes(const LaneDigits (&digits)[kSumLanes], LaneSums& out) {
       const auto adding = static_cast<LaneMask>(active & started);
       const auto first = static_cast<LaneMask>(active & ~started);
       if (adding != 0) {
-        const LanePoint<B> sum = add_in_lanes<B>(acc, bx, by);
+        const JacobianLanes<B> sum = add_in_lanes<B>(acc, bx, by);
         const typename B::V mask = lane_mask<B>(adding);
         acc.x = select<B>(mask, sum.x, acc.x);
         acc.y = select<B>(mask, sum.y, acc.y);
