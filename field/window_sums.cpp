@@ -107,7 +107,8 @@ void window_sums_group(const WindowKernels& kernels, const WindowSum* sums, std:
   for (std::size_t l = 0; l < count; ++l) {
     // A lane that never added (every digit 0) or met an equal x takes the scalar code, which
     // handles the point at infinity, doublings and opposite points.
-    if (scalar_lane[l] || (lanes.started >> l & 1u) == 0 || is_zero(lanes.z[l]) != 0) {
+    if (scalar_lane[l] || (static_cast<unsigned>(lanes.started) >> l & 1u) == 0 ||
+        is_zero(lanes.z[l]) != 0) {
       out[l] = multiply_sum_var(sums[l].p->point, *sums[l].a, sums[l].q->point, *sums[l].b);
     } else {
       out[l] = G1{lanes.x[l], lanes.y[l], lanes.z[l]};

@@ -63,7 +63,8 @@ JacobianLanes<B> add_in_lanes(const JacobianLanes<B>& a, const Lanes<B>& bx, con
 template <class B>
 typename B::V lane_mask(LaneMask lanes) {
   alignas(64) std::uint64_t words[kSumLanes];
-  for (std::size_t l = 0; l < kSumLanes; ++l) words[l] = (lanes >> l & 1u) != 0 ? ~0ull : 0;
+  for (std::size_t l = 0; l < kSumLanes; ++l)
+    words[l] = (static_cast<unsigned>(lanes) >> l & 1u) != 0 ? ~0ull : 0;
   return B::load(words);
 }
 
