@@ -18,6 +18,7 @@
 
 #include "ectally_election.h"
 #include "ectally_proof.h"
+#include "record/ballot_index.h"
 #include "tests/election_folder.h"
 #include "tests/seeded_random.h"
 
@@ -272,8 +273,10 @@ TEST(KilledSteps, AStepKilledAtAnyMomentLeavesTheRecordAsBeforeOrWhole) {
                        ? secret
                        : folder.path() + "/secret-again"};
       complete(election, secrets, ballots);
+      // The box's index is hidden too, but it is the box's own, kept from one writer to the next.
       for (const auto& [name, text] : folder_files(election.record))
-        EXPECT_NE(name[0], '.') << name << ": a temporary file left in the record";
+        EXPECT_TRUE(name[0] != '.' || name == record::kBallotIndexFile)
+            << name << ": a temporary file left in the record";
     }
   }
 }
