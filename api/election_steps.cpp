@@ -236,15 +236,19 @@ std::vector<Intake> add_ballots(const std::string& folder, const std::vector<std
     }
     return intakes;
   }
-  record::BallotIndex in_box(record.folder(), box, [&election](const std::string& line) {
-    return ballot_of(line, election);
-  });
   // Read under the box's lock, which a booth's audit intake also takes, so that a ballot is
   // never both cast and audited.
   std::map<std::string, std::size_t> audited;  // ballot text to its line in `audited`
   const std::vector<std::string> audited_lines = record::read_audited_lines(record.folder());
   for (std::size_t i = 0; i < audited_lines.size(); ++i)
     audited.emplace(ballot_tokens(audited_lines[i], election), i + 1);
+  // Nothing to look up when no ballot's proof held: an index that needs building is left
+  // for an add that takes a ballot.
+  if (std::none_of(intakes.begin(), intakes.end(), [](const Intake& i) { return i.accepted; }))
+    return intakes;
+  record::BallotIndex in_box(record.folder(), box, [&election](const std::string& line) {
+    return ballot_of(line, election);
+  });
   for (std::size_t i = 0; i < lines.size(); ++i) {
     Intake& intake = intakes[i];
     if (!intake.accepted) continue;
