@@ -42,7 +42,7 @@ BallotBox::BallotBox(const Folder& folder) : lock_(folder.fd(), kBallotsFile) {
   const auto size = static_cast<std::uint64_t>(status.st_size);
   // The end of the last whole line, found from the end: only a torn tail is read.
   std::uint64_t end = size;
-  while (end > 0) {
+  while (end > 0 && read_at(end - 1, 1) != "\n") {
     const std::size_t chunk = static_cast<std::size_t>(std::min<std::uint64_t>(end, 65536));
     const std::string tail = read_at(end - chunk, chunk);
     if (tail.size() != chunk) throw FileError(kBallotsFile, "shorter than it was a moment ago");

@@ -206,6 +206,38 @@ TEST(BallotIndex, ARefusedAddWritesNoIndex) {
   EXPECT_EQ(folder_files(election.record), before);
 }
 
+// The bytes this process has read so far, by the kernel's count.
+std::uint64_t bytes_read() {
+  const std::string io = read_file("/proc/self/io");
+  const std::size_t at = io.find("rchar: ");
+  return at == std::string::npos ? 0 : std::stoull(io.substr(at + 7));
+}
+
+TEST(BallotIndex, AnAddReadsItsOwnBallotsNotTheWholeBox) {
+  constexpr std::size_t kLines = 20000;
+  TempFolder folder;
+  const StagedElection election = stage_election(folder.path(), Stage::kOpen, 1, 1);
+  const std::vector<std::string> ballots = make_ballot_lines(election.record, 3, 1, 1);
+  // A full box of lines shaped like the first ballot, each with a first token of its own.
+  const std::size_t space = ballots[0].find(' ');
+  std::string box;
+  for (std::size_t i = 0; i < kLines; ++i) {
+    const std::string number = std::to_string(i);
+    box += std::string(space - number.size(), 'A') + number + ballots[0].substr(space) + "\n";
+  }
+  write_file(election.record + "/ballots", box);
+  // The first add builds the index from the box; the next one reads a few of its slots.
+  ASSERT_EQ(add(election.record, {ballots[1]})[0].rfind("accepted ", 0), 0u);
+  const std::uint64_t before = bytes_read();
+  const std::vector<std::string> report = add(election.record, {ballots[2], ballots[1]});
+  const std::uint64_t read = bytes_read() - before;
+  ASSERT_EQ(report.size(), 2u);
+  EXPECT_EQ(report[0].rfind("accepted ", 0), 0u) << report[0];
+  EXPECT_EQ(report[1], "refused the same ballot as ballots line " + std::to_string(kLines + 1) +
+                           ": it is in the box already");
+  EXPECT_LT(read, box.size() / 20) << "bytes read by the add, of a box of " << box.size();
+}
+
 #if defined(ECTALLY_KILL_AT_WRITE)
 // A box of `prior` ballots before the add that is killed: none yet, an index to extend, and
 // one whose table is full enough that the add doubles it.
