@@ -48,28 +48,20 @@ EncryptedOptions::~EncryptedOptions() {
 
 namespace {
 
-// The options' pairs from bases of either kind: points, or their tables (field/fixed_base.h).
-template <class Base>
-void encrypt_each(Curve& curve, const Point& g, const Base& g_base, const Base& joint_base,
-                  std::int32_t choice, std::size_t options, EncryptedOptions& ballot) {
+// C2 + g under the option's mark: every option computes it and keeps it under a mask.
+void mark_option(const Curve& curve, const Point& g, std::int32_t choice, std::size_t option,
+                 Point& c2, EncryptedOptions& ballot) {
+  Point with_g;
+  curve.add(with_g, c2, g);
+  ballot.marks.push_back(
+      equal_mask(static_cast<std::uint32_t>(option), static_cast<std::uint32_t>(choice)));
+  select_point(c2, with_g, ballot.marks.back());
+}
+
+void reserve(std::size_t options, EncryptedOptions& ballot) {
   ballot.pairs.reserve(2 * options);
   ballot.randomness.reserve(options);
   ballot.marks.reserve(options);
-  Point with_g;
-  for (std::size_t option = 1; option <= options; ++option) {
-    ballot.randomness.push_back(curve.random_scalar());
-    const SecretScalar& r = ballot.randomness.back();
-    ballot.pairs.emplace_back();
-    curve.multiply(ballot.pairs.back(), g_base, r);
-    ballot.pairs.emplace_back();
-    Point& c2 = ballot.pairs.back();
-    curve.multiply(c2, joint_base, r);
-    // Every option computes C2 + g and keeps it under a mask.
-    curve.add(with_g, c2, g);
-    ballot.marks.push_back(
-        equal_mask(static_cast<std::uint32_t>(option), static_cast<std::uint32_t>(choice)));
-    select_point(c2, with_g, ballot.marks.back());
-  }
 }
 
 }  // namespace
@@ -77,16 +69,47 @@ void encrypt_each(Curve& curve, const Point& g, const Base& g_base, const Base& 
 void encrypt_options(Curve& curve, const Point& g, const Point& joint, std::int32_t choice,
                      std::size_t options, EncryptedOptions& ballot) {
   // One option makes one product by each base: its tables would cost more than they save.
-  if (options < 2) {
-    encrypt_each(curve, g, g, joint, choice, options, ballot);
-  } else {
+  if (options >= 2) {
     encrypt_options(curve, g, SecretBases(g, joint), choice, options, ballot);
+    return;
+  }
+  reserve(options, ballot);
+  for (std::size_t option = 1; option <= options; ++option) {
+    ballot.randomness.push_back(curve.random_scalar());
+    const SecretScalar& r = ballot.randomness.back();
+    ballot.pairs.emplace_back();
+    curve.multiply(ballot.pairs.back(), g, r);
+    ballot.pairs.emplace_back();
+    curve.multiply(ballot.pairs.back(), joint, r);
+    mark_option(curve, g, choice, option, ballot.pairs.back(), ballot);
   }
 }
 
 void encrypt_options(Curve& curve, const Point& g, const SecretBases& bases, std::int32_t choice,
                      std::size_t options, EncryptedOptions& ballot) {
-  encrypt_each(curve, g, bases.g, bases.joint, choice, options, ballot);
+  reserve(options, ballot);
+  for (std::size_t option = 1; option <= options; ++option)
+    ballot.randomness.push_back(curve.random_scalar());
+  ballot.pairs.resize(2 * options);
+  // The 2n products r*g and r*Y, eight at a time: first every option's r*g, then every r*Y.
+  constexpr std::size_t kGroup = 8;
+  for (std::size_t start = 0; start < 2 * options; start += kGroup) {
+    const std::size_t used = 2 * options - start < kGroup ? 2 * options - start : kGroup;
+    Point* products[kGroup];
+    const BaseTable* tables[kGroup];
+    const SecretScalar* r[kGroup];
+    for (std::size_t i = 0; i < used; ++i) {
+      const std::size_t product = start + i;
+      const std::size_t option = product % options;
+      const bool by_joint = product >= options;
+      products[i] = &ballot.pairs[2 * option + (by_joint ? 1 : 0)];
+      tables[i] = by_joint ? &bases.joint : &bases.g;
+      r[i] = &ballot.randomness[option];
+    }
+    curve.multiply_many(products, tables, r, used);
+  }
+  for (std::size_t option = 1; option <= options; ++option)
+    mark_option(curve, g, choice, option, ballot.pairs[2 * option - 1], ballot);
 }
 
 void add_pairs(const Curve& curve, std::vector<Point>& sums, const std::vector<Point>& pairs) {

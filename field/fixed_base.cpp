@@ -1,8 +1,12 @@
 #include "field/fixed_base.h"
 
 #include <cstddef>
+#include <cstdlib>
+#include <cstring>
 
 #include "base/wipe.h"
+#include "field/fixed_base_lanes.h"
+#include "field/lanes_target.h"
 #include "field/signed_digits.h"
 
 namespace ectally::field {
@@ -69,5 +73,77 @@ G1 FixedBase::multiply(const Scalar& k) const {
   wipe(&halves, sizeof halves);
   return result;
 }
+
+namespace {
+
+enum class LanePath { none, ifma, portable };
+
+LanePath lane_path() {
+#ifdef ECTALLY_CTIME_CHECK
+  // valgrind runs no AVX-512: the timing check asks by name for the same lane algorithm on
+  // plain words, to follow the secrets through it.
+  static const bool portable = [] {
+    const char* asked = std::getenv("ECTALLY_PORTABLE_LANES");
+    return asked != nullptr && std::strcmp(asked, "1") == 0;
+  }();
+  if (portable) return LanePath::portable;
+#endif
+  return detail::ifma_chosen() ? LanePath::ifma : LanePath::none;
+}
+
+}  // namespace
+
+void FixedBase::multiply_many(const FixedBase* const* bases, const Scalar* const* k, G1* products,
+                              std::size_t count) {
+  const LanePath path = lane_path();
+  if (path == LanePath::none) {
+    for (std::size_t i = 0; i < count; ++i) products[i] = bases[i]->multiply(*k[i]);
+    return;
+  }
+  detail::LaneDigits digits;
+  for (std::size_t start = 0; start < count; start += 8) {
+    const std::size_t used = count - start < 8 ? count - start : 8;
+    // Eight lanes take about 1.6 times one scalar product: a product alone runs by itself.
+    if (used == 1) {
+      products[start] = bases[start]->multiply(*k[start]);
+      continue;
+    }
+    const Table* tables[8];
+    for (std::size_t l = 0; l < 8; ++l) {
+      // Spare lanes repeat the group's first product.
+      const std::size_t job = start + (l < used ? l : 0);
+      tables[l] = &bases[job]->table_;
+      detail::set_lane_digits(digits, static_cast<int>(l), *k[job]);
+    }
+    G1 out[8];
+    if (path == LanePath::ifma) {
+      detail::multiply_eight_ifma(tables, digits, out);
+    } else {
+      detail::multiply_eight_portable(tables, digits, out);
+    }
+    // A base at infinity is public, and so is every product by it.
+    for (std::size_t l = 0; l < used; ++l)
+      products[start + l] = bases[start + l]->infinite_ ? kInfinity : out[l];
+  }
+  wipe(&digits, sizeof digits);
+}
+
+namespace detail {
+
+void set_lane_digits(LaneDigits& digits, int lane, const Scalar& k) {
+  GlvSplit halves = split(k);
+  const std::uint64_t(*const half_of[2])[2] = {&halves.k1, &halves.k2};
+  const std::uint64_t half_negative[2] = {halves.k1_negative, halves.k2_negative};
+  const auto l = static_cast<std::size_t>(lane);
+  for (int h = 0; h < 2; ++h)
+    for (int w = 0; w < kLaneWindows; ++w) {
+      std::uint64_t negative = 0;
+      digits.magnitude[h][w][l] = digit_at(*half_of[h], w, negative);
+      digits.negative[h][w][l] = negative ^ half_negative[h];
+    }
+  wipe(&halves, sizeof halves);
+}
+
+}  // namespace detail
 
 }  // namespace ectally::field

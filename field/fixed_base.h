@@ -6,6 +6,8 @@
 // under a mask, so the sequence of operations and memory accesses is the same for every scalar.
 // The table holds multiples of the public base alone: nothing secret is written into it.
 
+#include <cstddef>
+
 #include "field/g1.h"
 #include "field/scalar.h"
 
@@ -13,11 +15,6 @@ namespace ectally::field {
 
 class FixedBase {
  public:
-  explicit FixedBase(const G1& base);
-
-  G1 multiply(const Scalar& k) const;
-
- private:
   static constexpr int kBlocks = 3;
   static constexpr int kWindowsPerBlock = 9;
   static constexpr int kEntries = 16;  // 1 .. 16 times a block's base, affine
@@ -25,10 +22,27 @@ class FixedBase {
   struct Entry {
     Fp x, y;
   };
+  using Table = Entry[kBlocks][kEntries];
 
+  explicit FixedBase(const G1& base);
+
+  G1 multiply(const Scalar& k) const;
+
+  // products[i] = k[i] bases[i] for i below count, the points multiply gives (the same
+  // coordinates mod p). Where the processor has AVX-512 IFMA (detail::ifma_chosen()), eight
+  // products at a time run side by side in the lanes of its vectors, the same windows, scans
+  // and formulas in each lane (field/fixed_base_lanes.h); a last group of fewer than eight
+  // fills its spare lanes with copies, and a product left alone runs by itself. Elsewhere they
+  // run one after another.
+  static void multiply_many(const FixedBase* const* bases, const Scalar* const* k, G1* products,
+                            std::size_t count);
+
+  const Table& table() const { return table_; }
+
+ private:
   // The base is public: at infinity every product is, and no table is made.
   bool infinite_;
-  Entry table_[kBlocks][kEntries];
+  Table table_;
 };
 
 }  // namespace ectally::field

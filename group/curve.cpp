@@ -47,6 +47,29 @@ void Curve::multiply(Point& product, const BaseTable& base, const SecretScalar& 
   product.set(result, false);
 }
 
+void Curve::multiply_many(Point* const* products, const BaseTable* const* bases,
+                          const SecretScalar* const* k, std::size_t count) const {
+  // Eight at a time: the lanes' group, and room for their reduced scalars.
+  constexpr std::size_t kGroup = 8;
+  for (std::size_t start = 0; start < count; start += kGroup) {
+    const std::size_t used = count - start < kGroup ? count - start : kGroup;
+    field::Scalar reduced[kGroup];
+    const field::Scalar* reduced_of[kGroup];
+    const field::FixedBase* tables[kGroup];
+    for (std::size_t i = 0; i < used; ++i) {
+      reduced[i] = field::reduce(k[start + i]->value());
+      reduced_of[i] = &reduced[i];
+      tables[i] = &bases[start + i]->table();
+    }
+    field::G1 results[kGroup];
+    field::FixedBase::multiply_many(tables, reduced_of, results, used);
+    for (std::size_t i = 0; i < used; ++i) {
+      ct::declassify(&results[i], sizeof results[i]);  // public by design, as above
+      products[start + i]->set(results[i], false);
+    }
+  }
+}
+
 bool Curve::equal(const Point& a, const Point& b) const {
   return field::equal(a.value(), b.value()) != 0;
 }

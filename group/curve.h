@@ -4,6 +4,7 @@
 // random generator, which is all the state it holds: points are plain values that any context
 // works on. Nothing here is shared between calls, so calls on different threads never meet.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -69,6 +70,11 @@ class Curve {
   void multiply(Point& product, const Point& point, const SecretScalar& k) const;
   // k*B from the base's table, in the same way.
   void multiply(Point& product, const BaseTable& base, const SecretScalar& k) const;
+  // *products[i] = k[i]*B[i] from the bases' tables for i below count: the points that one
+  // product after another gives, several side by side where the processor can
+  // (field::FixedBase::multiply_many).
+  void multiply_many(Point* const* products, const BaseTable* const* bases,
+                     const SecretScalar* const* k, std::size_t count) const;
   bool equal(const Point& a, const Point& b) const;
   bool is_infinity(const Point& point) const;
   void set_infinity(Point& point) const;

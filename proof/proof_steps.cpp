@@ -36,19 +36,20 @@ BitProof prove_bit(Curve& curve, const SecretBases& bases, ChallengeInput input,
   const Scalar simulated_c = random_scalar_mod_n(curve);
   const Scalar simulated_s = random_scalar_mod_n(curve);
 
-  Point real_a, real_b;
-  multiply_secret(curve, real_a, bases.g, w);
-  multiply_secret(curve, real_b, bases.joint, w);
-
   // The simulated branch j' = 1 - m has a = s*g - c*C1 = t*g and b = s*Y - c*(C2 - j'*g) =
   // t*Y - c*(m - j')*g, with t = s - c*r and m - j' = 1 for m = 1, -1 for m = 0: three
-  // multiplications instead of four.
+  // multiplications instead of four. The five products by tables are made in one call, side
+  // by side where the processor can.
   const Scalar t = scalar_sub(simulated_s, scalar_mul(simulated_c, r));
   const Scalar e = scalar_select(mask, scalar_negate(simulated_c), simulated_c);
-  Point simulated_a, simulated_b, e_g;
-  multiply_secret(curve, simulated_a, bases.g, t);
-  multiply_secret(curve, simulated_b, bases.joint, t);
-  multiply_secret(curve, e_g, bases.g, e);
+  Point real_a, real_b, simulated_a, simulated_b, e_g;
+  const SecretScalar w_secret = scalar_to_secret(w);
+  const SecretScalar t_secret = scalar_to_secret(t);
+  const SecretScalar e_secret = scalar_to_secret(e);
+  Point* const products[] = {&real_a, &real_b, &simulated_a, &simulated_b, &e_g};
+  const BaseTable* const tables[] = {&bases.g, &bases.joint, &bases.g, &bases.joint, &bases.g};
+  const SecretScalar* const k[] = {&w_secret, &w_secret, &t_secret, &t_secret, &e_secret};
+  curve.multiply_many(products, tables, k, 5);
   curve.add(simulated_b, simulated_b, e_g);
 
   // Branch 0 holds the real commitments when m = 0, the simulated ones when m = 1.

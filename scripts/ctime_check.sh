@@ -10,7 +10,10 @@
 # random generator, and when the self-check's deliberate branch on a marked byte goes
 # unreported (the marking would then prove nothing). It runs once for each field path: the
 # portable code, the mulx/adx assembly where this processor has BMI2 and ADX, and the 32-bit
-# digit products of the WebAssembly booth (a second build, BUILD-digits).
+# digit products of the WebAssembly booth (a second build, BUILD-digits). valgrind runs no
+# AVX-512, so the products by tables that run eight side by side in its lanes are checked on
+# the same lane algorithm compiled on plain words: alone (`lanes`) and in enc, its proofs and
+# the audit (the operations named -lanes).
 #   scripts/ctime_check.sh [BUILD]
 set -euo pipefail
 build=${1:-build-ctime}
@@ -47,7 +50,8 @@ for path in "${paths[@]}"; do
     trustee-secret threshold-decrypt \
     public-keygen public-keygen-proved public-enc public-enc-proved public-dec public-dec-proved \
     public-keygen-proved-v2 public-enc-proved-v2 public-dec-proved-v2 \
-    public-check-secret secret-line-search plain-keygen plain-enc plain-dec; do
+    public-check-secret secret-line-search plain-keygen plain-enc plain-dec \
+    lanes enc-lanes enc-proved-lanes enc-proved-v2-lanes enc-audit-lanes public-enc-lanes; do
     env "${choice[@]}" valgrind --error-limit=no --num-callers=40 "$program" \
       "$operation" 2>> "$log" || true
   done

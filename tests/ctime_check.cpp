@@ -8,6 +8,9 @@
 //   ctime_check vote-setup FOLDER, then ctime_check vote FOLDER
 // runs that one operation, so that each one's reports stand alone (valgrind reports a stack only
 // the first time it is met). The phase name goes to standard error before valgrind's reports.
+// An operation named with the suffix -lanes runs with the products by tables forced onto the
+// eight-lane algorithm on plain words (valgrind runs no AVX-512), and `lanes` runs that
+// algorithm alone on eight marked scalars.
 // `selfcheck` branches on a marked byte on purpose: the check must report it, or the marking
 // does not reach valgrind and a clean run would prove nothing.
 #include <stdlib.h>
@@ -28,6 +31,7 @@
 #include "ectally_proof.h"
 #include "ectally_safe.h"
 #include "election/operations.h"
+#include "field/fixed_base_lanes.h"
 #include "group/byte_source.h"
 #include "group/group.h"
 #include "group/token_stream.h"
@@ -242,10 +246,48 @@ void trustee_secret_phase(const std::string& params, bool decrypt, ectally::Text
   result += again.decrypting ? " decrypting" : "";
 }
 
+// Eight products by the tables of g and h side by side in the lane algorithm, the scalars drawn
+// as secrets; and the same through the many-product call, a base at infinity among them.
+void lanes_phase(const std::string& params, ectally::Text& result) {
+  namespace field = ectally::field;
+  ectally::Curve curve;
+  std::vector<ectally::Point> points;
+  ectally::proof::read_point_text(curve, params, 2, false, points);
+  const field::FixedBase g(points[0].value()), h(points[1].value()), none(field::kInfinity);
+  std::vector<ectally::SecretScalar> drawn;
+  for (int l = 0; l < 8; ++l) drawn.push_back(curve.random_scalar());
+  field::Scalar k[8];
+  const field::Scalar* k_of[8];
+  const field::FixedBase* bases[8];
+  const field::FixedBase::Table* tables[8];
+  field::detail::LaneDigits digits;
+  for (int l = 0; l < 8; ++l) {
+    k[l] = field::reduce(drawn[static_cast<std::size_t>(l)].value());
+    k_of[l] = &k[l];
+    bases[l] = l == 7 ? &none : l % 2 == 0 ? &g : &h;
+    tables[l] = &(l % 2 == 0 ? g : h).table();
+    field::detail::set_lane_digits(digits, l, k[l]);
+  }
+  field::G1 out[8];
+  field::detail::multiply_eight_portable(tables, digits, out);
+  field::FixedBase::multiply_many(bases, k_of, out, 8);
+  ectally::ct::declassify(out, sizeof out);  // products are public by design
+  field::wipe(&digits, sizeof digits);
+  result = field::is_infinity(out[7]) != 0 ? "infinity" : "not infinity";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::string operation = argc > 1 ? argv[1] : "";
+  std::string operation = argc > 1 ? argv[1] : "";
+  const std::string phase = operation;
+  const std::string lanes_suffix = "-lanes";
+  if (operation.size() > lanes_suffix.size() &&
+      operation.compare(operation.size() - lanes_suffix.size(), lanes_suffix.size(),
+                        lanes_suffix) == 0) {
+    setenv("ECTALLY_PORTABLE_LANES", "1", 1);
+    operation.resize(operation.size() - lanes_suffix.size());
+  }
   // The vote's operations take the folder of their election.
   if ((operation == "vote-setup" || operation == "vote") && argc != 3) {
     std::fprintf(stderr, "usage: ctime_check %s FOLDER\n", operation.c_str());
@@ -258,7 +300,7 @@ int main(int argc, char** argv) {
   // Public inputs with no secret behind them: g and h, with g standing in for the joint key
   // and the pair (g, h) for an aggregate.
   const std::string params = ectally::param(1).c_str();
-  std::fprintf(stderr, "@@ phase %s\n", operation.c_str());
+  std::fprintf(stderr, "@@ phase %s\n", phase.c_str());
   ectally::Text result;
   if (operation == "keygen") {
     Tokens in(params);
@@ -343,6 +385,9 @@ int main(int argc, char** argv) {
         ectally::proof::share_matches(curve, election, dealer_a1, commitments.points, 2, opened);
     result = commitments.proof;
     result += problem.empty() && holds ? " opened" : " refused";
+  } else if (operation == "lanes") {
+    setenv("ECTALLY_PORTABLE_LANES", "1", 1);
+    lanes_phase(params, result);
   } else if (operation == "trustee-secret" || operation == "threshold-decrypt") {
     trustee_secret_phase(params, operation == "threshold-decrypt", result);
   } else if (!public_entry(operation, params)) {
