@@ -15,6 +15,7 @@
 #include "base/secret_file.h"
 #include "base/wipe.h"
 #include "record/ballot_box.h"
+#include "record/ballot_index.h"
 #include "record/record.h"
 #include "record/record_files.h"
 
@@ -235,16 +236,19 @@ std::vector<Intake> add_ballots(const std::string& folder, const std::vector<std
     }
     return intakes;
   }
-  std::map<std::string, std::size_t> in_box;  // ballot text to its line in the box
-  for (std::size_t i = 0; i < box.lines().size(); ++i)
-    in_box.emplace(ballot_of(box.lines()[i], election), i + 1);
   // Read under the box's lock, which a booth's audit intake also takes, so that a ballot is
   // never both cast and audited.
   std::map<std::string, std::size_t> audited;  // ballot text to its line in `audited`
   const std::vector<std::string> audited_lines = record::read_audited_lines(record.folder());
   for (std::size_t i = 0; i < audited_lines.size(); ++i)
     audited.emplace(ballot_tokens(audited_lines[i], election), i + 1);
-  std::vector<std::string> taken;
+  // Nothing to look up when no ballot's proof held: an index that needs building is left
+  // for an add that takes a ballot.
+  if (std::none_of(intakes.begin(), intakes.end(), [](const Intake& i) { return i.accepted; }))
+    return intakes;
+  record::BallotIndex in_box(record.folder(), box, [&election](const std::string& line) {
+    return ballot_of(line, election);
+  });
   for (std::size_t i = 0; i < lines.size(); ++i) {
     Intake& intake = intakes[i];
     if (!intake.accepted) continue;
@@ -256,16 +260,18 @@ std::vector<Intake> add_ballots(const std::string& folder, const std::vector<std
                       ": the ballot was audited, and an audited ballot is never cast";
       continue;
     }
-    const auto [at, is_new] = in_box.emplace(ballot, box.lines().size() + taken.size() + 1);
-    if (!is_new) {
+    const std::size_t earlier = in_box.line_of(ballot);
+    if (earlier != 0) {
       intake.accepted = false;
-      intake.reason = "the same ballot as ballots line " + std::to_string(at->second) +
+      intake.reason = "the same ballot as ballots line " + std::to_string(earlier) +
                       ": it is in the box already";
       continue;
     }
-    taken.push_back(lines[i]);
+    in_box.add(ballot, lines[i]);
   }
-  box.append(taken);
+  box.append(in_box.added());
+  // After the box holds the ballots, never before: an index never covers a line not there.
+  in_box.save();
   return intakes;
 }
 
@@ -278,11 +284,12 @@ std::string close(const std::string& folder) {
     refuse(ECTALLY_E_STEP,
            "the ballot box is closed already (aggregate is there); nothing "
            "changed");
-  if (box.lines().empty())
+  const std::vector<std::string> lines = box.read_lines();
+  if (lines.empty())
     refuse(ECTALLY_E_STEP, "the ballot box is empty: add ballots with " +
                                command("ballot-box add", record, " FILE") + " first");
   std::string ballots;
-  for (const std::string& line : box.lines()) ballots += ballot_of(line, election) + "\n";
+  for (const std::string& line : lines) ballots += ballot_of(line, election) + "\n";
   char* aggregate = nullptr;
   ectally_error error{};
   if (ectally_addec(ballots.c_str(), election.options, &aggregate, &error) != ECTALLY_OK)
@@ -290,8 +297,7 @@ std::string close(const std::string& folder) {
   const std::string aggregate_text(aggregate);
   ectally_free(aggregate);
   record.write("aggregate", aggregate_text, Existing::kRefuse);
-  return "the ballot box is closed: the aggregate of " +
-         plural(box.lines().size(), "ballot", "ballots");
+  return "the ballot box is closed: the aggregate of " + plural(lines.size(), "ballot", "ballots");
 }
 
 void decrypt(const std::string& folder, std::int32_t trustee, const std::string& secret_file) {

@@ -16,11 +16,11 @@
 #include "proof/proofs_v2.h"
 #include "proof/threshold_share.h"
 #include "record/ballot_box.h"
+#include "record/threshold_dealing.h"
 
 namespace ectally::steps::threshold {
 namespace {
 
-constexpr std::size_t kLargestDealingLine = std::size_t{1} << 20;  // 999 pairs or 1998 scalars
 constexpr std::size_t kLargestSealedShare = 256;
 
 std::string number(std::size_t value) { return std::to_string(value); }
@@ -77,26 +77,6 @@ void require_everyone(const Record& record, const Sizes& sizes, const char* suff
                                  before + ": run " +
                                  command((std::string("trustee ") + step).c_str(), record,
                                          " " + number(k) + " --secret FILE"));
-}
-
-// A dealer's A1 and commitments from the record; "" or what is wrong with them.
-std::string dealer_of(const Curve& curve, const Record& record, std::size_t dealer,
-                      std::size_t threshold, proof::DealerCommitments& out) {
-  const std::string public_name = name_of(dealer, ".public");
-  record::ArtifactText line = record.reader().artifact(public_name, kLargestLine);
-  if (!line.readable() || line.missing) return public_name + ": missing or unreadable";
-  std::vector<Point> points;
-  std::string problem = read_line_points(curve, line.line, 3, false, points);
-  if (!problem.empty()) return public_name + " line 1: " + problem;
-  out.a1 = points[0];
-  if (threshold == 1) return "";
-  const std::string commitments_name = name_of(dealer, ".commitments");
-  record::ArtifactText commitments =
-      record.reader().artifact(commitments_name, kLargestDealingLine);
-  if (!commitments.readable() || commitments.missing)
-    return commitments_name + ": missing or unreadable";
-  problem = read_line_points(curve, commitments.line, threshold - 1, false, out.commitments);
-  return problem.empty() ? "" : commitments_name + " line 1: " + problem;
 }
 
 }  // namespace
@@ -220,21 +200,21 @@ std::string shares(const std::string& folder, std::int32_t trustee,
   std::size_t sent = 0;
   std::string skipped;
   for (const std::size_t l : receivers) {
-    proof::DealerCommitments receiver;
-    if (!dealer_of(curve, record, l, 1, receiver).empty()) {
-      // A public line that does not read disqualifies its trustee: no share goes to it.
-      skipped += (skipped.empty() ? "" : ", ") + number(l);
+    const record::DealerFiles receiver = record::read_dealer(
+        record.reader(), curve, election, dealt.names.election_id, dealt.sizes.threshold, l);
+    if (!receiver.fault.empty()) {
+      // Files that do not hold disqualify their trustee: no share goes to a key not proved.
+      skipped += (skipped.empty() ? "" : ", ") + number(l) + " (" + receiver.fault + ")";
       continue;
     }
     const proof::Scalar share = proof::evaluate_share(polynomial, l);
-    const Text sealed =
-        proof::seal_share(curve, election, dealt.names.election_id, k, l, receiver.a1, share);
+    const Text sealed = proof::seal_share(curve, election, dealt.names.election_id, k, l,
+                                          receiver.dealer.a1, share);
     record.write(pair_file(k, ".share-for-", l), {sealed.data(), sealed.size()}, Existing::kRefuse);
     ++sent;
   }
   std::string done = "trustee " + number(k) + ": " + plural(sent, "share", "shares") + " sealed";
-  if (!skipped.empty())
-    done += "; none to trustee " + skipped + ", whose public line does not read";
+  if (!skipped.empty()) done += "; none to trustee " + skipped + ", whose files do not hold";
   return done;
 }
 
@@ -270,7 +250,7 @@ std::string check_shares(const std::string& folder, std::int32_t trustee,
   SecretScalar x1;
   read_radix64({secret.x1.data(), secret.x1.size()}, x1);
   secret.shares.clear();
-  std::string missing, invalid;
+  std::string missing, invalid, faults;
   for (std::size_t k = 1; k <= dealt.sizes.trustees; ++k) {
     if (k == l) {
       secret.shares.emplace_back(l, proof::evaluate_share(polynomial, l));
@@ -283,13 +263,18 @@ std::string check_shares(const std::string& folder, std::int32_t trustee,
       missing += (missing.empty() ? "" : ", ") + number(k);
       continue;
     }
-    proof::DealerCommitments dealer;
+    // The dealer's files as election open judges them, whatever complaints it still owes
+    // answers to: a dealer they disqualify is complained of, and the summary says why.
+    const record::DealerFiles dealer =
+        record::read_dealer(record.reader(), curve, election, dealt.names.election_id, t, k);
+    if (!dealer.fault.empty()) faults += "; " + dealer.fault;
     record::ArtifactText sealed = record.reader().artifact(sealed_name, kLargestSealedShare);
     proof::Scalar share;
     const bool holds =
-        sealed.readable() && dealer_of(curve, record, k, t, dealer).empty() &&
+        sealed.readable() && dealer.fault.empty() &&
         proof::open_share(curve, dealt.names.election_id, k, l, x1, sealed.line, share).empty() &&
-        proof::share_matches(curve, election, dealer.a1, dealer.commitments, l, share);
+        proof::share_matches(curve, election, dealer.dealer.a1, dealer.dealer.commitments, l,
+                             share);
     if (!holds) {
       record.write(complaint, "invalid", Existing::kReplace);
       invalid += (invalid.empty() ? "" : ", ") + number(k);
@@ -304,7 +289,7 @@ std::string check_shares(const std::string& folder, std::int32_t trustee,
                      secret_file;
   if (!missing.empty()) done += "; complaint of a missing share against trustee " + missing;
   if (!invalid.empty()) done += "; complaint of a share that fails against trustee " + invalid;
-  return done;
+  return done + faults;
 }
 
 std::string answer(const std::string& folder, std::int32_t trustee,

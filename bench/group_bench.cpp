@@ -58,6 +58,22 @@ void BM_MultiplyFixedBaseBySecretScalar(benchmark::State& state) {
 }
 BENCHMARK(BM_MultiplyFixedBaseBySecretScalar);
 
+// The same products made `count` at a time, as enc makes them: side by side in AVX-512 IFMA's
+// lanes where the processor has them, one after another elsewhere; the time is for all of them.
+void BM_MultiplyFixedBaseMany(benchmark::State& state) {
+  Primitives f;
+  const BaseTable table(f.p);
+  const auto count = static_cast<std::size_t>(state.range(0));
+  std::vector<Point> products(count);
+  std::vector<Point*> product_of;
+  std::vector<const BaseTable*> tables(count, &table);
+  std::vector<const SecretScalar*> k(count, &f.secret);
+  for (Point& product : products) product_of.push_back(&product);
+  for (auto _ : state) f.curve.multiply_many(product_of.data(), tables.data(), k.data(), count);
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_MultiplyFixedBaseMany)->Arg(1)->Arg(5)->Arg(8)->Arg(16);
+
 void BM_PointAddition(benchmark::State& state) {
   Primitives f;
   Point sum = f.p;

@@ -29,11 +29,12 @@ constexpr cli::StepHelp kSteps[] = {
      "proofs of the commit in FILE, which must match the trustee's hash"},
     {"shares", "ectally trustee shares FOLDER K --secret FILE",
      "once every trustee has revealed: the share of each other trustee L, sealed to L's\n"
-     "key, in trustee-K.share-for-L"},
+     "key, in trustee-K.share-for-L; none to a trustee whose own files do not hold"},
     {"check-shares", "ectally trustee check-shares FOLDER K --secret FILE [--complain-missing]",
      "once every trustee has sent its shares: the shares sent to trustee K opened and\n"
      "checked against their dealers' commitments; the good ones are kept in FILE, and\n"
-     "trustee-K.complaint-D (missing or invalid) is written against each dealer D of another.\n"
+     "trustee-K.complaint-D (missing or invalid) is written against each dealer D of another,\n"
+     "invalid too when D's own files do not hold as 'election open' judges them.\n"
      "Refused while a dealer's trustee-D.share-for-K is not there, since a complaint of a\n"
      "missing share is answered by the share in clear; --complain-missing, once the share\n"
      "round is over and a dealer will not send its share, complains of it as missing"},

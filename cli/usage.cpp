@@ -55,9 +55,20 @@ A whole election on its record folder FOLDER, step by step (each word has its ow
       the counts; the record is then complete for 'ectally verify FOLDER'
   ectally election status FOLDER
       which steps are done and what to run next
-An election that any T of its N trustees decrypt: 'election new ... --trustees N
---threshold T', then for every trustee in turn 'ectally trustee commit', 'reveal', 'shares',
-'check-shares' and 'answer' (FOLDER K --secret FILE), then the steps from 'election open'.
+
+An election that any T of its N trustees decrypt: its trustees deal its key in five rounds,
+commit, reveal, shares, check-shares and answer, each done by every trustee before the next;
+then come the steps from 'election open':
+
+  ectally election new FOLDER --options N --trustees N --threshold T
+      the same with a trustee count and a threshold: any T of the trustees decrypt
+  ectally trustee commit|reveal|shares|answer FOLDER K --secret FILE
+      trustee K's round of the dealing
+  ectally trustee check-shares FOLDER K --secret FILE [--complain-missing]
+      the shares sent to trustee K checked, and a complaint of each that fails or is
+      missing; refused while a share is missing, unless --complain-missing says the share
+      round is over
+
 Secrets never go on a command line: a trustee's secret line stays in its own file, outside
 the record, and a voter's choice is read from standard input.
 

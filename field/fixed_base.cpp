@@ -103,6 +103,11 @@ void FixedBase::multiply_many(const FixedBase* const* bases, const Scalar* const
   detail::LaneDigits digits;
   for (std::size_t start = 0; start < count; start += 8) {
     const std::size_t used = count - start < 8 ? count - start : 8;
+    // Eight lanes take about 1.6 times one scalar product: a product alone runs by itself.
+    if (used == 1) {
+      products[start] = bases[start]->multiply(*k[start]);
+      continue;
+    }
     const Table* tables[8];
     for (std::size_t l = 0; l < 8; ++l) {
       // Spare lanes repeat the group's first product.

@@ -32,7 +32,8 @@ class FixedBase {
   // coordinates mod p). Where the processor has AVX-512 IFMA (detail::ifma_chosen()), eight
   // products at a time run side by side in the lanes of its vectors, the same windows, scans
   // and formulas in each lane (field/fixed_base_lanes.h); a last group of fewer than eight
-  // fills its spare lanes with copies. Elsewhere they run one after another.
+  // fills its spare lanes with copies, and a product left alone runs by itself. Elsewhere they
+  // run one after another.
   static void multiply_many(const FixedBase* const* bases, const Scalar* const* k, G1* products,
                             std::size_t count);
 

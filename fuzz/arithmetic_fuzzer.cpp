@@ -2,8 +2,10 @@
 // sums and both inverses of any two integers below 2^256 (and the mulx/adx products against the
 // portable ones on any two held values below 2p, where the processor has them), decompression of
 // any x below 2^320 with any parity (and of eight together), the group law on the points found, k*P
-// for any k below 2^320 (variable base and from the base's table), and the verifiers' variable-time
-// k*P + j*Q, alone and eight side by side in the lanes.
+// for any k below 2^320 (variable base, from the base's table, and several from tables at once,
+// side by side in lanes where the processor has them), the lane field's products on plain words
+// against the scalar ones, and the verifiers' variable-time k*P + j*Q, alone and eight side by
+// side in the lanes.
 #include <openssl/bn.h>
 
 #include <array>
@@ -12,6 +14,8 @@
 #include <vector>
 
 #include "field/fp.h"
+#include "field/lanes.h"
+#include "field/lanes_portable.h"
 #include "field/public_multiply.h"
 #include "field/scalar.h"
 #include "field/window_sums.h"
@@ -103,6 +107,19 @@ void check_field_paths(const std::array<unsigned char, 32>& a_bytes,
   const field::Fp fermat = field::detail::canonical(field::inverse_fermat(a));
   require(same_limbs(field::detail::canonical(field::inverse(a)), fermat));
   require(same_limbs(field::detail::canonical(field::inverse_var(a)), fermat));
+  // Eight lanes of a and b mixed, multiplied in the lane field: the scalar products, below p.
+  using field::lanes::PortableLanes;
+  field::Fp xs[8], ys[8], products[8];
+  for (int l = 0; l < 8; ++l) {
+    xs[l] = l % 2 == 0 ? a : b;
+    ys[l] = l % 3 == 0 ? b : field::add(a, b);
+  }
+  field::lanes::to_fp<PortableLanes>(
+      field::lanes::mul<PortableLanes>(field::lanes::from_fp<PortableLanes>(xs),
+                                       field::lanes::from_fp<PortableLanes>(ys)),
+      products);
+  for (int l = 0; l < 8; ++l)
+    require(same_limbs(products[l], field::detail::canonical(field::mul(xs[l], ys[l]))));
 #ifdef ECTALLY_FIELD_HAS_ADX
   if (!field::detail::processor_has_adx()) return;
   field::Fp product{}, square{};
@@ -223,16 +240,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   ectally::SecretScalar k_limbs;
   for (std::size_t i = 0; i < k_bytes.size(); ++i)
     k_limbs.value().limb[i / 8] |= std::uint64_t{k_bytes[i]} << (8 * (i % 8));
-  curve.multiply(product, ectally::BaseTable(sum), k_limbs);
+  const ectally::BaseTable table(sum);
+  curve.multiply(product, table, k_limbs);
   require(same(product, product_ref.get()));
+  // Three products from the table at once: each as one alone.
+  ectally::Point many_products[3], alone;
+  ectally::Point* const many_of[3] = {&many_products[0], &many_products[1], &many_products[2]};
+  const ectally::BaseTable* const tables[3] = {&table, &table, &table};
+  ectally::SecretScalar j_limbs;
+  for (std::size_t i = 0; i < j_bytes.size(); ++i)
+    j_limbs.value().limb[i / 8] |= std::uint64_t{j_bytes[i]} << (8 * (i % 8));
+  const ectally::SecretScalar* const scalars[3] = {&k_limbs, &j_limbs, &k_limbs};
+  curve.multiply_many(many_of, tables, scalars, 3);
+  for (int i = 0; i < 3; ++i) {
+    curve.multiply(alone, table, *scalars[i]);
+    require(curve.equal(many_products[i], alone));
+  }
 
   ectally::EcPointPtr second_ref = openssl.new_point();
   openssl.multiply(product_ref.get(), p_ref.get(), k.get());
   openssl.multiply(second_ref.get(), q_ref.get(), j.get());
   openssl.add(product_ref.get(), product_ref.get(), second_ref.get());
-  ectally::SecretScalar j_limbs;
-  for (std::size_t i = 0; i < j_bytes.size(); ++i)
-    j_limbs.value().limb[i / 8] |= std::uint64_t{j_bytes[i]} << (8 * (i % 8));
   ectally::multiply_sum_public_var(product, p, ectally::field::reduce(k_limbs.value()), q,
                                    ectally::field::reduce(j_limbs.value()));
   require(same(product, product_ref.get()));

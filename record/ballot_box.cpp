@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "record/record_files.h"
@@ -36,15 +37,48 @@ std::vector<std::string> whole_lines(const std::string& text) {
 }
 
 BallotBox::BallotBox(const Folder& folder) : lock_(folder.fd(), kBallotsFile) {
-  if (::lseek(lock_.fd(), 0, SEEK_SET) < 0) throw FileError(kBallotsFile, errno);
-  const std::string text = read_whole(lock_.fd(), kBallotsFile);
-  const std::size_t whole = text.rfind('\n') == std::string::npos ? 0 : text.rfind('\n') + 1;
-  if (whole != text.size()) {
+  struct stat status {};
+  if (::fstat(lock_.fd(), &status) != 0) throw FileError(kBallotsFile, errno);
+  const auto size = static_cast<std::uint64_t>(status.st_size);
+  // The end of the last whole line, found from the end: only a torn tail is read.
+  std::uint64_t end = size;
+  while (end > 0 && read_at(end - 1, 1) != "\n") {
+    const std::size_t chunk = static_cast<std::size_t>(std::min<std::uint64_t>(end, 65536));
+    const std::string tail = read_at(end - chunk, chunk);
+    if (tail.size() != chunk) throw FileError(kBallotsFile, "shorter than it was a moment ago");
+    const std::size_t feed = tail.rfind('\n');
+    if (feed != std::string::npos) {
+      end = end - chunk + feed + 1;
+      break;
+    }
+    end -= chunk;
+  }
+  if (end != size) {
     // The tail of an append that never finished: its ballots were never accepted.
-    if (::ftruncate(lock_.fd(), static_cast<off_t>(whole)) != 0 || ::fsync(lock_.fd()) != 0)
+    if (::ftruncate(lock_.fd(), static_cast<off_t>(end)) != 0 || ::fsync(lock_.fd()) != 0)
       throw FileError(kBallotsFile, errno);
   }
-  lines_ = whole_lines(text);
+  size_ = end;
+}
+
+std::vector<std::string> BallotBox::read_lines() const {
+  if (::lseek(lock_.fd(), 0, SEEK_SET) < 0) throw FileError(kBallotsFile, errno);
+  return whole_lines(read_whole(lock_.fd(), kBallotsFile));
+}
+
+std::string BallotBox::read_at(std::uint64_t offset, std::size_t length) const {
+  std::string text(length, '\0');
+  std::size_t got = 0;
+  while (got < length) {
+    const ssize_t some =
+        ::pread(lock_.fd(), text.data() + got, length - got, static_cast<off_t>(offset + got));
+    if (some < 0 && errno == EINTR) continue;
+    if (some < 0) throw FileError(kBallotsFile, errno);
+    if (some == 0) break;
+    got += static_cast<std::size_t>(some);
+  }
+  text.resize(got);
+  return text;
 }
 
 void BallotBox::append(const std::vector<std::string>& lines) {
@@ -54,7 +88,7 @@ void BallotBox::append(const std::vector<std::string>& lines) {
   if (::lseek(lock_.fd(), 0, SEEK_END) < 0 || !write_all(lock_.fd(), text.data(), text.size()) ||
       ::fsync(lock_.fd()) != 0)
     throw FileError(kBallotsFile, errno);
-  lines_.insert(lines_.end(), lines.begin(), lines.end());
+  size_ += text.size();
 }
 
 namespace {

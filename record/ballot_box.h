@@ -3,9 +3,11 @@
 // by many intake processes at once. Each writer holds an exclusive lock on the file while it
 // reads and appends, so no ballot is lost or repeated; an append is flushed before its codes
 // are handed out, and a line torn by a writer killed mid-append is cut off by the next writer,
-// before anything else is read or written.
+// before anything else is read or written. Opening the box reads only its tail: a writer
+// finds earlier copies of its ballots through the box's index (record/ballot_index.h).
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -25,14 +27,18 @@ class BallotBox {
  public:
   // Locks the box of the record in `folder` (throws FileError when there is none).
   explicit BallotBox(const Folder& folder);
-  // The box's ballot lines, without line feeds.
-  const std::vector<std::string>& lines() const { return lines_; }
+  // The bytes of the box's whole lines.
+  std::uint64_t size() const { return size_; }
+  // The box's ballot lines, without line feeds: the whole box, read at once.
+  std::vector<std::string> read_lines() const;
+  // `length` bytes of the box from `offset`, fewer where the box ends.
+  std::string read_at(std::uint64_t offset, std::size_t length) const;
   // Appends the lines, each ended by a line feed, and flushes them to the disk.
   void append(const std::vector<std::string>& lines);
 
  private:
   FileLock lock_;
-  std::vector<std::string> lines_;
+  std::uint64_t size_ = 0;
 };
 
 // The box's whole lines, read without the lock (a line being appended is left out).

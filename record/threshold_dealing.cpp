@@ -56,17 +56,14 @@ bool is_lower_hex(const std::string& text, std::size_t digits) {
   return true;
 }
 
-struct Judged {
-  std::string public_line;
-  proof::DealerCommitments dealer;
+struct Answers {
   std::size_t complaints = 0;
   std::size_t answered = 0;
-  bool readable = false;  // the files before the complaints read and hold
 };
 
 // Trustee K's commit and reveal; throws the first fault that disqualifies it.
 void judge_files(const RecordFolder& folder, const Curve& curve, const proof::Election& election,
-                 std::string_view id, std::size_t t, std::size_t k, Judged& out) {
+                 std::string_view id, std::size_t t, std::size_t k, DealerFiles& out) {
   const std::string hash_name = dealing_file(k, "commitment-hash");
   const std::string hash = line_of(folder.artifact(hash_name, kHashDigits + 2));
   if (!is_lower_hex(hash, kHashDigits))
@@ -116,7 +113,6 @@ void judge_files(const RecordFolder& folder, const Curve& curve, const proof::El
     if (!problem.empty()) throw TrusteeFault{proofs_name + " line 1: " + problem};
   }
   out.dealer.a1 = line[0];
-  out.readable = true;
 }
 
 // "" when a complaint file holds one of the two words its writer gives, else why not.
@@ -132,7 +128,8 @@ std::string complaint_problem(const RecordFolder& folder, const std::string& nam
 // A complaint file that is there is a complaint, even when its text is wrong: the accused
 // answers it all the same, and the text is recorded as a fault of the record.
 void answer_complaints(const RecordFolder& folder, const Curve& curve,
-                       const proof::Election& election, std::size_t n, std::size_t k, Judged& out,
+                       const proof::Election& election, std::size_t n, std::size_t k,
+                       const DealerFiles& files, Answers& out,
                        std::vector<std::string>& malformed) {
   std::optional<TrusteeFault> unanswered;
   std::string problem;
@@ -143,7 +140,7 @@ void answer_complaints(const RecordFolder& folder, const Curve& curve,
     ++out.complaints;
     problem = complaint_problem(folder, complaint);
     if (!problem.empty()) malformed.push_back(problem);
-    if (!out.readable) continue;
+    if (!files.fault.empty()) continue;
     const std::string answer = dealing_file(k, "reveal-" + std::to_string(l));
     try {
       const ArtifactText file = folder.artifact(answer, file_size(1));
@@ -151,7 +148,7 @@ void answer_complaints(const RecordFolder& folder, const Curve& curve,
       std::vector<Scalar> share;
       problem = proof::read_scalar_text(line_of(file), 1, share);
       if (!problem.empty()) throw TrusteeFault{answer + " line 1: " + problem};
-      if (!proof::share_matches(curve, election, out.dealer.a1, out.dealer.commitments, l,
+      if (!proof::share_matches(curve, election, files.dealer.a1, files.dealer.commitments, l,
                                 share[0]))
         throw TrusteeFault{answer + " line 1: the share to trustee " + std::to_string(l) +
                            " does not hold against trustee " + std::to_string(k) +
@@ -172,31 +169,39 @@ std::string dealing_file(std::size_t index, const std::string& name) {
 
 bool is_threshold(const RecordFolder& folder) { return folder.has("threshold"); }
 
+DealerFiles read_dealer(const RecordFolder& folder, const Curve& curve,
+                        const proof::Election& election, std::string_view id, std::size_t threshold,
+                        std::size_t index) {
+  DealerFiles files;
+  try {
+    judge_files(folder, curve, election, id, threshold, index, files);
+  } catch (const TrusteeFault& fault) {
+    files = DealerFiles{fault.message, "", {}};
+  }
+  return files;
+}
+
 Dealing read_dealing(const RecordFolder& folder, const Curve& curve,
                      const proof::Election& election, std::string_view id) {
   Dealing dealing;
   dealing.trustees = count_in(folder, "trustee-count", kMostTrustees, "a trustee count");
   dealing.threshold = count_in(folder, "threshold", dealing.trustees, "a threshold");
   for (std::size_t k = 1; k <= dealing.trustees; ++k) {
-    Judged judged;
-    DealingTrustee member{k, ""};
+    DealerFiles files = read_dealer(folder, curve, election, id, dealing.threshold, k);
+    DealingTrustee member{k, files.fault};
+    Answers answers;
     try {
-      judge_files(folder, curve, election, id, dealing.threshold, k, judged);
-    } catch (const TrusteeFault& fault) {
-      member.fault = fault.message;
-    }
-    try {
-      answer_complaints(folder, curve, election, dealing.trustees, k, judged,
+      answer_complaints(folder, curve, election, dealing.trustees, k, files, answers,
                         dealing.malformed_complaints);
     } catch (const TrusteeFault& fault) {
       if (member.fault.empty()) member.fault = fault.message;
     }
-    dealing.complaints += judged.complaints;
-    dealing.answered += judged.answered;
+    dealing.complaints += answers.complaints;
+    dealing.answered += answers.answered;
     if (member.fault.empty()) {
       dealing.qualified.push_back(k);
-      dealing.dealers.push_back(std::move(judged.dealer));
-      dealing.public_lines.push_back(std::move(judged.public_line));
+      dealing.dealers.push_back(std::move(files.dealer));
+      dealing.public_lines.push_back(std::move(files.public_line));
     }
     dealing.members.push_back(std::move(member));
   }

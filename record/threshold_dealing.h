@@ -49,6 +49,19 @@ struct Dealing {
   std::vector<std::string> malformed_complaints;
 };
 
+// One dealer's own files judged as read_dealing judges them before the complaints against
+// it: hash, public line, commitments, key proof and coefficient proofs. The shares are checked
+// while a dealer may still owe answers, so their check takes the commitments from here.
+struct DealerFiles {
+  std::string fault;  // "" when the files hold, else the first that does not, by file and line
+  std::string public_line;
+  proof::DealerCommitments dealer;  // A1 and F, when the files hold
+};
+
+DealerFiles read_dealer(const RecordFolder& folder, const Curve& curve,
+                        const proof::Election& election, std::string_view id, std::size_t threshold,
+                        std::size_t index);
+
 // Whether the folder is a threshold election (has `threshold`).
 bool is_threshold(const RecordFolder& folder);
 

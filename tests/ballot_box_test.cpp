@@ -18,6 +18,7 @@
 
 #include "ectally_election.h"
 #include "ectally_proof.h"
+#include "record/ballot_index.h"
 #include "tests/election_folder.h"
 #include "tests/seeded_random.h"
 
@@ -80,6 +81,22 @@ TEST(BallotBox, SixteenWritersAtOnceLoseRepeatAndTearNoBallot) {
   std::multiset<std::string> expected(lines.begin(), lines.end());
   std::multiset<std::string> found(in_box.begin(), in_box.end());
   EXPECT_TRUE(expected == found) << "the box differs from the ballots handed in";
+  // The index the writers kept in turn names each ballot's line.
+  std::string again;
+  for (const std::size_t line : {std::size_t{0}, in_box.size() / 2, in_box.size() - 1})
+    again += in_box[line] + "\n";
+  char* report = nullptr;
+  ectally_error error{};
+  EXPECT_EQ(ectally_election_add(election.record.c_str(), again.c_str(), &report, &error),
+            ECTALLY_E_INVALID);
+  EXPECT_EQ(std::string(report ? report : ""),
+            "refused the same ballot as ballots line 1: it is in the box already\n"
+            "refused the same ballot as ballots line " +
+                std::to_string(in_box.size() / 2 + 1) +
+                ": it is in the box already\n"
+                "refused the same ballot as ballots line " +
+                std::to_string(in_box.size()) + ": it is in the box already\n");
+  ectally_free(report);
 }
 
 // Trustees making the same trustee's key at once: one of them makes it, the others are told
@@ -272,8 +289,10 @@ TEST(KilledSteps, AStepKilledAtAnyMomentLeavesTheRecordAsBeforeOrWhole) {
                        ? secret
                        : folder.path() + "/secret-again"};
       complete(election, secrets, ballots);
+      // The box's index is hidden too, but it is the box's own, kept from one writer to the next.
       for (const auto& [name, text] : folder_files(election.record))
-        EXPECT_NE(name[0], '.') << name << ": a temporary file left in the record";
+        EXPECT_TRUE(name[0] != '.' || name == record::kBallotIndexFile)
+            << name << ": a temporary file left in the record";
     }
   }
 }

@@ -8,8 +8,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
 
 #include "tests/election_fixture.h"
 #include "tests/test_support.h"
@@ -74,6 +78,181 @@ TEST(CommandLineHelp, EveryHelpWordPrintsTheSameUsageOnStandardOutput) {
     EXPECT_NE(help.out.find(line), std::string::npos) << line;
   }
   EXPECT_EQ(help.out.back(), '\n');
+}
+
+std::vector<std::string> words_of(const std::string& text) {
+  std::vector<std::string> words;
+  std::istringstream in(text);
+  for (std::string word; in >> word;) words.push_back(word);
+  return words;
+}
+
+// Whether a synopsis line "ectally WORD STEP|STEP ... [--flag VALUE]" is one of `command`
+// (its word and step, the step among alternatives) and names `flag`.
+bool synopsis_names(const std::string& line, const std::vector<std::string>& command,
+                    const std::string& flag) {
+  const std::vector<std::string> words = words_of(line);
+  if (words.size() < command.size() + 1 || words[0] != "ectally" || words[1] != command[0])
+    return false;
+  if (command.size() == 2) {
+    const std::string steps = "|" + words[2] + "|";
+    if (steps.find("|" + command[1] + "|") == std::string::npos) return false;
+  }
+  for (std::string word : words) {
+    word.erase(
+        std::remove_if(word.begin(), word.end(), [](char c) { return c == '[' || c == ']'; }),
+        word.end());
+    if (word == flag) return true;
+  }
+  return false;
+}
+
+// One line of the manual page's source as it reads: the arguments of a font macro joined
+// (with spaces for .B and .I, without for the alternating ones), "\-" a hyphen, no font
+// escapes; "" for any other request.
+std::string man_line_text(const std::string& line) {
+  std::string text = line;
+  if (!line.empty() && line[0] == '.') {
+    std::istringstream in(line);
+    std::string macro;
+    in >> macro;
+    const bool spaced = macro == ".B" || macro == ".I";
+    const bool alternating = macro.size() == 3 &&
+                             std::string("BIR").find(macro[1]) != std::string::npos &&
+                             std::string("BIR").find(macro[2]) != std::string::npos;
+    if (!spaced && !alternating) return "";
+    text.clear();
+    std::string rest;
+    std::getline(in, rest);
+    for (std::size_t at = 0; at < rest.size();) {
+      if (rest[at] == ' ') {
+        ++at;
+        continue;
+      }
+      std::string argument;
+      if (rest[at] == '"') {
+        const std::size_t end = std::min(rest.find('"', at + 1), rest.size());
+        argument = rest.substr(at + 1, end - at - 1);
+        at = end + 1;
+      } else {
+        const std::size_t end = std::min(rest.find(' ', at), rest.size());
+        argument = rest.substr(at, end - at);
+        at = end;
+      }
+      text += (spaced && !text.empty() ? " " : "") + argument;
+    }
+  }
+  std::string plain;
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    if (text.compare(at, 2, "\\-") == 0) {
+      plain += '-';
+      ++at;
+    } else if (text.compare(at, 2, "\\f") == 0) {
+      at += 2;
+    } else {
+      plain += text[at];
+    }
+  }
+  return plain;
+}
+
+// The manual page's synopsis lines, and the head lines of its COMMANDS items with "ectally "
+// in front, as they read.
+struct ManualLines {
+  std::vector<std::string> synopsis;
+  std::vector<std::string> commands;
+};
+
+ManualLines manual_lines() {
+  std::ifstream in(ECTALLY_SOURCE_DIR "/doc/ectally.1");
+  ManualLines lines;
+  std::string section, entry, line;
+  bool item_head = false;
+  while (std::getline(in, line)) {
+    if (line.rfind(".SH ", 0) == 0) {
+      if (section == "SYNOPSIS" && !entry.empty()) lines.synopsis.push_back(entry);
+      section = line.substr(4);
+      continue;
+    }
+    if (section == "SYNOPSIS") {
+      if (line == ".br") {
+        lines.synopsis.push_back(entry);
+        entry.clear();
+      } else {
+        entry += " " + man_line_text(line);
+      }
+    } else if (section == "COMMANDS") {
+      if (item_head) lines.commands.push_back("ectally " + man_line_text(line));
+      item_head = line == ".TP";
+    }
+  }
+  return lines;
+}
+
+// Each command's options, in the usage text, in the command's own --help and in the manual
+// page's synopsis and COMMANDS; and no option the command line knows is left out of the table.
+TEST(CommandLineHelp, EveryOptionOfEveryCommandIsInEachHelp) {
+  const struct {
+    std::vector<std::string> command;
+    const char* option;
+    bool own_help;  // the exact commands have none: "--help" after them is an argument
+  } cases[] = {
+      {{"addec"}, "--threads", false},
+      {{"tally"}, "--bound", false},
+      {{"election", "new"}, "--options", true},
+      {{"election", "new"}, "--label", true},
+      {{"election", "new"}, "--trustees", true},
+      {{"election", "new"}, "--threshold", true},
+      {{"trustee", "keygen"}, "--secret", true},
+      {{"trustee", "commit"}, "--secret", true},
+      {{"trustee", "reveal"}, "--secret", true},
+      {{"trustee", "shares"}, "--secret", true},
+      {{"trustee", "check-shares"}, "--secret", true},
+      {{"trustee", "check-shares"}, "--complain-missing", true},
+      {{"trustee", "answer"}, "--secret", true},
+      {{"trustee", "decrypt"}, "--secret", true},
+      {{"vote"}, "--out", true},
+  };
+  const std::string usage = run_cli({"--help"}).out;
+  std::vector<std::string> usage_lines;
+  std::istringstream in(usage);
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind("  ectally ", 0) == 0) usage_lines.push_back(line);
+  const ManualLines manual = manual_lines();
+  ASSERT_FALSE(manual.synopsis.empty());
+  ASSERT_FALSE(manual.commands.empty());
+  const auto any_names = [](const std::vector<std::string>& lines,
+                            const std::vector<std::string>& command, const std::string& option) {
+    return std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
+      return synopsis_names(line, command, option);
+    });
+  };
+  std::set<std::string> documented;
+  for (const auto& c : cases) {
+    const std::string name = ::testing::PrintToString(c.command) + " " + c.option;
+    documented.insert(c.option);
+    EXPECT_TRUE(any_names(usage_lines, c.command, c.option)) << name << " in ectally --help";
+    EXPECT_TRUE(any_names(manual.synopsis, c.command, c.option)) << name << " in the synopsis";
+    EXPECT_TRUE(any_names(manual.commands, c.command, c.option)) << name << " in COMMANDS";
+    if (!c.own_help) continue;
+    std::vector<std::string> words = c.command;
+    words.push_back("--help");
+    const testing::Run help = run_cli(words);
+    EXPECT_EQ(help.status, 0) << name;
+    EXPECT_NE(help.out.find(c.option), std::string::npos) << name << ": " << help.out;
+  }
+  // Every option word the command line's sources name, but the two words of their own.
+  const std::regex option_literal("\"(--[a-z][a-z-]*)\"");
+  for (const auto& file : std::filesystem::directory_iterator(ECTALLY_SOURCE_DIR "/cli")) {
+    std::ifstream source(file.path());
+    const std::string text((std::istreambuf_iterator<char>(source)),
+                           std::istreambuf_iterator<char>());
+    for (std::sregex_iterator at(text.begin(), text.end(), option_literal), end; at != end; ++at) {
+      const std::string option = (*at)[1];
+      if (option == "--help" || option == "--version") continue;
+      EXPECT_EQ(documented.count(option), 1u) << option << " in " << file.path().filename();
+    }
+  }
 }
 
 TEST(CommandLineHelp, VersionAndTheWordsAroundTheNewForms) {

@@ -3,6 +3,7 @@
 // never a crash, a hang or a partial result.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <functional>
 
 #include "election/operations.h"
@@ -63,9 +64,26 @@ struct Argument {
   bool reads_on_as_x = false;
   // Whether a tail that lands in an x that is passed over still reaches an interpreted x: the
   // parity read after it fails the stream, and reads of a fixed count then go on with the
-  // token they keep, while a record's tested first read ends the records.
+  // token they keep, while a record's tested first read ends the records. Unless the token
+  // that parity read meets begins as a number (see reads_as_parity).
   bool ignored_tail_meets_x = false;
 };
+
+// Whether a parity read that meets `token` succeeds: a sign at most, then digits whose value
+// an int holds. An x written shorter by its zero top bytes may begin with any digit of the
+// alphabet, 0 to 9 among them (one drawn x in about 60000): the parity read then takes those
+// digits, the stream goes on, and the rest of that x is the next token.
+bool reads_as_parity(const std::string& token) {
+  std::size_t at = token.empty() || (token[0] != '+' && token[0] != '-') ? 0 : 1;
+  long long magnitude = 0;
+  const std::size_t first_digit = at;
+  for (; at < token.size() && token[at] >= '0' && token[at] <= '9'; ++at) {
+    magnitude = magnitude * 10 + (token[at] - '0');
+    if (magnitude > 1LL << 32) return false;
+  }
+  if (at == first_digit) return false;
+  return token[0] == '-' ? -magnitude >= INT_MIN : magnitude <= INT_MAX;
+}
 
 using Call = std::function<Text(const std::vector<std::string>& arguments)>;
 using Shape = std::function<bool(const std::string& result)>;
@@ -96,10 +114,11 @@ class HostileInput : public ::testing::Test {
       for (std::size_t position = 0; position < tokens.size(); ++position) {
         const Role role = arguments[a].roles[position];
         const auto& roles = arguments[a].roles;
-        const bool tail_read_as_x = position + 1 == roles.size() ? arguments[a].reads_on_as_x
-                                    : roles[position + 1] == Role::kIgnored
-                                        ? arguments[a].ignored_tail_meets_x
-                                        : roles[position + 1] == Role::kX;
+        const bool tail_read_as_x =
+            position + 1 == roles.size() ? arguments[a].reads_on_as_x
+            : roles[position + 1] == Role::kIgnored
+                ? arguments[a].ignored_tail_meets_x && !reads_as_parity(tokens[position + 1])
+                : roles[position + 1] == Role::kX;
         for (const Variant& variant : variants()) {
           auto changed = tokens;
           changed[position] = variant.text;
@@ -230,19 +249,34 @@ TEST_F(HostileInput, Dec) {
             take(::dec(secret.c_str(), aggregate.c_str())));
 }
 
+// The aggregate with option 2's C1 replaced by the point of x = 0xd00000, which its writer
+// writes "0AAA": a drawn C1 whose x is below 2^240 begins so with one chance in about six.
+std::string with_c1_beginning_with_a_digit(const std::string& aggregate) {
+  auto tokens = split_on_space(aggregate);
+  tokens[4] = "0AAA";
+  tokens[5] = "0";
+  return join(tokens);
+}
+
 TEST_F(HostileInput, Tally) {
-  std::string partials = election.partials(aggregate, election.everyone());
-  partials.pop_back();  // the closing space, so that every token has a role
-  check(
-      "tally",
-      {{election.params(), {Role::kX, Role::kParity, Role::kIgnored, Role::kIgnored}},
-       {aggregate, pairs(2, {Role::kIgnored, Role::kParity, Role::kX, Role::kParity}), false, true},
-       {partials, pairs(4), true}},
-      [](const auto& t) {
-        Tokens params(t[0]), aggregate_in(t[1]), partials_in(t[2]);
-        return tally(params, aggregate_in, partials_in, 2);
-      },
-      tokens_exactly(2));
+  // The drawn aggregate, and one whose C1 of option 2 begins with a digit: a tail "#" left by
+  // option 1's parity is then passed over as that C1's x, and the parity read after it takes
+  // the C1's digit, so that the rest of it is read as C2's x and the tally gives a result.
+  for (const std::string& sums : {aggregate, with_c1_beginning_with_a_digit(aggregate)}) {
+    SCOPED_TRACE("aggregate " + sums);
+    std::string partials = election.partials(sums, election.everyone());
+    partials.pop_back();  // the closing space, so that every token has a role
+    check(
+        "tally",
+        {{election.params(), {Role::kX, Role::kParity, Role::kIgnored, Role::kIgnored}},
+         {sums, pairs(2, {Role::kIgnored, Role::kParity, Role::kX, Role::kParity}), false, true},
+         {partials, pairs(4), true}},
+        [](const auto& t) {
+          Tokens params(t[0]), aggregate_in(t[1]), partials_in(t[2]);
+          return tally(params, aggregate_in, partials_in, 2);
+        },
+        tokens_exactly(2));
+  }
 }
 
 }  // namespace

@@ -102,6 +102,12 @@ TEST(InputFailure, AnIoErrorInTheMiddleOfTheBallotsIsAReadError) {
 #endif
 
 TEST(InputFailure, ATokenOfAnyLengthCostsConstantMemory) {
+#if defined(ECTALLY_SANITIZED)
+  // The sanitizers' shadow memory and their larger program count in the child's resident set.
+  constexpr long kPeakKib = 48 * 1024;
+#else
+  constexpr long kPeakKib = 32 * 1024;
+#endif
   // 128 MiB of characters the radix-64 reader skips, as one token: it reads as 0, an x with
   // no curve point, so both sums stay at infinity.
   RunOptions skipped;
@@ -110,7 +116,7 @@ TEST(InputFailure, ATokenOfAnyLengthCostsConstantMemory) {
   auto run = run_cli({"addec", "-", "1"}, skipped);
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out, " 0  0");
-  EXPECT_LT(run.peak_kib, 32 * 1024);
+  EXPECT_LT(run.peak_kib, kPeakKib);
 
   // 64 MiB of digits in the middle of the ballots: the number is too long, and nothing of
   // the ballots before it is printed.
@@ -121,7 +127,7 @@ TEST(InputFailure, ATokenOfAnyLengthCostsConstantMemory) {
   EXPECT_EQ(run.status, 2);
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(run.err, testing::kTooLongReport);
-  EXPECT_LT(run.peak_kib, 32 * 1024);
+  EXPECT_LT(run.peak_kib, kPeakKib);
 }
 
 TEST(InputFailure, ATinyInputCannotDemandWorkOutOfProportionToItsResult) {

@@ -359,6 +359,15 @@ TEST_F(SafeCalls, NonStrictInputsAreRefusedByEverySafeCall) {
          return ectally_tally(params.c_str(), aggregate.c_str(), partial.c_str(), 3, r, e);
        },
        "aggregate: 8 tokens where 12 belong"},
+      {"tally: a parity with a tail before a C1 that begins with a digit",
+       [&](char** r, E* e) {
+         // The plain tally passes the tail over as that C1's x and reads the C1's digit as
+         // its parity; strict reading names the tail's token whatever comes after it.
+         const std::string short_c1 = replaced_token(replaced_token(aggregate, 4, "0AAA"), 5, "0");
+         return ectally_tally(params.c_str(), replaced_token(short_c1, 3, "1#").c_str(),
+                              partial.c_str(), 2, r, e);
+       },
+       "aggregate: token 4 (\"1#\"): a parity other than \"0\" or \"1\""},
       {"tally_bounded: params with a parity of 1",
        [&](char** r, E* e) {
          return ectally_tally_bounded(replaced_token(params, 1, "1").c_str(), aggregate.c_str(),

@@ -281,6 +281,84 @@ TEST(ThresholdElection, AWrongPartialDecryptionIsPassedOverForTheNextTrustee) {
       << refused.err;
 }
 
+// A complaint against a dealer waits for its answer while the other trustees check their
+// shares: the dealer's published commitments still hold, and its good shares are kept.
+TEST(ThresholdSteps, SharesAreCheckedAgainstADealerThatStillOwesAnAnswer) {
+  TempFolder folder;
+  const Election e = make_election(folder.path() + "/e", 3, 2);
+  for (const char* word : {"commit", "reveal", "shares"}) e.each(word);
+  seal_wrong_share(e, 2, 1);
+  ASSERT_EQ(e.step("check-shares", 1).status, 0);
+  ASSERT_EQ(read_file(e.file("trustee-1.complaint-2")), "invalid\n");
+  const testing::Run checked = e.step("check-shares", 3);
+  ASSERT_EQ(checked.status, 0) << checked.err;
+  EXPECT_EQ(checked.out, "trustee 3: 3 shares hold, kept in " + e.secret(3) + "\n");
+  EXPECT_FALSE(fs::exists(e.file("trustee-3.complaint-2")));
+  ASSERT_EQ(e.step("check-shares", 2).status, 0);
+  ASSERT_EQ(e.step("answer", 2).status, 0);
+  const testing::Run opened = run_cli({"election", "open", e.record()});
+  ASSERT_EQ(opened.status, 0) << opened.err;
+  EXPECT_EQ(read_file(e.file("qualified")), "1 2 3\n");
+  vote_and_close(e);
+  // Trustee 3 decrypts with the share of trustee 2 it kept.
+  for (const std::size_t k : std::vector<std::size_t>{3, 2}) {
+    const testing::Run decrypted = e.step("decrypt", k);
+    ASSERT_EQ(decrypted.status, 0) << decrypted.err;
+  }
+  const testing::Run counted = run_cli({"election", "tally", e.record()});
+  EXPECT_EQ(counted.out, "1 1 2\n") << counted.err;
+  EXPECT_EQ(run_cli({"verify", e.record()}).status, 0);
+}
+
+// A dealer whose own files do not hold is judged by the sharing steps as election open judges
+// it, with the same message: no share is sealed to its key, its shares are complained of, and
+// it is not qualified.
+TEST(ThresholdSteps, ADealerWhoseFilesDoNotHoldIsJudgedByEveryStepAlike) {
+  const struct {
+    const char* file;  // trustee 2's, replaced by trustee 3's
+    const char* fault;
+  } cases[] = {
+      {".key-proof", "trustee-2.key-proof line 1: "},
+      {".commitment-proofs", "trustee-2.commitment-proofs line 1: "},
+      {".commitment-hash",
+       "trustee-2.commitment-hash line 1: differs from the hash of "
+       "trustee-2.public and trustee-2.commitments"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    TempFolder folder;
+    const Election e = make_election(folder.path() + "/e", 3, 2);
+    for (const char* word : {"commit", "reveal"}) e.each(word);
+    write_file(e.file(trustee_name(2, c.file)), read_file(e.file(trustee_name(3, c.file))));
+    const testing::Run sent = e.step("shares", 1);
+    ASSERT_EQ(sent.status, 0) << sent.err;
+    for (const std::size_t k : std::vector<std::size_t>{2, 3})
+      ASSERT_EQ(e.step("shares", k).status, 0);
+    EXPECT_FALSE(fs::exists(e.file("trustee-1.share-for-2")));
+    EXPECT_FALSE(fs::exists(e.file("trustee-3.share-for-2")));
+    ASSERT_TRUE(fs::exists(e.file("trustee-2.share-for-1")));
+
+    const testing::Run checked = e.step("check-shares", 1);
+    ASSERT_EQ(checked.status, 0) << checked.err;
+    EXPECT_EQ(read_file(e.file("trustee-1.complaint-2")), "invalid\n");
+    const std::size_t at = checked.out.find(c.fault);
+    ASSERT_NE(at, std::string::npos) << checked.out;
+    const std::string fault = checked.out.substr(at, checked.out.size() - at - 1);
+    EXPECT_EQ(checked.out, "trustee 1: 2 shares hold, kept in " + e.secret(1) +
+                               "; complaint of a share that fails against trustee 2; " + fault +
+                               "\n");
+    EXPECT_EQ(sent.out, "trustee 1: 1 share sealed; none to trustee 2 (" + fault +
+                            "), whose files do not hold\n");
+    ASSERT_EQ(e.step("check-shares", 3).status, 0);
+    ASSERT_EQ(e.step("check-shares", 2, {"--complain-missing"}).status, 0);
+    e.each("answer");
+    const testing::Run opened = run_cli({"election", "open", e.record()});
+    ASSERT_EQ(opened.status, 0) << opened.err;
+    EXPECT_EQ(read_file(e.file("qualified")), "1 3\n");
+    EXPECT_NE(opened.out.find("; " + fault + ";"), std::string::npos) << opened.out;
+  }
+}
+
 // A check of the shares before every dealer has sent its own would complain of a share on
 // its way, and the answer would publish it: refused, naming what is missing, until the
 // receiver says the round is over.

@@ -1,0 +1,96 @@
+#pragma once
+// The box's index: the hidden file `.ballots-index` in the record, an open-addressed table of
+// ballot digests with the line and the place of each ballot in `ballots`, so that a writer
+// finds an earlier copy of its ballot by reading a few slots, not the whole box. The index is
+// a cache that the box's writers own, under the box's lock: the record's readers never look
+// at it, and deleting it is safe. Its header says how many bytes of the box it covers and
+// fingerprints the last line it covers; an index that covers less is extended over the lines
+// after, and one that is missing, torn, garbled or does not match the box is built again from
+// the box. A digest only ever points at a line: the ballot is compared with the line itself,
+// so a collision refuses nothing.
+//
+// The index is written only after the box holds the lines it adds: its slots first, flushed,
+// then its header. A writer killed on the way leaves a header that covers less than the box,
+// and slots that the next writer finds again as it extends the index over those lines.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "base/atomic_file.h"
+#include "record/ballot_box.h"
+
+namespace ectally::record {
+
+constexpr const char* kBallotIndexFile = ".ballots-index";
+
+// The ballot of a box line: two lines with the same ballot are the same ballot twice.
+using BallotOf = std::function<std::string(const std::string& line)>;
+
+class BallotIndex {
+ public:
+  // The index of the locked `box` of the record in `folder`, brought up to the whole box (in
+  // memory: the file is written by save()).
+  BallotIndex(const Folder& folder, const BallotBox& box, BallotOf ballot_of);
+  BallotIndex(const BallotIndex&) = delete;
+  BallotIndex& operator=(const BallotIndex&) = delete;
+  ~BallotIndex();
+
+  // The line (from 1) of the box that holds `ballot`, counting the lines added; 0 for none.
+  std::size_t line_of(const std::string& ballot);
+  // Counts `line`, whose ballot is `ballot` and which the box does not hold, as the next line.
+  void add(const std::string& ballot, const std::string& line);
+  // The lines added, in order, for the box to append.
+  const std::vector<std::string>& added() const { return added_lines_; }
+  // Writes the index once the box holds the lines added; nothing when none were. A failure
+  // leaves the file for the next writer to extend or build again, and is not reported: the
+  // ballots are in the box.
+  void save() noexcept;
+
+ private:
+  struct Slot {
+    std::uint64_t digest = 0;  // 0: an empty slot
+    std::uint64_t offset = 0;
+    std::uint64_t line = 0;
+    std::uint32_t length = 0;
+  };
+
+  bool read_header();
+  void build();
+  void index_box_from(std::uint64_t offset);
+  void insert(const Slot& slot, const std::string& ballot, bool from_box);
+  bool holds(const Slot& slot, const std::string& ballot) const;
+  Slot decode(const unsigned char* bytes) const;
+  Slot slot(std::uint64_t at) const;
+  void put(std::uint64_t at, const Slot& slot);
+  void load_all();
+  void grow();
+  bool write_whole() const;
+  bool write_changes() const;
+  std::string header() const;
+
+  const Folder& folder_;
+  const BallotBox& box_;
+  BallotOf ballot_of_;
+  int fd_ = -1;
+  bool writable_ = true;
+  std::uint64_t capacity_ = 0;
+  std::uint64_t count_ = 0;
+  std::uint64_t covered_ = 0;    // bytes of the box indexed
+  std::uint64_t lines_ = 0;      // lines of the box indexed
+  std::uint64_t box_lines_ = 0;  // lines of the box when it was opened; the lines added follow
+  std::uint64_t last_offset_ = 0;
+  std::uint64_t last_digest_ = 0;
+  // Either the whole table in memory, written whole, or the slots changed since the file was
+  // read, written one by one.
+  bool whole_ = false;
+  std::vector<Slot> slots_;
+  std::unordered_map<std::uint64_t, Slot> changed_;
+  std::vector<std::string> added_lines_;
+  std::vector<std::string> added_ballots_;
+};
+
+}  // namespace ectally::record
