@@ -4,17 +4,21 @@
 // any x below 2^320 with any parity (and of eight together), the group law on the points found, k*P
 // for any k below 2^320 (variable base, from the base's table, and several from tables at once,
 // side by side in lanes where the processor has them), the lane field's products on plain words
-// against the scalar ones, and the verifiers' variable-time k*P + j*Q.
+// against the scalar ones, and the verifiers' variable-time k*P + j*Q, alone and eight side by
+// side in the lanes.
 #include <openssl/bn.h>
 
 #include <array>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "field/fp.h"
 #include "field/lanes.h"
 #include "field/lanes_portable.h"
+#include "field/public_multiply.h"
 #include "field/scalar.h"
+#include "field/window_sums.h"
 #include "group/group.h"
 #include "group/public_multiply.h"
 #include "tests/reference/bn_scalars.h"
@@ -260,5 +264,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   ectally::multiply_sum_public_var(product, p, ectally::field::reduce(k_limbs.value()), q,
                                    ectally::field::reduce(j_limbs.value()));
   require(same(product, product_ref.get()));
+
+  // Such sums eight side by side in the lanes, where the processor has them, each as the scalar
+  // code makes it: on P and Q, and on pairs whose additions meet equal x's (P = Q, P = -Q).
+  namespace field = ectally::field;
+  if (field::window_lanes_chosen()) {
+    const field::Scalar a = field::reduce(k_limbs.value());
+    const field::Scalar b = field::reduce(j_limbs.value());
+    const field::G1 points[3] = {p.value(), q.value(), field::neg(p.value())};
+    const std::vector<field::WindowTable> tables = field::window_tables_var(points, 3);
+    const struct {
+      std::size_t p, q;
+      const field::Scalar *a, *b;
+    } cases[field::kSumLanes] = {{0, 1, &a, &b}, {1, 0, &a, &b}, {0, 0, &a, &b}, {0, 2, &a, &a},
+                                 {0, 2, &a, &b}, {1, 1, &b, &b}, {2, 1, &b, &a}, {0, 0, &a, &a}};
+    field::WindowSum sums[field::kSumLanes];
+    for (std::size_t i = 0; i < field::kSumLanes; ++i)
+      sums[i] = {&tables[cases[i].p], cases[i].a, &tables[cases[i].q], cases[i].b};
+    field::G1 lanes[field::kSumLanes];
+    field::window_sums_var(sums, field::kSumLanes, lanes);
+    for (std::size_t i = 0; i < field::kSumLanes; ++i) {
+      const field::G1 expected =
+          field::multiply_sum_var(points[cases[i].p], *cases[i].a, points[cases[i].q], *cases[i].b);
+      require(field::equal(lanes[i], expected) != 0);
+    }
+  }
   return 0;
 }

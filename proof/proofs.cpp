@@ -6,6 +6,7 @@
 #include "group/point_codec.h"
 #include "group/public_multiply.h"
 #include "group/radix64.h"
+#include "proof/ballot_lanes.h"
 #include "proof/challenge.h"
 #include "proof/proof_steps.h"
 #include "proof/proved_ballot.h"
@@ -45,6 +46,14 @@ void prove_bit(Curve& curve, const SecretBases& bases, ChallengeInput input, con
   append_published(proof, bit.s1);
 }
 
+// Whether the challenge of the pair's proof, over C1, C2 and its four commitments, is c0 + c1.
+bool challenge_holds(ChallengeInput input, const Point& c1, const Point& c2,
+                     const Point* commitments, const Scalar* scalars) {
+  input.point(c1).point(c2);
+  for (std::size_t k = 0; k < 4; ++k) input.point(commitments[k]);
+  return scalar_equal_var(scalar_add(scalars[0], scalars[1]), input.challenge());
+}
+
 bool bit_proof_holds(const Curve& curve, const BallotBases& bases, ChallengeInput input,
                      const Point& c1, const Point& c2, const Scalar* scalars) {
   const Scalar& c0 = scalars[0];
@@ -60,9 +69,7 @@ bool bit_proof_holds(const Curve& curve, const BallotBases& bases, ChallengeInpu
   commitments.push_back(response_minus_challenge(bases.g, s1, tables[0], c1_));
   commitments.push_back(response_minus_challenge(bases.joint, s1, tables[2], c1_));
   curve.make_affine_var(commitments);  // one shared inversion for the four texts
-  input.point(c1).point(c2);
-  for (const Point& commitment : commitments) input.point(commitment);
-  return scalar_equal_var(scalar_add(c0, c1_), input.challenge());
+  return challenge_holds(std::move(input), c1, c2, commitments.data(), scalars);
 }
 
 }  // namespace
@@ -141,8 +148,10 @@ ProvedText enc_with_proof(Curve& curve, const Election& election, std::int32_t c
   });
 }
 
-BallotBases::BallotBases(const Curve& curve, const Election& election) : minus_g(election.g) {
+BallotBases::BallotBases(const Curve& curve, const Election& election, BallotBaseUse use)
+    : minus_g(election.g), lanes(lane_bases_var(election)) {
   curve.negate(minus_g);
+  if (use == BallotBaseUse::version_1 && !lanes.empty()) return;
   std::vector<PublicTable> tables = public_tables_var({&election.g, &election.joint}, 8);
   g = std::move(tables[0]);
   joint = std::move(tables[1]);
@@ -151,12 +160,44 @@ BallotBases::BallotBases(const Curve& curve, const Election& election) : minus_g
 std::string verify_ballot_proof(const Curve& curve, const Election& election,
                                 const std::vector<Point>& ballot,
                                 const std::vector<Scalar>& proof) {
-  return verify_ballot_proof(curve, election, BallotBases(curve, election), ballot, proof);
+  return verify_ballot_proof(curve, election,
+                             BallotBases(curve, election, BallotBaseUse::version_1), ballot, proof);
 }
+
+namespace {
+
+// Every option's commitments and the sum's in the lanes first, then the challenges in order.
+std::string verify_ballot_in_lanes(const Curve& curve, const Election& election,
+                                   const BallotBases& bases, const std::vector<Point>& ballot,
+                                   const std::vector<Scalar>& proof) {
+  const Text context = counted_context(curve, election);
+  const std::size_t options = election.option_count;
+  std::vector<Point> c1(options + 1), c2(options + 1);
+  for (std::size_t i = 0; i < options; ++i) {
+    c1[i] = ballot[2 * i];
+    c2[i] = ballot[2 * i + 1];
+    curve.add(c1[options], c1[options], c1[i]);
+    curve.add(c2[options], c2[options], c2[i]);
+  }
+  const std::vector<Point> commitments = bit_commitments_var(curve, bases, c1, c2, proof.data());
+  for (std::size_t i = 0; i < options; ++i) {
+    ChallengeInput input = counted_challenge(curve, kOptionTag, context);
+    input.number(i + 1);
+    if (!challenge_holds(input, c1[i], c2[i], &commitments[4 * i], &proof[4 * i]))
+      return "option " + std::to_string(i + 1) + ": the proof that it encrypts 0 or 1 fails";
+  }
+  if (!challenge_holds(counted_challenge(curve, kSumTag, context), c1[options], c2[options],
+                       &commitments[4 * options], &proof[4 * options]))
+    return "the proof that the sum of the options encrypts 0 or 1 fails";
+  return "";
+}
+
+}  // namespace
 
 std::string verify_ballot_proof(const Curve& curve, const Election& election,
                                 const BallotBases& bases, const std::vector<Point>& ballot,
                                 const std::vector<Scalar>& proof) {
+  if (!bases.lanes.empty()) return verify_ballot_in_lanes(curve, election, bases, ballot, proof);
   const Text context = counted_context(curve, election);
   const std::size_t options = election.option_count;
   Point sum_c1, sum_c2;

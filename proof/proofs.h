@@ -20,6 +20,7 @@
 
 #include "base/text.h"
 #include "election/cores.h"
+#include "field/window_sums.h"
 #include "group/curve.h"
 #include "group/public_multiply.h"
 #include "proof/scalar.h"
@@ -66,12 +67,16 @@ Text prove_ballot(Curve& curve, const Election& election, const SecretBases& bas
 std::string verify_ballot_proof(const Curve& curve, const Election& election,
                                 const std::vector<Point>& ballot, const std::vector<Scalar>& proof);
 // The wide tables of g and Y that every ballot's proof uses: made once for an election, they
-// serve every ballot that one verifier checks.
+// serve every ballot that one verifier checks. Bases for version 1's check alone leave out the
+// scalar tables where the lanes run, which that check then never reads.
+enum class BallotBaseUse { every_version, version_1 };
 struct BallotBases {
-  BallotBases(const Curve& curve, const Election& election);
+  BallotBases(const Curve& curve, const Election& election,
+              BallotBaseUse use = BallotBaseUse::every_version);
   PublicTable g;
   PublicTable joint;
   Point minus_g;
+  std::vector<field::WindowTable> lanes;  // g and Y for the eight lanes, where they run
 };
 std::string verify_ballot_proof(const Curve& curve, const Election& election,
                                 const BallotBases& bases, const std::vector<Point>& ballot,
