@@ -9,9 +9,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <set>
 #include <sstream>
 
@@ -242,13 +242,21 @@ TEST(CommandLineHelp, EveryOptionOfEveryCommandIsInEachHelp) {
     EXPECT_NE(help.out.find(c.option), std::string::npos) << name << ": " << help.out;
   }
   // Every option word the command line's sources name, but the two words of their own.
-  const std::regex option_literal("\"(--[a-z][a-z-]*)\"");
   for (const auto& file : std::filesystem::directory_iterator(ECTALLY_SOURCE_DIR "/cli")) {
     std::ifstream source(file.path());
     const std::string text((std::istreambuf_iterator<char>(source)),
                            std::istreambuf_iterator<char>());
-    for (std::sregex_iterator at(text.begin(), text.end(), option_literal), end; at != end; ++at) {
-      const std::string option = (*at)[1];
+    // Each string literal "--word" with lowercase letters and dashes.
+    for (std::size_t at = text.find("\"--"); at != std::string::npos;
+         at = text.find("\"--", at + 1)) {
+      std::size_t end = at + 3;
+      while (end < text.size() &&
+             (std::islower(static_cast<unsigned char>(text[end])) != 0 || text[end] == '-'))
+        ++end;
+      if (end == at + 3 || end >= text.size() || text[end] != '"' ||
+          std::islower(static_cast<unsigned char>(text[at + 3])) == 0)
+        continue;
+      const std::string option = text.substr(at + 1, end - at - 1);
       if (option == "--help" || option == "--version") continue;
       EXPECT_EQ(documented.count(option), 1u) << option << " in " << file.path().filename();
     }
