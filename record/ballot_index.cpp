@@ -319,8 +319,8 @@ std::size_t BallotIndex::line_of(const std::string& ballot) {
 
 void BallotIndex::add(const std::string& ballot, const std::string& line) {
   if (line.size() > UINT32_MAX) throw FileError(kBallotsFile, "a line of more than 4 GiB");
-  std::uint64_t offset = box_.size();
-  for (const std::string& earlier : added_lines_) offset += earlier.size() + 1;
+  const std::uint64_t offset = box_.size() + added_bytes_;
+  added_bytes_ += line.size() + 1;
   added_lines_.push_back(line);
   added_ballots_.push_back(ballot);
   const Slot entry{digest_of(ballot), offset, box_lines_ + added_lines_.size(),

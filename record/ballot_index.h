@@ -91,6 +91,7 @@ class BallotIndex {
   std::unordered_map<std::uint64_t, Slot> changed_;
   std::vector<std::string> added_lines_;
   std::vector<std::string> added_ballots_;
+  std::uint64_t added_bytes_ = 0;  // the added lines with their line feeds
 };
 
 }  // namespace ectally::record
