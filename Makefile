@@ -124,12 +124,15 @@ ctime: deps
 	@WERROR=$(WERROR) scripts/ctime_check.sh build-ctime
 
 # Benchmarks in a Release build: the group primitives and the operations (with the ratios that
-# the performance targets bound, against OpenSSL and libsecp256k1), the field's two paths in
+# the performance targets bound, against OpenSSL and libsecp256k1, whose Debian source is
+# fetched for its field product, which its library does not export), the field's two paths in
 # turn, a whole election, and a million ballots from standard input.
 bench:
-	@scripts/install-deps.sh libbenchmark-dev libsecp256k1-dev pkg-config python3 time
-	@cmake -S . -B $(RELEASE) -DCMAKE_BUILD_TYPE=Release -DECTALLY_TESTS=OFF -DECTALLY_BENCHMARKS=ON \
-	  $(CONFIGURE_FLAGS) > /dev/null
+	@scripts/install-deps.sh libbenchmark-dev libsecp256k1-dev pkg-config python3 time xz-utils
+	@secp256k1=$$(bench/secp256k1_source.sh $(RELEASE)/secp256k1-source) || \
+	  { echo "libsecp256k1's source not fetched: its field product is left out" >&2; secp256k1=; }; \
+	cmake -S . -B $(RELEASE) -DCMAKE_BUILD_TYPE=Release -DECTALLY_TESTS=OFF -DECTALLY_BENCHMARKS=ON \
+	  -DECTALLY_SECP256K1_SOURCE="$$secp256k1" $(CONFIGURE_FLAGS) > /dev/null
 	@cmake --build $(RELEASE) -j $(JOBS)
 	@$(RELEASE)/ectally_bench --benchmark_repetitions=3 --benchmark_report_aggregates_only=true \
 	  --benchmark_out=$(RELEASE)/bench.json --benchmark_out_format=json

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "bench/secp256k1_field.h"
 #include "field/fp.h"
 #include "field/scalar.h"
 
@@ -53,6 +54,31 @@ void BM_FieldSquaringPortable(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_FieldSquaringPortable);
+
+// The same products and squarings in chains of ECTALLY_BENCH_CHAIN_LENGTH inside each step of
+// the benchmark, with no store of the value between them: the form in which libsecp256k1's
+// field code is timed beside ours (bench/secp256k1_bench.cpp). The time is per product.
+template <typename Step>
+void field_chain(benchmark::State& state, Step step) {
+  Fp x = kStart;
+  for (auto _ : state) {
+    for (int i = 0; i < ECTALLY_BENCH_CHAIN_LENGTH; ++i) x = step(x);
+    benchmark::DoNotOptimize(x);
+  }
+  state.counters["per_step_ns"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * ECTALLY_BENCH_CHAIN_LENGTH,
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void BM_FieldMultiplicationChain(benchmark::State& state) {
+  field_chain(state, [](const Fp& x) { return field::mul(x, kFactor); });
+}
+BENCHMARK(BM_FieldMultiplicationChain);
+
+void BM_FieldSquaringChain(benchmark::State& state) {
+  field_chain(state, [](const Fp& x) { return field::sqr(x); });
+}
+BENCHMARK(BM_FieldSquaringChain);
 
 void BM_FieldInverse(benchmark::State& state) {
   Fp x = kStart;

@@ -12,7 +12,7 @@ before=${3:-}
 out="$build/field_paths"
 rm -rf "$out"
 mkdir -p "$out"
-filter='^BM_(FieldMultiplication|FieldSquaring|FieldInverse|FieldSquareRoot|MultiplyBySecretScalar|MultiplyFixedBaseBySecretScalar|PointAddition|Decompression|Radix64Reading|Secp256k1CompressedParse|Secp256k1TweakMul|PublicDoubleMultiply|Enc/4|EncWithProof/4|AddecOf1000Ballots|VerifyBallotInRecord)$'
+filter='^BM_(FieldMultiplication|FieldSquaring|FieldMultiplicationChain|FieldSquaringChain|Secp256k1FieldMultiplication(Asm|Int128)|Secp256k1FieldSquaring(Asm|Int128)|FieldInverse|FieldSquareRoot|MultiplyBySecretScalar|MultiplyFixedBaseBySecretScalar|PointAddition|Decompression|Radix64Reading|Secp256k1CompressedParse|Secp256k1TweakMul|PublicDoubleMultiply|Enc/4|EncWithProof/4|AddecOf1000Ballots|VerifyBallotInRecord)$'
 run() {
   "$@" --benchmark_filter="$filter" --benchmark_repetitions=3 \
     --benchmark_report_aggregates_only=true --benchmark_out_format=json > /dev/null \

@@ -29,23 +29,54 @@ def load(path):
     return data["context"], times
 
 
+# libsecp256k1's field code in the chains of bench/field_bench.cpp, when the build has its
+# source (ECTALLY_SECP256K1_SOURCE): as Debian builds it (assembly) and as its portable C.
+SECP256K1_FIELD_FORMS = ["Asm", "Int128"]
+
+
+def field_ratio(t, ours, theirs):
+    """Our chain's time per step over the faster of libsecp256k1's forms, and that form; None
+    without its source."""
+    forms = [(t[f"BM_Secp256k1Field{theirs}{form}"], form) for form in SECP256K1_FIELD_FORMS
+             if f"BM_Secp256k1Field{theirs}{form}" in t]
+    if ours not in t or not forms:
+        return None
+    best, form = min(forms)
+    return t[ours] / best, form
+
+
 def field_lines(t):
-    """Field figures that have no bound of their own: libsecp256k1 exports no field product, so
-    ours is set against our portable code of the same run instead."""
+    """Field figures that have no bound of their own, and libsecp256k1's product and squaring
+    beside ours where the build has them."""
     ns = 1e9
-    return [
+    lines = [
         f"field multiplication: {t['BM_FieldMultiplication'] * ns:.1f} ns "
         f"(portable code {t['BM_FieldMultiplicationPortable'] * ns:.1f} ns); squaring "
-        f"{t['BM_FieldSquaring'] * ns:.1f} ns (portable {t['BM_FieldSquaringPortable'] * ns:.1f} ns); "
-        "libsecp256k1 exports no fe_mul to compare with",
+        f"{t['BM_FieldSquaring'] * ns:.1f} ns (portable {t['BM_FieldSquaringPortable'] * ns:.1f} ns)",
         f"field inversion: divsteps {t['BM_FieldInverse'] * 1e6:.2f} us, public-value divsteps "
         f"{t['BM_FieldInverseVar'] * 1e6:.2f} us, Fermat {t['BM_FieldInverseFermat'] * 1e6:.2f} us; "
         f"square root {t['BM_FieldSquareRoot'] * 1e6:.2f} us",
     ]
+    for ours, theirs, what in (("BM_FieldMultiplicationChain", "Multiplication", "product"),
+                               ("BM_FieldSquaringChain", "Squaring", "squaring")):
+        shown = [f"{form} {t[name] / CHAIN * ns:.1f} ns" for form in SECP256K1_FIELD_FORMS
+                 if (name := f"BM_Secp256k1Field{theirs}{form}") in t]
+        if ours in t and shown:
+            lines.append(f"field {what} in chains: ours {t[ours] / CHAIN * ns:.1f} ns, "
+                         f"libsecp256k1's " + ", ".join(shown))
+    if "BM_Secp256k1FieldMultiplicationInt128" not in t:
+        lines.append("libsecp256k1's field product: not in this build (bench/secp256k1_source.sh "
+                     "and -DECTALLY_SECP256K1_SOURCE)")
+    return lines
 
+
+# The products in each step of the chain benchmarks (ECTALLY_BENCH_CHAIN_LENGTH).
+CHAIN = 1000
 
 # The benchmarks that bench/field_paths.sh runs on each path.
-PATH_BENCHMARKS = ["BM_FieldMultiplication", "BM_FieldSquaring", "BM_FieldInverse",
+PATH_BENCHMARKS = ["BM_FieldMultiplication", "BM_FieldSquaring", "BM_FieldMultiplicationChain",
+                   "BM_Secp256k1FieldMultiplicationAsm", "BM_Secp256k1FieldMultiplicationInt128",
+                   "BM_FieldInverse",
                    "BM_FieldSquareRoot", "BM_MultiplyBySecretScalar",
                    "BM_MultiplyFixedBaseBySecretScalar", "BM_PointAddition", "BM_Decompression",
                    "BM_Radix64Reading", "BM_Secp256k1CompressedParse", "BM_PublicDoubleMultiply",
@@ -97,6 +128,10 @@ def paths(directory):
                   f"{t['BM_Decompression'] / t['BM_Secp256k1CompressedParse']:.3g}")
         if "BM_AddecOf1000Ballots" in t:
             print(f"{label}: addec {1000 / t['BM_AddecOf1000Ballots']:.0f} ballots/s")
+        product = field_ratio(t, "BM_FieldMultiplicationChain", "Multiplication")
+        if product is not None:
+            print(f"{label}: field product / libsecp256k1's fe_mul ({product[1]}) "
+                  f"{product[0]:.3g}")
     if "before" not in runs:
         return 0
     print()
@@ -161,6 +196,10 @@ def main():
         ("the same, batches of 256 (what `ectally verify` takes), per ballot / k*P",
          t["BM_VerifyBallotV2InRecordBatched/256"] / 256 / mult, 6.0),
     ]
+    product = field_ratio(t, "BM_FieldMultiplicationChain", "Multiplication")
+    if product is not None:
+        rows.insert(2, (f"field multiplication, ours / libsecp256k1's fe_mul ({product[1]}), "
+                        "in chains", product[0], 1.1))
     print(f"CPU: {context.get('num_cpus')} x {context.get('mhz_per_cpu')} MHz, "
           f"{context.get('host_name')}, {context.get('date')}")
     print()

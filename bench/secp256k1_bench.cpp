@@ -1,13 +1,17 @@
 // Debian's libsecp256k1 as a second yardstick, through its public interface only: a curve of
 // the same size, whose constant-time variable-base multiplication (tweak_mul) and
 // compressed-key parse (a square root) are what our secret k*P and decompression are set
-// against. Its field multiplication is not exported, so none is compared directly.
+// against. Its field multiplication is not exported; where the build has its source
+// (ECTALLY_SECP256K1_SOURCE), its field code is timed in the chains of bench/field_bench.cpp.
 #include <benchmark/benchmark.h>
 #include <secp256k1.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
+
+#include "bench/secp256k1_field.h"
 
 namespace ectally {
 namespace {
@@ -56,6 +60,38 @@ void BM_Secp256k1CompressedParse(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_Secp256k1CompressedParse);
+
+#ifdef ECTALLY_BENCH_SECP256K1_FIELD
+// A chain of ECTALLY_BENCH_CHAIN_LENGTH products or squarings per step; the time is per product.
+void secp256k1_chain(benchmark::State& state, std::uint64_t (*chain)(std::uint64_t)) {
+  for (auto _ : state) benchmark::DoNotOptimize(chain(ECTALLY_BENCH_CHAIN_LENGTH));
+  state.counters["per_step_ns"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * ECTALLY_BENCH_CHAIN_LENGTH,
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void BM_Secp256k1FieldMultiplicationInt128(benchmark::State& state) {
+  secp256k1_chain(state, ectally_bench_secp256k1_int128_mul_chain);
+}
+BENCHMARK(BM_Secp256k1FieldMultiplicationInt128);
+
+void BM_Secp256k1FieldSquaringInt128(benchmark::State& state) {
+  secp256k1_chain(state, ectally_bench_secp256k1_int128_sqr_chain);
+}
+BENCHMARK(BM_Secp256k1FieldSquaringInt128);
+
+#ifdef ECTALLY_BENCH_SECP256K1_FIELD_ASM
+void BM_Secp256k1FieldMultiplicationAsm(benchmark::State& state) {
+  secp256k1_chain(state, ectally_bench_secp256k1_asm_mul_chain);
+}
+BENCHMARK(BM_Secp256k1FieldMultiplicationAsm);
+
+void BM_Secp256k1FieldSquaringAsm(benchmark::State& state) {
+  secp256k1_chain(state, ectally_bench_secp256k1_asm_sqr_chain);
+}
+BENCHMARK(BM_Secp256k1FieldSquaringAsm);
+#endif
+#endif
 
 }  // namespace
 }  // namespace ectally

@@ -12,6 +12,7 @@
 #include "field/constants.h"
 #include "field/fp_adx.h"
 #include "field/fp_digits32.h"
+#include "field/fp_limbs.h"
 #include "field/montgomery.h"
 
 namespace ectally::field {
@@ -22,10 +23,6 @@ __extension__ typedef unsigned __int128 u128;
 constexpr std::uint64_t mask_of(std::uint64_t bit) { return 0 - bit; }
 // All ones when v is zero, else zero.
 constexpr std::uint64_t zero_mask(std::uint64_t v) { return ((v | (0 - v)) >> 63) - 1; }
-
-struct Fp {
-  std::uint64_t limb[4];
-};
 
 namespace detail {
 
@@ -290,6 +287,14 @@ constexpr Fp sqr_portable(const Fp& x) {
   return reduce_wide(t);
 }
 
+#ifdef ECTALLY_FIELD_HAS_ADX
+// The portable code as a call, for processors without the assembly: kept out of line so that
+// where the assembly runs, the products of a formula keep their values in registers instead of
+// in the memory that a call inlined beside the assembly would need.
+Fp mul_portable_out_of_line(Fp a, Fp b) noexcept;
+Fp sqr_portable_out_of_line(Fp a) noexcept;
+#endif
+
 }  // namespace detail
 
 // a b R^-1 mod p and a^2 R^-1 mod p, below 2p for a and b below 2p: by the assembly when the
@@ -301,10 +306,12 @@ constexpr Fp mul(const Fp& a, const Fp& b) {
   detail::check_fp(b, "mul");
   Fp r{};
 #ifdef ECTALLY_FIELD_HAS_ADX
-  if (!__builtin_is_constant_evaluated() && detail::adx_chosen()) {
-    detail::mul_adx(r.limb, a.limb, b.limb);
-  } else {
+  if (__builtin_is_constant_evaluated()) {
     r = detail::mul_portable(a, b);
+  } else if (detail::adx_chosen()) {
+    r = detail::mul_adx(a, b);
+  } else {
+    r = detail::mul_portable_out_of_line(a, b);
   }
 #elif defined(__wasm__) || defined(ECTALLY_FIELD_DIGITS32)
   detail::mul_digits32(r.limb, a.limb, b.limb);
@@ -319,10 +326,12 @@ constexpr Fp sqr(const Fp& a) {
   detail::check_fp(a, "sqr");
   Fp r{};
 #ifdef ECTALLY_FIELD_HAS_ADX
-  if (!__builtin_is_constant_evaluated() && detail::adx_chosen()) {
-    detail::sqr_adx(r.limb, a.limb);
-  } else {
+  if (__builtin_is_constant_evaluated()) {
     r = detail::sqr_portable(a);
+  } else if (detail::adx_chosen()) {
+    r = detail::sqr_adx(a);
+  } else {
+    r = detail::sqr_portable_out_of_line(a);
   }
 #elif defined(__wasm__) || defined(ECTALLY_FIELD_DIGITS32)
   detail::sqr_digits32(r.limb, a.limb);

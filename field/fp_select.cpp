@@ -1,12 +1,17 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "field/fp.h"
 #include "field/fp_adx.h"
 
 #ifdef ECTALLY_FIELD_HAS_ADX
 #include <cpuid.h>
 
 namespace ectally::field::detail {
+
+Fp mul_portable_out_of_line(Fp a, Fp b) noexcept { return mul_portable(a, b); }
+
+Fp sqr_portable_out_of_line(Fp a) noexcept { return sqr_portable(a); }
 
 bool processor_has_adx() noexcept {
   unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;

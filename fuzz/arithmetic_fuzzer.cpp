@@ -122,9 +122,8 @@ void check_field_paths(const std::array<unsigned char, 32>& a_bytes,
     require(same_limbs(products[l], field::detail::canonical(field::mul(xs[l], ys[l]))));
 #ifdef ECTALLY_FIELD_HAS_ADX
   if (!field::detail::processor_has_adx()) return;
-  field::Fp product{}, square{};
-  field::detail::mul_adx(product.limb, a.limb, b.limb);
-  field::detail::sqr_adx(square.limb, a.limb);
+  const field::Fp product = field::detail::mul_adx(a, b);
+  const field::Fp square = field::detail::sqr_adx(a);
   require(same_limbs(product, field::detail::mul_portable(a, b)));
   require(same_limbs(square, field::detail::sqr_portable(a)));
 #endif

@@ -67,17 +67,8 @@ class FieldPathsTest : public ::testing::Test {
   testing::SeededRandom random{"field paths"};
 };
 
-Fp mul_adx(const Fp& a, const Fp& b) {
-  Fp r{};
-  detail::mul_adx(r.limb, a.limb, b.limb);
-  return r;
-}
-
-Fp sqr_adx(const Fp& a) {
-  Fp r{};
-  detail::sqr_adx(r.limb, a.limb);
-  return r;
-}
+using detail::mul_adx;
+using detail::sqr_adx;
 
 void expect_paths_agree(const Fp& a, const Fp& b) {
   const Fp portable = detail::mul_portable(a, b);
