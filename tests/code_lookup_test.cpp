@@ -4,6 +4,7 @@
 #include "record/code_lookup.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -386,6 +387,45 @@ TEST(CodeLookup, AFindInARecordItMayNotWriteAnswersAsEver) {
     EXPECT_EQ(folder_files(record), before);
   }
 }
+
+#if defined(ECTALLY_KILL_AT_WRITE)
+TEST(CodeLookup, AfterAWriterKilledBetweenAnyTwoWritesEveryCodeNamesItsLine) {
+  TempFolder folder;
+  const StagedElection election = stage_election(folder.path(), Stage::kBallots, 1, 1, 2);
+  const std::vector<std::string> ballots = make_ballot_lines(election.record, 5, 1, 4);
+  std::string batch_text;
+  for (std::size_t i = 0; i < 4; ++i) batch_text += ballots[i] + "\n";
+  write_file(folder.path() + "/batch", batch_text);
+  write_file(folder.path() + "/next", ballots[4] + "\n");
+  const std::string absent(64, 'e');
+  bool ran_through = false;
+  for (int at = 1; at < 100 && !ran_through; ++at) {
+    SCOPED_TRACE("killed at write " + std::to_string(at));
+    const std::string record = folder.path() + "/killed";
+    fs::remove_all(record);
+    fs::copy(election.record, record);
+    RunOptions options;
+    options.environment = {std::string("LD_PRELOAD=") + ECTALLY_KILL_AT_WRITE,
+                           "ECTALLY_KILL_AT_WRITE=" + std::to_string(at)};
+    ran_through =
+        run_cli({"ballot-box", "add", record, folder.path() + "/batch"}, options).signal != SIGKILL;
+    // As the killed writer left the record, and once the next add has mended its indexes.
+    for (const bool mended : {false, true}) {
+      SCOPED_TRACE(mended ? "after the next add" : "as the killed writer left it");
+      if (mended) {
+        ASSERT_EQ(run_cli({"ballot-box", "add", record, folder.path() + "/next"}).status, 0);
+      }
+      const std::vector<std::string> lines = record::whole_lines(read_file(record + "/ballots"));
+      for (std::size_t i = 0; i < lines.size(); ++i)
+        EXPECT_EQ(find(record, record::ballot_code_of_line(lines[i])).line, i + 1);
+      const record::CodeFound none = find(record, absent);
+      EXPECT_EQ(none.line, 0u);
+      EXPECT_EQ(none.lines, lines.size());
+    }
+  }
+  EXPECT_TRUE(ran_through);
+}
+#endif
 
 }  // namespace
 }  // namespace ectally::testing
