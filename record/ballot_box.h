@@ -26,7 +26,8 @@ constexpr const char* kAuditedFile = "audited";
 // The lines of `text` that end with a line feed; a last line without one is torn.
 std::vector<std::string> whole_lines(const std::string& text);
 
-// The bytes of a box file open at `fd`, whose whole lines end at `size`, read by place.
+// The bytes of a box file open at `fd`, read by place; `size` bytes of it were there when it
+// was opened (a writer's: its whole lines; a reader's: the file, a torn tail too).
 struct BoxView {
   int fd = -1;
   std::uint64_t size = 0;

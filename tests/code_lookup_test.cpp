@@ -312,7 +312,7 @@ TEST(CodeLookup, AFindInAFullBoxReadsAFewSlotsAndHoldsOneLine) {
   fs::remove(record + "/" + record::kCodeIndexFile);
   // A child's peak counts this process's memory at the fork: the peak beyond a child that
   // reads nothing is the step's own.
-  const long baseline = run_cli({"--help"}).peak_kib;
+  [[maybe_unused]] const long baseline = run_cli({"--help"}).peak_kib;
   for (const Asked& a : asked) {
     SCOPED_TRACE(a.answer);
     const testing::Run run = run_cli({"ballot-box", "find", record, a.code});
