@@ -16,6 +16,7 @@
 #include "base/wipe.h"
 #include "record/ballot_box.h"
 #include "record/ballot_index.h"
+#include "record/code_lookup.h"
 #include "record/record.h"
 #include "record/record_files.h"
 
@@ -72,13 +73,6 @@ std::string ballot_tokens(const std::string& line, const ElectionNames& election
   for (std::int32_t token = 1; token < 4 * election.options && at != std::string::npos; ++token)
     at = line.find(' ', at + 1);
   return line.substr(0, at == std::string::npos ? line.size() : line.find(' ', at + 1));
-}
-
-std::string code_of(const std::string& line) {
-  const std::size_t space = line.find(' ');
-  // The code hashes the line as written, ballot and proof: its split point does not matter.
-  return record::ballot_code(line.substr(0, space),
-                             space == std::string::npos ? std::string() : line.substr(space + 1));
 }
 
 }  // namespace
@@ -249,6 +243,10 @@ std::vector<Intake> add_ballots(const std::string& folder, const std::vector<std
   record::BallotIndex in_box(record.folder(), box, [&election](const std::string& line) {
     return ballot_of(line, election);
   });
+  // The voters' codes, for `find`: kept by the box's writers alongside.
+  record::BallotIndex codes(record.folder(), box, record::kCodeIndex, [](const std::string& line) {
+    return record::ballot_code_of_line(line);
+  });
   for (std::size_t i = 0; i < lines.size(); ++i) {
     Intake& intake = intakes[i];
     if (!intake.accepted) continue;
@@ -268,10 +266,12 @@ std::vector<Intake> add_ballots(const std::string& folder, const std::vector<std
       continue;
     }
     in_box.add(ballot, lines[i]);
+    codes.add(intake.code, lines[i]);
   }
   box.append(in_box.added());
   // After the box holds the ballots, never before: an index never covers a line not there.
   in_box.save();
+  codes.save();
   return intakes;
 }
 
@@ -385,7 +385,7 @@ std::string tally(const std::string& folder) {
                   record.line(proof_name, 1 << 30), proof_name + " line 1");
     partials += partial + "\n";
   }
-  const std::size_t ballots = record::read_ballot_lines(record.folder()).size();
+  const auto ballots = static_cast<std::size_t>(record::count_ballot_lines(record.folder()));
   char* counts = nullptr;
   ectally_error error{};
   // No count exceeds the number of ballots.
@@ -409,11 +409,11 @@ std::string find(const std::string& folder, const std::string& code) {
   Record record(folder, Record::Access::kRead);
   record.election();
   require_open(record);
-  const std::vector<std::string> lines = record::read_ballot_lines(record.folder());
-  for (std::size_t i = 0; i < lines.size(); ++i)
-    if (code_of(lines[i]) == code) return "ballots line " + std::to_string(i + 1);
-  refuse(ECTALLY_E_ARGUMENT, "no ballot with the code " + code + " is in the box (" +
-                                 plural(lines.size(), "ballot", "ballots") + ")");
+  const record::CodeFound found = record::find_code(record.folder(), code);
+  if (found.line != 0) return "ballots line " + std::to_string(found.line);
+  refuse(ECTALLY_E_ARGUMENT,
+         "no ballot with the code " + code + " is in the box (" +
+             plural(static_cast<std::size_t>(found.lines), "ballot", "ballots") + ")");
 }
 
 std::string status(const std::string& folder) {
@@ -434,7 +434,7 @@ std::string status(const std::string& folder) {
   const bool open = record.has("joint-key");
   const bool closed = record.has("aggregate");
   std::size_t ballots = 0;
-  if (open) ballots = record::read_ballot_lines(record.folder()).size();
+  if (open) ballots = static_cast<std::size_t>(record::count_ballot_lines(record.folder()));
   out += std::string("joint key: ") + (open ? "made, the election is open" : "not yet") + "\n";
   out += "ballots: " + std::to_string(ballots) + (closed ? ", the box is closed" : "") + "\n";
   std::int32_t decrypted = 0;

@@ -213,7 +213,7 @@ std::string tally(const Record& record, const ElectionNames& names) {
                                ": another qualified trustee must decrypt first");
   const Text combined_text = partial_text(curve, combined);
   const std::string combined_line(combined_text.data(), combined_text.size());
-  const std::size_t ballots = record::read_ballot_lines(record.folder()).size();
+  const std::size_t ballots = static_cast<std::size_t>(record::count_ballot_lines(record.folder()));
   char* counts = nullptr;
   ectally_error error{};
   // No count exceeds the number of ballots.

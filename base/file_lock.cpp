@@ -26,4 +26,10 @@ FileLock::~FileLock() {
   ::close(fd_);
 }
 
+bool lock_shared(int fd) {
+  while (::flock(fd, LOCK_SH) != 0)
+    if (errno != EINTR) return false;
+  return true;
+}
+
 }  // namespace ectally

@@ -21,4 +21,9 @@ class FileLock {
   int fd_;
 };
 
+// Waits for a shared lock on the open file `fd`: readers hold it together, never while a
+// FileLock is held. Closing `fd` releases it. False, and no lock, when the file system keeps
+// no locks.
+bool lock_shared(int fd);
+
 }  // namespace ectally

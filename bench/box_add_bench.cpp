@@ -2,9 +2,10 @@
 // at every size, where reading the whole box grew with it.
 //   box_add_bench [FOLDER]   (default: a new folder under /tmp)
 // For boxes of 10^3, 10^4 and 10^5 ballot lines of a 4-option election, prints the time of
-// the first add (the index built from the box), the median of the adds after it (the index
-// read by slot), and the median of adds with the index deleted before each (the whole box
-// read, as an index-less intake did). A ballot's proof check is part of every add.
+// the first add (the box's indexes, by ballot and by code, built from the box), the median of
+// the adds after it (the indexes read by slot), and the median of adds with the indexes
+// deleted before each (the whole box read, as an index-less intake did). A ballot's proof
+// check is part of every add.
 #include <unistd.h>
 
 #include <algorithm>
@@ -87,17 +88,20 @@ int main(int argc, char** argv) {
     {
       std::ofstream box(record + "/ballots", std::ios::binary | std::ios::trunc);
       for (std::size_t i = 0; i < lines; ++i) {
-        char token[32];
-        std::snprintf(token, sizeof token, "%0*zu", static_cast<int>(first_space), i);
-        box << token << model.substr(first_space) << "\n";
+        // The first token keeps its length (a point's 44 characters), its last digits the line's.
+        const std::string number = std::to_string(i);
+        box << std::string(first_space - number.size(), '0') << number << model.substr(first_space)
+            << "\n";
       }
     }
     fs::remove(record + "/.ballots-index");
+    fs::remove(record + "/.ballots-codes");
     const double first = add_seconds(record, vote(record));
     std::vector<double> indexed, unindexed;
     for (int i = 0; i < kAdds; ++i) indexed.push_back(add_seconds(record, vote(record)));
     for (int i = 0; i < kAdds; ++i) {
       fs::remove(record + "/.ballots-index");
+      fs::remove(record + "/.ballots-codes");
       unindexed.push_back(add_seconds(record, vote(record)));
     }
     std::printf("| %zu | %.2f ms | %.2f ms | %.2f ms |\n", lines, first * 1e3,

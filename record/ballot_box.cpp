@@ -1,16 +1,20 @@
 #include "record/ballot_box.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 #include "record/record_files.h"
 
 namespace ectally::record {
 namespace {
+
+constexpr std::size_t kStreamBytes = 1 << 20;
 
 std::string read_whole(int fd, const std::string& name) {
   std::string text;
@@ -67,17 +71,35 @@ std::vector<std::string> BallotBox::read_lines() const {
 }
 
 std::string BallotBox::read_at(std::uint64_t offset, std::size_t length) const {
+  return view().read_at(offset, length);
+}
+
+std::string BoxView::read_at(std::uint64_t offset, std::size_t length) const {
   std::string text(length, '\0');
   std::size_t got = 0;
   while (got < length) {
     const ssize_t some =
-        ::pread(lock_.fd(), text.data() + got, length - got, static_cast<off_t>(offset + got));
+        ::pread(fd, text.data() + got, length - got, static_cast<off_t>(offset + got));
     if (some < 0 && errno == EINTR) continue;
     if (some < 0) throw FileError(kBallotsFile, errno);
     if (some == 0) break;
     got += static_cast<std::size_t>(some);
   }
   text.resize(got);
+  return text;
+}
+
+std::optional<std::string> BoxView::line_at(std::uint64_t offset, std::uint64_t length) const {
+  if (length >= size || offset > size - length - 1) return std::nullopt;
+  // The line with the line feed before it (or the box's start) and after it.
+  const std::uint64_t from = offset == 0 ? 0 : offset - 1;
+  const std::size_t bytes = static_cast<std::size_t>(length) + (offset == 0 ? 1 : 2);
+  std::string text = read_at(from, bytes);
+  if (text.size() != bytes || text.back() != '\n' || (offset != 0 && text[0] != '\n') ||
+      text.find('\n', offset == 0 ? 0 : 1) != text.size() - 1)
+    return std::nullopt;
+  text.pop_back();
+  if (offset != 0) text.erase(0, 1);
   return text;
 }
 
@@ -109,6 +131,57 @@ std::string read_regular(const Folder& folder, const char* name, bool may_be_mis
 
 std::vector<std::string> read_ballot_lines(const Folder& folder) {
   return whole_lines(read_regular(folder, kBallotsFile, false));
+}
+
+BoxReader::BoxReader(const Folder& folder)
+    : file_(::openat(folder.fd(), kBallotsFile, O_RDONLY | O_CLOEXEC | O_NONBLOCK)) {
+  if (file_.get() < 0) throw FileError(kBallotsFile, errno);
+  struct stat status {};
+  if (::fstat(file_.get(), &status) != 0) throw FileError(kBallotsFile, errno);
+  if (!S_ISREG(status.st_mode)) throw FileError(kBallotsFile, "not a regular file");
+  size_ = static_cast<std::uint64_t>(status.st_size);
+}
+
+void BoxReader::lock_shared() {
+  locked_ = ectally::lock_shared(file_.get());
+  struct stat status {};
+  if (::fstat(file_.get(), &status) != 0) throw FileError(kBallotsFile, errno);
+  size_ = static_cast<std::uint64_t>(status.st_size);
+}
+
+void BoxReader::unlock() {
+  if (locked_) ::flock(file_.get(), LOCK_UN);
+  locked_ = false;
+}
+
+std::uint64_t BoxReader::each_line(std::uint64_t offset,
+                                   const std::function<bool(const std::string&)>& each) const {
+  std::vector<char> buffer(kStreamBytes);
+  std::string pending;  // the start of a line that goes on in the next read
+  std::uint64_t lines = 0;
+  while (true) {
+    const ssize_t got =
+        ::pread(file_.get(), buffer.data(), buffer.size(), static_cast<off_t>(offset));
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) throw FileError(kBallotsFile, errno);
+    if (got == 0) return lines;
+    offset += static_cast<std::uint64_t>(got);
+    const char* start = buffer.data();
+    const char* const end = start + got;
+    for (const char* feed; (feed = static_cast<const char*>(
+                                std::memchr(start, '\n', static_cast<std::size_t>(end - start))));
+         start = feed + 1) {
+      pending.append(start, feed);
+      ++lines;
+      if (each(pending)) return lines;
+      pending.clear();
+    }
+    pending.append(start, end);
+  }
+}
+
+std::uint64_t count_ballot_lines(const Folder& folder) {
+  return BoxReader(folder).each_line(0, [](const std::string&) { return false; });
 }
 
 std::vector<std::string> read_audited_lines(const Folder& folder) {

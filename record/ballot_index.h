@@ -1,13 +1,14 @@
 #pragma once
-// The box's index: the hidden file `.ballots-index` in the record, an open-addressed table of
-// ballot digests with the line and the place of each ballot in `ballots`, so that a writer
-// finds an earlier copy of its ballot by reading a few slots, not the whole box. The index is
-// a cache that the box's writers own, under the box's lock: the record's readers never look
-// at it, and deleting it is safe. Its header says how many bytes of the box it covers and
-// fingerprints the last line it covers; an index that covers less is extended over the lines
-// after, and one that is missing, torn, garbled or does not match the box is built again from
-// the box. A digest only ever points at a line: the ballot is compared with the line itself,
-// so a collision refuses nothing.
+// The box's indexes: hidden files in the record, each an open-addressed table (its format in
+// record/index_format.h) of keys of the box's lines with the line and the place of each in
+// `ballots`. `.ballots-index` is keyed by the ballot, so that a writer finds an earlier copy
+// of its ballot by reading a few slots, not the whole box; `.ballots-codes` by the ballot code,
+// so that a voter's code is looked up the same way (record/code_lookup.h). An index is a cache
+// that the box's writers own, under the box's lock, and deleting it is safe. Its header says
+// how many bytes of the box it covers and fingerprints the last line it covers; an index that
+// covers less is extended over the lines after, and one that is missing, torn, garbled or does
+// not match the box is built again from the box. A digest only ever points at a line: the key
+// is compared with the line itself, so a collision refuses nothing.
 //
 // The index is written only after the box holds the lines it adds: its slots first, flushed,
 // then its header. A writer killed on the way leaves a header that covers less than the box,
@@ -22,19 +23,26 @@
 
 #include "base/atomic_file.h"
 #include "record/ballot_box.h"
+#include "record/index_format.h"
 
 namespace ectally::record {
 
 constexpr const char* kBallotIndexFile = ".ballots-index";
+constexpr const char* kCodeIndexFile = ".ballots-codes";
+constexpr IndexKind kBallotIndex{kBallotIndexFile, "ecboxix1"};
+constexpr IndexKind kCodeIndex{kCodeIndexFile, "ecboxcd1"};
 
-// The ballot of a box line: two lines with the same ballot are the same ballot twice.
+// The key of a box line: the ballot (two lines with the same ballot are the same ballot
+// twice), or the ballot code.
 using BallotOf = std::function<std::string(const std::string& line)>;
 
 class BallotIndex {
  public:
   // The index of the locked `box` of the record in `folder`, brought up to the whole box (in
-  // memory: the file is written by save()).
-  BallotIndex(const Folder& folder, const BallotBox& box, BallotOf ballot_of);
+  // memory: the file is written by save()): by ballot, or of the `kind` keyed by `key_of`.
+  BallotIndex(const Folder& folder, const BallotBox& box, BallotOf ballot_of)
+      : BallotIndex(folder, box, kBallotIndex, std::move(ballot_of)) {}
+  BallotIndex(const Folder& folder, const BallotBox& box, const IndexKind& kind, BallotOf key_of);
   BallotIndex(const BallotIndex&) = delete;
   BallotIndex& operator=(const BallotIndex&) = delete;
   ~BallotIndex();
@@ -51,29 +59,23 @@ class BallotIndex {
   void save() noexcept;
 
  private:
-  struct Slot {
-    std::uint64_t digest = 0;  // 0: an empty slot
-    std::uint64_t offset = 0;
-    std::uint64_t line = 0;
-    std::uint32_t length = 0;
-  };
+  using Slot = IndexSlot;
 
   bool read_header();
   void build();
   void index_box_from(std::uint64_t offset);
   void insert(const Slot& slot, const std::string& ballot, bool from_box);
   bool holds(const Slot& slot, const std::string& ballot) const;
-  Slot decode(const unsigned char* bytes) const;
   Slot slot(std::uint64_t at) const;
   void put(std::uint64_t at, const Slot& slot);
   void load_all();
   void grow();
   bool write_whole() const;
   bool write_changes() const;
-  std::string header() const;
 
   const Folder& folder_;
   const BallotBox& box_;
+  IndexKind kind_;
   BallotOf ballot_of_;
   int fd_ = -1;
   bool writable_ = true;

@@ -119,6 +119,12 @@ std::string ballot_code(std::string_view ballot, std::string_view proof) {
   return proof::lower_hex(digest.data(), digest.size());
 }
 
+std::string ballot_code_of_line(std::string_view line) {
+  const std::size_t space = line.find(' ');
+  return ballot_code(line.substr(0, space),
+                     space == std::string_view::npos ? std::string_view() : line.substr(space + 1));
+}
+
 bool RecordReport::holds() const {
   return !checks.empty() &&
          std::all_of(checks.begin(), checks.end(), [](const RecordCheck& c) { return c.holds; });

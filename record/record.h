@@ -18,6 +18,9 @@ namespace ectally::record {
 // The ballot code a voter keeps: SHA-256 of "BALLOT PROOF" (the ballot's line in the record),
 // in lower-case hexadecimal.
 std::string ballot_code(std::string_view ballot, std::string_view proof);
+// The ballot code of a line of `ballots` as written, split at its first space: the split point
+// does not change the text hashed.
+std::string ballot_code_of_line(std::string_view line);
 
 struct RecordCheck {
   std::string name;  // "key proofs", "ballot proofs", ...

@@ -289,9 +289,11 @@ TEST(KilledSteps, AStepKilledAtAnyMomentLeavesTheRecordAsBeforeOrWhole) {
                        ? secret
                        : folder.path() + "/secret-again"};
       complete(election, secrets, ballots);
-      // The box's index is hidden too, but it is the box's own, kept from one writer to the next.
+      // The box's indexes are hidden too, but they are the box's own, kept from one writer to
+      // the next.
       for (const auto& [name, text] : folder_files(election.record))
-        EXPECT_TRUE(name[0] != '.' || name == record::kBallotIndexFile)
+        EXPECT_TRUE(name[0] != '.' || name == record::kBallotIndexFile ||
+                    name == record::kCodeIndexFile)
             << name << ": a temporary file left in the record";
     }
   }

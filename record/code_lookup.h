@@ -1,0 +1,26 @@
+#pragma once
+// A voter's ballot code looked up in the box by a step that only reads the record, at the cost
+// of a few slots and one line however full the box is: through the box's code index
+// (`.ballots-codes`, record/ballot_index.h), which it trusts no further than it checks it. An
+// answer is taken only when the line it points at is a whole line of `ballots` with that code,
+// under an index whose last line is still the box's. An index that is missing, torn, garbled,
+// written for another box, or that points a code at a line without it is passed over for a
+// scan of the whole box; the lines an index does not cover yet (added after it) are scanned
+// after it. Scans read one line at a time.
+
+#include <cstdint>
+#include <string>
+
+#include "base/atomic_file.h"
+
+namespace ectally::record {
+
+struct CodeFound {
+  std::uint64_t line = 0;   // the line (from 1) of `ballots` with the code; 0 for none
+  std::uint64_t lines = 0;  // with none, the box's whole lines
+};
+
+// Throws FileError when `ballots` cannot be read, as reading it whole does.
+CodeFound find_code(const Folder& folder, const std::string& code);
+
+}  // namespace ectally::record
