@@ -3,10 +3,13 @@
  * integers with bits all over, like those of our own field benchmarks. */
 #include "secp256k1_field.h"
 
-#include "field_impl.h"
-#include "int128_impl.h"
+/* libsecp256k1's own headers, in the order its sources include them: each needs the one before. */
+/* clang-format off */
 #include "secp256k1.h"
 #include "util.h"
+#include "int128_impl.h"
+#include "field_impl.h"
+/* clang-format on */
 
 #define ECTALLY_JOIN(a, b, c) a##b##c
 #define ECTALLY_NAME(form, what) ECTALLY_JOIN(ectally_bench_secp256k1_, form, what)
