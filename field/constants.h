@@ -11,6 +11,11 @@ namespace ectally::field {
 inline constexpr std::uint64_t kP[4] = {0xa700000000000013, 0x6121000000000013, 0xba344d8000000008,
                                         0x2523648240000001};
 
+// 2p: the field code keeps values below it rather than below p.
+inline constexpr std::uint64_t k2P[4] = {kP[0] << 1, (kP[1] << 1) | (kP[0] >> 63),
+                                         (kP[2] << 1) | (kP[1] >> 63),
+                                         (kP[3] << 1) | (kP[2] >> 63)};
+
 // The group order n = 36u^4 + 36u^3 + 18u^2 + 6u + 1 = p + 1 - t with the trace t = 6u^2 + 1.
 inline constexpr std::uint64_t kN[4] = {0xa10000000000000d, 0xff9f800000000010, 0xba344d8000000007,
                                         0x2523648240000001};

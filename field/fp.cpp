@@ -86,9 +86,6 @@ void reduce_below_p(std::uint64_t (&t)[4]) {
   static constexpr std::uint64_t k4P[4] = {kP[0] << 2, (kP[1] << 2) | (kP[0] >> 62),
                                            (kP[2] << 2) | (kP[1] >> 62),
                                            (kP[3] << 2) | (kP[2] >> 62)};
-  static constexpr std::uint64_t k2P[4] = {kP[0] << 1, (kP[1] << 1) | (kP[0] >> 63),
-                                           (kP[2] << 1) | (kP[1] >> 63),
-                                           (kP[3] << 1) | (kP[2] >> 63)};
   for (const auto* m : {&k4P, &k2P, &kP}) {
     const Fp reduced = detail::subtract_if_not_below(t, *m);
     for (std::size_t i = 0; i < 4; ++i) t[i] = reduced.limb[i];

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "field/constants.h"
+#include "field/fp_add_x86.h"
 #include "field/fp_adx.h"
 #include "field/fp_digits32.h"
 #include "field/fp_limbs.h"
@@ -53,10 +54,6 @@ constexpr Fp subtract_if_not_below(const std::uint64_t (&t)[4], const std::uint6
   return Fp{{(t[0] & keep) | (d0 & ~keep), (t[1] & keep) | (d1 & ~keep),
              (t[2] & keep) | (d2 & ~keep), (t[3] & keep) | (d3 & ~keep)}};
 }
-
-inline constexpr std::uint64_t k2P[4] = {kP[0] << 1, (kP[1] << 1) | (kP[0] >> 63),
-                                         (kP[2] << 1) | (kP[1] >> 63),
-                                         (kP[3] << 1) | (kP[2] >> 63)};
 
 #ifdef ECTALLY_VERIFY
 [[noreturn]] void invariant_broken(const char* operation, const char* bound);
@@ -122,10 +119,38 @@ inline constexpr Fp kR2 = detail::power_of_two(512);
 inline constexpr Fp kR3 = detail::power_of_two(768);
 inline constexpr Fp kZero{};
 
+namespace detail {
+
+// a - b, plus 2p where that borrows (a < b).
+constexpr Fp sub_portable(const Fp& a, const Fp& b) {
+  std::uint64_t borrow = 0;
+  const std::uint64_t d[4] = {
+      sub_borrow(a.limb[0], b.limb[0], borrow), sub_borrow(a.limb[1], b.limb[1], borrow),
+      sub_borrow(a.limb[2], b.limb[2], borrow), sub_borrow(a.limb[3], b.limb[3], borrow)};
+  const std::uint64_t add_back = mask_of(borrow);
+  std::uint64_t carry = 0;
+  Fp out{};
+  out.limb[0] = add_carry(d[0], k2P[0] & add_back, carry);
+  out.limb[1] = add_carry(d[1], k2P[1] & add_back, carry);
+  out.limb[2] = add_carry(d[2], k2P[2] & add_back, carry);
+  out.limb[3] = add_carry(d[3], k2P[3] & add_back, carry);
+  return out;
+}
+
+}  // namespace detail
+
+// a + b and a - b, below 2p for a and b below 2p: in one carry chain each on x86-64
+// (field/fp_add_x86.h), else by the portable code, which constants computed at compile time
+// take too.
 constexpr Fp add(const Fp& a, const Fp& b) {
   detail::check_fp(a, "add");
   detail::check_fp(b, "add");
+#ifdef ECTALLY_FIELD_HAS_X86_ADD
+  const Fp sum =
+      __builtin_is_constant_evaluated() ? detail::add_reduced(a, b) : detail::add_x86(a, b);
+#else
   const Fp sum = detail::add_reduced(a, b);
+#endif
   detail::check_fp(sum, "add");
   return sum;
 }
@@ -133,21 +158,14 @@ constexpr Fp add(const Fp& a, const Fp& b) {
 constexpr Fp sub(const Fp& a, const Fp& b) {
   detail::check_fp(a, "sub");
   detail::check_fp(b, "sub");
-  std::uint64_t borrow = 0;
-  const std::uint64_t d[4] = {detail::sub_borrow(a.limb[0], b.limb[0], borrow),
-                              detail::sub_borrow(a.limb[1], b.limb[1], borrow),
-                              detail::sub_borrow(a.limb[2], b.limb[2], borrow),
-                              detail::sub_borrow(a.limb[3], b.limb[3], borrow)};
-  // A borrow means a < b: add 2p back.
-  const std::uint64_t add_back = mask_of(borrow);
-  std::uint64_t carry = 0;
-  Fp out{};
-  out.limb[0] = detail::add_carry(d[0], detail::k2P[0] & add_back, carry);
-  out.limb[1] = detail::add_carry(d[1], detail::k2P[1] & add_back, carry);
-  out.limb[2] = detail::add_carry(d[2], detail::k2P[2] & add_back, carry);
-  out.limb[3] = detail::add_carry(d[3], detail::k2P[3] & add_back, carry);
-  detail::check_fp(out, "sub");
-  return out;
+#ifdef ECTALLY_FIELD_HAS_X86_ADD
+  const Fp difference =
+      __builtin_is_constant_evaluated() ? detail::sub_portable(a, b) : detail::sub_x86(a, b);
+#else
+  const Fp difference = detail::sub_portable(a, b);
+#endif
+  detail::check_fp(difference, "sub");
+  return difference;
 }
 
 constexpr Fp neg(const Fp& a) { return sub(kZero, a); }

@@ -92,7 +92,7 @@ ectally::field::Fp held_value(const std::array<unsigned char, 32>& bytes) {
   auto limbs = limbs_of(bytes);
   limbs[3] &= ~std::uint64_t{0} >> 1;
   const std::uint64_t t[4] = {limbs[0], limbs[1], limbs[2], limbs[3]};
-  return field::detail::subtract_if_not_below(t, field::detail::k2P);
+  return field::detail::subtract_if_not_below(t, field::k2P);
 }
 
 bool same_limbs(const ectally::field::Fp& x, const ectally::field::Fp& y) {

@@ -20,7 +20,7 @@ namespace detail = field::detail;
 
 bool same(const Fp& a, const Fp& b) { return std::memcmp(a.limb, b.limb, sizeof a.limb) == 0; }
 
-bool below_2p(const Fp& a) { return same(detail::subtract_if_not_below(a.limb, detail::k2P), a); }
+bool below_2p(const Fp& a) { return same(detail::subtract_if_not_below(a.limb, field::k2P), a); }
 
 // a + k as 256-bit integers, for a small k of either sign.
 Fp plus(const std::uint64_t (&a)[4], std::int64_t k) {
@@ -49,12 +49,12 @@ std::vector<Fp> edge_values() {
                             Fp{{all, all, all, 0}},
                             Fp{{low_digits << 32, low_digits << 32, low_digits << 32, 0}},
                             Fp{{low_digits, low_digits, low_digits, low_digits}},
-                            Fp{{all, all, all, detail::k2P[3] - 1}},
-                            Fp{{0, 0, 0, detail::k2P[3] - 1}},
+                            Fp{{all, all, all, field::k2P[3] - 1}},
+                            Fp{{0, 0, 0, field::k2P[3] - 1}},
                             Fp{{0, 0, 0, field::kP[3]}},
                             Fp{{0, 0, 0, std::uint64_t{1} << 32}}};
   for (std::int64_t k : {-2, -1, 0, 1, 2}) values.push_back(plus(field::kP, k));
-  for (std::int64_t k : {-2, -1}) values.push_back(plus(detail::k2P, k));
+  for (std::int64_t k : {-2, -1}) values.push_back(plus(field::k2P, k));
   for (const Fp& v : values) EXPECT_TRUE(below_2p(v));
   return values;
 }

@@ -20,22 +20,21 @@ bool same(const Fp& a, const Fp& b) { return std::memcmp(a.limb, b.limb, sizeof 
 std::vector<Fp> edge_values() {
   const std::uint64_t all = ~std::uint64_t{0};
   const Fp p{{field::kP[0], field::kP[1], field::kP[2], field::kP[3]}};
-  std::vector<Fp> values = {
-      Fp{{0, 0, 0, 0}},
-      p,
-      Fp{{1, 0, 0, 0}},
-      Fp{{2, 0, 0, 0}},
-      Fp{{3, 0, 0, 0}},
-      field::kOne,
-      field::neg(field::kOne),
-      field::kR2,
-      field::kR3,
-      Fp{{field::kP[0] - 1, field::kP[1], field::kP[2], field::kP[3]}},
-      Fp{{field::kP[0] + 1, field::kP[1], field::kP[2], field::kP[3]}},
-      Fp{{detail::k2P[0] - 1, detail::k2P[1], detail::k2P[2], detail::k2P[3]}},
-      Fp{{all, all, all, field::kP[3] >> 1}},
-      Fp{{0, 0, 0, std::uint64_t{1} << 60}},
-      Fp{{0, 0, std::uint64_t{1} << 63, 0}}};
+  std::vector<Fp> values = {Fp{{0, 0, 0, 0}},
+                            p,
+                            Fp{{1, 0, 0, 0}},
+                            Fp{{2, 0, 0, 0}},
+                            Fp{{3, 0, 0, 0}},
+                            field::kOne,
+                            field::neg(field::kOne),
+                            field::kR2,
+                            field::kR3,
+                            Fp{{field::kP[0] - 1, field::kP[1], field::kP[2], field::kP[3]}},
+                            Fp{{field::kP[0] + 1, field::kP[1], field::kP[2], field::kP[3]}},
+                            Fp{{field::k2P[0] - 1, field::k2P[1], field::k2P[2], field::k2P[3]}},
+                            Fp{{all, all, all, field::kP[3] >> 1}},
+                            Fp{{0, 0, 0, std::uint64_t{1} << 60}},
+                            Fp{{0, 0, std::uint64_t{1} << 63, 0}}};
   for (int shift : {1, 62, 64, 124, 186, 250}) {
     Fp power{{0, 0, 0, 0}};
     power.limb[shift / 64] = std::uint64_t{1} << (shift % 64);
@@ -49,7 +48,7 @@ TEST(FieldInverse, BothDivstepInversionsAgreeWithFermat) {
   std::vector<Fp> values = edge_values();
   for (int i = 0; i < 3000; ++i) {
     Fp v{{random.next(), random.next(), random.next(), random.next() >> 2}};
-    values.push_back(detail::subtract_if_not_below(v.limb, detail::k2P));
+    values.push_back(detail::subtract_if_not_below(v.limb, field::k2P));
   }
   for (const Fp& a : values) {
     const Fp expected = detail::canonical(field::inverse_fermat(a));

@@ -1,6 +1,7 @@
-// The assembly field products against the portable ones, which are the reference: on every
-// pair of values where carries and the lazy reduction below 2p go wrong, on random values below
-// 2p, and along long chains of dependent products such as exponentiations make.
+// The assembly field products, sums and differences against the portable ones, which are the
+// reference: on every pair of values where carries and the lazy reduction below 2p go wrong, on
+// random values below 2p, and along long chains of dependent products such as exponentiations
+// make.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -19,7 +20,7 @@ using field::Fp;
 namespace detail = field::detail;
 
 constexpr Fp kP{{field::kP[0], field::kP[1], field::kP[2], field::kP[3]}};
-constexpr Fp k2P{{detail::k2P[0], detail::k2P[1], detail::k2P[2], detail::k2P[3]}};
+constexpr Fp k2P{{field::k2P[0], field::k2P[1], field::k2P[2], field::k2P[3]}};
 
 // v + k for a small k of either sign, as 256-bit integers.
 Fp plus(const Fp& v, std::int64_t k) {
@@ -42,8 +43,8 @@ std::vector<Fp> edge_values() {
   values.push_back(Fp{{all, 0, 0, 0}});
   values.push_back(Fp{{all, all, 0, 0}});
   values.push_back(Fp{{all, all, all, 0}});
-  values.push_back(Fp{{all, all, all, detail::k2P[3] - 1}});
-  values.push_back(Fp{{0, 0, 0, detail::k2P[3] - 1}});
+  values.push_back(Fp{{all, all, all, field::k2P[3] - 1}});
+  values.push_back(Fp{{0, 0, 0, field::k2P[3] - 1}});
   values.push_back(Fp{{0, 0, 0, field::kP[3]}});
   return values;
 }
@@ -54,7 +55,7 @@ bool same(const Fp& a, const Fp& b) { return std::memcmp(a.limb, b.limb, sizeof 
 Fp random_below_2p(testing::SeededRandom& random) {
   for (;;) {
     Fp v{{random.next(), random.next(), random.next(), random.next() >> 2}};
-    if (!same(detail::subtract_if_not_below(v.limb, detail::k2P), v)) continue;
+    if (!same(detail::subtract_if_not_below(v.limb, field::k2P), v)) continue;
     return v;
   }
 }
@@ -100,8 +101,27 @@ TEST_F(FieldPathsTest, ChainsOfProductsStayBelow2PAndAgree) {
           (i % 3 == 0) ? detail::mul_portable(portable, factor) : detail::sqr_portable(portable);
       assembly = (i % 3 == 0) ? mul_adx(assembly, factor) : sqr_adx(assembly);
       ASSERT_TRUE(same(portable, assembly)) << "step " << i;
-      ASSERT_TRUE(same(detail::subtract_if_not_below(assembly.limb, detail::k2P), assembly));
+      ASSERT_TRUE(same(detail::subtract_if_not_below(assembly.limb, field::k2P), assembly));
     }
+  }
+}
+
+// The carry-chain sums and differences against the portable ones: every pair of edge values
+// (sums that land on 2p - 1, 2p and above, differences that borrow by one), and random ones.
+TEST(FieldSumPaths, SumsAndDifferencesAgreeOnEdgeAndRandomValues) {
+  const std::vector<Fp> edges = edge_values();
+  const auto expect_agree = [](const Fp& a, const Fp& b) {
+    EXPECT_TRUE(same(detail::add_reduced(a, b), detail::add_x86(a, b)));
+    EXPECT_TRUE(same(detail::sub_portable(a, b), detail::sub_x86(a, b)));
+  };
+  for (const Fp& a : edges)
+    for (const Fp& b : edges) expect_agree(a, b);
+  testing::SeededRandom random{"field sums"};
+  for (int i = 0; i < 20000; ++i) {
+    const Fp a = random_below_2p(random);
+    expect_agree(a, random_below_2p(random));
+    expect_agree(a, edges[static_cast<std::size_t>(random.next() % edges.size())]);
+    expect_agree(a, a);
   }
 }
 

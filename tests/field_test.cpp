@@ -350,8 +350,7 @@ TEST_F(FieldTest, WideReductionAgreesWithBnMod) {
 // field's invariants stops at the first operation that meets it.
 TEST(FieldInvariants, AValueAboveItsBoundStopsTheCheckingBuild) {
 #ifdef ECTALLY_VERIFY
-  const Fp two_p{
-      {field::detail::k2P[0], field::detail::k2P[1], field::detail::k2P[2], field::detail::k2P[3]}};
+  const Fp two_p{{field::k2P[0], field::k2P[1], field::k2P[2], field::k2P[3]}};
   EXPECT_DEATH(field::mul(two_p, field::kOne), "mul met a value not below 2p");
   EXPECT_DEATH(field::add(field::kOne, two_p), "add met a value not below 2p");
   field::Scalar n;
