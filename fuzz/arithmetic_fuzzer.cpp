@@ -120,6 +120,10 @@ void check_field_paths(const std::array<unsigned char, 32>& a_bytes,
       products);
   for (int l = 0; l < 8; ++l)
     require(same_limbs(products[l], field::detail::canonical(field::mul(xs[l], ys[l]))));
+#ifdef ECTALLY_FIELD_HAS_X86_ADD
+  require(same_limbs(field::detail::add_x86(a, b), field::detail::add_reduced(a, b)));
+  require(same_limbs(field::detail::sub_x86(a, b), field::detail::sub_portable(a, b)));
+#endif
 #ifdef ECTALLY_FIELD_HAS_ADX
   if (!field::detail::processor_has_adx()) return;
   const field::Fp product = field::detail::mul_adx(a, b);
