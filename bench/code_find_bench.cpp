@@ -6,47 +6,27 @@
 // one that is in no line (the index, then the lines it does not cover: none), and of a lookup
 // with the code index deleted (the whole box scanned, a line at a time), with the bytes each
 // read by the kernel's count.
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "box_fixture.h"
 #include "ectally_election.h"
 #include "ectally_proof.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
+using ectally::bench::BoxFixture;
 
 constexpr int kOptions = 4;
 constexpr int kFinds = 15;
-
-void must(ectally_status status, const ectally_error& error, const char* what) {
-  if (status == ECTALLY_OK) return;
-  std::fprintf(stderr, "code_find_bench: %s: %s\n", what, error.message);
-  std::exit(1);
-}
-
-std::string vote(const std::string& record, std::string& code) {
-  char* line = nullptr;
-  char* code_text = nullptr;
-  ectally_error error{};
-  must(ectally_election_vote(record.c_str(), 1, &line, &code_text, &error), error, "vote");
-  std::string out = line;
-  code = code_text;
-  ectally_free(line);
-  ectally_free(code_text);
-  return out;
-}
 
 // The bytes this process has read so far.
 std::uint64_t bytes_read() {
@@ -63,16 +43,17 @@ struct Find {
   std::uint64_t bytes = 0;
 };
 
-Find find(const std::string& record, const std::string& code) {
+Find find(const BoxFixture& box, const std::string& code) {
   char* where = nullptr;
   ectally_error error{};
   const std::uint64_t before = bytes_read();
   const auto start = Clock::now();
-  const ectally_status status = ectally_election_find(record.c_str(), code.c_str(), &where, &error);
+  const ectally_status status =
+      ectally_election_find(box.record().c_str(), code.c_str(), &where, &error);
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
   const std::uint64_t bytes = bytes_read() - before;
   ectally_free(where);
-  if (status != ECTALLY_OK && status != ECTALLY_E_ARGUMENT) must(status, error, "ballot-box find");
+  if (status != ECTALLY_E_ARGUMENT) box.must(status, error, "ballot-box find");
   return {seconds, bytes};
 }
 
@@ -85,38 +66,21 @@ Find median(std::vector<Find> finds) {
 std::string shown(const Find& f) {
   char text[64];
   if (f.seconds < 1e-3)
-    std::snprintf(text, sizeof text, "%.1f µs, %.1f KiB", f.seconds * 1e6, f.bytes / 1024.0);
+    std::snprintf(text, sizeof text, "%.1f µs, %.1f KiB", f.seconds * 1e6,
+                  static_cast<double>(f.bytes) / 1024.0);
   else
-    std::snprintf(text, sizeof text, "%.2f ms, %.1f MiB", f.seconds * 1e3, f.bytes / 1048576.0);
+    std::snprintf(text, sizeof text, "%.2f ms, %.1f MiB", f.seconds * 1e3,
+                  static_cast<double>(f.bytes) / 1048576.0);
   return text;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const fs::path folder =
-      argc > 1 ? fs::path(argv[1])
-               : fs::temp_directory_path() / ("code_find_bench." + std::to_string(::getpid()));
-  fs::create_directories(folder);
-  const std::string record = (folder / "record").string();
+  const BoxFixture box("code_find_bench", argc, argv, kOptions);
+  const std::string& record = box.record();
   ectally_error error{};
-  must(ectally_election_new(record.c_str(), kOptions, "", &error), error, "election new");
-  must(ectally_election_keygen(record.c_str(), 1, (folder / "secret").c_str(), &error), error,
-       "trustee keygen");
-  char* summary = nullptr;
-  must(ectally_election_open(record.c_str(), &summary, &error), error, "election open");
-  ectally_free(summary);
-  // The box's lines: one real ballot line, its first token made unique per line. A lookup
-  // checks no proof, so the box need not hold proofs that hold.
-  std::string code;
-  const std::string model = vote(record, code);
-  const std::size_t first_space = model.find(' ');
-  // Line i of a box: the model, its first token keeping its length (a point's 44 characters)
-  // and ending in i's digits.
-  const auto box_line = [&](std::size_t i) {
-    const std::string number = std::to_string(i);
-    return std::string(first_space - number.size(), '0') + number + model.substr(first_space);
-  };
+  const std::string model = box.vote();
   const std::uint64_t seed = std::random_device{}();
   std::mt19937_64 random(seed);
   std::printf(
@@ -128,48 +92,38 @@ int main(int argc, char** argv) {
       "a line's code, index deleted |\n");
   std::printf("|---|---|---|---|\n");
   for (const std::size_t lines : {1000u, 10000u, 100000u}) {
-    {
-      std::ofstream box(record + "/ballots", std::ios::binary | std::ios::trunc);
-      for (std::size_t i = 0; i < lines; ++i) {
-        box << box_line(i) << "\n";
-      }
-    }
-    fs::remove(record + "/.ballots-index");
-    fs::remove(record + "/.ballots-codes");
+    box.fill(model, lines);
     // One add builds the box's indexes; the lookups only read them.
     char* report = nullptr;
-    std::string added_code;
-    const std::string added = vote(record, added_code);
-    must(ectally_election_add(record.c_str(), (added + "\n").c_str(), &report, &error), error,
-         "ballot-box add");
+    const std::string added = box.vote();
+    box.must(ectally_election_add(record.c_str(), (added + "\n").c_str(), &report, &error), error,
+             "ballot-box add");
     ectally_free(report);
     const auto code_of_line = [&](std::size_t i) {
       // The code is the SHA-256 of the line: ask the library for it.
-      const std::string line = box_line(i);
+      const std::string line = BoxFixture::box_line(model, i);
       const std::size_t cut = [&] {
         std::size_t at = 0;
         for (int spaces = 0; spaces < 4 * kOptions; ++spaces) at = line.find(' ', at) + 1;
         return at - 1;
       }();
       char* out = nullptr;
-      must(ectally_ballot_code(line.substr(0, cut).c_str(), line.substr(cut + 1).c_str(), &out,
-                               &error),
-           error, "ballot code");
+      box.must(ectally_ballot_code(line.substr(0, cut).c_str(), line.substr(cut + 1).c_str(), &out,
+                                   &error),
+               error, "ballot code");
       std::string text = out;
       ectally_free(out);
       return text;
     };
     std::vector<Find> indexed, absent, scanned;
     for (int i = 0; i < kFinds; ++i) {
-      indexed.push_back(find(record, code_of_line(random() % lines)));
-      absent.push_back(find(record, std::string(64, "0123456789abcdef"[random() % 16])));
+      indexed.push_back(find(box, code_of_line(random() % lines)));
+      absent.push_back(find(box, std::string(64, "0123456789abcdef"[random() % 16])));
     }
-    fs::remove(record + "/.ballots-codes");
-    for (int i = 0; i < kFinds; ++i)
-      scanned.push_back(find(record, code_of_line(random() % lines)));
+    std::filesystem::remove(record + "/.ballots-codes");
+    for (int i = 0; i < kFinds; ++i) scanned.push_back(find(box, code_of_line(random() % lines)));
     std::printf("| %zu | %s | %s | %s |\n", lines, shown(median(indexed)).c_str(),
                 shown(median(absent)).c_str(), shown(median(scanned)).c_str());
   }
-  if (argc <= 1) fs::remove_all(folder);
   return 0;
 }
