@@ -306,9 +306,9 @@ constexpr Fp sqr_portable(const Fp& x) {
 }
 
 #ifdef ECTALLY_FIELD_HAS_ADX
-// The portable code as a call, for processors without the assembly: kept out of line so that
-// where the assembly runs, the products of a formula keep their values in registers instead of
-// in the memory that a call inlined beside the assembly would need.
+// The portable code as a call, for processors without the assembly: kept out of line so that a
+// product, the assembly and the choice, stays small enough for the compiler to inline into the
+// formulas, where a copy of the portable code beside it made it an out-of-line call.
 Fp mul_portable_out_of_line(Fp a, Fp b) noexcept;
 Fp sqr_portable_out_of_line(Fp a) noexcept;
 #endif
