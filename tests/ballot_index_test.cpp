@@ -14,6 +14,7 @@
 
 #include "ectally_election.h"
 #include "record/ballot_box.h"
+#include "tests/box_lines.h"
 #include "tests/election_folder.h"
 #include "tests/seeded_random.h"
 #include "tests/test_support.h"
@@ -22,10 +23,6 @@ namespace ectally::testing {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Box lines of these tests: "bK pK", the ballot "bK" and its proof "pK".
-std::string line_of_ballot(int k) { return "b" + std::to_string(k) + " p" + std::to_string(k); }
-std::string ballot_of(const std::string& line) { return line.substr(0, line.find(' ')); }
 
 // The intake's use of the box: each line's earlier line, 0 for one taken, and the taken lines
 // appended; with `take` false the box is only looked up.
@@ -45,12 +42,6 @@ std::vector<std::size_t> intake(const std::string& folder, const std::vector<int
     index.save();
   }
   return earlier;
-}
-
-std::string box_text(const std::vector<int>& ballots) {
-  std::string text;
-  for (const int k : ballots) text += line_of_ballot(k) + "\n";
-  return text;
 }
 
 std::string index_path(const std::string& folder) {
@@ -86,43 +77,10 @@ TEST(BallotIndex, ADigestPointingAtAnotherBallotsLineRefusesNothing) {
   EXPECT_EQ(read_file(folder.path() + "/ballots"), box_text({9, 2, 1}));
 }
 
-// What becomes of the index (or of the box behind its back) before the next writer.
-struct Mishap {
-  const char* what;
-  std::function<void(const std::string& folder, SeededRandom& random)> make;
-};
-
-void cut(const std::string& path, std::uintmax_t size) { fs::resize_file(path, size); }
-
-void overwrite(const std::string& path, std::size_t from, std::size_t size, SeededRandom& random) {
-  std::string text = read_file(path);
-  for (std::size_t i = from; i < from + size && i < text.size(); ++i)
-    text[i] = static_cast<char>(random.next());
-  write_file(path, text);
-}
-
 TEST(BallotIndex, AMissingStaleOrGarbledIndexIsMendedFromTheBox) {
   SeededRandom random("BallotIndex");
-  const std::vector<Mishap> mishaps = {
-      {"missing", [](const std::string& f, SeededRandom&) { fs::remove(index_path(f)); }},
-      {"empty", [](const std::string& f, SeededRandom&) { cut(index_path(f), 0); }},
-      {"cut in its header", [](const std::string& f, SeededRandom&) { cut(index_path(f), 20); }},
-      {"cut in its slots",
-       [](const std::string& f, SeededRandom&) {
-         cut(index_path(f), fs::file_size(index_path(f)) / 2);
-       }},
-      {"garbage header",
-       [](const std::string& f, SeededRandom& r) { overwrite(index_path(f), 0, 64, r); }},
-      {"garbage slots",
-       [](const std::string& f, SeededRandom& r) {
-         overwrite(index_path(f), 64, fs::file_size(index_path(f)), r);
-       }},
-      {"one garbled slot",
-       [](const std::string& f, SeededRandom& r) {
-         const std::string text = read_file(index_path(f));
-         const std::size_t used = text.find_first_not_of('\0', 64);
-         overwrite(index_path(f), used, 1, r);
-       }},
+  std::vector<Mishap> mishaps = index_file_damage(index_path);
+  const std::vector<Mishap> more = {
       {"covering more than the box",
        [](const std::string& f, SeededRandom&) {
          write_file(f + "/ballots", box_text({1, 2, 3, 4}));
@@ -139,12 +97,8 @@ TEST(BallotIndex, AMissingStaleOrGarbledIndexIsMendedFromTheBox) {
        [](const std::string& f, SeededRandom&) {
          write_file(f + "/ballots", box_text({11, 12, 13, 14, 15, 16}));
        }},
-      {"a folder in its place",
-       [](const std::string& f, SeededRandom&) {
-         fs::remove(index_path(f));
-         fs::create_directory(index_path(f));
-       }},
   };
+  mishaps.insert(mishaps.end(), more.begin(), more.end());
   for (const Mishap& mishap : mishaps) {
     SCOPED_TRACE(mishap.what);
     TempFolder folder;

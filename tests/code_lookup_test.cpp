@@ -19,6 +19,7 @@
 #include "record/ballot_index.h"
 #include "record/index_format.h"
 #include "record/record.h"
+#include "tests/box_lines.h"
 #include "tests/election_folder.h"
 #include "tests/seeded_random.h"
 #include "tests/test_support.h"
@@ -28,16 +29,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Box lines of these tests: "bK pK", the ballot "bK" and its proof "pK".
-std::string line_of_ballot(int k) { return "b" + std::to_string(k) + " p" + std::to_string(k); }
-std::string ballot_of(const std::string& line) { return line.substr(0, line.find(' ')); }
 std::string code_of(int k) { return record::ballot_code_of_line(line_of_ballot(k)); }
-
-std::string box_text(const std::vector<int>& ballots) {
-  std::string text;
-  for (const int k : ballots) text += line_of_ballot(k) + "\n";
-  return text;
-}
 
 // The box's writers' intake, both indexes kept; with `save` false the writer is killed after
 // appending and before it writes an index.
@@ -67,13 +59,6 @@ record::CodeFound find(const std::string& folder, const std::string& code) {
 
 std::string codes_path(const std::string& folder) { return folder + "/" + record::kCodeIndexFile; }
 
-void overwrite(const std::string& path, std::size_t from, std::size_t size, SeededRandom& random) {
-  std::string text = read_file(path);
-  for (std::size_t i = from; i < from + size && i < text.size(); ++i)
-    text[i] = static_cast<char>(random.next());
-  write_file(path, text);
-}
-
 // Rewrites the code index's slot for ballot `k` with `change`, its check made anew: a slot
 // that the index's own check takes for one its writer wrote.
 void forge_slot(const std::string& folder, int k,
@@ -101,34 +86,11 @@ std::pair<std::uint64_t, std::uint32_t> place_of_line(const std::string& box, st
   return {start, static_cast<std::uint32_t>(box.find('\n', start) - start)};
 }
 
-struct Mishap {
-  const char* what;
-  std::function<void(const std::string& folder, SeededRandom& random)> make;
-};
-
 TEST(CodeLookup, FindsEveryLineAndCountsTheBoxWhateverBecameOfTheIndex) {
   SeededRandom random("CodeLookup");
-  const std::vector<Mishap> mishaps = {
+  std::vector<Mishap> mishaps = index_file_damage(codes_path);
+  const std::vector<Mishap> more = {
       {"a fresh index", [](const std::string&, SeededRandom&) {}},
-      {"missing", [](const std::string& f, SeededRandom&) { fs::remove(codes_path(f)); }},
-      {"empty", [](const std::string& f, SeededRandom&) { fs::resize_file(codes_path(f), 0); }},
-      {"cut in its header",
-       [](const std::string& f, SeededRandom&) { fs::resize_file(codes_path(f), 20); }},
-      {"cut in its slots",
-       [](const std::string& f, SeededRandom&) {
-         fs::resize_file(codes_path(f), fs::file_size(codes_path(f)) / 2);
-       }},
-      {"garbage header",
-       [](const std::string& f, SeededRandom& r) { overwrite(codes_path(f), 0, 64, r); }},
-      {"garbage slots",
-       [](const std::string& f, SeededRandom& r) {
-         overwrite(codes_path(f), 64, fs::file_size(codes_path(f)), r);
-       }},
-      {"one garbled slot",
-       [](const std::string& f, SeededRandom& r) {
-         const std::string text = read_file(codes_path(f));
-         overwrite(codes_path(f), text.find_first_not_of('\0', 64), 1, r);
-       }},
       {"lines added by hand after it",
        [](const std::string& f, SeededRandom&) {
          write_file(f + "/ballots", read_file(f + "/ballots") + box_text({7, 8}));
@@ -154,11 +116,6 @@ TEST(CodeLookup, FindsEveryLineAndCountsTheBoxWhateverBecameOfTheIndex) {
          fs::copy_file(f + "/" + record::kBallotIndexFile, codes_path(f),
                        fs::copy_options::overwrite_existing);
        }},
-      {"a folder in its place",
-       [](const std::string& f, SeededRandom&) {
-         fs::remove(codes_path(f));
-         fs::create_directory(codes_path(f));
-       }},
       {"two lines swapped behind its back, the last line kept",
        [](const std::string& f, SeededRandom&) {
          write_file(f + "/ballots", box_text({2, 1, 3, 4, 5, 6}));
@@ -177,6 +134,7 @@ TEST(CodeLookup, FindsEveryLineAndCountsTheBoxWhateverBecameOfTheIndex) {
          forge_slot(f, 3, [](record::IndexSlot& slot) { slot.line = 60; });
        }},
   };
+  mishaps.insert(mishaps.end(), more.begin(), more.end());
   for (const Mishap& mishap : mishaps) {
     SCOPED_TRACE(mishap.what);
     TempFolder folder;
