@@ -46,7 +46,9 @@ MOST_BODY_BYTES = 64 * 1024 * 1024
 # A body is read in pieces of this size, so that what a client only announces costs nothing.
 BODY_PIECE_BYTES = 64 * 1024
 DEFAULT_TIMEOUT_SECONDS = 10.0
+MOST_TIMEOUT_SECONDS = 86400
 DEFAULT_CONNECTIONS = 16
+MOST_CONNECTIONS = 10000
 # Connections beyond the bound wait here, in the kernel, until one being served ends.
 LISTEN_BACKLOG = 128
 BYTE_COUNT = re.compile(r"[0-9]+")
@@ -280,11 +282,13 @@ class Server(http.server.ThreadingHTTPServer):
             self.slots.release()
 
 
-def positive(kind):
+def setting(kind, most):
+    """A reader of an option's value of `kind`, above 0 and at most `most` (a socket's timeout
+    beyond that does not fit the platform's clock)."""
     def read(text: str):
         value = kind(text)
-        if not value > 0:
-            raise argparse.ArgumentTypeError(f"{text!r} is not above 0")
+        if not 0 < value <= most:
+            raise argparse.ArgumentTypeError(f"{text!r} is not above 0 and at most {most}")
         return value
     read.__name__ = kind.__name__
     return read
@@ -296,12 +300,12 @@ def main() -> None:
     parser.add_argument("folder", type=Path)
     parser.add_argument("--booth", type=Path, required=True, help="the folder of `make booth`")
     parser.add_argument("--port", type=int, default=8080)
-    parser.add_argument("--timeout", type=positive(float), default=DEFAULT_TIMEOUT_SECONDS,
-                        metavar="SECONDS",
+    parser.add_argument("--timeout", type=setting(float, MOST_TIMEOUT_SECONDS),
+                        default=DEFAULT_TIMEOUT_SECONDS, metavar="SECONDS",
                         help="the time a connection has to send its whole request, and again "
                              f"to take the answer (default {DEFAULT_TIMEOUT_SECONDS:g})")
-    parser.add_argument("--connections", type=positive(int), default=DEFAULT_CONNECTIONS,
-                        metavar="N",
+    parser.add_argument("--connections", type=setting(int, MOST_CONNECTIONS),
+                        default=DEFAULT_CONNECTIONS, metavar="N",
                         help="the connections served at once; more wait in the listen backlog "
                              f"(default {DEFAULT_CONNECTIONS})")
     arguments = parser.parse_args()
