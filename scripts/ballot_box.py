@@ -149,8 +149,8 @@ class TimedConnection(io.RawIOBase):
             return sent
 
 
-def quoted(value: str) -> str:
-    return repr(value if len(value) <= 40 else value[:40] + "...")
+def shortened(value: str) -> str:
+    return value if len(value) <= 40 else value[:40] + "..."
 
 
 def body_length(headers) -> int:
@@ -165,15 +165,15 @@ def body_length(headers) -> int:
         raise Refusal(411, "the request has no Content-Length: a ballot comes with one")
     for value in values:
         if not BYTE_COUNT.fullmatch(value):
-            raise Refusal(400, f"Content-Length {quoted(value)} is not a count of bytes")
+            raise Refusal(400, f"Content-Length {shortened(value)!r} is not a count of bytes")
     # Compared and measured as digit strings: a count of thousands of digits is no int to make.
     counts = {value.lstrip("0") or "0" for value in values}
     if len(counts) > 1:
         raise Refusal(400, "the request names several Content-Lengths: "
-                           + ", ".join(sorted(quoted(count) for count in counts)))
+                           + ", ".join(sorted(repr(shortened(count)) for count in counts)))
     count = counts.pop()
     if len(count) > len(str(MOST_BODY_BYTES)) or int(count) > MOST_BODY_BYTES:
-        raise Refusal(413, f"a body of {quoted(count)[1:-1]} bytes is above the box's cap of "
+        raise Refusal(413, f"a body of {shortened(count)} bytes is above the box's cap of "
                            f"{MOST_BODY_BYTES} bytes: too long for a ballot")
     return int(count)
 
