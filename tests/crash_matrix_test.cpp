@@ -32,6 +32,8 @@ struct Step {
   std::string input = "";   // standard input: a voter's choice
   std::string output = "";  // a file the step makes outside the record, left torn by a kill
   std::vector<std::string> if_taken = {};  // words added when `election new` takes them
+  bool cut = true;                         // false: a step another plan cuts the same way
+  std::string broken_seal = "";  // not a command: this sealed share of the record is spoilt
 };
 
 struct Plan {
@@ -92,25 +94,38 @@ Plan all_of_n() {
   return plan;
 }
 
-Plan any_t_of_n() {
+// With `complaint`, trustee 3's sealed share for trustee 1 is spoilt on its way: trustee 1
+// complains and trustee 3 answers with the share in the open. Only the steps that this
+// changes are cut again.
+Plan any_t_of_n(bool complaint) {
   constexpr int kTrustees = 3;
-  Plan plan{"t of n", {}};
+  Plan plan{complaint ? "t of n, a complaint answered" : "t of n", {}};
   plan.steps.push_back({"new",
                         {"election", "new", "@/record", "--options", kOptions, "--trustees",
                          std::to_string(kTrustees), "--threshold", "2"}});
-  for (const char* round : {"commit", "reveal", "shares", "check-shares", "answer"})
+  for (const char* round : {"commit", "reveal", "shares", "check-shares", "answer"}) {
+    if (complaint && std::string(round) == "check-shares") {
+      Step spoilt{"the share of 3 for 1 spoilt", {}};
+      spoilt.broken_seal = "trustee-3.share-for-1";
+      plan.steps.push_back(spoilt);
+    }
     for (int t = 1; t <= kTrustees; ++t) plan.steps.push_back(trustee_step(round, t));
+  }
   plan.steps.push_back({"open", {"election", "open", "@/record"}});
   add_ballot_steps(plan.steps);
   // Trustee 2 is away: trustees 1 and 3 decrypt.
   plan.steps.push_back(trustee_step("decrypt", 1));
   plan.steps.push_back(trustee_step("decrypt", 3));
   plan.steps.push_back({"tally", {"election", "tally", "@/record"}});
+  if (complaint)
+    for (Step& step : plan.steps)
+      step.cut = step.name == "check-shares 1" || step.name == "answer 3" || step.name == "open" ||
+                 step.name == "decrypt 1";
   return plan;
 }
 
 const std::vector<Plan>& plans() {
-  static const std::vector<Plan> all = {all_of_n(), any_t_of_n()};
+  static const std::vector<Plan> all = {all_of_n(), any_t_of_n(false), any_t_of_n(true)};
   return all;
 }
 
@@ -136,6 +151,17 @@ std::vector<std::string> words_of(const Step& step, const Election& election) {
 }
 
 Run run_step(const Step& step, const Election& election, std::vector<std::string> environment) {
+  if (!step.broken_seal.empty()) {
+    // One hex digit of the sealed text changed: the seal no longer opens.
+    const std::string path = election.folder + "/record/" + step.broken_seal;
+    std::string text = read_file(path);
+    const std::size_t at = text.find(' ', text.find(' ') + 1) + 1;
+    text[at] = text[at] == '1' ? '2' : '1';
+    write_file(path, text);
+    Run spoilt;
+    spoilt.status = 0;
+    return spoilt;
+  }
   RunOptions options;
   options.input = step.input;
   options.environment = std::move(environment);
@@ -250,6 +276,10 @@ struct Cut {
   std::size_t step;
 };
 
+void PrintTo(const Cut& cut, std::ostream* out) {
+  *out << plans()[cut.plan].name << ", " << plans()[cut.plan].steps[cut.step].name;
+}
+
 class CrashMatrix : public ::testing::TestWithParam<Cut> {};
 
 TEST_P(CrashMatrix, KilledBeforeEachFileChangingCallTheStepRunsAgainAndTheElectionCounts) {
@@ -300,13 +330,14 @@ TEST_P(CrashMatrix, KilledBeforeEachFileChangingCallTheStepRunsAgainAndTheElecti
 std::vector<Cut> every_step() {
   std::vector<Cut> cuts;
   for (std::size_t p = 0; p < plans().size(); ++p)
-    for (std::size_t s = 0; s < plans()[p].steps.size(); ++s) cuts.push_back({p, s});
+    for (std::size_t s = 0; s < plans()[p].steps.size(); ++s)
+      if (plans()[p].steps[s].cut) cuts.push_back({p, s});
   return cuts;
 }
 
 std::string cut_name(const ::testing::TestParamInfo<Cut>& info) {
-  std::string name = (info.param.plan == 0 ? "all_of_n_" : "any_t_of_n_") +
-                     std::string(info.param.step < 10 ? "0" : "") +
+  static const char* const plan_names[] = {"all_of_n_", "any_t_of_n_", "complaint_answered_"};
+  std::string name = plan_names[info.param.plan] + std::string(info.param.step < 10 ? "0" : "") +
                      std::to_string(info.param.step) + "_" +
                      plans()[info.param.plan].steps[info.param.step].name;
   for (char& c : name)
