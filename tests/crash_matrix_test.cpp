@@ -34,6 +34,9 @@ struct Step {
   std::vector<std::string> if_taken = {};  // words added when `election new` takes them
   bool cut = true;                         // false: a step another plan cuts the same way
   std::string broken_seal = "";  // not a command: this sealed share of the record is spoilt
+  // The start of the status line that a killed run may leave between before and after: the
+  // ballots of an add go into the box one by one.
+  std::string one_by_one = "";
 };
 
 struct Plan {
@@ -62,7 +65,9 @@ void add_ballot_steps(std::vector<Step>& steps) {
                      out});
     add.push_back(out);
   }
-  steps.push_back({"add", add});
+  Step adding{"add", add};
+  adding.one_by_one = "ballots: ";
+  steps.push_back(adding);
   steps.push_back({"close", {"election", "close", "@/record"}});
 }
 
@@ -215,7 +220,7 @@ void run_again(const Step& step, Election& election) {
 
 // Each file of the record is as it was or whole: every file that was there is still there, the
 // ballots file holds what it held and then whole lines, and every other file that changed is
-// a whole artifact, which ends in a line feed. The status reads the record.
+// a whole artifact, which ends in a line feed.
 void expect_as_before_or_whole(const std::map<std::string, std::string>& before,
                                const Election& election) {
   const std::string record = election.folder + "/record";
@@ -239,9 +244,26 @@ void expect_as_before_or_whole(const std::map<std::string, std::string>& before,
     EXPECT_TRUE(text.empty() ? name == "ballots" : text.back() == '\n')
         << name << " is torn: \"" << text << "\"";
   }
+}
+
+// What `election status` says of the record, its lines starting with `left_out` left out. A
+// folder that holds no election yet reads as none.
+std::string status_of(const Election& election, const std::string& left_out = "") {
+  const std::string record = election.folder + "/record";
+  if (!fs::exists(record)) return "no election\n";
   const Run status = run_cli({"election", "status", record});
   EXPECT_EQ(status.status, 0) << status.out << status.err;
   EXPECT_EQ(status.err, "");
+  if (status.out.rfind("election: none in ", 0) == 0) return "no election\n";
+  std::string kept;
+  for (std::string line : lines_in(status.out)) {
+    if (!left_out.empty() && line.rfind(left_out, 0) == 0) continue;
+    // Each new election draws its own id: two uncut runs of `election new` differ in it.
+    const std::size_t id = line.find(", election id ");
+    if (line.rfind("election: ", 0) == 0 && id != std::string::npos) line.erase(id);
+    kept += line + "\n";
+  }
+  return kept;
 }
 
 // Runs the steps from `from` on; the record must then hold the right tally and verify, with no
@@ -299,12 +321,14 @@ TEST_P(CrashMatrix, KilledBeforeEachFileChangingCallTheStepRunsAgainAndTheElecti
   const std::map<std::string, std::string> before = fs::exists(base.folder + "/record")
                                                         ? folder_files(base.folder + "/record")
                                                         : std::map<std::string, std::string>{};
-  // The calls the uncut step makes.
+  // The calls the uncut step makes, on the copy that every cut is made on.
   const std::string log = work.path() + "/calls";
   Election counted{work.path() + "/trial", {}};
   copy_folder(base.folder, counted.folder);
+  const std::string status_before = status_of(counted, step.one_by_one);
   const testing::Run whole = run_step(step, counted, kill_environment(0, log));
   ASSERT_EQ(whole.status, 0) << describe(step, counted, whole);
+  const std::string status_after = status_of(counted, step.one_by_one);
   const std::vector<std::string> calls = lines_of(log);
   std::printf("%s, %s: %zu file-changing calls, killed before each\n", plan.name.c_str(),
               step.name.c_str(), calls.size());
@@ -320,6 +344,12 @@ TEST_P(CrashMatrix, KilledBeforeEachFileChangingCallTheStepRunsAgainAndTheElecti
       EXPECT_EQ(killed.status, 0) << describe(step, trial, killed);
     }
     expect_as_before_or_whole(before, trial);
+    const std::string status = status_of(trial, step.one_by_one);
+    EXPECT_TRUE(status == status_before || status == status_after)
+        << "the record is neither as before the step nor as after it:\n"
+        << status << "before:\n"
+        << status_before << "after:\n"
+        << status_after;
     run_again(step, trial);
     if (HasFatalFailure()) return;
     finish(plan, at + 1, trial);
