@@ -118,9 +118,9 @@ Plan any_t_of_n(bool complaint) {
   }
   plan.steps.push_back({"open", {"election", "open", "@/record"}});
   add_ballot_steps(plan.steps);
-  // Trustee 2 is away: trustees 1 and 3 decrypt.
-  plan.steps.push_back(trustee_step("decrypt", 1));
-  plan.steps.push_back(trustee_step("decrypt", 3));
+  // Every trustee decrypts, more than the threshold needs: so each trustee's secret file is
+  // used after every cut of the dealing, and a cut that spoilt one shows.
+  for (int t = 1; t <= kTrustees; ++t) plan.steps.push_back(trustee_step("decrypt", t));
   plan.steps.push_back({"tally", {"election", "tally", "@/record"}});
   if (complaint)
     for (Step& step : plan.steps)
