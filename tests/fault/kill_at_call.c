@@ -106,7 +106,8 @@ static int changes(int flags) { return (flags & (O_WRONLY | O_RDWR | O_CREAT | O
 
 /* An open's mode is there only when it may create the file. */
 static mode_t mode_of(int flags, va_list arguments) {
-  return (flags & (O_CREAT | O_TMPFILE)) ? (mode_t)va_arg(arguments, int) : 0;
+  const int creates = (flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE;
+  return creates ? (mode_t)va_arg(arguments, int) : 0;
 }
 
 typedef int (*open_call)(const char*, int, ...);
