@@ -1,8 +1,9 @@
 // Every step of an election, n of n and t of n, killed just before each of its calls that
 // changes a file in turn (the kill_at_call shim), through the command line as a real
-// subprocess. After each kill the record must be as before or whole (nothing torn, the
-// status reads it); the step run again must finish what the killed one began or say that it
-// is done; and the rest of the election must then count the ballots right and verify.
+// subprocess. After each kill every file of the record must be as before or whole, and the
+// status must read the record as before the step or as after it; the step run again must
+// finish what the killed one began or say that it is done; and the rest of the election must
+// then count the ballots right and verify.
 #include <gtest/gtest.h>
 #include <signal.h>
 
