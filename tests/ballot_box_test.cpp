@@ -1,26 +1,16 @@
-// The record under stress: many intake processes adding to one ballot box at once, and every
-// step killed at random moments. No ballot is lost, repeated or torn, and a killed step
-// leaves each file of the record as it was or whole, so that running the step again
-// completes a record that verifies.
-#include <fcntl.h>
+// The record under stress: many intake processes adding to one ballot box at once, and many
+// trustees making one key at once. No ballot is lost, repeated or torn, and one key is made.
+// Steps killed part way are the crash matrix's (crash_matrix_test.cpp).
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
-#include <filesystem>
-#include <functional>
-#include <map>
 #include <set>
 #include <thread>
 
 #include "ectally_election.h"
-#include "ectally_proof.h"
-#include "record/ballot_index.h"
 #include "tests/election_folder.h"
-#include "tests/seeded_random.h"
 
 namespace ectally::testing {
 namespace {
@@ -132,171 +122,6 @@ TEST(BallotBox, OneKeyOfManyMadeAtOnceIsWholeAndTheOthersAreRefused) {
   EXPECT_EQ(ectally_election_open(election.record.c_str(), &text, &error), ECTALLY_OK)
       << error.message;
   ectally_free(text);
-}
-
-// One step of the command line on a record at a stage, and the secret files it names.
-struct KilledStep {
-  const char* name;
-  Stage stage;
-  std::function<std::vector<std::string>(const StagedElection&, const std::string& secret)> words;
-};
-
-pid_t start(const std::vector<std::string>& words) {
-  const pid_t child = fork();
-  if (child == 0) {
-    std::vector<char*> argv;
-    const std::string program = ECTALLY_EXE;
-    argv.push_back(const_cast<char*>(program.c_str()));
-    for (const std::string& word : words) argv.push_back(const_cast<char*>(word.c_str()));
-    argv.push_back(nullptr);
-    const int null = ::open("/dev/null", O_RDWR);
-    dup2(null, 1);
-    dup2(null, 2);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
-  return child;
-}
-
-int finish(pid_t child) {
-  int status = 0;
-  waitpid(child, &status, 0);
-  return status;
-}
-
-// Runs every step the record still lacks; each that is done already says so.
-void complete(const StagedElection& election, const std::vector<std::string>& secrets,
-              std::vector<std::string> ballots) {
-  char* text = nullptr;
-  ectally_error error{};
-  const char* record = election.record.c_str();
-  auto done = [&](ectally_status status) {
-    ectally_free(text);
-    text = nullptr;
-    EXPECT_TRUE(status == ECTALLY_OK || status == ECTALLY_E_STEP) << error.message;
-  };
-  done(ectally_election_open(record, &text, &error));
-  if (box_lines(election.record).empty()) {
-    if (ballots.empty()) ballots = make_ballot_lines(election.record, 2, 1, 1);
-    std::string lines;
-    for (const auto& line : ballots) lines += line + "\n";
-    done(ectally_election_add(record, lines.c_str(), &text, &error));
-  }
-  done(ectally_election_close(record, &text, &error));
-  for (std::size_t t = 0; t < secrets.size(); ++t)
-    done(ectally_election_decrypt(record, static_cast<std::int32_t>(t + 1), secrets[t].c_str(),
-                                  &error));
-  done(ectally_election_tally(record, &text, &error));
-  EXPECT_EQ(ectally_verify_record(record, 1, &text, &error), ECTALLY_OK) << text;
-  ectally_free(text);
-}
-
-// Every file of the record is one of what it was before and a whole one-line artifact; the
-// ballots file holds what it held, then whole lines, then at most the torn tail of an append
-// that the next writer cuts off.
-void expect_nothing_torn(const std::map<std::string, std::string>& before,
-                         const std::map<std::string, std::string>& after) {
-  for (const auto& [name, text] : after) {
-    if (name[0] == '.') continue;  // a temporary name that never became a file of the record
-    const auto was = before.find(name);
-    if (name == "ballots") {
-      if (was != before.end()) {
-        EXPECT_EQ(text.substr(0, was->second.size()), was->second);
-      }
-      continue;
-    }
-    if (was != before.end() && was->second == text) continue;
-    EXPECT_TRUE(!text.empty() && text.back() == '\n' &&
-                std::count(text.begin(), text.end(), '\n') == 1)
-        << name << " is torn: \"" << text << "\"";
-  }
-}
-
-TEST(KilledSteps, AStepKilledAtAnyMomentLeavesTheRecordAsBeforeOrWhole) {
-  SeededRandom random("KilledSteps");
-  const std::vector<KilledStep> steps = {
-      {"keygen", Stage::kNew,
-       [](const StagedElection& e, const std::string& secret) {
-         return std::vector<std::string>{"trustee", "keygen", e.record, "1", "--secret", secret};
-       }},
-      {"open", Stage::kKeys,
-       [](const StagedElection& e, const std::string&) {
-         return std::vector<std::string>{"election", "open", e.record};
-       }},
-      {"add", Stage::kOpen,
-       [](const StagedElection& e, const std::string&) {
-         return std::vector<std::string>{"ballot-box", "add", e.record,
-                                         e.record + "/../ballots.txt"};
-       }},
-      {"close", Stage::kBallots,
-       [](const StagedElection& e, const std::string&) {
-         return std::vector<std::string>{"election", "close", e.record};
-       }},
-      {"decrypt", Stage::kClosed,
-       [](const StagedElection& e, const std::string&) {
-         return std::vector<std::string>{"trustee", "decrypt",  e.record,
-                                         "1",       "--secret", e.secrets[0]};
-       }},
-      {"tally", Stage::kAllDecrypted,
-       [](const StagedElection& e, const std::string&) {
-         return std::vector<std::string>{"election", "tally", e.record};
-       }},
-  };
-  constexpr int kRounds = 5;
-  for (const KilledStep& step : steps) {
-    SCOPED_TRACE(step.name);
-    long step_micros = 0;
-    for (int round = 0; round <= kRounds; ++round) {
-      TempFolder folder;
-      // One trustee at keygen, so that the killed keygen is the election's only one.
-      StagedElection election =
-          stage_election(folder.path(), step.stage, 1, step.stage == Stage::kNew ? 0 : 2, 2);
-      std::vector<std::string> ballots;
-      if (step.stage == Stage::kOpen) {
-        ballots = make_ballot_lines(election.record, 2, 1, 1);
-        std::string text;
-        for (const auto& line : ballots) text += line + "\n";
-        write_file(folder.path() + "/ballots.txt", text);
-      }
-      const std::string secret = folder.path() + "/killed-secret";
-      const auto before = folder_files(election.record);
-      const auto words = step.words(election, secret);
-      const auto started = std::chrono::steady_clock::now();
-      const pid_t child = start(words);
-      if (round == 0) {
-        // The first round runs whole and times the step for the rounds that kill it.
-        EXPECT_EQ(finish(child), 0);
-        step_micros = std::chrono::duration_cast<std::chrono::microseconds>(
-                          std::chrono::steady_clock::now() - started)
-                          .count();
-      } else {
-        const long delay =
-            static_cast<long>(random.next() % static_cast<std::uint64_t>(step_micros + 1));
-        std::this_thread::sleep_for(std::chrono::microseconds(delay));
-        kill(child, SIGKILL);
-        finish(child);
-        expect_nothing_torn(before, folder_files(election.record));
-        // The step once more: it completes what the killed one began, or says it is done.
-        const std::string again_secret = folder.path() + "/secret-again";
-        const int again = finish(start(step.words(election, again_secret)));
-        EXPECT_TRUE(WIFEXITED(again) && WEXITSTATUS(again) <= 2);
-      }
-      std::vector<std::string> secrets = election.secrets;
-      if (step.stage == Stage::kNew)
-        secrets = {std::filesystem::exists(election.record + "/trustee-1.public") &&
-                           std::filesystem::exists(secret) &&
-                           !std::filesystem::exists(folder.path() + "/secret-again")
-                       ? secret
-                       : folder.path() + "/secret-again"};
-      complete(election, secrets, ballots);
-      // The box's indexes are hidden too, but they are the box's own, kept from one writer to
-      // the next.
-      for (const auto& [name, text] : folder_files(election.record))
-        EXPECT_TRUE(name[0] != '.' || name == record::kBallotIndexFile ||
-                    name == record::kCodeIndexFile)
-            << name << ": a temporary file left in the record";
-    }
-  }
 }
 
 }  // namespace
