@@ -3,16 +3,30 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "api/error_stop.h"
+#include "cli/step_words.h"
 #include "cli/verify_command.h"
 #include "record/record_audited.h"
 #include "record/record_files.h"
 
 namespace ectally {
 namespace {
+
+constexpr const char* kUsage = R"(usage: ectally audit FOLDER
+
+Checks audited ballots under the election of the record in FOLDER (its params, option-count,
+joint-key and, in version 2, election-id files). Standard input holds one audited ballot a
+line: the ballot's line as the ballots file holds it, one space, its audit text. Each gets one
+line on standard output: "line N: option K" or "line N: no option" when its audit text opens
+it, "line N: FAIL" when it does not, and after them the first failure.
+
+Exit status: 0 every audited ballot opens, 1 the election of FOLDER or standard input cannot
+be read, 3 the output could not be written, 4 an audited ballot does not open.
+)";
 
 struct Outcome {
   std::string lines;
@@ -23,6 +37,9 @@ struct Outcome {
 }  // namespace
 
 int audit_command(const char* folder) {
+  // A folder named "--help" or "-h" would have to be given as "./--help".
+  if (std::strcmp(folder, "--help") == 0 || std::strcmp(folder, "-h") == 0)
+    return cli::print_usage(kUsage);
   const Outcome outcome = at_boundary("audit", [&] {
     Outcome out;
     try {

@@ -47,6 +47,25 @@ static void clear_folder(const char* folder) {
   closedir(listing);
 }
 
+/* Prints `word` so that a shell reads it back as it is: in single quotes unless it holds only
+ * characters no shell treats specially. */
+static void print_shell_word(const char* word) {
+  if (*word != '\0' && strspn(word,
+                              "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
+                              "0123456789/._-+:,@%") == strlen(word)) {
+    fputs(word, stdout);
+    return;
+  }
+  putchar('\'');
+  for (; *word != '\0'; ++word) {
+    if (*word == '\'')
+      fputs("'\\''", stdout);
+    else
+      putchar(*word);
+  }
+  putchar('\'');
+}
+
 static int number_argument(const char* text, int most) {
   char* end = NULL;
   long value = strtol(text, &end, 10);
@@ -146,7 +165,17 @@ int main(int argc, char** argv) {
   int matches = strcmp(counts, expected_text) == 0;
   printf("   choices made: %s\n   the tally %s the choices\n", expected_text,
          matches ? "matches" : "DOES NOT match");
-  printf("8. the election record is in %s; check it with: ectally verify %s\n", record, record);
+  /* The ectally executable is built beside the demo program, and need not be on the PATH:
+   * the command names it by the path the demo was run by. */
+  char verifier[4200];
+  const char* slash = strrchr(argv[0], '/');
+  snprintf(verifier, sizeof verifier, "%.*sectally", slash ? (int)(slash - argv[0] + 1) : 0,
+           argv[0]);
+  printf("8. the election record is in %s; check it with: ", record);
+  print_shell_word(verifier);
+  fputs(" verify ", stdout);
+  print_shell_word(record);
+  putchar('\n');
   ectally_free(counts);
   return matches ? 0 : 1;
 }

@@ -284,6 +284,21 @@ TEST(CommandLineHelp, VersionAndTheWordsAroundTheNewForms) {
   EXPECT_EQ(testing::split_on_space(param.out).size(), 4u);
 }
 
+// The commands that take a record folder answer their help words with their usage, not with
+// a folder of that name that cannot be read.
+TEST(CommandLineHelp, AuditAnswersItsHelpWordsWithItsUsage) {
+  for (const std::string word : {"--help", "-h"}) {
+    SCOPED_TRACE(word);
+    const auto help = run_cli({"audit", word});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.err, "");
+    EXPECT_EQ(help.out.rfind("usage: ectally audit FOLDER\n\n", 0), 0u) << help.out;
+    for (const std::string line : {"one space, its audit text", "\"line N: option K\"",
+                                   "4 an audited ballot does not open.\n"})
+      EXPECT_NE(help.out.find(line), std::string::npos) << line;
+  }
+}
+
 // A whole election made through the library, its public texts written to files.
 class CommandLineFiles : public ::testing::Test {
  protected:
