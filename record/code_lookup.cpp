@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 
+#include <algorithm>
 #include <optional>
 
 #include "record/ballot_box.h"
@@ -37,15 +38,23 @@ IndexAnswer ask_index(const Folder& folder, const BoxView& box, const std::strin
   const std::uint64_t digest = index_digest(code);
   const std::uint64_t mask = header->capacity - 1;
   std::uint64_t at = digest & mask;
-  for (std::uint64_t probe = 0; probe < header->capacity; ++probe, at = (at + 1) & mask) {
+  // A run holds the slots the header counts and, beyond them, a killed writer's slots for
+  // lines after the covered ones, a byte of the box at least each: a longer run is damage.
+  const std::uint64_t bound = index_probe_bound(header->count, header->capacity);
+  std::uint64_t beyond = 0;
+  for (std::uint64_t probe = 0; probe < std::min(bound + beyond, header->capacity);
+       ++probe, at = (at + 1) & mask) {
     unsigned char bytes[kIndexSlotBytes];
     if (!pread_all(file.get(), bytes, sizeof bytes, index_slot_place(at))) return {};
     const std::optional<IndexSlot> slot = decode_index_slot(bytes, box.size);
     if (!slot) return {};
     if (slot->digest == 0) return {0, header->covered, header->lines};
-    // A slot past the lines the header covers is a killed writer's, for a line the scan of
-    // the lines after the covered ones reads anyway.
-    if (slot->digest != digest || slot->offset >= header->covered) continue;
+    if (slot->offset >= header->covered) {
+      // A killed writer's, for a line the scan of the lines after the covered ones reads anyway.
+      if (beyond < box.size - header->covered) ++beyond;
+      continue;
+    }
+    if (slot->digest != digest) continue;
     const std::optional<std::string> line = box.line_at(slot->offset, slot->length);
     if (!line || !fits(*slot, *header) || ballot_code_of_line(*line) != code) return {};
     return {slot->line, header->covered, header->lines};

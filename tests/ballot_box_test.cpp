@@ -19,6 +19,7 @@
 #include "ectally_election.h"
 #include "ectally_proof.h"
 #include "record/ballot_index.h"
+#include "record/record.h"
 #include "tests/election_folder.h"
 #include "tests/seeded_random.h"
 
@@ -81,22 +82,21 @@ TEST(BallotBox, SixteenWritersAtOnceLoseRepeatAndTearNoBallot) {
   std::multiset<std::string> expected(lines.begin(), lines.end());
   std::multiset<std::string> found(in_box.begin(), in_box.end());
   EXPECT_TRUE(expected == found) << "the box differs from the ballots handed in";
-  // The index the writers kept in turn names each ballot's line.
-  std::string again;
-  for (const std::size_t line : {std::size_t{0}, in_box.size() / 2, in_box.size() - 1})
+  // The index the writers kept in turn names each ballot's line: handed in again, each line
+  // is in the box already.
+  std::string again, expected_report;
+  for (const std::size_t line : {std::size_t{0}, in_box.size() / 2, in_box.size() - 1}) {
     again += in_box[line] + "\n";
+    expected_report += "already " + record::ballot_code_of_line(in_box[line]) + " ballots line " +
+                       std::to_string(line + 1) + "\n";
+  }
   char* report = nullptr;
   ectally_error error{};
   EXPECT_EQ(ectally_election_add(election.record.c_str(), again.c_str(), &report, &error),
-            ECTALLY_E_INVALID);
-  EXPECT_EQ(std::string(report ? report : ""),
-            "refused the same ballot as ballots line 1: it is in the box already\n"
-            "refused the same ballot as ballots line " +
-                std::to_string(in_box.size() / 2 + 1) +
-                ": it is in the box already\n"
-                "refused the same ballot as ballots line " +
-                std::to_string(in_box.size()) + ": it is in the box already\n");
+            ECTALLY_OK);
+  EXPECT_EQ(std::string(report ? report : ""), expected_report);
   ectally_free(report);
+  EXPECT_EQ(box_lines(election.record), in_box);
 }
 
 // Trustees making the same trustee's key at once: one of them makes it, the others are told

@@ -14,6 +14,7 @@
 
 #include "ectally_election.h"
 #include "record/ballot_box.h"
+#include "record/record.h"
 #include "tests/box_lines.h"
 #include "tests/election_folder.h"
 #include "tests/seeded_random.h"
@@ -137,6 +138,11 @@ TEST(BallotIndex, AMissingStaleOrGarbledIndexIsMendedFromTheBox) {
   }
 }
 
+// The report of a line handed in again, which is line `n` of the box.
+std::string already(const std::string& line, std::size_t n) {
+  return "already " + record::ballot_code_of_line(line) + " ballots line " + std::to_string(n);
+}
+
 // The library's intake of `lines`, one report line per ballot line.
 std::vector<std::string> add(const std::string& record, const std::vector<std::string>& lines) {
   std::string text;
@@ -149,14 +155,14 @@ std::vector<std::string> add(const std::string& record, const std::vector<std::s
   return out;
 }
 
-TEST(BallotIndex, ARefusedAddWritesNoIndex) {
+TEST(BallotIndex, AnAddThatTakesNothingWritesNoIndex) {
   TempFolder folder;
   const StagedElection election = stage_election(folder.path(), Stage::kBallots, 1, 1, 2);
   fs::remove(index_path(election.record));
   const auto before = folder_files(election.record);
   const std::vector<std::string> report = add(election.record, {election.ballot_lines[1]});
   ASSERT_EQ(report.size(), 1u);
-  EXPECT_EQ(report[0], "refused the same ballot as ballots line 2: it is in the box already");
+  EXPECT_EQ(report[0], already(election.ballot_lines[1], 2));
   EXPECT_EQ(folder_files(election.record), before);
 }
 
@@ -187,8 +193,7 @@ TEST(BallotIndex, AnAddReadsItsOwnBallotsNotTheWholeBox) {
   const std::uint64_t read = bytes_read() - before;
   ASSERT_EQ(report.size(), 2u);
   EXPECT_EQ(report[0].rfind("accepted ", 0), 0u) << report[0];
-  EXPECT_EQ(report[1], "refused the same ballot as ballots line " + std::to_string(kLines + 1) +
-                           ": it is in the box already");
+  EXPECT_EQ(report[1], already(ballots[1], kLines + 1));
   EXPECT_LT(read, box.size() / 20) << "bytes read by the add, of a box of " << box.size();
 }
 
@@ -248,9 +253,8 @@ TEST(BallotIndex, AWriterKilledBetweenAnyTwoWritesLetsNoDuplicateInAndRefusesNoN
         if (there == in_box.end())
           EXPECT_EQ(report[i].rfind("accepted ", 0), 0u) << i << ": " << report[i];
         else
-          EXPECT_EQ(report[i], "refused the same ballot as ballots line " +
-                                   std::to_string(there - in_box.begin() + 1) +
-                                   ": it is in the box already");
+          EXPECT_EQ(report[i],
+                    already(again[i], static_cast<std::size_t>(there - in_box.begin()) + 1));
       }
       const std::vector<std::string> after = record::whole_lines(read_file(record + "/ballots"));
       EXPECT_EQ(std::set<std::string>(after.begin(), after.end()),
