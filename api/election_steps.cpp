@@ -425,9 +425,11 @@ std::string find(const std::string& folder, const std::string& code) {
     refuse(ECTALLY_E_ARGUMENT,
            "\"" + code.substr(0, 70) + "\": not a ballot code (64 lower-case hexadecimal digits)");
   Record record(folder, Record::Access::kRead);
-  record.election();
+  const ElectionNames election = record.election();
   require_open(record);
-  const record::CodeFound found = record::find_code(record.folder(), code);
+  const record::CodeFound found =
+      record::find_code(record.folder(), code,
+                        [&election](const std::string& line) { return ballot_of(line, election); });
   if (found.line != 0) return "ballots line " + std::to_string(found.line);
   refuse(ECTALLY_E_ARGUMENT,
          "no ballot with the code " + code + " is in the box (" +

@@ -54,7 +54,7 @@ void intake(const std::string& folder, const std::vector<int>& ballots, bool sav
 }
 
 record::CodeFound find(const std::string& folder, const std::string& code) {
-  return record::find_code(Folder(folder), code);
+  return record::find_code(Folder(folder), code, ballot_of);
 }
 
 std::string codes_path(const std::string& folder) { return folder + "/" + record::kCodeIndexFile; }
@@ -77,13 +77,6 @@ void forge_slot(const std::string& folder, int k,
     return;
   }
   FAIL() << "no slot for b" << k;
-}
-
-// The place and length of line `n` (from 1) of a box.
-std::pair<std::uint64_t, std::uint32_t> place_of_line(const std::string& box, std::size_t n) {
-  std::size_t start = 0;
-  for (std::size_t i = 1; i < n; ++i) start = box.find('\n', start) + 1;
-  return {start, static_cast<std::uint32_t>(box.find('\n', start) - start)};
 }
 
 TEST(CodeLookup, FindsEveryLineAndCountsTheBoxWhateverBecameOfTheIndex) {
@@ -132,6 +125,10 @@ TEST(CodeLookup, FindsEveryLineAndCountsTheBoxWhateverBecameOfTheIndex) {
       {"a slot forged to name a line past the lines it covers",
        [](const std::string& f, SeededRandom&) {
          forge_slot(f, 3, [](record::IndexSlot& slot) { slot.line = 60; });
+       }},
+      {"a slot forged to name another line, its place kept",
+       [](const std::string& f, SeededRandom&) {
+         forge_slot(f, 3, [](record::IndexSlot& slot) { slot.line = 1; });
        }},
   };
   mishaps.insert(mishaps.end(), more.begin(), more.end());
@@ -205,6 +202,36 @@ std::uint64_t bytes_read() {
   const std::string io = read_file("/proc/self/io");
   const std::size_t at = io.find("rchar: ");
   return at == std::string::npos ? 0 : std::stoull(io.substr(at + 7));
+}
+
+TEST(CodeLookup, AHugeForgedIndexIsReadNoFurtherThanItsCountOfSlots) {
+  // An index of 2^17 slots, every one in use by its checks, under a header that counts the
+  // box's six: a find follows no run past the count and scans the box.
+  constexpr std::uint64_t kCapacity = std::uint64_t{1} << 17;
+  TempFolder folder;
+  write_file(folder.path() + "/ballots", "");
+  intake(folder.path(), {1, 2, 3, 4, 5, 6});
+  const std::string box = read_file(folder.path() + "/ballots");
+  const auto [last_offset, last_length] = place_of_line(box, 6);
+  std::string index = record::encode_index_header(
+      record::kCodeIndex.mark,
+      record::IndexHeader{kCapacity, 6, box.size(), 6, last_offset,
+                          record::index_digest(box.substr(last_offset, last_length))});
+  const auto [offset, length] = place_of_line(box, 1);
+  index.resize(record::index_slot_place(kCapacity));
+  for (std::uint64_t at = 0; at < kCapacity; ++at)
+    record::encode_index_slot(
+        reinterpret_cast<unsigned char*>(&index[record::index_slot_place(at)]),
+        record::IndexSlot{record::index_digest("no code"), offset, 1, length});
+  write_file(codes_path(folder.path()), index);
+  for (const int k : {3, 7}) {
+    SCOPED_TRACE("b" + std::to_string(k));
+    const std::uint64_t before = bytes_read();
+    const record::CodeFound found = find(folder.path(), code_of(k));
+    EXPECT_EQ(found.line, k == 3 ? 3u : 0u);
+    EXPECT_LT(bytes_read() - before, index.size() / 64)
+        << "bytes read, of an index of " << index.size();
+  }
 }
 
 std::string find_through_library(const std::string& record, const std::string& code,
