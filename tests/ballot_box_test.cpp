@@ -22,6 +22,7 @@
 #include "record/record.h"
 #include "tests/election_folder.h"
 #include "tests/seeded_random.h"
+#include "tests/test_support.h"
 
 namespace ectally::testing {
 namespace {
@@ -298,6 +299,56 @@ TEST(KilledSteps, AStepKilledAtAnyMomentLeavesTheRecordAsBeforeOrWhole) {
     }
   }
 }
+
+#if defined(ECTALLY_FAIL_WRITE)
+TEST(BallotBox, AnAddOnAFullDiskTakesAllItsBallotsOrNone) {
+  namespace fs = std::filesystem;
+  TempFolder folder;
+  const StagedElection election = stage_election(folder.path(), Stage::kBallots, 1, 1, 2);
+  const std::vector<std::string> batch = make_ballot_lines(election.record, 7, 1, 4);
+  std::string text, codes;
+  for (const std::string& line : batch) {
+    text += line + "\n";
+    codes += record::ballot_code_of_line(line) + "\n";
+  }
+  write_file(folder.path() + "/batch", text);
+  struct Room {
+    const char* what;
+    std::size_t bytes;  // written before the disk is full
+  };
+  const std::vector<Room> rooms = {
+      {"the disk fills in the fifth ballot", 4 * (batch[0].size() + 1) + 10},
+      {"the disk takes every byte and fails the flush", text.size()},
+  };
+  for (const Room& room : rooms) {
+    SCOPED_TRACE(room.what);
+    const std::string record = folder.path() + "/full";
+    fs::remove_all(record);
+    fs::copy(election.record, record);
+    const auto before = folder_files(record);
+    const std::vector<std::string> words = {"ballot-box", "add", record, folder.path() + "/batch"};
+    RunOptions options;
+    options.environment = {std::string("LD_PRELOAD=") + ECTALLY_FAIL_WRITE,
+                           "ECTALLY_FAIL_WRITE_AFTER=" + std::to_string(room.bytes)};
+    const testing::Run run = run_cli(words, options);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err,
+              "ectally: ballots: No space left on device: none of the 7 ballots of this add was "
+              "taken, the box is as it was\n"
+              "ectally: 7 ballot lines: 0 taken, 0 in the box already, 7 refused\n");
+    EXPECT_EQ(folder_files(record), before) << "the box or its indexes changed";
+    // Handed in again once there is room, each ballot is taken once and found at its line.
+    const testing::Run again = run_cli(words);
+    EXPECT_EQ(again.status, 0) << again.err;
+    EXPECT_EQ(again.out, codes);
+    for (std::size_t i = 0; i < batch.size(); ++i)
+      EXPECT_EQ(run_cli({"ballot-box", "find", record, record::ballot_code_of_line(batch[i])}).out,
+                "ballots line " + std::to_string(i + 3) + "\n");
+    EXPECT_EQ(box_lines(record).size(), 9u);
+  }
+}
+#endif
 
 }  // namespace
 }  // namespace ectally::testing
