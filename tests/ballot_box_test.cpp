@@ -300,6 +300,104 @@ TEST(KilledSteps, AStepKilledAtAnyMomentLeavesTheRecordAsBeforeOrWhole) {
   }
 }
 
+// An intake run again after it was stopped: the lines it had put in the box are in it already,
+// byte for byte, and have their codes printed again; another line of a ballot in the box is
+// still refused.
+struct AddedAgain {
+  const char* what;
+  std::vector<std::string> box;                   // the box's lines before
+  std::vector<std::vector<std::string>> sources;  // the files handed in, their lines
+  int status;
+  std::string out;
+  std::string err;
+};
+
+TEST(BallotBox, ALineInTheBoxAlreadyHasItsCodePrintedAgain) {
+  TempFolder folder;
+  const StagedElection election = stage_election(folder.path(), Stage::kOpen, 1, 1);
+  const std::vector<std::string> l = make_ballot_lines(election.record, 5, 1, 4);
+  std::vector<std::string> c;
+  for (const std::string& line : l) c.push_back(record::ballot_code_of_line(line) + "\n");
+  // Line 1's ballot with a proof of its own, put in the box by hand.
+  const std::string other_proof =
+      l[0].substr(0, l[0].rfind(' ')) + " " + l[1].substr(l[1].rfind(' ') + 1);
+  const std::vector<AddedAgain> cases = {
+      {"an intake that had put three of its five in the box, and a line twice",
+       {l[0], l[1], l[2]},
+       {{l[0], l[1], l[2], l[3], l[4], l[3]}},
+       0,
+       c[0] + c[1] + c[2] + c[3] + c[4] + c[3],
+       "ectally: 6 ballot lines: 2 taken, 4 in the box already, 0 refused\n"},
+      {"one line handed in again", {l[0], l[1], l[2]}, {{l[1]}}, 0, c[1], ""},
+      {"two files, one of them refused a line",
+       {l[0], l[1], l[2]},
+       {{l[2], l[3]}, {l[4], "AAAA"}},
+       2,
+       c[2] + c[3] + c[4],
+       "ectally: source-2 line 2: 1 token from token 1 (\"AAAA\"), but a ballot of this 1-option "
+       "election with its proof has 26 (a ballot of another election?)\n"
+       "ectally: 4 ballot lines: 2 taken, 1 in the box already, 1 refused\n"},
+      {"a line of a ballot in the box with another proof",
+       {other_proof, l[1]},
+       {{l[0], l[2]}},
+       2,
+       c[2],
+       "ectally: source-1 line 1: the same ballot as ballots line 1: it is in the box already\n"
+       "ectally: 2 ballot lines: 1 taken, 0 in the box already, 1 refused\n"},
+  };
+  for (const AddedAgain& added : cases) {
+    SCOPED_TRACE(added.what);
+    const std::string record = folder.path() + "/again";
+    std::filesystem::remove_all(record);
+    std::filesystem::copy(election.record, record);
+    std::string box;
+    for (const std::string& line : added.box) box += line + "\n";
+    write_file(record + "/ballots", box);
+    std::vector<std::string> words = {"ballot-box", "add", record};
+    for (std::size_t i = 0; i < added.sources.size(); ++i) {
+      std::string text;
+      for (const std::string& line : added.sources[i]) text += line + "\n";
+      words.push_back(folder.path() + "/source-" + std::to_string(i + 1));
+      write_file(words.back(), text);
+    }
+    const testing::Run run = run_cli(words);
+    EXPECT_EQ(run.status, added.status);
+    EXPECT_EQ(run.out, added.out);
+    std::string err = run.err;
+    for (std::size_t at; (at = err.find(folder.path() + "/")) != std::string::npos;)
+      err.erase(at, folder.path().size() + 1);
+    EXPECT_EQ(err, added.err);
+    // Each ballot once in the box, the lines in it before first.
+    std::vector<std::string> expected = added.box;
+    for (const auto& source : added.sources)
+      for (const std::string& line : source)
+        if (std::find(expected.begin(), expected.end(), line) == expected.end() && line != l[0] &&
+            line != "AAAA")
+          expected.push_back(line);
+    EXPECT_EQ(box_lines(record), expected);
+  }
+}
+
+TEST(BallotBox, ACloseRefusesABoxHoldingABallotTwiceAndCountsItOnceMended) {
+  TempFolder folder;
+  const StagedElection election = stage_election(folder.path(), Stage::kBallots, 1, 1, 3);
+  const std::string box = read_file(election.record + "/ballots");
+  // A ballot copied by hand, or let in through a damaged index, after the others.
+  write_file(election.record + "/ballots", box + election.ballot_lines[1] + "\n");
+  char* summary = nullptr;
+  ectally_error error{};
+  EXPECT_EQ(ectally_election_close(election.record.c_str(), &summary, &error), ECTALLY_E_INVALID);
+  ectally_free(summary);
+  EXPECT_STREQ(error.message,
+               "ballots line 4: the same ballot as line 2, which would be counted twice: the box "
+               "stays open, nothing changed");
+  EXPECT_FALSE(std::filesystem::exists(election.record + "/aggregate"));
+  write_file(election.record + "/ballots", box);
+  EXPECT_EQ(ectally_election_close(election.record.c_str(), &summary, &error), ECTALLY_OK)
+      << error.message;
+  EXPECT_EQ(take(summary), "the ballot box is closed: the aggregate of 3 ballots");
+}
+
 #if defined(ECTALLY_FAIL_WRITE)
 TEST(BallotBox, AnAddOnAFullDiskTakesAllItsBallotsOrNone) {
   namespace fs = std::filesystem;
