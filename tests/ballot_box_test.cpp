@@ -448,5 +448,52 @@ TEST(BallotBox, AnAddOnAFullDiskTakesAllItsBallotsOrNone) {
 }
 #endif
 
+TEST(BallotBox, AnAddOnAFullFileSystemLeavesTheBoxAsItWas) {
+  // A real full disk: a small tmpfs in a mount namespace of its own, which is root's to make.
+  if (::geteuid() != 0 || !std::filesystem::exists("/usr/bin/unshare"))
+    GTEST_SKIP() << "mounting a tmpfs needs root and unshare";
+  TempFolder folder;
+  const StagedElection election = stage_election(folder.path(), Stage::kBallots, 1, 1, 2);
+  std::string text, codes;
+  for (const std::string& line : make_ballot_lines(election.record, 7, 1, 4)) {
+    text += line + "\n";
+    codes += record::ballot_code_of_line(line) + "\n";
+  }
+  write_file(folder.path() + "/batch", text);
+  const std::string disk = folder.path() + "/disk", out = folder.path() + "/out";
+  std::filesystem::create_directory(disk);
+  std::filesystem::create_directory(out);
+  const std::string add =
+      std::string(ECTALLY_EXE) + " ballot-box add " + disk + "/r " + folder.path() + "/batch";
+  // Every byte of the disk taken but the slack of the box's last page: the append takes a
+  // part of the batch, then the disk is full.
+  const std::vector<std::string> steps = {
+      "mount -t tmpfs -o size=1m tmpfs " + disk,
+      "cp -a " + election.record + " " + disk + "/r",
+      "cp " + disk + "/r/ballots " + out + "/before",
+      "(dd if=/dev/zero of=" + disk + "/fill bs=4096 2>/dev/null; true)",
+      "{ " + add + " >" + out + "/full.out 2>" + out + "/full.err; echo $? >" + out +
+          "/full.status; }",
+      "cp " + disk + "/r/ballots " + out + "/after",
+      "rm " + disk + "/fill",
+      "{ " + add + " >" + out + "/room.out 2>" + out + "/room.err; echo $? >" + out +
+          "/room.status; }",
+  };
+  std::string script;
+  for (const std::string& step : steps) script += (script.empty() ? "" : " && ") + step;
+  const testing::Run run = run_program({"/usr/bin/unshare", "-m", "/bin/sh", "-c", script});
+  if (run.status != 0 || !std::filesystem::exists(out + "/full.status"))
+    GTEST_SKIP() << "no tmpfs could be mounted: " << run.err;
+  EXPECT_EQ(read_file(out + "/full.status"), "2\n");
+  EXPECT_EQ(read_file(out + "/full.out"), "");
+  EXPECT_EQ(read_file(out + "/full.err"),
+            "ectally: ballots: No space left on device: none of the 7 ballots of this add was "
+            "taken, the box is as it was\n"
+            "ectally: 7 ballot lines: 0 taken, 0 in the box already, 7 refused\n");
+  EXPECT_EQ(read_file(out + "/after"), read_file(out + "/before"));
+  EXPECT_EQ(read_file(out + "/room.status"), "0\n") << read_file(out + "/room.err");
+  EXPECT_EQ(read_file(out + "/room.out"), codes);
+}
+
 }  // namespace
 }  // namespace ectally::testing
