@@ -115,17 +115,18 @@ void BallotBox::append(const std::vector<std::string>& lines) {
   // A full disk took part of the batch, or took it without flushing it: the box is cut back
   // to its length before the add, under the lock, so that no ballot of a failed add is counted
   // (its voter, told it failed, hands it in again).
-  const int failure = errno;
-  const std::string why = std::strerror(failure);
-  const std::string lines_named =
-      lines.size() == 1 ? "the ballot" : "the " + std::to_string(lines.size()) + " ballots";
+  const std::string why = std::strerror(errno);
+  const std::string ballots =
+      lines.size() == 1 ? "the ballot of this add" : std::to_string(lines.size()) + " ballots";
   if (::ftruncate(lock_.fd(), static_cast<off_t>(size_)) != 0 || ::fsync(lock_.fd()) != 0)
-    throw FileError(kBallotsFile, why + " while appending " + lines_named +
-                                      ", and the box could not be cut back (" +
-                                      std::strerror(errno) +
-                                      "): add them again to learn which are in it");
-  throw FileError(kBallotsFile, why + ": none of " + lines_named +
-                                    " of this add was taken, the box is as it was");
+    throw FileError(kBallotsFile,
+                    why + " while appending " + ballots + ", and the box could not be cut back (" +
+                        std::strerror(errno) + "): add them again to learn which are in it");
+  throw FileError(kBallotsFile,
+                  why +
+                      (lines.size() == 1 ? ": " + ballots + " was not taken"
+                                         : ": none of the " + ballots + " of this add was taken") +
+                      ", the box is as it was");
 }
 
 namespace {
