@@ -62,6 +62,7 @@ bool BallotIndex::read_header() {
   capacity_ = header->capacity;
   count_ = header->count;
   covered_ = header->covered;
+  uncovered_ = box_.size() - covered_;
   lines_ = header->lines;
   whole_ = false;
   return true;
@@ -76,6 +77,7 @@ void BallotIndex::build() {
   count_ = 0;
   lines_ = 0;
   covered_ = 0;
+  uncovered_ = 0;
   index_box_from(0);
   box_lines_ = lines_;
   std::uint64_t offset = box_.size();
@@ -117,7 +119,10 @@ void BallotIndex::insert(const Slot& entry, const std::string& ballot, bool from
   if ((count_ + 1) * 2 > capacity_) grow();
   const std::uint64_t mask = capacity_ - 1;
   std::uint64_t at = entry.digest & mask;
-  for (std::uint64_t probe = 0; probe < capacity_; ++probe, at = (at + 1) & mask) {
+  // The run holds the slots counted and a killed writer's uncounted ones, for lines of the
+  // box after those the header covered, a byte each at least.
+  const std::uint64_t bound = index_probe_bound(count_ + uncovered_, capacity_);
+  for (std::uint64_t probe = 0; probe < bound; ++probe, at = (at + 1) & mask) {
     const Slot there = slot(at);
     if (there.digest == 0) {
       put(at, entry);

@@ -92,6 +92,7 @@ class BallotIndex {
   std::uint64_t capacity_ = 0;
   std::uint64_t count_ = 0;
   std::uint64_t covered_ = 0;    // bytes of the box indexed
+  std::uint64_t uncovered_ = 0;  // bytes of the box after those the file's header covered
   std::uint64_t lines_ = 0;      // lines of the box indexed
   std::uint64_t box_lines_ = 0;  // lines of the box when it was opened; the lines added follow
   std::uint64_t last_offset_ = 0;

@@ -166,13 +166,6 @@ TEST(BallotIndex, AnAddThatTakesNothingWritesNoIndex) {
   EXPECT_EQ(folder_files(election.record), before);
 }
 
-// The bytes this process has read so far, by the kernel's count.
-std::uint64_t bytes_read() {
-  const std::string io = read_file("/proc/self/io");
-  const std::size_t at = io.find("rchar: ");
-  return at == std::string::npos ? 0 : std::stoull(io.substr(at + 7));
-}
-
 TEST(BallotIndex, AnAddReadsItsOwnBallotsNotTheWholeBox) {
   constexpr std::size_t kLines = 20000;
   TempFolder folder;
@@ -195,6 +188,17 @@ TEST(BallotIndex, AnAddReadsItsOwnBallotsNotTheWholeBox) {
   EXPECT_EQ(report[0].rfind("accepted ", 0), 0u) << report[0];
   EXPECT_EQ(report[1], already(ballots[1], kLines + 1));
   EXPECT_LT(read, box.size() / 20) << "bytes read by the add, of a box of " << box.size();
+}
+
+TEST(BallotIndex, AHugeForgedIndexIsReadNoFurtherThanItsCountOfSlots) {
+  TempFolder folder;
+  write_file(folder.path() + "/ballots", "");
+  intake(folder.path(), {1, 2, 3, 4, 5, 6});
+  const std::size_t size = write_full_index(folder.path(), record::kBallotIndex);
+  const std::uint64_t before = bytes_read();
+  EXPECT_EQ(intake(folder.path(), {3, 7, 3}), (std::vector<std::size_t>{3, 0, 3}));
+  EXPECT_LT(bytes_read() - before, size / 64) << "bytes read, of an index of " << size;
+  EXPECT_EQ(read_file(folder.path() + "/ballots"), box_text({1, 2, 3, 4, 5, 6, 7}));
 }
 
 #if defined(ECTALLY_KILL_AT_WRITE)

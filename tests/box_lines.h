@@ -1,7 +1,7 @@
 #pragma once
 // The small boxes of the index tests: lines "bK pK" (the ballot "bK" and its proof "pK"), boxes
-// of such lines, a cache file garbled in place, and a table row of what befalls a box or its
-// index before the next step.
+// of such lines, a cache file garbled in place, a huge forged index, the bytes a test has read,
+// and a table row of what befalls a box or its index before the next step.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -53,6 +53,34 @@ inline std::pair<std::uint64_t, std::uint32_t> place_of_line(const std::string& 
   std::size_t start = 0;
   for (std::size_t i = 1; i < n; ++i) start = box.find('\n', start) + 1;
   return {start, static_cast<std::uint32_t>(box.find('\n', start) - start)};
+}
+
+// The bytes this process has read so far, by the kernel's count.
+inline std::uint64_t bytes_read() {
+  const std::string io = read_file("/proc/self/io");
+  const std::size_t at = io.find("rchar: ");
+  return at == std::string::npos ? 0 : std::stoull(io.substr(at + 7));
+}
+
+// Writes over the index of `kind` in `folder` a forged one of 2^17 slots, every one in use by
+// its check (all pointing at line 1 under a digest of no key), under a header that covers the
+// box and counts as many slots as the box has lines; its size.
+inline std::size_t write_full_index(const std::string& folder, const record::IndexKind& kind) {
+  constexpr std::uint64_t kCapacity = std::uint64_t{1} << 17;
+  const std::string box = read_file(folder + "/ballots");
+  const auto lines = static_cast<std::uint64_t>(std::count(box.begin(), box.end(), '\n'));
+  const auto [last_offset, last_length] = place_of_line(box, lines);
+  std::string index = record::encode_index_header(
+      kind.mark, record::IndexHeader{kCapacity, lines, box.size(), lines, last_offset,
+                                     record::index_digest(box.substr(last_offset, last_length))});
+  const auto [offset, length] = place_of_line(box, 1);
+  index.resize(record::index_slot_place(kCapacity));
+  for (std::uint64_t at = 0; at < kCapacity; ++at)
+    record::encode_index_slot(
+        reinterpret_cast<unsigned char*>(&index[record::index_slot_place(at)]),
+        record::IndexSlot{record::index_digest("no key"), offset, 1, length});
+  write_file(folder + "/" + kind.file, index);
+  return index.size();
 }
 
 struct Mishap {

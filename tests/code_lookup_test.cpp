@@ -197,40 +197,17 @@ TEST(CodeLookup, AReaderBesideAWriterNamesOnlyTrueLines) {
   EXPECT_EQ(wrong, 0);
 }
 
-// The bytes this process has read so far, by the kernel's count.
-std::uint64_t bytes_read() {
-  const std::string io = read_file("/proc/self/io");
-  const std::size_t at = io.find("rchar: ");
-  return at == std::string::npos ? 0 : std::stoull(io.substr(at + 7));
-}
-
 TEST(CodeLookup, AHugeForgedIndexIsReadNoFurtherThanItsCountOfSlots) {
-  // An index of 2^17 slots, every one in use by its checks, under a header that counts the
-  // box's six: a find follows no run past the count and scans the box.
-  constexpr std::uint64_t kCapacity = std::uint64_t{1} << 17;
   TempFolder folder;
   write_file(folder.path() + "/ballots", "");
   intake(folder.path(), {1, 2, 3, 4, 5, 6});
-  const std::string box = read_file(folder.path() + "/ballots");
-  const auto [last_offset, last_length] = place_of_line(box, 6);
-  std::string index = record::encode_index_header(
-      record::kCodeIndex.mark,
-      record::IndexHeader{kCapacity, 6, box.size(), 6, last_offset,
-                          record::index_digest(box.substr(last_offset, last_length))});
-  const auto [offset, length] = place_of_line(box, 1);
-  index.resize(record::index_slot_place(kCapacity));
-  for (std::uint64_t at = 0; at < kCapacity; ++at)
-    record::encode_index_slot(
-        reinterpret_cast<unsigned char*>(&index[record::index_slot_place(at)]),
-        record::IndexSlot{record::index_digest("no code"), offset, 1, length});
-  write_file(codes_path(folder.path()), index);
+  const std::size_t size = write_full_index(folder.path(), record::kCodeIndex);
   for (const int k : {3, 7}) {
     SCOPED_TRACE("b" + std::to_string(k));
     const std::uint64_t before = bytes_read();
     const record::CodeFound found = find(folder.path(), code_of(k));
     EXPECT_EQ(found.line, k == 3 ? 3u : 0u);
-    EXPECT_LT(bytes_read() - before, index.size() / 64)
-        << "bytes read, of an index of " << index.size();
+    EXPECT_LT(bytes_read() - before, size / 64) << "bytes read, of an index of " << size;
   }
 }
 
