@@ -20,6 +20,7 @@
 #include "ectally_proof.h"
 #include "record/ballot_index.h"
 #include "record/record.h"
+#include "tests/box_lines.h"
 #include "tests/election_folder.h"
 #include "tests/seeded_random.h"
 #include "tests/test_support.h"
@@ -396,6 +397,27 @@ TEST(BallotBox, ACloseRefusesABoxHoldingABallotTwiceAndCountsItOnceMended) {
   EXPECT_EQ(ectally_election_close(election.record.c_str(), &summary, &error), ECTALLY_OK)
       << error.message;
   EXPECT_EQ(take(summary), "the ballot box is closed: the aggregate of 3 ballots");
+}
+
+TEST(BallotBox, AZeroedSlotOfTheIndexLetsNoBallotInTwice) {
+  TempFolder folder;
+  const StagedElection election = stage_election(folder.path(), Stage::kBallots, 1, 1, 3);
+  const std::string index = election.record + "/" + record::kBallotIndexFile;
+  std::string text = read_file(index);
+  text.replace(first_used_slot(text), record::kIndexSlotBytes,
+               std::string(record::kIndexSlotBytes, '\0'));
+  write_file(index, text);
+  const std::string box = read_file(election.record + "/ballots");
+  std::string codes;
+  for (const std::string& line : election.ballot_lines)
+    codes += record::ballot_code_of_line(line) + "\n";
+  const testing::Run run = run_cli({"ballot-box", "add", election.record}, box);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, codes);
+  EXPECT_EQ(run.err, "ectally: 3 ballot lines: 0 taken, 3 in the box already, 0 refused\n");
+  EXPECT_EQ(read_file(election.record + "/ballots"), box);
+  EXPECT_EQ(run_cli({"election", "close", election.record}).out,
+            "the ballot box is closed: the aggregate of 3 ballots\n");
 }
 
 #if defined(ECTALLY_FAIL_WRITE)
