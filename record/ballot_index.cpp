@@ -151,7 +151,12 @@ std::optional<std::string> BallotIndex::line_holding(const Slot& entry,
       line = added_lines_[added];
   } else {
     line = box_.view().line_at(entry.offset, entry.length);
-    if (line && ballot_of_(*line) != ballot) line.reset();
+    // Each line before and after the slot's takes a byte at least: a line number that does
+    // not fit its place is not the writer's.
+    const std::uint64_t end = entry.offset + entry.length + 1;
+    const bool fits = entry.line <= lines_ && entry.line - 1 <= entry.offset &&
+                      lines_ - entry.line <= box_.size() - end;
+    if (line && (!fits || ballot_of_(*line) != ballot)) line.reset();
   }
   // Two keys of one digest are for a table built from the box; in one read from the file, a
   // slot whose line is not its key's was damaged or forged, and the key may be in the box

@@ -98,6 +98,10 @@ TEST(BallotIndex, AMissingStaleOrGarbledIndexIsMendedFromTheBox) {
        [](const std::string& f, SeededRandom&) {
          write_file(f + "/ballots", box_text({11, 12, 13, 14, 15, 16}));
        }},
+      {"a slot forged to name a line past the box's",
+       [](const std::string& f, SeededRandom&) {
+         forge_slot(index_path(f), "b3", [](record::IndexSlot& slot) { slot.line = 60; });
+       }},
   };
   mishaps.insert(mishaps.end(), more.begin(), more.end());
   for (const Mishap& mishap : mishaps) {

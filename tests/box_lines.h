@@ -55,6 +55,27 @@ inline std::pair<std::uint64_t, std::uint32_t> place_of_line(const std::string& 
   return {start, static_cast<std::uint32_t>(box.find('\n', start) - start)};
 }
 
+// Rewrites the slot of `key` in the index at `path` with `change`, its check made anew: a slot
+// that the index's own check takes for one its writer wrote.
+inline void forge_slot(const std::string& path, const std::string& key,
+                       const std::function<void(record::IndexSlot&)>& change) {
+  std::string text = read_file(path);
+  const std::uint64_t box_size =
+      std::filesystem::file_size(std::filesystem::path(path).parent_path() / "ballots");
+  const std::uint64_t digest = record::index_digest(key);
+  for (std::size_t at = record::kIndexHeaderBytes; at < text.size();
+       at += record::kIndexSlotBytes) {
+    auto* bytes = reinterpret_cast<unsigned char*>(&text[at]);
+    std::optional<record::IndexSlot> slot = record::decode_index_slot(bytes, box_size);
+    if (!slot || slot->digest != digest) continue;
+    change(*slot);
+    record::encode_index_slot(bytes, *slot);
+    write_file(path, text);
+    return;
+  }
+  ADD_FAILURE() << "no slot for " << key;
+}
+
 // The bytes this process has read so far, by the kernel's count.
 inline std::uint64_t bytes_read() {
   const std::string io = read_file("/proc/self/io");

@@ -59,26 +59,6 @@ record::CodeFound find(const std::string& folder, const std::string& code) {
 
 std::string codes_path(const std::string& folder) { return folder + "/" + record::kCodeIndexFile; }
 
-// Rewrites the code index's slot for ballot `k` with `change`, its check made anew: a slot
-// that the index's own check takes for one its writer wrote.
-void forge_slot(const std::string& folder, int k,
-                const std::function<void(record::IndexSlot&)>& change) {
-  std::string text = read_file(codes_path(folder));
-  const std::uint64_t box_size = fs::file_size(folder + "/ballots");
-  const std::uint64_t digest = record::index_digest(code_of(k));
-  for (std::size_t at = record::kIndexHeaderBytes; at < text.size();
-       at += record::kIndexSlotBytes) {
-    auto* bytes = reinterpret_cast<unsigned char*>(&text[at]);
-    std::optional<record::IndexSlot> slot = record::decode_index_slot(bytes, box_size);
-    if (!slot || slot->digest != digest) continue;
-    change(*slot);
-    record::encode_index_slot(bytes, *slot);
-    write_file(codes_path(folder), text);
-    return;
-  }
-  FAIL() << "no slot for b" << k;
-}
-
 TEST(CodeLookup, FindsEveryLineAndCountsTheBoxWhateverBecameOfTheIndex) {
   SeededRandom random("CodeLookup");
   std::vector<Mishap> mishaps = index_file_damage(codes_path);
@@ -116,19 +96,20 @@ TEST(CodeLookup, FindsEveryLineAndCountsTheBoxWhateverBecameOfTheIndex) {
       {"a slot forged to point a code at another ballot's line",
        [](const std::string& f, SeededRandom&) {
          const auto [offset, length] = place_of_line(read_file(f + "/ballots"), 5);
-         forge_slot(f, 3, [offset = offset, length = length](record::IndexSlot& slot) {
-           slot.offset = offset;
-           slot.length = length;
-           slot.line = 5;
-         });
+         forge_slot(codes_path(f), code_of(3),
+                    [offset = offset, length = length](record::IndexSlot& slot) {
+                      slot.offset = offset;
+                      slot.length = length;
+                      slot.line = 5;
+                    });
        }},
       {"a slot forged to name a line past the lines it covers",
        [](const std::string& f, SeededRandom&) {
-         forge_slot(f, 3, [](record::IndexSlot& slot) { slot.line = 60; });
+         forge_slot(codes_path(f), code_of(3), [](record::IndexSlot& slot) { slot.line = 60; });
        }},
       {"a slot forged to name another line, its place kept",
        [](const std::string& f, SeededRandom&) {
-         forge_slot(f, 3, [](record::IndexSlot& slot) { slot.line = 1; });
+         forge_slot(codes_path(f), code_of(3), [](record::IndexSlot& slot) { slot.line = 1; });
        }},
   };
   mishaps.insert(mishaps.end(), more.begin(), more.end());
