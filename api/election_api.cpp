@@ -95,6 +95,11 @@ ectally_status ectally_election_add(const char* folder, const char* lines, char*
         text += ("accepted " + intake.code + "\n").c_str();
         continue;
       }
+      if (intake.already) {
+        text += ("already " + intake.code + " ballots line " + std::to_string(intake.line) + "\n")
+                    .c_str();
+        continue;
+      }
       text += ("refused " + intake.reason + "\n").c_str();
       if (first_refusal.status != ECTALLY_OK) continue;
       const bool closed = intake.reason.rfind("the ballot box is closed", 0) == 0;

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <map>
 #include <optional>
+#include <unordered_map>
 
 #include "api/artifact_check.h"
 #include "api/step_record.h"
@@ -258,11 +259,16 @@ std::vector<Intake> add_ballots(const std::string& folder, const std::vector<std
                       ": the ballot was audited, and an audited ballot is never cast";
       continue;
     }
-    const std::size_t earlier = in_box.line_of(ballot);
-    if (earlier != 0) {
+    const record::BallotIndex::Earlier earlier = in_box.earlier(ballot);
+    if (earlier.line != 0) {
       intake.accepted = false;
-      intake.reason = "the same ballot as ballots line " + std::to_string(earlier) +
-                      ": it is in the box already";
+      // The very line handed in again (a re-run intake, a voter told of a failure): the
+      // ballot is in the box, as its voter wants; another line of that ballot is refused.
+      intake.already = earlier.text == lines[i];
+      intake.line = earlier.line;
+      if (!intake.already)
+        intake.reason = "the same ballot as ballots line " + std::to_string(earlier.line) +
+                        ": it is in the box already";
       continue;
     }
     in_box.add(ballot, lines[i]);
@@ -288,8 +294,20 @@ std::string close(const std::string& folder) {
   if (lines.empty())
     refuse(ECTALLY_E_STEP, "the ballot box is empty: add ballots with " +
                                command("ballot-box add", record, " FILE") + " first");
+  // A ballot twice in the box would be counted twice: the box's writers never let one in,
+  // but a damaged index, or a hand, may have.
   std::string ballots;
-  for (const std::string& line : lines) ballots += ballot_of(line, election) + "\n";
+  std::unordered_map<std::string, std::size_t> first_line;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    std::string ballot = ballot_of(lines[i], election);
+    ballots += ballot + "\n";
+    const auto [there, fresh] = first_line.emplace(std::move(ballot), i + 1);
+    if (!fresh)
+      refuse(ECTALLY_E_INVALID, "ballots line " + std::to_string(i + 1) +
+                                    ": the same ballot as line " + std::to_string(there->second) +
+                                    ", which would be counted twice: the box stays open, "
+                                    "nothing changed");
+  }
   char* aggregate = nullptr;
   ectally_error error{};
   if (ectally_addec(ballots.c_str(), election.options, &aggregate, &error) != ECTALLY_OK)
@@ -407,9 +425,11 @@ std::string find(const std::string& folder, const std::string& code) {
     refuse(ECTALLY_E_ARGUMENT,
            "\"" + code.substr(0, 70) + "\": not a ballot code (64 lower-case hexadecimal digits)");
   Record record(folder, Record::Access::kRead);
-  record.election();
+  const ElectionNames election = record.election();
   require_open(record);
-  const record::CodeFound found = record::find_code(record.folder(), code);
+  const record::CodeFound found =
+      record::find_code(record.folder(), code,
+                        [&election](const std::string& line) { return ballot_of(line, election); });
   if (found.line != 0) return "ballots line " + std::to_string(found.line);
   refuse(ECTALLY_E_ARGUMENT,
          "no ballot with the code " + code + " is in the box (" +

@@ -33,8 +33,10 @@ Vote vote(const std::string& folder, std::int32_t choice);
 // One ballot line handed to the box, and what became of it.
 struct Intake {
   bool accepted = false;
-  std::string code;    // when accepted
-  std::string reason;  // when refused
+  bool already = false;  // not taken: the very line is in the box already
+  std::string code;      // when accepted or already there
+  std::size_t line = 0;  // when already there: its line in the box
+  std::string reason;    // when refused
 };
 // Each of `lines` checked (strict form, proof, not in the box yet, box not closed) and the
 // accepted ones appended at once.

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -21,8 +22,11 @@ constexpr cli::StepHelp kSteps[] = {
      "the board's intake: each line of each FILE (standard input without FILE, or for \"-\")\n"
      "is a ballot with its proof, as 'ectally vote' writes it; each is checked (its proof,\n"
      "not in the box already, not audited, its form) and appended when it holds, or refused\n"
-     "with its reason, naming the file and the line. Prints each accepted ballot's code.\n"
-     "Many intakes may run at once."},
+     "with its reason, naming the file and the line. Prints each accepted ballot's code; a\n"
+     "line that is in the box already, byte for byte, has its code printed again. The\n"
+     "ballots of one FILE go in all together or, when the disk fails, none of them. Ends\n"
+     "with a line on standard error counting the lines taken, already there and refused\n"
+     "when there were several. Many intakes may run at once."},
     {"find", "ectally ballot-box find FOLDER CODE",
      "where the ballot of the ballot code CODE is in the box"}};
 
@@ -58,8 +62,18 @@ bool read_source(const std::string& name, std::string& text) {
   return ok;
 }
 
-// Adds the lines of one source; false when any was refused.
-bool add_source(const std::string& folder, const std::string& name, int& status) {
+// What became of the ballot lines of an intake.
+struct Tally {
+  std::size_t taken = 0;
+  std::size_t already = 0;
+  std::size_t refused = 0;
+  std::size_t lines() const { return taken + already + refused; }
+};
+
+// Adds the lines of one source; false when any was refused. A ballot already in the box, this
+// very line, has its code printed as when it was taken: an intake run again after a failure
+// or an interruption tells each voter their code and ends well.
+bool add_source(const std::string& folder, const std::string& name, int& status, Tally& tally) {
   const std::string shown = name == "-" ? "standard input" : name;
   std::string text;
   if (!read_source(name, text)) return false;
@@ -71,7 +85,10 @@ bool add_source(const std::string& folder, const std::string& name, int& status)
   ectally_error error{};
   const ectally_status call = ectally_election_add(folder.c_str(), text.c_str(), &report, &error);
   if (report == nullptr) {
+    // Nothing of this source was taken (a full disk cuts the box back).
     cli::outcome(call, error);
+    tally.refused += static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) +
+                     (text.back() == '\n' ? 0 : 1);
     return false;
   }
   std::string lines = report;
@@ -86,8 +103,13 @@ bool add_source(const std::string& folder, const std::string& name, int& status)
     ++line;
     if (entry.rfind("accepted ", 0) == 0) {
       codes += entry.substr(9) + "\n";
+      ++tally.taken;
+    } else if (entry.rfind("already ", 0) == 0) {
+      codes += entry.substr(8, entry.find(' ', 8) - 8) + "\n";
+      ++tally.already;
     } else {
       all = false;
+      ++tally.refused;
       cli::refused(shown + " line " + std::to_string(line) + ": " + entry.substr(8));
     }
   }
@@ -125,7 +147,12 @@ int ballot_box_command(int argc, char** argv) {
   if (sources.empty()) sources.push_back("-");
   int status = cli::kStepDone;
   bool all = true;
-  for (const std::string& source : sources) all = add_source(folder, source, status) && all;
+  Tally tally;
+  for (const std::string& source : sources) all = add_source(folder, source, status, tally) && all;
+  if (tally.lines() > 1)
+    std::fprintf(stderr,
+                 "ectally: %zu ballot lines: %zu taken, %zu in the box already, %zu refused\n",
+                 tally.lines(), tally.taken, tally.already, tally.refused);
   if (!all && status == cli::kStepDone) status = cli::kStepRefused;
   return status;
 }

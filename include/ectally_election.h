@@ -64,17 +64,21 @@ ECTALLY_API ectally_status ectally_election_vote(const char* folder, int32_t cho
 /* ectally_election_add: the ballot box's intake. `lines` holds ballot lines ("BALLOT PROOF"),
  * each ended by a line feed (the last may lack it). Each is checked (strict form, its proof,
  * not in the box already, not in the record's `audited` file, whose ballots voters opened)
- * and the ones that hold are appended at once. `report` receives one
- * line per ballot line: "accepted CODE" or "refused REASON". ECTALLY_OK when every line was
- * accepted; otherwise the status of the first refusal, with its reason, and the report is
- * handed back all the same.
+ * and the ones that hold are appended at once, all of them or, when the disk fails, none (the
+ * box is cut back; the call fails with ECTALLY_E_READ and no report). `report` receives one
+ * line per ballot line: "accepted CODE", "already CODE ballots line N" for a line that is in
+ * the box byte for byte already (nothing is written; another line with the same ballot is
+ * refused), or "refused REASON". ECTALLY_OK when every line was accepted or already there;
+ * otherwise the status of the first refusal, with its reason, and the report is handed back
+ * all the same.
  * Statuses: ECTALLY_OK, ECTALLY_E_INVALID, ECTALLY_E_PROOF, ECTALLY_E_STEP. */
 ECTALLY_NODISCARD
 ECTALLY_API ectally_status ectally_election_add(const char* folder, const char* lines,
                                                 char** report, ectally_error* error);
 
-/* ectally_election_close: refuses further ballots and writes the aggregate of the box.
- * Statuses: ECTALLY_OK, ECTALLY_E_STEP. */
+/* ectally_election_close: refuses further ballots and writes the aggregate of the box; a box
+ * that holds a ballot twice is refused (ECTALLY_E_INVALID, naming both lines) and stays open.
+ * Statuses: ECTALLY_OK, ECTALLY_E_INVALID, ECTALLY_E_STEP. */
 ECTALLY_NODISCARD
 ECTALLY_API ectally_status ectally_election_close(const char* folder, char** summary,
                                                   ectally_error* error);

@@ -107,10 +107,26 @@ void BallotBox::append(const std::vector<std::string>& lines) {
   if (lines.empty()) return;
   std::string text;
   for (const std::string& line : lines) text += line + "\n";
-  if (::lseek(lock_.fd(), 0, SEEK_END) < 0 || !write_all(lock_.fd(), text.data(), text.size()) ||
-      ::fsync(lock_.fd()) != 0)
-    throw FileError(kBallotsFile, errno);
-  size_ += text.size();
+  if (::lseek(lock_.fd(), 0, SEEK_END) >= 0 && write_all(lock_.fd(), text.data(), text.size()) &&
+      ::fsync(lock_.fd()) == 0) {
+    size_ += text.size();
+    return;
+  }
+  // A full disk took part of the batch, or took it without flushing it: the box is cut back
+  // to its length before the add, under the lock, so that no ballot of a failed add is counted
+  // (its voter, told it failed, hands it in again).
+  const std::string why = std::strerror(errno);
+  const std::string ballots =
+      lines.size() == 1 ? "the ballot of this add" : std::to_string(lines.size()) + " ballots";
+  if (::ftruncate(lock_.fd(), static_cast<off_t>(size_)) != 0 || ::fsync(lock_.fd()) != 0)
+    throw FileError(kBallotsFile,
+                    why + " while appending " + ballots + ", and the box could not be cut back (" +
+                        std::strerror(errno) + "): add them again to learn which are in it");
+  throw FileError(kBallotsFile,
+                  why +
+                      (lines.size() == 1 ? ": " + ballots + " was not taken"
+                                         : ": none of the " + ballots + " of this add was taken") +
+                      ", the box is as it was");
 }
 
 namespace {

@@ -49,7 +49,8 @@ class BallotBox {
   // `length` bytes of the box from `offset`, fewer where the box ends.
   std::string read_at(std::uint64_t offset, std::size_t length) const;
   BoxView view() const { return BoxView{lock_.fd(), size_}; }
-  // Appends the lines, each ended by a line feed, and flushes them to the disk.
+  // Appends the lines, each ended by a line feed, and flushes them to the disk: all of them or,
+  // when the disk refuses any byte, none (the box is cut back before FileError is thrown).
   void append(const std::vector<std::string>& lines);
 
  private:

@@ -62,6 +62,7 @@ bool BallotIndex::read_header() {
   capacity_ = header->capacity;
   count_ = header->count;
   covered_ = header->covered;
+  uncovered_ = box_.size() - covered_;
   lines_ = header->lines;
   whole_ = false;
   return true;
@@ -69,12 +70,14 @@ bool BallotIndex::read_header() {
 
 void BallotIndex::build() {
   whole_ = true;
+  built_ = true;
   changed_.clear();
   capacity_ = kIndexFirstCapacity;
   slots_.assign(capacity_, Slot{});
   count_ = 0;
   lines_ = 0;
   covered_ = 0;
+  uncovered_ = 0;
   index_box_from(0);
   box_lines_ = lines_;
   std::uint64_t offset = box_.size();
@@ -116,7 +119,10 @@ void BallotIndex::insert(const Slot& entry, const std::string& ballot, bool from
   if ((count_ + 1) * 2 > capacity_) grow();
   const std::uint64_t mask = capacity_ - 1;
   std::uint64_t at = entry.digest & mask;
-  for (std::uint64_t probe = 0; probe < capacity_; ++probe, at = (at + 1) & mask) {
+  // The run holds the slots counted and a killed writer's uncounted ones, for lines of the
+  // box after those the header covered, a byte each at least.
+  const std::uint64_t bound = index_probe_bound(count_ + uncovered_, capacity_);
+  for (std::uint64_t probe = 0; probe < bound; ++probe, at = (at + 1) & mask) {
     const Slot there = slot(at);
     if (there.digest == 0) {
       put(at, entry);
@@ -131,18 +137,32 @@ void BallotIndex::insert(const Slot& entry, const std::string& ballot, bool from
       return;
     }
     // An earlier copy of the ballot is indexed: a lookup names that line.
-    if (holds(there, ballot)) return;
+    if (line_holding(there, ballot)) return;
   }
   throw Garbled{};
 }
 
-bool BallotIndex::holds(const Slot& entry, const std::string& ballot) const {
+std::optional<std::string> BallotIndex::line_holding(const Slot& entry,
+                                                     const std::string& ballot) const {
+  std::optional<std::string> line;
   if (entry.offset >= box_.size()) {
     const std::uint64_t added = entry.line - box_lines_ - 1;
-    return added < added_ballots_.size() && added_ballots_[added] == ballot;
+    if (added < added_ballots_.size() && added_ballots_[added] == ballot)
+      line = added_lines_[added];
+  } else {
+    line = box_.view().line_at(entry.offset, entry.length);
+    // Each line before and after the slot's takes a byte at least: a line number that does
+    // not fit its place is not the writer's.
+    const std::uint64_t end = entry.offset + entry.length + 1;
+    const bool fits = entry.line <= lines_ && entry.line - 1 <= entry.offset &&
+                      lines_ - entry.line <= box_.size() - end;
+    if (line && (!fits || ballot_of_(*line) != ballot)) line.reset();
   }
-  const std::optional<std::string> line = box_.view().line_at(entry.offset, entry.length);
-  return line && ballot_of_(*line) == ballot;
+  // Two keys of one digest are for a table built from the box; in one read from the file, a
+  // slot whose line is not its key's was damaged or forged, and the key may be in the box
+  // elsewhere: only the box can say.
+  if (!line && !built_) throw Garbled{};
+  return line;
 }
 
 BallotIndex::Slot BallotIndex::slot(std::uint64_t at) const {
@@ -193,17 +213,22 @@ void BallotIndex::grow() {
   capacity_ *= 2;
 }
 
-std::size_t BallotIndex::line_of(const std::string& ballot) {
+std::size_t BallotIndex::line_of(const std::string& ballot) { return earlier(ballot).line; }
+
+BallotIndex::Earlier BallotIndex::earlier(const std::string& ballot) {
   const std::uint64_t digest = index_digest(ballot);
   for (int attempt = 0;; ++attempt) {
     try {
       const std::uint64_t mask = capacity_ - 1;
       std::uint64_t at = digest & mask;
-      for (std::uint64_t probe = 0; probe < capacity_; ++probe, at = (at + 1) & mask) {
+      // Every slot is counted once the index covers the box: a longer run is damage.
+      const std::uint64_t bound = index_probe_bound(count_, capacity_);
+      for (std::uint64_t probe = 0; probe < bound; ++probe, at = (at + 1) & mask) {
         const Slot there = slot(at);
-        if (there.digest == 0) return 0;
-        if (there.digest == digest && holds(there, ballot))
-          return static_cast<std::size_t>(there.line);
+        if (there.digest == 0) return {};
+        if (there.digest != digest) continue;
+        std::optional<std::string> line = line_holding(there, ballot);
+        if (line) return {static_cast<std::size_t>(there.line), std::move(*line)};
       }
       throw Garbled{};
     } catch (const Garbled&) {

@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -29,8 +30,9 @@ namespace ectally::record {
 
 constexpr const char* kBallotIndexFile = ".ballots-index";
 constexpr const char* kCodeIndexFile = ".ballots-codes";
-constexpr IndexKind kBallotIndex{kBallotIndexFile, "ecboxix1"};
-constexpr IndexKind kCodeIndex{kCodeIndexFile, "ecboxcd1"};
+// The marks of the first writers, whose empty slots were zeros, are built again.
+constexpr IndexKind kBallotIndex{kBallotIndexFile, "ecboxix2"};
+constexpr IndexKind kCodeIndex{kCodeIndexFile, "ecboxcd2"};
 
 // The key of a box line: the ballot (two lines with the same ballot are the same ballot
 // twice), or the ballot code.
@@ -48,7 +50,14 @@ class BallotIndex {
   ~BallotIndex();
 
   // The line (from 1) of the box that holds `ballot`, counting the lines added; 0 for none.
+  // A slot is taken only once the line it points at is read and holds `ballot`; a slot that
+  // is garbled, zeroed, points elsewhere or ends no run in time sends the lookup to the box.
   std::size_t line_of(const std::string& ballot);
+  struct Earlier {
+    std::size_t line = 0;  // 0 for none
+    std::string text;      // the box line
+  };
+  Earlier earlier(const std::string& ballot);
   // Counts `line`, whose ballot is `ballot` and which the box does not hold, as the next line.
   void add(const std::string& ballot, const std::string& line);
   // The lines added, in order, for the box to append.
@@ -65,7 +74,8 @@ class BallotIndex {
   void build();
   void index_box_from(std::uint64_t offset);
   void insert(const Slot& slot, const std::string& ballot, bool from_box);
-  bool holds(const Slot& slot, const std::string& ballot) const;
+  // The line of `slot` when it holds `ballot`.
+  std::optional<std::string> line_holding(const Slot& slot, const std::string& ballot) const;
   Slot slot(std::uint64_t at) const;
   void put(std::uint64_t at, const Slot& slot);
   void load_all();
@@ -82,6 +92,7 @@ class BallotIndex {
   std::uint64_t capacity_ = 0;
   std::uint64_t count_ = 0;
   std::uint64_t covered_ = 0;    // bytes of the box indexed
+  std::uint64_t uncovered_ = 0;  // bytes of the box after those the file's header covered
   std::uint64_t lines_ = 0;      // lines of the box indexed
   std::uint64_t box_lines_ = 0;  // lines of the box when it was opened; the lines added follow
   std::uint64_t last_offset_ = 0;
@@ -89,6 +100,7 @@ class BallotIndex {
   // Either the whole table in memory, written whole, or the slots changed since the file was
   // read, written one by one.
   bool whole_ = false;
+  bool built_ = false;  // the table was built from the box, not read from the file
   std::vector<Slot> slots_;
   std::unordered_map<std::uint64_t, Slot> changed_;
   std::vector<std::string> added_lines_;

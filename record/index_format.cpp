@@ -25,6 +25,9 @@ std::uint64_t fold(std::initializer_list<std::uint64_t> words) {
   return h;
 }
 
+// The check word of an empty slot ("void"): never 0, so that zeros read as damage.
+constexpr std::uint64_t kEmptySlotCheck = 0x64696f76;
+
 void put64(unsigned char* at, std::uint64_t value) {
   for (int i = 0; i < 8; ++i) at[i] = static_cast<unsigned char>(value >> (8 * i));
 }
@@ -57,7 +60,7 @@ std::string encode_index_header(const char* mark, const IndexHeader& h) {
 void encode_index_slot(unsigned char* at, const IndexSlot& slot) {
   const std::uint64_t check =
       slot.digest == 0
-          ? 0
+          ? kEmptySlotCheck
           : static_cast<std::uint32_t>(fold({slot.digest, slot.offset, slot.line, slot.length}));
   put64(at, slot.digest);
   put64(at + 8, slot.offset);
@@ -70,7 +73,9 @@ std::optional<IndexSlot> decode_index_slot(const unsigned char* bytes, std::uint
                         static_cast<std::uint32_t>(get64(bytes + 24))};
   const auto check = static_cast<std::uint32_t>(get64(bytes + 24) >> 32);
   if (found.digest == 0) {
-    if (found.offset != 0 || found.line != 0 || found.length != 0 || check != 0)
+    // Zeros are no empty slot: a block of the file zeroed by a fault would otherwise hide the
+    // lines it pointed at.
+    if (found.offset != 0 || found.line != 0 || found.length != 0 || check != kEmptySlotCheck)
       return std::nullopt;
   } else if (check != static_cast<std::uint32_t>(
                           fold({found.digest, found.offset, found.line, found.length})) ||

@@ -3,7 +3,10 @@
 // open-addressed table of 32-byte slots, every word little-endian. The header holds the
 // index's mark, the table's capacity, the slots used, the bytes and lines of `ballots` covered,
 // the offset and digest of the last line covered, and a check of those words; a slot holds a
-// key's digest, the offset, line (from 1) and length of the box line it points at, and a check.
+// key's digest, the offset, line (from 1) and length of the box line it points at, and a check;
+// an empty slot holds zeros and a check word of its own, so that a zeroed slot is damage, not
+// an empty one. A lookup follows a key's slots no further than the header's count of slots
+// used: a longer run is damage too.
 // Both the box's writers, which own the index, and its readers, which trust nothing in it,
 // read it through these.
 
@@ -43,6 +46,11 @@ struct IndexSlot {
   std::uint64_t line = 0;
   std::uint32_t length = 0;
 };
+
+// The slots a lookup reads at most in a table of `count` slots used: a run of more is damage.
+constexpr std::uint64_t index_probe_bound(std::uint64_t count, std::uint64_t capacity) {
+  return count + 1 < capacity ? count + 1 : capacity;
+}
 
 // The digest a key (or a line, for the last line's fingerprint) is filed under; never 0.
 std::uint64_t index_digest(std::string_view text);

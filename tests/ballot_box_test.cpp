@@ -1,16 +1,22 @@
 // The record under stress: many intake processes adding to one ballot box at once, and many
-// trustees making one key at once. No ballot is lost, repeated or torn, and one key is made.
-// Steps killed part way are the crash matrix's (crash_matrix_test.cpp).
+// trustees making one key at once. No ballot is lost, repeated or torn, and one key is made;
+// an intake run again takes what it lacks. Steps killed part way are the crash matrix's
+// (crash_matrix_test.cpp).
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <set>
 #include <thread>
 
 #include "ectally_election.h"
+#include "record/ballot_index.h"
+#include "record/record.h"
+#include "tests/box_lines.h"
 #include "tests/election_folder.h"
+#include "tests/test_support.h"
 
 namespace ectally::testing {
 namespace {
@@ -71,22 +77,21 @@ TEST(BallotBox, SixteenWritersAtOnceLoseRepeatAndTearNoBallot) {
   std::multiset<std::string> expected(lines.begin(), lines.end());
   std::multiset<std::string> found(in_box.begin(), in_box.end());
   EXPECT_TRUE(expected == found) << "the box differs from the ballots handed in";
-  // The index the writers kept in turn names each ballot's line.
-  std::string again;
-  for (const std::size_t line : {std::size_t{0}, in_box.size() / 2, in_box.size() - 1})
+  // The index the writers kept in turn names each ballot's line: handed in again, each line
+  // is in the box already.
+  std::string again, expected_report;
+  for (const std::size_t line : {std::size_t{0}, in_box.size() / 2, in_box.size() - 1}) {
     again += in_box[line] + "\n";
+    expected_report += "already " + record::ballot_code_of_line(in_box[line]) + " ballots line " +
+                       std::to_string(line + 1) + "\n";
+  }
   char* report = nullptr;
   ectally_error error{};
   EXPECT_EQ(ectally_election_add(election.record.c_str(), again.c_str(), &report, &error),
-            ECTALLY_E_INVALID);
-  EXPECT_EQ(std::string(report ? report : ""),
-            "refused the same ballot as ballots line 1: it is in the box already\n"
-            "refused the same ballot as ballots line " +
-                std::to_string(in_box.size() / 2 + 1) +
-                ": it is in the box already\n"
-                "refused the same ballot as ballots line " +
-                std::to_string(in_box.size()) + ": it is in the box already\n");
+            ECTALLY_OK);
+  EXPECT_EQ(std::string(report ? report : ""), expected_report);
   ectally_free(report);
+  EXPECT_EQ(box_lines(election.record), in_box);
 }
 
 // Trustees making the same trustee's key at once: one of them makes it, the others are told
@@ -122,6 +127,222 @@ TEST(BallotBox, OneKeyOfManyMadeAtOnceIsWholeAndTheOthersAreRefused) {
   EXPECT_EQ(ectally_election_open(election.record.c_str(), &text, &error), ECTALLY_OK)
       << error.message;
   ectally_free(text);
+}
+
+// An intake run again after it was stopped: the lines it had put in the box are in it already,
+// byte for byte, and have their codes printed again; another line of a ballot in the box is
+// still refused.
+struct AddedAgain {
+  const char* what;
+  std::vector<std::string> box;                   // the box's lines before
+  std::vector<std::vector<std::string>> sources;  // the files handed in, their lines
+  int status;
+  std::string out;
+  std::string err;
+};
+
+TEST(BallotBox, ALineInTheBoxAlreadyHasItsCodePrintedAgain) {
+  TempFolder folder;
+  const StagedElection election = stage_election(folder.path(), Stage::kOpen, 1, 1);
+  const std::vector<std::string> l = make_ballot_lines(election.record, 5, 1, 4);
+  std::vector<std::string> c;
+  for (const std::string& line : l) c.push_back(record::ballot_code_of_line(line) + "\n");
+  // Line 1's ballot with a proof of its own, put in the box by hand.
+  const std::string other_proof =
+      l[0].substr(0, l[0].rfind(' ')) + " " + l[1].substr(l[1].rfind(' ') + 1);
+  const std::vector<AddedAgain> cases = {
+      {"an intake that had put three of its five in the box, and a line twice",
+       {l[0], l[1], l[2]},
+       {{l[0], l[1], l[2], l[3], l[4], l[3]}},
+       0,
+       c[0] + c[1] + c[2] + c[3] + c[4] + c[3],
+       "ectally: 6 ballot lines: 2 taken, 4 in the box already, 0 refused\n"},
+      {"one line handed in again", {l[0], l[1], l[2]}, {{l[1]}}, 0, c[1], ""},
+      {"two files, one of them refused a line",
+       {l[0], l[1], l[2]},
+       {{l[2], l[3]}, {l[4], "AAAA"}},
+       2,
+       c[2] + c[3] + c[4],
+       "ectally: source-2 line 2: 1 token from token 1 (\"AAAA\"), but a ballot of this 1-option "
+       "election with its proof has 26 (a ballot of another election?)\n"
+       "ectally: 4 ballot lines: 2 taken, 1 in the box already, 1 refused\n"},
+      {"a line of a ballot in the box with another proof",
+       {other_proof, l[1]},
+       {{l[0], l[2]}},
+       2,
+       c[2],
+       "ectally: source-1 line 1: the same ballot as ballots line 1: it is in the box already\n"
+       "ectally: 2 ballot lines: 1 taken, 0 in the box already, 1 refused\n"},
+  };
+  for (const AddedAgain& added : cases) {
+    SCOPED_TRACE(added.what);
+    const std::string record = folder.path() + "/again";
+    std::filesystem::remove_all(record);
+    std::filesystem::copy(election.record, record);
+    std::string box;
+    for (const std::string& line : added.box) box += line + "\n";
+    write_file(record + "/ballots", box);
+    std::vector<std::string> words = {"ballot-box", "add", record};
+    for (std::size_t i = 0; i < added.sources.size(); ++i) {
+      std::string text;
+      for (const std::string& line : added.sources[i]) text += line + "\n";
+      words.push_back(folder.path() + "/source-" + std::to_string(i + 1));
+      write_file(words.back(), text);
+    }
+    const testing::Run run = run_cli(words);
+    EXPECT_EQ(run.status, added.status);
+    EXPECT_EQ(run.out, added.out);
+    std::string err = run.err;
+    for (std::size_t at; (at = err.find(folder.path() + "/")) != std::string::npos;)
+      err.erase(at, folder.path().size() + 1);
+    EXPECT_EQ(err, added.err);
+    // Each ballot once in the box, the lines in it before first.
+    std::vector<std::string> expected = added.box;
+    for (const auto& source : added.sources)
+      for (const std::string& line : source)
+        if (std::find(expected.begin(), expected.end(), line) == expected.end() && line != l[0] &&
+            line != "AAAA")
+          expected.push_back(line);
+    EXPECT_EQ(box_lines(record), expected);
+  }
+}
+
+TEST(BallotBox, ACloseRefusesABoxHoldingABallotTwiceAndCountsItOnceMended) {
+  TempFolder folder;
+  const StagedElection election = stage_election(folder.path(), Stage::kBallots, 1, 1, 3);
+  const std::string box = read_file(election.record + "/ballots");
+  // A ballot copied by hand, or let in through a damaged index, after the others.
+  write_file(election.record + "/ballots", box + election.ballot_lines[1] + "\n");
+  char* summary = nullptr;
+  ectally_error error{};
+  EXPECT_EQ(ectally_election_close(election.record.c_str(), &summary, &error), ECTALLY_E_INVALID);
+  ectally_free(summary);
+  EXPECT_STREQ(error.message,
+               "ballots line 4: the same ballot as line 2, which would be counted twice: the box "
+               "stays open, nothing changed");
+  EXPECT_FALSE(std::filesystem::exists(election.record + "/aggregate"));
+  write_file(election.record + "/ballots", box);
+  EXPECT_EQ(ectally_election_close(election.record.c_str(), &summary, &error), ECTALLY_OK)
+      << error.message;
+  EXPECT_EQ(take(summary), "the ballot box is closed: the aggregate of 3 ballots");
+}
+
+TEST(BallotBox, AZeroedSlotOfTheIndexLetsNoBallotInTwice) {
+  TempFolder folder;
+  const StagedElection election = stage_election(folder.path(), Stage::kBallots, 1, 1, 3);
+  const std::string index = election.record + "/" + record::kBallotIndexFile;
+  std::string text = read_file(index);
+  text.replace(first_used_slot(text), record::kIndexSlotBytes,
+               std::string(record::kIndexSlotBytes, '\0'));
+  write_file(index, text);
+  const std::string box = read_file(election.record + "/ballots");
+  std::string codes;
+  for (const std::string& line : election.ballot_lines)
+    codes += record::ballot_code_of_line(line) + "\n";
+  const testing::Run run = run_cli({"ballot-box", "add", election.record}, box);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, codes);
+  EXPECT_EQ(run.err, "ectally: 3 ballot lines: 0 taken, 3 in the box already, 0 refused\n");
+  EXPECT_EQ(read_file(election.record + "/ballots"), box);
+  EXPECT_EQ(run_cli({"election", "close", election.record}).out,
+            "the ballot box is closed: the aggregate of 3 ballots\n");
+}
+
+#if defined(ECTALLY_FAIL_WRITE)
+TEST(BallotBox, AnAddOnAFullDiskTakesAllItsBallotsOrNone) {
+  namespace fs = std::filesystem;
+  TempFolder folder;
+  const StagedElection election = stage_election(folder.path(), Stage::kBallots, 1, 1, 2);
+  const std::vector<std::string> batch = make_ballot_lines(election.record, 7, 1, 4);
+  std::string text, codes;
+  for (const std::string& line : batch) {
+    text += line + "\n";
+    codes += record::ballot_code_of_line(line) + "\n";
+  }
+  write_file(folder.path() + "/batch", text);
+  struct Room {
+    const char* what;
+    std::size_t bytes;  // written before the disk is full
+  };
+  const std::vector<Room> rooms = {
+      {"the disk fills in the fifth ballot", 4 * (batch[0].size() + 1) + 10},
+      {"the disk takes every byte and fails the flush", text.size()},
+  };
+  for (const Room& room : rooms) {
+    SCOPED_TRACE(room.what);
+    const std::string record = folder.path() + "/full";
+    fs::remove_all(record);
+    fs::copy(election.record, record);
+    const auto before = folder_files(record);
+    const std::vector<std::string> words = {"ballot-box", "add", record, folder.path() + "/batch"};
+    RunOptions options;
+    options.environment = {std::string("LD_PRELOAD=") + ECTALLY_FAIL_WRITE,
+                           "ECTALLY_FAIL_WRITE_AFTER=" + std::to_string(room.bytes)};
+    const testing::Run run = run_cli(words, options);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err,
+              "ectally: ballots: No space left on device: none of the 7 ballots of this add was "
+              "taken, the box is as it was\n"
+              "ectally: 7 ballot lines: 0 taken, 0 in the box already, 7 refused\n");
+    EXPECT_EQ(folder_files(record), before) << "the box or its indexes changed";
+    // Handed in again once there is room, each ballot is taken once and found at its line.
+    const testing::Run again = run_cli(words);
+    EXPECT_EQ(again.status, 0) << again.err;
+    EXPECT_EQ(again.out, codes);
+    for (std::size_t i = 0; i < batch.size(); ++i)
+      EXPECT_EQ(run_cli({"ballot-box", "find", record, record::ballot_code_of_line(batch[i])}).out,
+                "ballots line " + std::to_string(i + 3) + "\n");
+    EXPECT_EQ(box_lines(record).size(), 9u);
+  }
+}
+#endif
+
+TEST(BallotBox, AnAddOnAFullFileSystemLeavesTheBoxAsItWas) {
+  // A real full disk: a small tmpfs in a mount namespace of its own, which is root's to make.
+  if (::geteuid() != 0 || !std::filesystem::exists("/usr/bin/unshare"))
+    GTEST_SKIP() << "mounting a tmpfs needs root and unshare";
+  TempFolder folder;
+  const StagedElection election = stage_election(folder.path(), Stage::kBallots, 1, 1, 2);
+  std::string text, codes;
+  for (const std::string& line : make_ballot_lines(election.record, 7, 1, 4)) {
+    text += line + "\n";
+    codes += record::ballot_code_of_line(line) + "\n";
+  }
+  write_file(folder.path() + "/batch", text);
+  const std::string disk = folder.path() + "/disk", out = folder.path() + "/out";
+  std::filesystem::create_directory(disk);
+  std::filesystem::create_directory(out);
+  const std::string add =
+      std::string(ECTALLY_EXE) + " ballot-box add " + disk + "/r " + folder.path() + "/batch";
+  // Every byte of the disk taken but the slack of the box's last page: the append takes a
+  // part of the batch, then the disk is full.
+  const std::vector<std::string> steps = {
+      "mount -t tmpfs -o size=1m tmpfs " + disk,
+      "cp -a " + election.record + " " + disk + "/r",
+      "cp " + disk + "/r/ballots " + out + "/before",
+      "(dd if=/dev/zero of=" + disk + "/fill bs=4096 2>/dev/null; true)",
+      "{ " + add + " >" + out + "/full.out 2>" + out + "/full.err; echo $? >" + out +
+          "/full.status; }",
+      "cp " + disk + "/r/ballots " + out + "/after",
+      "rm " + disk + "/fill",
+      "{ " + add + " >" + out + "/room.out 2>" + out + "/room.err; echo $? >" + out +
+          "/room.status; }",
+  };
+  std::string script;
+  for (const std::string& step : steps) script += (script.empty() ? "" : " && ") + step;
+  const testing::Run run = run_program({"/usr/bin/unshare", "-m", "/bin/sh", "-c", script});
+  if (run.status != 0 || !std::filesystem::exists(out + "/full.status"))
+    GTEST_SKIP() << "no tmpfs could be mounted: " << run.err;
+  EXPECT_EQ(read_file(out + "/full.status"), "2\n");
+  EXPECT_EQ(read_file(out + "/full.out"), "");
+  EXPECT_EQ(read_file(out + "/full.err"),
+            "ectally: ballots: No space left on device: none of the 7 ballots of this add was "
+            "taken, the box is as it was\n"
+            "ectally: 7 ballot lines: 0 taken, 0 in the box already, 7 refused\n");
+  EXPECT_EQ(read_file(out + "/after"), read_file(out + "/before"));
+  EXPECT_EQ(read_file(out + "/room.status"), "0\n") << read_file(out + "/room.err");
+  EXPECT_EQ(read_file(out + "/room.out"), codes);
 }
 
 }  // namespace

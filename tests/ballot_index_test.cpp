@@ -14,6 +14,7 @@
 
 #include "ectally_election.h"
 #include "record/ballot_box.h"
+#include "record/record.h"
 #include "tests/box_lines.h"
 #include "tests/election_folder.h"
 #include "tests/seeded_random.h"
@@ -97,6 +98,10 @@ TEST(BallotIndex, AMissingStaleOrGarbledIndexIsMendedFromTheBox) {
        [](const std::string& f, SeededRandom&) {
          write_file(f + "/ballots", box_text({11, 12, 13, 14, 15, 16}));
        }},
+      {"a slot forged to name a line past the box's",
+       [](const std::string& f, SeededRandom&) {
+         forge_slot(index_path(f), "b3", [](record::IndexSlot& slot) { slot.line = 60; });
+       }},
   };
   mishaps.insert(mishaps.end(), more.begin(), more.end());
   for (const Mishap& mishap : mishaps) {
@@ -137,6 +142,11 @@ TEST(BallotIndex, AMissingStaleOrGarbledIndexIsMendedFromTheBox) {
   }
 }
 
+// The report of a line handed in again, which is line `n` of the box.
+std::string already(const std::string& line, std::size_t n) {
+  return "already " + record::ballot_code_of_line(line) + " ballots line " + std::to_string(n);
+}
+
 // The library's intake of `lines`, one report line per ballot line.
 std::vector<std::string> add(const std::string& record, const std::vector<std::string>& lines) {
   std::string text;
@@ -149,22 +159,15 @@ std::vector<std::string> add(const std::string& record, const std::vector<std::s
   return out;
 }
 
-TEST(BallotIndex, ARefusedAddWritesNoIndex) {
+TEST(BallotIndex, AnAddThatTakesNothingWritesNoIndex) {
   TempFolder folder;
   const StagedElection election = stage_election(folder.path(), Stage::kBallots, 1, 1, 2);
   fs::remove(index_path(election.record));
   const auto before = folder_files(election.record);
   const std::vector<std::string> report = add(election.record, {election.ballot_lines[1]});
   ASSERT_EQ(report.size(), 1u);
-  EXPECT_EQ(report[0], "refused the same ballot as ballots line 2: it is in the box already");
+  EXPECT_EQ(report[0], already(election.ballot_lines[1], 2));
   EXPECT_EQ(folder_files(election.record), before);
-}
-
-// The bytes this process has read so far, by the kernel's count.
-std::uint64_t bytes_read() {
-  const std::string io = read_file("/proc/self/io");
-  const std::size_t at = io.find("rchar: ");
-  return at == std::string::npos ? 0 : std::stoull(io.substr(at + 7));
 }
 
 TEST(BallotIndex, AnAddReadsItsOwnBallotsNotTheWholeBox) {
@@ -187,9 +190,19 @@ TEST(BallotIndex, AnAddReadsItsOwnBallotsNotTheWholeBox) {
   const std::uint64_t read = bytes_read() - before;
   ASSERT_EQ(report.size(), 2u);
   EXPECT_EQ(report[0].rfind("accepted ", 0), 0u) << report[0];
-  EXPECT_EQ(report[1], "refused the same ballot as ballots line " + std::to_string(kLines + 1) +
-                           ": it is in the box already");
+  EXPECT_EQ(report[1], already(ballots[1], kLines + 1));
   EXPECT_LT(read, box.size() / 20) << "bytes read by the add, of a box of " << box.size();
+}
+
+TEST(BallotIndex, AHugeForgedIndexIsReadNoFurtherThanItsCountOfSlots) {
+  TempFolder folder;
+  write_file(folder.path() + "/ballots", "");
+  intake(folder.path(), {1, 2, 3, 4, 5, 6});
+  const std::size_t size = write_full_index(folder.path(), record::kBallotIndex);
+  const std::uint64_t before = bytes_read();
+  EXPECT_EQ(intake(folder.path(), {3, 7, 3}), (std::vector<std::size_t>{3, 0, 3}));
+  EXPECT_LT(bytes_read() - before, size / 64) << "bytes read, of an index of " << size;
+  EXPECT_EQ(read_file(folder.path() + "/ballots"), box_text({1, 2, 3, 4, 5, 6, 7}));
 }
 
 #if defined(ECTALLY_KILL_AT_WRITE)
@@ -248,9 +261,8 @@ TEST(BallotIndex, AWriterKilledBetweenAnyTwoWritesLetsNoDuplicateInAndRefusesNoN
         if (there == in_box.end())
           EXPECT_EQ(report[i].rfind("accepted ", 0), 0u) << i << ": " << report[i];
         else
-          EXPECT_EQ(report[i], "refused the same ballot as ballots line " +
-                                   std::to_string(there - in_box.begin() + 1) +
-                                   ": it is in the box already");
+          EXPECT_EQ(report[i],
+                    already(again[i], static_cast<std::size_t>(there - in_box.begin()) + 1));
       }
       const std::vector<std::string> after = record::whole_lines(read_file(record + "/ballots"));
       EXPECT_EQ(std::set<std::string>(after.begin(), after.end()),

@@ -54,37 +54,10 @@ void intake(const std::string& folder, const std::vector<int>& ballots, bool sav
 }
 
 record::CodeFound find(const std::string& folder, const std::string& code) {
-  return record::find_code(Folder(folder), code);
+  return record::find_code(Folder(folder), code, ballot_of);
 }
 
 std::string codes_path(const std::string& folder) { return folder + "/" + record::kCodeIndexFile; }
-
-// Rewrites the code index's slot for ballot `k` with `change`, its check made anew: a slot
-// that the index's own check takes for one its writer wrote.
-void forge_slot(const std::string& folder, int k,
-                const std::function<void(record::IndexSlot&)>& change) {
-  std::string text = read_file(codes_path(folder));
-  const std::uint64_t box_size = fs::file_size(folder + "/ballots");
-  const std::uint64_t digest = record::index_digest(code_of(k));
-  for (std::size_t at = record::kIndexHeaderBytes; at < text.size();
-       at += record::kIndexSlotBytes) {
-    auto* bytes = reinterpret_cast<unsigned char*>(&text[at]);
-    std::optional<record::IndexSlot> slot = record::decode_index_slot(bytes, box_size);
-    if (!slot || slot->digest != digest) continue;
-    change(*slot);
-    record::encode_index_slot(bytes, *slot);
-    write_file(codes_path(folder), text);
-    return;
-  }
-  FAIL() << "no slot for b" << k;
-}
-
-// The place and length of line `n` (from 1) of a box.
-std::pair<std::uint64_t, std::uint32_t> place_of_line(const std::string& box, std::size_t n) {
-  std::size_t start = 0;
-  for (std::size_t i = 1; i < n; ++i) start = box.find('\n', start) + 1;
-  return {start, static_cast<std::uint32_t>(box.find('\n', start) - start)};
-}
 
 TEST(CodeLookup, FindsEveryLineAndCountsTheBoxWhateverBecameOfTheIndex) {
   SeededRandom random("CodeLookup");
@@ -123,15 +96,20 @@ TEST(CodeLookup, FindsEveryLineAndCountsTheBoxWhateverBecameOfTheIndex) {
       {"a slot forged to point a code at another ballot's line",
        [](const std::string& f, SeededRandom&) {
          const auto [offset, length] = place_of_line(read_file(f + "/ballots"), 5);
-         forge_slot(f, 3, [offset = offset, length = length](record::IndexSlot& slot) {
-           slot.offset = offset;
-           slot.length = length;
-           slot.line = 5;
-         });
+         forge_slot(codes_path(f), code_of(3),
+                    [offset = offset, length = length](record::IndexSlot& slot) {
+                      slot.offset = offset;
+                      slot.length = length;
+                      slot.line = 5;
+                    });
        }},
       {"a slot forged to name a line past the lines it covers",
        [](const std::string& f, SeededRandom&) {
-         forge_slot(f, 3, [](record::IndexSlot& slot) { slot.line = 60; });
+         forge_slot(codes_path(f), code_of(3), [](record::IndexSlot& slot) { slot.line = 60; });
+       }},
+      {"a slot forged to name another line, its place kept",
+       [](const std::string& f, SeededRandom&) {
+         forge_slot(codes_path(f), code_of(3), [](record::IndexSlot& slot) { slot.line = 1; });
        }},
   };
   mishaps.insert(mishaps.end(), more.begin(), more.end());
@@ -200,11 +178,18 @@ TEST(CodeLookup, AReaderBesideAWriterNamesOnlyTrueLines) {
   EXPECT_EQ(wrong, 0);
 }
 
-// The bytes this process has read so far, by the kernel's count.
-std::uint64_t bytes_read() {
-  const std::string io = read_file("/proc/self/io");
-  const std::size_t at = io.find("rchar: ");
-  return at == std::string::npos ? 0 : std::stoull(io.substr(at + 7));
+TEST(CodeLookup, AHugeForgedIndexIsReadNoFurtherThanItsCountOfSlots) {
+  TempFolder folder;
+  write_file(folder.path() + "/ballots", "");
+  intake(folder.path(), {1, 2, 3, 4, 5, 6});
+  const std::size_t size = write_full_index(folder.path(), record::kCodeIndex);
+  for (const int k : {3, 7}) {
+    SCOPED_TRACE("b" + std::to_string(k));
+    const std::uint64_t before = bytes_read();
+    const record::CodeFound found = find(folder.path(), code_of(k));
+    EXPECT_EQ(found.line, k == 3 ? 3u : 0u);
+    EXPECT_LT(bytes_read() - before, size / 64) << "bytes read, of an index of " << size;
+  }
 }
 
 std::string find_through_library(const std::string& record, const std::string& code,

@@ -321,6 +321,17 @@ TEST(ElectionCommands, EachMistakeIsNamedInOneLine) {
        },
        "",
        {"secret-1: others may read or change it (mode 0644)"}},
+      {"a ballot twice in the box, put there by hand",
+       Stage::kBallots,
+       [](const StagedElection& e, const std::string&) {
+         write_file(e.record + "/ballots",
+                    read_file(e.record + "/ballots") + e.ballot_lines[0] + "\n");
+       },
+       [](const StagedElection& e, const std::string&) {
+         return std::vector<std::string>{"election", "close", e.record};
+       },
+       "",
+       {"ballots line 3: the same ballot as line 1, which would be counted twice"}},
       {"an option count that is no number",
        Stage::kNew,
        nullptr,

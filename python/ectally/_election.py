@@ -139,15 +139,17 @@ class Election:
 
     def add_ballots(self, lines: Sequence[str]) -> List[Tuple[bool, str]]:
         """Each ballot line checked and the ones that hold appended at once: for each line,
-        (True, its ballot code) or (False, why it was refused)."""
+        (True, its ballot code), also for a line that is in the box already byte for byte, or
+        (False, why it was refused)."""
         text = _text("\n".join(lines) + "\n", "lines")
         status, report, message = _invoke(_lib.ectally_election_add, self._folder, text)
         if report is None:
             raise _failure(status, message)
         outcomes = []
         for entry in report.decode("ascii", "backslashreplace").splitlines():
-            accepted = entry.startswith("accepted ")
-            outcomes.append((accepted, entry.split(" ", 1)[1]))
+            accepted = entry.startswith(("accepted ", "already "))
+            words = entry.split(" ")
+            outcomes.append((accepted, words[1] if accepted else entry.split(" ", 1)[1]))
         return outcomes
 
     def add_ballot(self, line: str) -> str:
@@ -155,7 +157,7 @@ class Election:
         if "\n" in line.rstrip("\n"):
             raise _failure(Status.ARGUMENT, "add_ballot takes one ballot line")
         return _result(*_invoke(_lib.ectally_election_add, self._folder,
-                                _text(line.rstrip("\n") + "\n", "line"))).split(" ", 1)[1].strip()
+                                _text(line.rstrip("\n") + "\n", "line"))).split(" ")[1].strip()
 
     def close(self) -> str:
         """Refuses further ballots and writes the aggregate."""

@@ -49,12 +49,13 @@ def test_steps_out_of_order_or_twice_are_refused(tmp_path):
     election.open()
     with pytest.raises(ectally.StepError, match="open already"):
         election.open()
-    line, _ = election.vote(2)
+    line, code = election.vote(2)
     election.add_ballot(line)
+    # The same line again is in the box already: its code, nothing written.
+    assert election.add_ballot(line) == code
     outcomes = election.add_ballots([line, "AAAA"])
-    assert [accepted for accepted, _ in outcomes] == [False, False]
-    assert "in the box already" in outcomes[0][1]
-    assert "1 token" in outcomes[1][1]
+    assert outcomes[0] == (True, code)
+    assert not outcomes[1][0] and "1 token" in outcomes[1][1]
     with pytest.raises(ectally.StepError, match="still open"):
         election.decrypt(1, secrets[0])
     election.close()
@@ -95,7 +96,7 @@ def test_python_m_ectally_runs_the_command_words(tmp_path):
     added = run("ballot-box", "add", record, "-", stdin=vote.stdout)
     assert added.returncode == 0 and added.stdout.strip() == vote.stderr.split()[-1]
     again = run("ballot-box", "add", record, "-", stdin=vote.stdout)
-    assert again.returncode == 2 and "standard input line 1: the same ballot" in again.stderr
+    assert again.returncode == 0 and again.stdout == added.stdout
     assert run("election", "close", record).returncode == 0
     assert run("trustee", "decrypt", record, 1, "--secret", tmp_path / "s1").returncode == 0
     assert run("election", "tally", record).stdout == "0 1\n"
