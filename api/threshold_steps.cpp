@@ -162,7 +162,7 @@ void reveal(const std::string& folder, std::int32_t trustee, const std::string& 
     refuse(ECTALLY_E_STEP, "trustee " + number(k) + " has revealed already (" + public_name +
                                " is there); nothing changed");
   require_everyone(record, dealt.sizes, ".commitment-hash", "commit", "before any trustee reveals");
-  const TrusteeSecret secret = read_trustee_secret(secret_file, k);
+  const TrusteeSecret secret = secret_of(secret_file, k, dealt.sizes.threshold);
   if (!secret.dealing)
     refuse(ECTALLY_E_STEP, secret_file + ": holds no dealing to reveal; nothing changed");
   const std::string hash_name = name_of(k, ".commitment-hash");
@@ -193,7 +193,7 @@ std::string shares(const std::string& folder, std::int32_t trustee,
     refuse(ECTALLY_E_STEP, "trustee " + number(k) + " has sent its shares already (" +
                                name_of(k, ".share-for-L") +
                                " is there for every other trustee L); nothing changed");
-  const TrusteeSecret secret = read_trustee_secret(secret_file, k);
+  const TrusteeSecret secret = secret_of(secret_file, k, dealt.sizes.threshold);
   const proof::Polynomial polynomial = polynomial_of(secret, dealt.sizes.threshold, secret_file);
   Curve curve;
   const proof::Election election = proof_election(dealt.names, nullptr);
@@ -225,7 +225,14 @@ std::string check_shares(const std::string& folder, std::int32_t trustee,
   const Dealt dealt = dealing_step(record, trustee, "check shares");
   const auto l = static_cast<std::size_t>(trustee);
   require_everyone(record, dealt.sizes, ".public", "reveal", "before shares are checked");
-  TrusteeSecret secret = read_trustee_secret(secret_file, l);
+  TrusteeSecret secret = secret_of(secret_file, l, dealt.sizes.threshold);
+  const std::string marker = record::dealing_file(l, record::kSharesChecked);
+  if (secret.checked && !record.has(marker)) {
+    // Checked before the record kept the mark: the mark alone is written now.
+    record.write(marker, record::kSharesCheckedText, Existing::kRefuse);
+    return "trustee " + number(l) + ": its shares were checked already (" + secret_file +
+           " holds them); " + marker + " now says so";
+  }
   if (secret.checked)
     refuse(ECTALLY_E_STEP, "trustee " + number(l) + " has checked its shares already (" +
                                secret_file + " holds them); nothing changed");
@@ -284,6 +291,8 @@ std::string check_shares(const std::string& folder, std::int32_t trustee,
   }
   secret.checked = true;
   replace_secret_file(secret_file, secret_text(secret));
+  // Last: the mark tells election open and status that this trustee holds its shares.
+  record.write(marker, record::kSharesCheckedText, Existing::kReplace);
   std::string done = "trustee " + number(l) + ": " +
                      plural(secret.shares.size(), "share holds", "shares hold") + ", kept in " +
                      secret_file;
@@ -305,7 +314,7 @@ std::string answer(const std::string& folder, std::int32_t trustee,
       complaints.push_back(l);
   if (complaints.empty())
     return "trustee " + number(k) + ": no complaint against it is waiting for an answer";
-  const TrusteeSecret secret = read_trustee_secret(secret_file, k);
+  const TrusteeSecret secret = secret_of(secret_file, k, dealt.sizes.threshold);
   const proof::Polynomial polynomial = polynomial_of(secret, dealt.sizes.threshold, secret_file);
   std::string answered;
   for (const std::size_t l : complaints) {
@@ -356,6 +365,30 @@ std::string status(const Record& record, const ElectionNames& election) {
          plural(complaints, "complaint", "complaints") + ", " + number(unanswered) +
          " unanswered\n";
   const bool open = record.has("joint-key");
+  std::string checked, unchecked, owing;
+  std::size_t first_unchecked = 0;
+  for (std::size_t k = 1; k <= n; ++k) {
+    std::string& list =
+        record.has(record::dealing_file(k, record::kSharesChecked)) ? checked : unchecked;
+    list += (list.empty() ? "" : " ") + number(k);
+    if (&list == &unchecked && first_unchecked == 0) first_unchecked = k;
+    const record::RoundOwed round = record::round_owed(record.reader(), n, k);
+    if (!round.step.empty())
+      owing += (owing.empty() ? "" : ", ") + number(k) + " '" + round.step + "'";
+  }
+  out += "shares checked: " + (checked.empty() ? std::string("none") : "trustee " + checked) +
+         "; not yet: " + (unchecked.empty() ? std::string("none") : "trustee " + unchecked) + "\n";
+  if (!open)
+    out += "round of the dealing: " +
+           (owing.empty() ? std::string("done")
+                          : "due from trustee " + owing + "; once the round is over, " +
+                                command("election open", record, " --close-dealing") +
+                                " opens without them") +
+           "\n";
+  if (open && record.has(record::kLeftOutFile))
+    out += "left out, their round not done: trustee " +
+           record.line(record::kLeftOutFile, 5 * kMostTrustees + 2) + "\n";
+  out += "lost secret: " + lost_secret_meaning(sizes.threshold) + "\n";
   const bool closed = record.has("aggregate");
   std::vector<std::size_t> qualified;
   if (open) {
@@ -395,10 +428,11 @@ std::string status(const Record& record, const ElectionNames& election) {
     next = run("trustee answer", first_unanswered);
   else if (!open && first_undealt != 0)
     next = run("trustee shares", first_undealt);
+  else if (!open && first_unchecked != 0)
+    next = run("trustee check-shares", first_unchecked) +
+           " (with --complain-missing once the share round is over)";
   else if (!open)
-    next = run("trustee check-shares", 1) + " for each trustee that has not checked its shares, " +
-           run("trustee answer", 1) + " for each complaint, then " +
-           command("election open", record);
+    next = command("election open", record);
   else if (!closed)
     next = command("vote", record) + " and " + command("ballot-box add", record, " FILE") +
            ", then " + command("election close", record);
