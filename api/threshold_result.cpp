@@ -125,13 +125,20 @@ std::string open(const Record& record, const ElectionNames& names, bool close_de
     refuse(ECTALLY_E_INVALID, dealing.malformed_complaints[0] +
                                   " (a complaint is the one word missing or invalid): the "
                                   "election cannot open; nothing changed");
+  // The trustees left out are named once, as such; the faults are the others'.
   std::string faults;
   for (const record::DealingTrustee& member : dealing.members)
-    if (!member.fault.empty()) faults += "; " + member.fault;
+    if (!member.fault.empty() && member.fault.rfind(record::kLeftOutFile, 0) != 0)
+      faults += "; " + member.fault;
+  std::string left_out;
+  for (const std::size_t k : leaving_out) left_out += (left_out.empty() ? "" : " ") + number(k);
   if (dealing.qualified.size() < sizes.threshold)
-    refuse(ECTALLY_E_STEP, plural(dealing.qualified.size(), "trustee is", "trustees are") +
-                               " qualified, fewer than the threshold " + number(sizes.threshold) +
-                               ": the election cannot open" + faults);
+    refuse(ECTALLY_E_STEP,
+           plural(dealing.qualified.size(), "trustee is", "trustees are") +
+               " qualified, fewer than the threshold " + number(sizes.threshold) +
+               ": the election cannot open" +
+               (left_out.empty() ? "" : "; left out, their round not done: trustee " + left_out) +
+               faults);
   std::string lines;
   for (const std::string& line : dealing.public_lines) lines += line + "\n";
   char* joint = nullptr;
@@ -142,8 +149,6 @@ std::string open(const Record& record, const ElectionNames& names, bool close_de
   ectally_free(joint);
   if (!record.has(record::kBallotsFile))
     write_atomically(record.folder(), record::kBallotsFile, "", Existing::kRefuse);
-  std::string left_out;
-  for (const std::size_t k : leaving_out) left_out += (left_out.empty() ? "" : " ") + number(k);
   if (!left_out.empty()) record.write(record::kLeftOutFile, left_out, Existing::kReplace);
   record.write("qualified", record::qualified_text(dealing), Existing::kReplace);
   record.write("joint-key", joint_text, Existing::kRefuse);

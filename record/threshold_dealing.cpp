@@ -247,6 +247,10 @@ std::size_t trustee_count_in(const RecordFolder& folder) {
   return count_in(folder, "trustee-count", kMostTrustees, "a trustee count");
 }
 
+std::size_t threshold_in(const RecordFolder& folder, std::size_t trustees) {
+  return count_in(folder, "threshold", trustees, "a threshold");
+}
+
 std::string dealing_file(std::size_t index, const std::string& name) {
   return "trustee-" + std::to_string(index) + "." + name;
 }
@@ -270,7 +274,7 @@ Dealing read_dealing(const RecordFolder& folder, const Curve& curve,
                      const std::vector<std::size_t>* leaving_out) {
   Dealing dealing;
   dealing.trustees = trustee_count_in(folder);
-  dealing.threshold = count_in(folder, "threshold", dealing.trustees, "a threshold");
+  dealing.threshold = threshold_in(folder, dealing.trustees);
   check_markers(folder, dealing.trustees);
   dealing.left_out = leaving_out ? *leaving_out : left_out_in(folder, dealing.trustees);
   for (std::size_t k = 1; k <= dealing.trustees; ++k) {

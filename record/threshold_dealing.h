@@ -70,6 +70,8 @@ RoundOwed round_owed(const RecordFolder& folder, std::size_t trustees, std::size
 // The trustee count of a record's `trustee-count` file: decimal without leading zeros, from 1
 // to 1000. Throws DealingError naming the file and line.
 std::size_t trustee_count_in(const RecordFolder& folder);
+// The threshold of a t-of-n record's `threshold` file, from 1 to `trustees`, read the same way.
+std::size_t threshold_in(const RecordFolder& folder, std::size_t trustees);
 
 // Trustee indices as `qualified` and `left-out` hold them: from 1 to `trustees`, ascending,
 // decimal without leading zeros, single spaces. "" or the fault, naming `name` line 1.

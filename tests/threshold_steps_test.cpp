@@ -326,6 +326,14 @@ TEST(ThresholdElection, OpenWaitsForEveryTrusteesRoundOrLeavesOutWhoDidNotFinish
   // Trustees 4 and 5 never check theirs: the operator closes the round without them.
   for (const std::size_t k : std::vector<std::size_t>{2, 3})
     ASSERT_EQ(e.step("check-shares", k).status, 0);
+  // Shares checked by an ectally that wrote no mark: checking again writes the mark alone.
+  fs::remove(e.file("trustee-3.shares-checked"));
+  const std::string kept = read_file(e.secret(3));
+  EXPECT_EQ(e.step("check-shares", 3).out,
+            "trustee 3: its shares were checked already (" + e.secret(3) +
+                " holds them); trustee-3.shares-checked now says so\n");
+  EXPECT_EQ(read_file(e.file("trustee-3.shares-checked")), "checked\n");
+  EXPECT_EQ(read_file(e.secret(3)), kept);
   const testing::Run opened = run_cli({"election", "open", e.record(), "--close-dealing"});
   ASSERT_EQ(opened.status, 0) << opened.err;
   EXPECT_NE(opened.out.find("the joint key of the 3 qualified trustees 1 2 3 of 5, any 3 of whom "
