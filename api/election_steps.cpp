@@ -479,7 +479,8 @@ std::string status(const std::string& folder) {
   const std::size_t count = declared_trustees(record);
   out += "trustees: " + plural(static_cast<std::size_t>(trustees), "key", "keys") + " published" +
          (count == 0 ? "" : " of " + std::to_string(count)) + "\n";
-  out += "lost secret: " + lost_secret_meaning(0) + "\n";
+  // Once counted, no secret is needed any more.
+  if (!record.has("tally")) out += "lost secret: " + lost_secret_meaning(0) + "\n";
   const bool open = record.has("joint-key");
   const bool closed = record.has("aggregate");
   std::size_t ballots = 0;

@@ -382,7 +382,8 @@ std::string status(const Record& record, const ElectionNames& election) {
   if (open && record.has(record::kLeftOutFile))
     out += "left out, their round not done: trustee " +
            record.line(record::kLeftOutFile, 5 * kMostTrustees + 2) + "\n";
-  out += "lost secret: " + lost_secret_meaning(sizes.threshold) + "\n";
+  // Once counted, no secret is needed any more.
+  if (!record.has("tally")) out += "lost secret: " + lost_secret_meaning(sizes.threshold) + "\n";
   const bool closed = record.has("aggregate");
   std::vector<std::size_t> qualified;
   if (open) {
