@@ -96,11 +96,19 @@ std::string open(const Record& record, const ElectionNames& names, bool close_de
   // decrypt: the election waits for it, or the operator closes the round without it.
   // Grouped by the step due, in the order of the rounds, so that a C host's message holds
   // every trustee due.
+  Curve curve(Seeding::at_first_draw);
+  const proof::Election election = proof_election(names, nullptr);
+  // No dealer owes a share to a trustee whose own files do not hold: none was sealed to it.
+  const std::vector<std::size_t> nobody;
+  std::vector<std::size_t> unfit;
+  for (const record::DealingTrustee& member :
+       dealing_of(record, curve, election, names, &nobody).members)
+    if (!member.files_hold) unfit.push_back(member.index);
   const char* const rounds[] = {"commit", "reveal", "shares", "check-shares", "answer"};
   std::vector<std::string> due(std::size(rounds));
   std::vector<std::size_t> leaving_out;
   for (std::size_t k = 1; k <= sizes.trustees; ++k) {
-    const record::RoundOwed round = record::round_owed(record.reader(), sizes.trustees, k);
+    const record::RoundOwed round = record::round_owed(record.reader(), sizes.trustees, k, unfit);
     if (round.step.empty()) continue;
     leaving_out.push_back(k);
     for (std::size_t r = 0; r < due.size(); ++r)
@@ -117,8 +125,6 @@ std::string open(const Record& record, const ElectionNames& names, bool close_de
                                "once the round is over, 'election open --close-dealing' leaves "
                                "them out");
   }
-  Curve curve(Seeding::at_first_draw);
-  const proof::Election election = proof_election(names, nullptr);
   const record::Dealing dealing = dealing_of(record, curve, election, names, &leaving_out);
   // Its record would never verify: the complaint's writer puts its word right first.
   if (!dealing.malformed_complaints.empty())

@@ -223,7 +223,8 @@ std::string indices_in(const std::string& name, const std::string& text, std::si
   return "";
 }
 
-RoundOwed round_owed(const RecordFolder& folder, std::size_t n, std::size_t k) {
+RoundOwed round_owed(const RecordFolder& folder, std::size_t n, std::size_t k,
+                     const std::vector<std::size_t>& unfit) {
   for (const char* name : {"commitment-hash", "public"})
     if (!folder.has(dealing_file(k, name)))
       return {name[0] == 'c' ? "commit" : "reveal", dealing_file(k, name)};
@@ -232,7 +233,8 @@ RoundOwed round_owed(const RecordFolder& folder, std::size_t n, std::size_t k) {
   };
   for (std::size_t l = 1; l <= n; ++l) {
     const std::string share = dealing_file(k, "share-for-" + std::to_string(l));
-    if (l != k && !folder.has(share) && !folder.has(complaint_of(l))) return {"shares", share};
+    if (l != k && !folder.has(share) && !folder.has(complaint_of(l)) && !contains(unfit, l))
+      return {"shares", share};
   }
   if (!folder.has(dealing_file(k, kSharesChecked)))
     return {"check-shares", dealing_file(k, kSharesChecked)};
@@ -279,7 +281,7 @@ Dealing read_dealing(const RecordFolder& folder, const Curve& curve,
   dealing.left_out = leaving_out ? *leaving_out : left_out_in(folder, dealing.trustees);
   for (std::size_t k = 1; k <= dealing.trustees; ++k) {
     DealerFiles files = read_dealer(folder, curve, election, id, dealing.threshold, k);
-    DealingTrustee member{k, files.fault};
+    DealingTrustee member{k, files.fault, files.fault.empty()};
     Answers answers;
     try {
       answer_complaints(folder, curve, election, dealing.trustees, k, files, answers,

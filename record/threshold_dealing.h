@@ -32,7 +32,8 @@ class DealingError : public std::runtime_error {
 // the file and line, e.g. "trustee-3.commitment-proofs line 1: coefficient 2's proof fails".
 struct DealingTrustee {
   std::size_t index = 0;
-  std::string fault;  // "" when qualified
+  std::string fault;       // "" when qualified
+  bool files_hold = true;  // its own files hold, whatever the complaints against it
 };
 
 struct Dealing {
@@ -65,7 +66,10 @@ struct RoundOwed {
   std::string step;  // the word of `ectally trustee STEP`, or ""
   std::string file;  // the file that is not there, e.g. "trustee-2.shares-checked"
 };
-RoundOwed round_owed(const RecordFolder& folder, std::size_t trustees, std::size_t index);
+// A share to a trustee of `unfit` (whose own files do not hold, so no dealer seals to it) is
+// not owed; the verifier passes none, and so judges a left-out trustee at least as strictly.
+RoundOwed round_owed(const RecordFolder& folder, std::size_t trustees, std::size_t index,
+                     const std::vector<std::size_t>& unfit = {});
 
 // The trustee count of a record's `trustee-count` file: decimal without leading zeros, from 1
 // to 1000. Throws DealingError naming the file and line.

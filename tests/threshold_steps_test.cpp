@@ -505,6 +505,35 @@ TEST(ThresholdSteps, ADealerWhoseFilesDoNotHoldIsJudgedByEveryStepAlike) {
   }
 }
 
+// A dealer seals no share to a trustee whose own files do not hold, and owes it none: when
+// that trustee never checks its shares, only it is left out.
+TEST(ThresholdSteps, NoDealerOwesAShareToATrusteeWhoseFilesDoNotHold) {
+  TempFolder folder;
+  const Election e = make_election(folder.path() + "/e", 3, 2);
+  for (const char* word : {"commit", "reveal"}) e.each(word);
+  write_file(e.file("trustee-2.key-proof"), read_file(e.file("trustee-3.key-proof")));
+  e.each("shares");
+  ASSERT_FALSE(fs::exists(e.file("trustee-1.share-for-2")));
+  for (const std::size_t k : std::vector<std::size_t>{1, 3})
+    ASSERT_EQ(e.step("check-shares", k).status, 0);
+  const testing::Run waits = run_cli({"election", "open", e.record()});
+  EXPECT_EQ(waits.status, 2);
+  EXPECT_NE(waits.err.find("the dealing is not over: trustee 2 must run 'ectally trustee "
+                           "check-shares "),
+            std::string::npos)
+      << waits.err;
+  const testing::Run opened = run_cli({"election", "open", e.record(), "--close-dealing"});
+  ASSERT_EQ(opened.status, 0) << opened.err;
+  EXPECT_EQ(read_file(e.file("qualified")), "1 3\n");
+  EXPECT_EQ(read_file(e.file("left-out")), "2\n");
+  EXPECT_NE(opened.out.find("trustee-2.key-proof line 1: "), std::string::npos) << opened.out;
+  vote_and_close(e);
+  for (const std::size_t k : std::vector<std::size_t>{1, 3})
+    ASSERT_EQ(e.step("decrypt", k).status, 0);
+  EXPECT_EQ(run_cli({"election", "tally", e.record()}).out, "1 1 2\n");
+  EXPECT_EQ(run_cli({"verify", e.record()}).status, 0);
+}
+
 // A check of the shares before every dealer has sent its own would complain of a share on
 // its way, and the answer would publish it: refused, naming what is missing, until the
 // receiver says the round is over.
