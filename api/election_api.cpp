@@ -8,6 +8,7 @@
 #include "api/election_steps.h"
 #include "api/safe_call.h"
 #include "api/step_call.h"
+#include "api/threshold_steps.h"
 #include "base/atomic_file.h"
 #include "ectally_election.h"
 #include "record/record_files.h"
@@ -26,6 +27,19 @@ std::vector<std::string> lines_of(std::string_view text) {
   return lines;
 }
 
+// The options struct a host hands in: not NULL, and of the size this ectally knows.
+template <class Options>
+const Options& require_options(const Options* options, const char* call) {
+  if (options == nullptr)
+    steps::refuse(ECTALLY_E_NULL_ARGUMENT, std::string(call) + ": options is NULL");
+  if (options->size != sizeof(Options))
+    steps::refuse(ECTALLY_E_ARGUMENT, std::string(call) + ": options.size is " +
+                                          std::to_string(options->size) + ", not sizeof " +
+                                          std::to_string(sizeof(Options)) +
+                                          " of the options this ectally knows");
+  return *options;
+}
+
 }  // namespace
 }  // namespace ectally
 
@@ -42,6 +56,21 @@ ectally_status ectally_election_new(const char* folder, int32_t option_count, co
   });
 }
 
+ectally_status ectally_election_new_with(const char* folder,
+                                         const ectally_election_options* options,
+                                         ectally_error* error) {
+  return ectally::quiet_step_call("election_new_with", error, [&] {
+    const std::string where = require_text(folder, "election_new_with", "folder");
+    const ectally_election_options& chosen = ectally::require_options(options, "election_new_with");
+    const std::string label = chosen.label == nullptr ? "" : chosen.label;
+    if (chosen.threshold == 0)
+      ectally::steps::new_election(where, chosen.option_count, label, chosen.trustee_count);
+    else
+      ectally::steps::threshold::new_election(where, chosen.option_count, chosen.trustee_count,
+                                              chosen.threshold, label);
+  });
+}
+
 ectally_status ectally_election_keygen(const char* folder, int32_t trustee, const char* secret_file,
                                        ectally_error* error) {
   return ectally::quiet_step_call("election_keygen", error, [&] {
@@ -53,6 +82,19 @@ ectally_status ectally_election_keygen(const char* folder, int32_t trustee, cons
 ectally_status ectally_election_open(const char* folder, char** summary, ectally_error* error) {
   return ectally::step_call("election_open", summary, error, [&](Text& text) {
     text = ectally::steps::open(require_text(folder, "election_open", "folder")).c_str();
+  });
+}
+
+ectally_status ectally_election_open_with(const char* folder, const ectally_open_options* options,
+                                          char** summary, ectally_error* error) {
+  return ectally::step_call("election_open_with", summary, error, [&](Text& text) {
+    const std::string where = require_text(folder, "election_open_with", "folder");
+    const ectally_open_options& chosen = ectally::require_options(options, "election_open_with");
+    if (chosen.close_dealing != 0 && chosen.close_dealing != 1)
+      ectally::steps::refuse(ECTALLY_E_ARGUMENT,
+                             "election_open_with: close_dealing must be 0 or 1, not " +
+                                 std::to_string(chosen.close_dealing));
+    text = ectally::steps::open(where, chosen.close_dealing == 1).c_str();
   });
 }
 

@@ -20,6 +20,7 @@
 #include "record/code_lookup.h"
 #include "record/record.h"
 #include "record/record_files.h"
+#include "record/threshold_dealing.h"
 
 namespace ectally::steps {
 namespace {
@@ -76,10 +77,27 @@ std::string ballot_tokens(const std::string& line, const ElectionNames& election
   return line.substr(0, at == std::string::npos ? line.size() : line.find(' ', at + 1));
 }
 
+// The trustee count of an election that every trustee decrypts, 0 when its record declares
+// none (made before the count was written, or without one).
+std::size_t declared_trustees(const Record& record) {
+  if (!record.has("trustee-count")) return 0;
+  try {
+    return record::trustee_count_in(record.reader());
+  } catch (const record::DealingError& error) {
+    refuse(ECTALLY_E_INVALID, error.what());
+  }
+}
+
 }  // namespace
 
-void new_election(const std::string& folder, std::int32_t options, const std::string& label) {
-  new_election_with(folder, options, label, {});
+void new_election(const std::string& folder, std::int32_t options, const std::string& label,
+                  std::int32_t trustees) {
+  if (trustees == 0) return new_election_with(folder, options, label, {});
+  if (trustees < 1 || trustees > kMostTrustees)
+    refuse(ECTALLY_E_ARGUMENT, "trustee count " + std::to_string(trustees) +
+                                   ": must be from 1 to " + std::to_string(kMostTrustees) +
+                                   " (or 0 for a count the opening decides)");
+  new_election_with(folder, options, label, {{"trustee-count", std::to_string(trustees)}});
 }
 
 void new_election_with(const std::string& folder, std::int32_t options, const std::string& label,
@@ -120,6 +138,11 @@ void keygen(const std::string& folder, std::int32_t trustee, const std::string& 
     refuse(ECTALLY_E_STEP,
            "the election is open (joint-key is there): no trustee can be added; "
            "nothing changed");
+  const std::size_t count = declared_trustees(record);
+  if (count != 0 && static_cast<std::size_t>(trustee) > count)
+    refuse(ECTALLY_E_ARGUMENT, "trustee " + std::to_string(trustee) +
+                                   ": this election has trustees 1 to " + std::to_string(count) +
+                                   " (trustee-count); nothing changed");
   const std::string public_name = trustee_file(trustee, ".public");
   if (record.has(public_name))
     refuse(ECTALLY_E_STEP, "trustee " + std::to_string(trustee) + " has a key already (" +
@@ -138,13 +161,36 @@ void keygen(const std::string& folder, std::int32_t trustee, const std::string& 
   record.write(public_name, public_line, Existing::kRefuse);
 }
 
-std::string open(const std::string& folder) {
+std::string open(const std::string& folder, bool close_dealing) {
   Record record(folder, Record::Access::kWrite);
   const ElectionNames election = record.election();
   if (record.has("joint-key"))
     refuse(ECTALLY_E_STEP, "the election is open already (joint-key is there); nothing changed");
-  if (threshold::is_threshold(record)) return threshold::open(record, election);
+  if (threshold::is_threshold(record)) return threshold::open(record, election, close_dealing);
+  if (close_dealing)
+    refuse(ECTALLY_E_ARGUMENT,
+           "close_dealing: an election that every trustee decrypts has no dealing to close; "
+           "nothing changed");
   const std::int32_t trustees = record.trustees();
+  const std::size_t count = declared_trustees(record);
+  // Every trustee of the declared count decrypts: a joint key without one of them would
+  // leave the others unable to count, and with too few it would not be the election's.
+  if (count != 0 && static_cast<std::size_t>(trustees) > count)
+    refuse(ECTALLY_E_INVALID, trustee_file(static_cast<std::int32_t>(count) + 1, ".public") +
+                                  ": there, though trustee-count is " + std::to_string(count) +
+                                  "; nothing changed");
+  if (count != 0 && static_cast<std::size_t>(trustees) < count) {
+    std::string due;
+    for (std::size_t t = static_cast<std::size_t>(trustees) + 1; t <= count; ++t)
+      due += (due.empty() ? "" : ", ") + std::to_string(t);
+    refuse(ECTALLY_E_STEP,
+           plural(static_cast<std::size_t>(trustees), "trustee has", "trustees have") +
+               " made a key of the " + std::to_string(count) +
+               " the election has (trustee-count): trustee " + due + " must run " +
+               command("trustee keygen", record,
+                       " " + std::to_string(trustees + 1) + " --secret FILE") +
+               "; nothing changed");
+  }
   if (trustees == 0)
     refuse(ECTALLY_E_STEP, "no trustee has made a key: run " +
                                command("trustee keygen", record, " 1 --secret FILE") +
@@ -450,7 +496,11 @@ std::string status(const std::string& folder) {
   out += "\n";
   if (threshold::is_threshold(record)) return out + threshold::status(record, election);
   const std::int32_t trustees = record.trustees();
-  out += "trustees: " + plural(static_cast<std::size_t>(trustees), "key", "keys") + " published\n";
+  const std::size_t count = declared_trustees(record);
+  out += "trustees: " + plural(static_cast<std::size_t>(trustees), "key", "keys") + " published" +
+         (count == 0 ? "" : " of " + std::to_string(count)) + "\n";
+  // Once counted, no secret is needed any more.
+  if (!record.has("tally")) out += "lost secret: " + lost_secret_meaning(0) + "\n";
   const bool open = record.has("joint-key");
   const bool closed = record.has("aggregate");
   std::size_t ballots = 0;
@@ -473,6 +523,10 @@ std::string status(const std::string& folder) {
   std::string next;
   if (!open && trustees == 0)
     next = command("trustee keygen", record, " 1 --secret FILE");
+  else if (!open && static_cast<std::size_t>(trustees) < count)
+    next = command("trustee keygen", record, " " + std::to_string(trustees + 1) + " --secret FILE");
+  else if (!open && count != 0)
+    next = command("election open", record);
   else if (!open)
     next =
         command("trustee keygen", record, " " + std::to_string(trustees + 1) + " --secret FILE") +

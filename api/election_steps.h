@@ -16,13 +16,18 @@
 
 namespace ectally::steps {
 
-void new_election(const std::string& folder, std::int32_t options, const std::string& label);
+// `trustees` 0 declares no count: the election opens with the keys there are, as records made
+// before the count did; from 1 to 1000 it is written in `trustee-count`, and open waits for
+// every one of them.
+void new_election(const std::string& folder, std::int32_t options, const std::string& label,
+                  std::int32_t trustees = 0);
 // The same with more files, as name and text pairs, written before params marks the election.
 void new_election_with(const std::string& folder, std::int32_t options, const std::string& label,
                        const std::vector<std::pair<std::string, std::string>>& files);
 void keygen(const std::string& folder, std::int32_t trustee, const std::string& secret_file);
-// Returns what was done, for a person.
-std::string open(const std::string& folder);
+// Returns what was done, for a person. `close_dealing` (a t-of-n election only) opens without
+// the trustees whose round of the dealing is not done.
+std::string open(const std::string& folder, bool close_dealing = false);
 
 struct Vote {
   Text line;  // "BALLOT PROOF"

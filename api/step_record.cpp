@@ -163,4 +163,13 @@ void write_new_secret_file(const std::string& secret_file, std::string_view secr
   }
 }
 
+std::string lost_secret_meaning(std::size_t threshold) {
+  if (threshold == 0)
+    return "a trustee's secret file is the only copy of its secret: one lost, the election can "
+           "never be counted, for every trustee decrypts";
+  return "a trustee that loses its secret file can neither deal nor decrypt; the election is "
+         "counted while " +
+         std::to_string(threshold) + " qualified trustees keep theirs";
+}
+
 }  // namespace ectally::steps

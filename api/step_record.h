@@ -54,6 +54,9 @@ void require_trustee(std::int32_t trustee);
 void require_outside(const Record& record, const std::string& secret_file);
 // Writes a trustee's new secret file; one that exists already is refused, never overwritten.
 void write_new_secret_file(const std::string& secret_file, std::string_view secret);
+// What a lost trustee secret file means, for a person: `threshold` 0 for an election that every
+// trustee decrypts, else the t of a t-of-n election.
+std::string lost_secret_meaning(std::size_t threshold);
 // "'ectally WORDS FOLDER REST'", the command a person runs next.
 std::string command(const char* words, const Record& record, const std::string& rest = "");
 

@@ -1,5 +1,9 @@
 #include "api/threshold_parts.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
 #include <exception>
 #include <new>
 
@@ -71,6 +75,15 @@ proof::Scalar decryption_share(const TrusteeSecret& secret,
     sum = proof::scalar_add(sum, *share);
   }
   return sum;
+}
+
+TrusteeSecret secret_of(const std::string& secret_file, std::size_t trustee,
+                        std::size_t threshold) {
+  struct stat status {};
+  if (::lstat(secret_file.c_str(), &status) != 0 && errno == ENOENT)
+    refuse(ECTALLY_E_READ, secret_file + ": " + std::strerror(ENOENT) + " (" +
+                               lost_secret_meaning(threshold) + ")");
+  return read_trustee_secret(secret_file, trustee);
 }
 
 }  // namespace ectally::steps::threshold

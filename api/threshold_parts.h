@@ -28,6 +28,10 @@ std::string read_line_points(const Curve& curve, std::string_view line, std::siz
 proof::Polynomial polynomial_of(const TrusteeSecret& secret, std::size_t threshold,
                                 const std::string& secret_file);
 
+// read_trustee_secret, and a secret file that is not there said for what its loss means to an
+// election of threshold `threshold`.
+TrusteeSecret secret_of(const std::string& secret_file, std::size_t trustee, std::size_t threshold);
+
 // A share the record publishes in answer to a complaint: the dealer's, to the complainer.
 struct PublishedShare {
   std::size_t dealer = 0;

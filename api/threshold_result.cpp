@@ -1,6 +1,7 @@
 // The threshold election's steps after its dealing: open judges the dealing and writes the
 // qualified set and its joint key, decrypt makes a trustee's partial decryption with its share
 // of the joint secret, and tally combines the first t of them whose proofs hold.
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -29,9 +30,10 @@ std::string name_of(std::size_t trustee, const char* suffix) {
 }
 
 record::Dealing dealing_of(const Record& record, const Curve& curve,
-                           const proof::Election& election, const ElectionNames& names) {
+                           const proof::Election& election, const ElectionNames& names,
+                           const std::vector<std::size_t>* leaving_out = nullptr) {
   try {
-    return record::read_dealing(record.reader(), curve, election, names.election_id);
+    return record::read_dealing(record.reader(), curve, election, names.election_id, leaving_out);
   } catch (const record::DealingError& error) {
     refuse(ECTALLY_E_INVALID, error.what());
   }
@@ -88,23 +90,61 @@ std::vector<Point> aggregate_points(const Curve& curve, const Record& record,
 
 }  // namespace
 
-std::string open(const Record& record, const ElectionNames& names) {
+std::string open(const Record& record, const ElectionNames& names, bool close_dealing) {
   const Sizes sizes = sizes_of(record);
+  // A trustee whose round is not done would be qualified without the shares it needs to
+  // decrypt: the election waits for it, or the operator closes the round without it.
+  // Grouped by the step due, in the order of the rounds, so that a C host's message holds
+  // every trustee due.
   Curve curve(Seeding::at_first_draw);
   const proof::Election election = proof_election(names, nullptr);
-  const record::Dealing dealing = dealing_of(record, curve, election, names);
+  // No dealer owes a share to a trustee whose own files do not hold: none was sealed to it.
+  const std::vector<std::size_t> nobody;
+  std::vector<std::size_t> unfit;
+  for (const record::DealingTrustee& member :
+       dealing_of(record, curve, election, names, &nobody).members)
+    if (!member.files_hold) unfit.push_back(member.index);
+  const char* const rounds[] = {"commit", "reveal", "shares", "check-shares", "answer"};
+  std::vector<std::string> due(std::size(rounds));
+  std::vector<std::size_t> leaving_out;
+  for (std::size_t k = 1; k <= sizes.trustees; ++k) {
+    const record::RoundOwed round = record::round_owed(record.reader(), sizes.trustees, k, unfit);
+    if (round.step.empty()) continue;
+    leaving_out.push_back(k);
+    for (std::size_t r = 0; r < due.size(); ++r)
+      if (round.step == rounds[r]) due[r] += (due[r].empty() ? "" : " ") + number(k);
+  }
+  if (!close_dealing && !leaving_out.empty()) {
+    std::string owed;
+    for (std::size_t r = 0; r < due.size(); ++r)
+      if (!due[r].empty())
+        owed += "trustee " + due[r] + " must run " +
+                command((std::string("trustee ") + rounds[r]).c_str(), record, " K --secret FILE") +
+                "; ";
+    refuse(ECTALLY_E_STEP, "the dealing is not over: " + owed +
+                               "once the round is over, 'election open --close-dealing' leaves "
+                               "them out");
+  }
+  const record::Dealing dealing = dealing_of(record, curve, election, names, &leaving_out);
   // Its record would never verify: the complaint's writer puts its word right first.
   if (!dealing.malformed_complaints.empty())
     refuse(ECTALLY_E_INVALID, dealing.malformed_complaints[0] +
                                   " (a complaint is the one word missing or invalid): the "
                                   "election cannot open; nothing changed");
+  // The trustees left out are named once, as such; the faults are the others'.
   std::string faults;
   for (const record::DealingTrustee& member : dealing.members)
-    if (!member.fault.empty()) faults += "; " + member.fault;
+    if (!member.fault.empty() && member.fault.rfind(record::kLeftOutFile, 0) != 0)
+      faults += "; " + member.fault;
+  std::string left_out;
+  for (const std::size_t k : leaving_out) left_out += (left_out.empty() ? "" : " ") + number(k);
   if (dealing.qualified.size() < sizes.threshold)
-    refuse(ECTALLY_E_STEP, plural(dealing.qualified.size(), "trustee is", "trustees are") +
-                               " qualified, fewer than the threshold " + number(sizes.threshold) +
-                               ": the election cannot open" + faults);
+    refuse(ECTALLY_E_STEP,
+           plural(dealing.qualified.size(), "trustee is", "trustees are") +
+               " qualified, fewer than the threshold " + number(sizes.threshold) +
+               ": the election cannot open" +
+               (left_out.empty() ? "" : "; left out, their round not done: trustee " + left_out) +
+               faults);
   std::string lines;
   for (const std::string& line : dealing.public_lines) lines += line + "\n";
   char* joint = nullptr;
@@ -115,12 +155,17 @@ std::string open(const Record& record, const ElectionNames& names) {
   ectally_free(joint);
   if (!record.has(record::kBallotsFile))
     write_atomically(record.folder(), record::kBallotsFile, "", Existing::kRefuse);
+  if (!left_out.empty()) record.write(record::kLeftOutFile, left_out, Existing::kReplace);
   record.write("qualified", record::qualified_text(dealing), Existing::kReplace);
   record.write("joint-key", joint_text, Existing::kRefuse);
   return "the election is open: the joint key of the " +
          plural(dealing.qualified.size(), "qualified trustee", "qualified trustees") + " " +
          record::qualified_text(dealing) + " of " + number(sizes.trustees) + ", any " +
-         number(sizes.threshold) + " of whom decrypt" + faults + "; the ballot box takes ballots";
+         number(sizes.threshold) + " of whom decrypt" + faults +
+         (left_out.empty() ? ""
+                           : "; left out, their round of the dealing not done: trustee " +
+                                 left_out + " (" + record::kLeftOutFile + ")") +
+         "; the ballot box takes ballots";
 }
 
 void decrypt(const Record& record, const ElectionNames& names, std::int32_t trustee,
@@ -138,7 +183,7 @@ void decrypt(const Record& record, const ElectionNames& names, std::int32_t trus
   if (record.has(partial_name))
     refuse(ECTALLY_E_STEP, "trustee " + number(l) + " has decrypted already (" + partial_name +
                                " is there); nothing changed");
-  TrusteeSecret secret = read_trustee_secret(secret_file, l);
+  TrusteeSecret secret = secret_of(secret_file, l, sizes_of(record).threshold);
   proof::Scalar x;
   if (secret.decrypting) {
     x = secret.decryption;

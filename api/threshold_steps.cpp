@@ -33,15 +33,6 @@ std::string pair_file(std::size_t first, const char* middle, std::size_t second)
   return name_of(first, middle) + number(second);
 }
 
-std::size_t read_count(const Record& record, const char* name, std::size_t most) {
-  const std::string line = record.line(name, 16);
-  if (line.empty() || line.size() > 4 || line[0] == '0' ||
-      line.find_first_not_of("0123456789") != std::string::npos || std::stoul(line) > most)
-    refuse(ECTALLY_E_INVALID, std::string(name) + " line 1: \"" + line.substr(0, 16) +
-                                  "\" is no number from 1 to " + number(most));
-  return std::stoul(line);
-}
-
 // The record of a threshold election, its trustee a member of it, and the dealing not over.
 struct Dealt {
   ElectionNames names;
@@ -85,8 +76,12 @@ bool is_threshold(const Record& record) { return record.has("threshold"); }
 
 Sizes sizes_of(const Record& record) {
   Sizes sizes;
-  sizes.trustees = read_count(record, "trustee-count", kMostTrustees);
-  sizes.threshold = read_count(record, "threshold", sizes.trustees);
+  try {
+    sizes.trustees = record::trustee_count_in(record.reader());
+    sizes.threshold = record::threshold_in(record.reader(), sizes.trustees);
+  } catch (const record::DealingError& error) {
+    refuse(ECTALLY_E_INVALID, error.what());
+  }
   return sizes;
 }
 
@@ -162,7 +157,7 @@ void reveal(const std::string& folder, std::int32_t trustee, const std::string& 
     refuse(ECTALLY_E_STEP, "trustee " + number(k) + " has revealed already (" + public_name +
                                " is there); nothing changed");
   require_everyone(record, dealt.sizes, ".commitment-hash", "commit", "before any trustee reveals");
-  const TrusteeSecret secret = read_trustee_secret(secret_file, k);
+  const TrusteeSecret secret = secret_of(secret_file, k, dealt.sizes.threshold);
   if (!secret.dealing)
     refuse(ECTALLY_E_STEP, secret_file + ": holds no dealing to reveal; nothing changed");
   const std::string hash_name = name_of(k, ".commitment-hash");
@@ -193,7 +188,7 @@ std::string shares(const std::string& folder, std::int32_t trustee,
     refuse(ECTALLY_E_STEP, "trustee " + number(k) + " has sent its shares already (" +
                                name_of(k, ".share-for-L") +
                                " is there for every other trustee L); nothing changed");
-  const TrusteeSecret secret = read_trustee_secret(secret_file, k);
+  const TrusteeSecret secret = secret_of(secret_file, k, dealt.sizes.threshold);
   const proof::Polynomial polynomial = polynomial_of(secret, dealt.sizes.threshold, secret_file);
   Curve curve;
   const proof::Election election = proof_election(dealt.names, nullptr);
@@ -225,7 +220,14 @@ std::string check_shares(const std::string& folder, std::int32_t trustee,
   const Dealt dealt = dealing_step(record, trustee, "check shares");
   const auto l = static_cast<std::size_t>(trustee);
   require_everyone(record, dealt.sizes, ".public", "reveal", "before shares are checked");
-  TrusteeSecret secret = read_trustee_secret(secret_file, l);
+  TrusteeSecret secret = secret_of(secret_file, l, dealt.sizes.threshold);
+  const std::string marker = record::dealing_file(l, record::kSharesChecked);
+  if (secret.checked && !record.has(marker)) {
+    // Checked before the record kept the mark: the mark alone is written now.
+    record.write(marker, record::kSharesCheckedText, Existing::kRefuse);
+    return "trustee " + number(l) + ": its shares were checked already (" + secret_file +
+           " holds them); " + marker + " now says so";
+  }
   if (secret.checked)
     refuse(ECTALLY_E_STEP, "trustee " + number(l) + " has checked its shares already (" +
                                secret_file + " holds them); nothing changed");
@@ -284,6 +286,8 @@ std::string check_shares(const std::string& folder, std::int32_t trustee,
   }
   secret.checked = true;
   replace_secret_file(secret_file, secret_text(secret));
+  // Last: the mark tells election open and status that this trustee holds its shares.
+  record.write(marker, record::kSharesCheckedText, Existing::kReplace);
   std::string done = "trustee " + number(l) + ": " +
                      plural(secret.shares.size(), "share holds", "shares hold") + ", kept in " +
                      secret_file;
@@ -305,7 +309,7 @@ std::string answer(const std::string& folder, std::int32_t trustee,
       complaints.push_back(l);
   if (complaints.empty())
     return "trustee " + number(k) + ": no complaint against it is waiting for an answer";
-  const TrusteeSecret secret = read_trustee_secret(secret_file, k);
+  const TrusteeSecret secret = secret_of(secret_file, k, dealt.sizes.threshold);
   const proof::Polynomial polynomial = polynomial_of(secret, dealt.sizes.threshold, secret_file);
   std::string answered;
   for (const std::size_t l : complaints) {
@@ -324,30 +328,18 @@ std::string status(const Record& record, const ElectionNames& election) {
   const Sizes sizes = sizes_of(record);
   const std::size_t n = sizes.trustees;
   std::size_t committed = 0, revealed = 0, dealt = 0, complaints = 0, unanswered = 0;
-  std::size_t first_uncommitted = 0, first_unrevealed = 0, first_undealt = 0, first_unanswered = 0;
   for (std::size_t k = 1; k <= n; ++k) {
-    if (record.has(name_of(k, ".commitment-hash")))
-      ++committed;
-    else if (first_uncommitted == 0)
-      first_uncommitted = k;
-    if (record.has(name_of(k, ".public")))
-      ++revealed;
-    else if (first_unrevealed == 0)
-      first_unrevealed = k;
+    if (record.has(name_of(k, ".commitment-hash"))) ++committed;
+    if (record.has(name_of(k, ".public"))) ++revealed;
     bool all_sent = true;
     for (std::size_t l = 1; l <= n; ++l) {
       if (l == k) continue;
       all_sent = all_sent && record.has(pair_file(k, ".share-for-", l));
       if (!record.has(pair_file(l, ".complaint-", k))) continue;
       ++complaints;
-      if (record.has(pair_file(k, ".reveal-", l))) continue;
-      ++unanswered;
-      if (first_unanswered == 0) first_unanswered = k;
+      if (!record.has(pair_file(k, ".reveal-", l))) ++unanswered;
     }
-    if (all_sent)
-      ++dealt;
-    else if (first_undealt == 0)
-      first_undealt = k;
+    if (all_sent) ++dealt;
   }
   std::string out =
       "trustees: " + number(n) + ", any " + number(sizes.threshold) + " of them decrypt\n";
@@ -356,6 +348,42 @@ std::string status(const Record& record, const ElectionNames& election) {
          plural(complaints, "complaint", "complaints") + ", " + number(unanswered) +
          " unanswered\n";
   const bool open = record.has("joint-key");
+  // The next step is the earliest round anyone owes, by its first trustee.
+  const std::vector<std::string> rounds = {"commit", "reveal", "shares", "check-shares", "answer"};
+  std::string checked, unchecked, owing, due_step;
+  std::size_t due_trustee = 0, due_round = rounds.size();
+  for (std::size_t k = 1; k <= n; ++k) {
+    std::string& list =
+        record.has(record::dealing_file(k, record::kSharesChecked)) ? checked : unchecked;
+    list += (list.empty() ? "" : " ") + number(k);
+    const record::RoundOwed round = record::round_owed(record.reader(), n, k);
+    if (round.step.empty()) continue;
+    owing += (owing.empty() ? "" : ", ") + number(k) + " '" + round.step + "'";
+    const auto at = static_cast<std::size_t>(std::find(rounds.begin(), rounds.end(), round.step) -
+                                             rounds.begin());
+    if (at < due_round) {
+      due_round = at;
+      due_trustee = k;
+      due_step = round.step;
+    }
+  }
+  // A record opened before check-shares marked itself done has no mark at all.
+  if (!open || !checked.empty())
+    out += "shares checked: " + (checked.empty() ? std::string("none") : "trustee " + checked) +
+           "; not yet: " + (unchecked.empty() ? std::string("none") : "trustee " + unchecked) +
+           "\n";
+  if (!open)
+    out += "round of the dealing: " +
+           (owing.empty() ? std::string("done")
+                          : "due from trustee " + owing + "; once the round is over, " +
+                                command("election open", record, " --close-dealing") +
+                                " opens without them") +
+           "\n";
+  if (open && record.has(record::kLeftOutFile))
+    out += "left out, their round not done: trustee " +
+           record.line(record::kLeftOutFile, 5 * kMostTrustees + 2) + "\n";
+  // Once counted, no secret is needed any more.
+  if (!record.has("tally")) out += "lost secret: " + lost_secret_meaning(sizes.threshold) + "\n";
   const bool closed = record.has("aggregate");
   std::vector<std::size_t> qualified;
   if (open) {
@@ -387,18 +415,12 @@ std::string status(const Record& record, const ElectionNames& election) {
     return command(words, record, " " + number(trustee) + " --secret FILE");
   };
   std::string next;
-  if (first_uncommitted != 0)
-    next = run("trustee commit", first_uncommitted);
-  else if (first_unrevealed != 0)
-    next = run("trustee reveal", first_unrevealed);
-  else if (!open && first_unanswered != 0)
-    next = run("trustee answer", first_unanswered);
-  else if (!open && first_undealt != 0)
-    next = run("trustee shares", first_undealt);
+  if (!open && due_trustee != 0)
+    next = run(("trustee " + due_step).c_str(), due_trustee) +
+           (due_step == "check-shares" ? " (with --complain-missing once the share round is over)"
+                                       : "");
   else if (!open)
-    next = run("trustee check-shares", 1) + " for each trustee that has not checked its shares, " +
-           run("trustee answer", 1) + " for each complaint, then " +
-           command("election open", record);
+    next = command("election open", record);
   else if (!closed)
     next = command("vote", record) + " and " + command("ballot-box add", record, " FILE") +
            ", then " + command("election close", record);

@@ -31,8 +31,11 @@ std::string answer(const std::string& folder, std::int32_t trustee, const std::s
 
 // Whether the record is of a threshold election (it has `threshold`).
 bool is_threshold(const Record& record);
-// The steps election_steps.h runs for a threshold record, under its lock.
-std::string open(const Record& record, const ElectionNames& election);
+// The steps election_steps.h runs for a threshold record, under its lock. Open is refused
+// while a trustee's round of the dealing is not done, naming each trustee due and what it
+// runs, unless `close_dealing` says the round is over: the trustees who have not finished
+// are then left out (the `left-out` file), so that every qualified trustee can decrypt.
+std::string open(const Record& record, const ElectionNames& election, bool close_dealing);
 void decrypt(const Record& record, const ElectionNames& election, std::int32_t trustee,
              const std::string& secret_file);
 std::string tally(const Record& record, const ElectionNames& election);

@@ -1,6 +1,7 @@
 #include "cli/election_command.h"
 
 #include <iterator>
+#include <optional>
 #include <string>
 
 #include "cli/step_words.h"
@@ -13,12 +14,17 @@ namespace {
 constexpr cli::StepHelp kSteps[] = {
     {"new", "ectally election new FOLDER --options N [--label TEXT]",
      "a new election of N options (1 to 100000): its parameters and option count\n"
+     "With --trustees N: an election of N trustees, every one of whom decrypts; open waits\n"
+     "for all N keys. If a trustee loses its secret file, the election can never be counted.\n"
      "With --trustees N --threshold T: an election of N trustees, any T of whom decrypt;\n"
-     "its trustees deal their key with 'ectally trustee commit' and the steps after it"},
-    {"open", "ectally election open FOLDER",
+     "its trustees deal their key with 'ectally trustee commit' and the steps after it, and\n"
+     "it can be counted while T qualified trustees keep their secret files"},
+    {"open", "ectally election open FOLDER [--close-dealing]",
      "the joint key of trustees 1 to K, every key proof checked; the ballot box opens\n"
-     "In an election of any T trustees: the dealing is judged and the joint key is the\n"
-     "qualified trustees' (at least T of them)"},
+     "In an election of any T trustees: refused until every trustee's round of the dealing\n"
+     "is done, naming each trustee due and what it runs; then the dealing is judged and the\n"
+     "joint key is the qualified trustees' (at least T of them). --close-dealing says the\n"
+     "round is over: the trustees who have not finished are left out, and named"},
     {"close", "ectally election close FOLDER",
      "refuses further ballots and writes the aggregate of the ballot box"},
     {"tally", "ectally election tally FOLDER",
@@ -56,31 +62,55 @@ int text_step(const cli::Words& words, const char* usage, Call&& call) {
   return cli::print(result) ? cli::kStepDone : cli::kOutputFailed;
 }
 
-// `election new` with --trustees and --threshold.
-int threshold_new(const cli::Words& words, std::int32_t options, const char* label) {
+// `election new` with --trustees, and --threshold for an election of any T of them.
+int counted_new(const cli::Words& words, std::int32_t options, const char* label) {
   const auto trustees = cli::whole_number(words.options.at("--trustees"), "--trustees", 1000);
   if (!trustees) return cli::kWrongWords;
-  const auto threshold = cli::whole_number(words.options.at("--threshold"), "--threshold", 1000);
+  const bool any = words.options.count("--threshold") != 0;
+  std::optional<std::int32_t> threshold = 0;
+  if (any) threshold = cli::whole_number(words.options.at("--threshold"), "--threshold", 1000);
   if (!threshold) return cli::kWrongWords;
   const std::string& folder = words.positional[1];
+  ectally_election_options chosen{};
+  chosen.size = sizeof chosen;
+  chosen.option_count = options;
+  chosen.label = label;
+  chosen.trustee_count = *trustees;
+  chosen.threshold = *threshold;
   ectally_error error{};
-  const ectally_status status =
-      ectally_threshold_new(folder.c_str(), options, *trustees, *threshold, label, &error);
+  const ectally_status status = ectally_election_new_with(folder.c_str(), &chosen, &error);
   if (status != ECTALLY_OK) return cli::outcome(status, error);
-  return cli::print("election made in " + folder + ": " + std::to_string(options) +
-                    " options, any " + std::to_string(*threshold) + " of " +
-                    std::to_string(*trustees) +
-                    " trustees decrypt; next: 'ectally trustee commit " + folder +
-                    " 1 --secret FILE' for each trustee\n")
+  const std::string made =
+      "election made in " + folder + ": " + std::to_string(options) + " options, ";
+  return cli::print(any ? made + "any " + std::to_string(*threshold) + " of " +
+                              std::to_string(*trustees) +
+                              " trustees decrypt; next: 'ectally trustee commit " + folder +
+                              " 1 --secret FILE' for each trustee\n"
+                        : made + "every one of " + std::to_string(*trustees) +
+                              " trustees decrypts (a secret file lost, the election cannot be "
+                              "counted); next: 'ectally trustee keygen " +
+                              folder + " 1 --secret FILE' for each trustee\n")
              ? cli::kStepDone
              : cli::kOutputFailed;
+}
+
+// `election open`, and --close-dealing.
+int open_step(const cli::Words& words) {
+  const char* usage = "ectally election open FOLDER [--close-dealing]";
+  if (!cli::expect_positional(words, 2, usage)) return cli::kWrongWords;
+  ectally_open_options chosen{};
+  chosen.size = sizeof chosen;
+  chosen.close_dealing = words.has_flag("--close-dealing") ? 1 : 0;
+  return text_step(words, usage, [&](const char* folder, char** text, ectally_error* error) {
+    return ectally_election_open_with(folder, &chosen, text, error);
+  });
 }
 
 }  // namespace
 
 int election_command(int argc, char** argv) {
-  const auto words =
-      cli::read_words(argc, argv, 2, {"--options", "--label", "--trustees", "--threshold"});
+  const auto words = cli::read_words(
+      argc, argv, 2, {"--options", "--label", "--trustees", "--threshold"}, {"--close-dealing"});
   if (!words) return cli::kWrongWords;
   if (words->help || words->positional.empty()) {
     if (!words->help) return cli::wrong("election: which step? new, open, close, tally or status");
@@ -99,9 +129,11 @@ int election_command(int argc, char** argv) {
     const char* label_text = label == words->options.end() ? "" : label->second.c_str();
     const auto trustees = words->options.find("--trustees");
     const auto threshold = words->options.find("--threshold");
-    if ((trustees == words->options.end()) != (threshold == words->options.end()))
-      return cli::wrong("election new: --trustees N and --threshold T go together");
-    if (trustees != words->options.end()) return threshold_new(*words, *count, label_text);
+    if (trustees == words->options.end() && threshold != words->options.end())
+      return cli::wrong("election new: --threshold T goes with --trustees N");
+    if (words->has_flag("--close-dealing"))
+      return cli::wrong("election new: --close-dealing belongs to open only");
+    if (trustees != words->options.end()) return counted_new(*words, *count, label_text);
     ectally_error error{};
     const ectally_status status =
         ectally_election_new(words->positional[1].c_str(), *count, label_text, &error);
@@ -114,8 +146,9 @@ int election_command(int argc, char** argv) {
     return cli::outcome(status, error);
   }
   if (!words->options.empty()) return cli::wrong("election " + step + ": takes no option");
-  if (step == "open")
-    return text_step(*words, "ectally election open FOLDER", ectally_election_open);
+  if (step == "open") return open_step(*words);
+  if (words->has_flag("--close-dealing"))
+    return cli::wrong("election " + step + ": --close-dealing belongs to open only");
   if (step == "close")
     return text_step(*words, "ectally election close FOLDER", ectally_election_close);
   if (step == "tally")

@@ -34,12 +34,14 @@ The public steps of an election, on texts of radix-64 integers and point token p
 
 A whole election on its record folder FOLDER, step by step (each word has its own --help):
 
-  ectally election new FOLDER --options N [--label TEXT]
-      a new election of N options
+  ectally election new FOLDER --options N [--label TEXT] [--trustees N]
+      a new election of N options; with --trustees, of N trustees, every one of whom
+      decrypts: a trustee's secret file lost, the election can never be counted
   ectally trustee keygen FOLDER K --secret FILE
       trustee K's proved key share; the secret line goes to the new file FILE (mode 0600)
   ectally election open FOLDER
-      the joint key, every trustee's key proof checked; the ballot box opens
+      the joint key, every trustee's key proof checked (all N, with --trustees N); the
+      ballot box opens
   ectally vote FOLDER [--out FILE]
       one ballot with its proof, the choice read from standard input; the ballot code on
       standard error
@@ -68,6 +70,11 @@ then come the steps from 'election open':
       the shares sent to trustee K checked, and a complaint of each that fails or is
       missing; refused while a share is missing, unless --complain-missing says the share
       round is over
+  ectally election open FOLDER [--close-dealing]
+      refused until every trustee's round is done, naming who is due and what to run;
+      --close-dealing says the round is over and leaves out, by name, the trustees who
+      have not finished. It can be counted while T qualified trustees keep their secret
+      files
 
 Secrets never go on a command line: a trustee's secret line stays in its own file, outside
 the record, and a voter's choice is read from standard input.

@@ -24,6 +24,7 @@
 #ifndef ECTALLY_ELECTION_H
 #define ECTALLY_ELECTION_H
 
+#include <stddef.h>
 #include <stdint.h>
 
 #include "ectally_safe.h"
@@ -39,6 +40,34 @@ ECTALLY_NODISCARD
 ECTALLY_API ectally_status ectally_election_new(const char* folder, int32_t option_count,
                                                 const char* label, ectally_error* error);
 
+/* The options of ectally_election_new_with. Set `size` to sizeof(ectally_election_options): a
+ * later ectally that adds a field reads it only when `size` covers it, so a host built
+ * against this header keeps its meaning.
+ *   option_count   1 to 100000
+ *   label          may be NULL or empty: no `label` file
+ *   trustee_count  0: no count declared, the election opens with the keys there are (as
+ *                  ectally_election_new); 1 to 1000: written in `trustee-count`, keygen
+ *                  refuses a trustee above it and ectally_election_open waits for every key
+ *   threshold      0: every trustee decrypts; 1 to trustee_count: an election that any
+ *                  `threshold` of its trustees decrypt (as ectally_threshold_new) */
+typedef struct ectally_election_options {
+  size_t size;
+  int32_t option_count;
+  const char* label;
+  int32_t trustee_count;
+  int32_t threshold;
+} ectally_election_options;
+
+/* ectally_election_new_with: a new election in `folder` (made when missing) as `options`
+ * says; its record is of version 2. A trustee of an election that every trustee decrypts
+ * keeps the only copy of its secret: one lost, the election can never be counted.
+ * Statuses: ECTALLY_OK, ECTALLY_E_ARGUMENT (a field out of range, or `size` not
+ * sizeof(ectally_election_options)), ECTALLY_E_NULL_ARGUMENT, ECTALLY_E_STEP. */
+ECTALLY_NODISCARD
+ECTALLY_API ectally_status ectally_election_new_with(const char* folder,
+                                                     const ectally_election_options* options,
+                                                     ectally_error* error);
+
 /* ectally_election_keygen: trustee `trustee`'s proved key share: trustee-K.public and
  * trustee-K.key-proof in the record, the secret line in the new file `secret_file` (outside
  * the record). Statuses: ECTALLY_OK, ECTALLY_E_ARGUMENT, ECTALLY_E_STEP, ECTALLY_E_ENTROPY. */
@@ -47,11 +76,34 @@ ECTALLY_API ectally_status ectally_election_keygen(const char* folder, int32_t t
                                                    const char* secret_file, ectally_error* error);
 
 /* ectally_election_open: the joint key of trustees 1 to N, every key proof checked; the ballot
- * box is then open. `summary` says what was done.
+ * box is then open. `summary` says what was done. The same as ectally_election_open_with with
+ * close_dealing 0.
  * Statuses: ECTALLY_OK, ECTALLY_E_INVALID, ECTALLY_E_PROOF, ECTALLY_E_STEP. */
 ECTALLY_NODISCARD
 ECTALLY_API ectally_status ectally_election_open(const char* folder, char** summary,
                                                  ectally_error* error);
+
+/* The options of ectally_election_open_with; `size` as in ectally_election_options.
+ *   close_dealing  0: an election of any t of n trustees opens only once every trustee's
+ *                  round of the dealing is done (commit, reveal, shares, check-shares and the
+ *                  answer to each complaint against it), and the refusal names each trustee
+ *                  due and what it runs; 1: the round is over, and the trustees who have not
+ *                  finished are left out (the `left-out` file), so that every qualified
+ *                  trustee can decrypt. Still refused when fewer than t would be qualified. An
+ *                  election that every trustee decrypts takes only 0. */
+typedef struct ectally_open_options {
+  size_t size;
+  int32_t close_dealing;
+} ectally_open_options;
+
+/* ectally_election_open_with: ectally_election_open as `options` says; `summary` says what was
+ * done and which trustees were left out. An election with a `trustee-count` opens only with
+ * every one of its keys. Statuses: those of ectally_election_open, ECTALLY_E_ARGUMENT,
+ * ECTALLY_E_NULL_ARGUMENT. */
+ECTALLY_NODISCARD
+ECTALLY_API ectally_status ectally_election_open_with(const char* folder,
+                                                      const ectally_open_options* options,
+                                                      char** summary, ectally_error* error);
 
 /* ectally_election_vote: a ballot for `choice` with its proof, as one line "BALLOT PROOF"
  * without a line feed, in `line`, and its ballot code in `code`. Nothing is written: the line

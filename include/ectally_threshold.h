@@ -12,7 +12,13 @@
  * the election runs as ectally_election.h says: ballots, close, ectally_election_decrypt by
  * any t qualified trustees, and ectally_election_tally, which combines the first t partial
  * decryptions by index whose proofs hold. A step out of this order is refused with
- * ECTALLY_E_STEP and changes nothing.
+ * ECTALLY_E_STEP and changes nothing. Open waits until every trustee's round is done, naming
+ * the trustees due; ectally_election_open_with with close_dealing 1 opens once the round is
+ * over without the trustees who have not finished (ectally_election.h).
+ *
+ * A trustee's secret file is the only copy of its secret: a trustee that loses it can neither
+ * finish the dealing nor decrypt, and the election is counted while `threshold` qualified
+ * trustees keep theirs. A step given a secret file that is not there says so.
  *
  * A trustee's secret file (mode 0600, outside the record, never overwritten by another) holds
  * its secret line and polynomial from commit on, the shares sent to it once checked, and only
@@ -70,8 +76,10 @@ ECTALLY_API ectally_status ectally_threshold_shares(const char* folder, int32_t 
  * ECTALLY_E_STEP, naming the missing files, and nothing is written: a complaint of a missing
  * share is answered by the share in clear. Once the share round is over (the dealers who
  * have not sent a share will not), `complain_missing` 1 writes "missing" against each of
- * them; 0 waits for every share. Statuses: ECTALLY_OK, ECTALLY_E_ARGUMENT, ECTALLY_E_INVALID,
- * ECTALLY_E_STEP. */
+ * them; 0 waits for every share. Last, trustee-L.shares-checked marks the check done for
+ * ectally_election_open and status; a trustee whose secret file says its shares were checked
+ * while the record lacks the mark (checked by an earlier ectally) gets the mark alone.
+ * Statuses: ECTALLY_OK, ECTALLY_E_ARGUMENT, ECTALLY_E_INVALID, ECTALLY_E_STEP. */
 ECTALLY_NODISCARD
 ECTALLY_API ectally_status ectally_threshold_check_shares(const char* folder, int32_t trustee,
                                                           const char* secret_file,

@@ -244,6 +244,27 @@ RecordReport verify_record(const std::string& path, unsigned threads,
       return "the key share proofs of " + plural(trustees.size(), "trustee", "trustees") + " hold";
     }));
 
+    // A record made with a trustee count holds every key it declares; one made without the
+    // file (as every record was before it) opens with the keys there are.
+    if (folder.has("trustee-count")) {
+      report.checks.push_back(checked("trustee count", [&] {
+        std::size_t count = 0;
+        try {
+          count = trustee_count_in(folder);
+        } catch (const DealingError& error) {
+          throw Fault{error.what()};
+        }
+        if (trustees.size() != count)
+          throw Fault{"trustee-count line 1: " + std::to_string(count) +
+                      ", but the record holds the keys of " +
+                      plural(trustees.size(), "trustee", "trustees") +
+                      (trustees.size() < count
+                           ? " (" + trustee_file(trustees.size(), ".public") + " is not there)"
+                           : "")};
+        return "the keys of all " + plural(count, "trustee", "trustees") + " it declares";
+      }));
+    }
+
     const ArtifactText joint_file = folder.artifact("joint-key", file_size(6));
     report.checks.push_back(checked("joint key", [&] {
       texts.joint_key = line_of(joint_file);

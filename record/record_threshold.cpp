@@ -15,6 +15,8 @@ constexpr int kHashes = 0, kKeys = 1, kCoefficients = 2, kComplaints = 3;
 
 // Which check a trustee's fault belongs to, by the file it names ("trustee-K.NAME ...").
 int fault_kind(const std::string& fault) {
+  // A trustee the election opened without: the last round of the dealing is where it stopped.
+  if (fault.rfind(kLeftOutFile, 0) == 0) return kComplaints;
   const std::size_t dot = fault.find('.');
   const std::string name = fault.substr(dot + 1, fault.find_first_of(" :", dot) - dot - 1);
   if (name == "commitment-hash") return kHashes;
@@ -29,27 +31,11 @@ std::string indices_text(const std::vector<std::size_t>& indices) {
   return text;
 }
 
-// `qualified` as its writer gives it: indices from 1 to n, ascending, single spaces.
+// `qualified` as its writer gives it, the same indices as `left-out`.
 std::vector<std::size_t> listed_in(const std::string& text, std::size_t trustees) {
-  const Fault fault{"qualified line 1: \"" + printable(text.substr(0, 24)) +
-                    (text.size() > 24 ? "\"..." : "\"") + " is not trustee indices from 1 to " +
-                    std::to_string(trustees) +
-                    ", ascending, in decimal without leading zeros, separated by single spaces"};
   std::vector<std::size_t> listed;
-  std::size_t at = 0;
-  while (at <= text.size()) {
-    const std::size_t end = std::min(text.find(' ', at), text.size());
-    const std::string token = text.substr(at, end - at);
-    if (token.empty() || token.size() > 4 || token[0] == '0') throw fault;
-    std::size_t index = 0;
-    for (char c : token) {
-      if (c < '0' || c > '9') throw fault;
-      index = index * 10 + static_cast<std::size_t>(c - '0');
-    }
-    if (index > trustees || (!listed.empty() && index <= listed.back())) throw fault;
-    listed.push_back(index);
-    at = end + 1;
-  }
+  const std::string problem = indices_in("qualified", text, trustees, listed);
+  if (!problem.empty()) throw Fault{problem};
   return listed;
 }
 

@@ -1,5 +1,6 @@
 #include "record/threshold_dealing.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "group/error_place.h"
@@ -161,7 +162,96 @@ void answer_complaints(const RecordFolder& folder, const Curve& curve,
   if (unanswered) throw *unanswered;
 }
 
+bool contains(const std::vector<std::size_t>& indices, std::size_t index) {
+  for (const std::size_t i : indices)
+    if (i == index) return true;
+  return false;
+}
+
+// `left-out` as open wrote it; each trustee it names must have owed its round something.
+std::vector<std::size_t> left_out_in(const RecordFolder& folder, std::size_t n) {
+  std::vector<std::size_t> left_out;
+  if (!folder.has(kLeftOutFile)) return left_out;
+  const ArtifactText file = folder.artifact(kLeftOutFile, 5 * n + 2);
+  if (!file.readable()) throw DealingError(file.problem);
+  const std::string problem = indices_in(kLeftOutFile, file.line, n, left_out);
+  if (!problem.empty()) throw DealingError(problem);
+  for (const std::size_t k : left_out)
+    if (round_owed(folder, n, k).step.empty())
+      throw DealingError(std::string(kLeftOutFile) + " line 1: names trustee " + std::to_string(k) +
+                         ", whose round of the dealing was done: a trustee is left out only "
+                         "when it has not finished");
+  return left_out;
+}
+
+void check_markers(const RecordFolder& folder, std::size_t n) {
+  for (std::size_t k = 1; k <= n; ++k) {
+    const std::string name = dealing_file(k, kSharesChecked);
+    if (!folder.has(name)) continue;
+    const ArtifactText file = folder.artifact(name, 16);
+    if (!file.readable()) throw DealingError(file.problem);
+    if (file.line != kSharesCheckedText)
+      throw DealingError(name + " line 1: \"" + printable(file.line.substr(0, 16)) +
+                         "\" is not the word " + kSharesCheckedText);
+  }
+}
+
 }  // namespace
+
+std::string indices_in(const std::string& name, const std::string& text, std::size_t trustees,
+                       std::vector<std::size_t>& indices) {
+  const std::string fault = name + " line 1: \"" + printable(text.substr(0, 24)) +
+                            (text.size() > 24 ? "\"..." : "\"") +
+                            " is not trustee indices from 1 to " + std::to_string(trustees) +
+                            ", ascending, in decimal without leading zeros, separated by single "
+                            "spaces";
+  indices.clear();
+  std::size_t at = 0;
+  while (at <= text.size()) {
+    const std::size_t end = std::min(text.find(' ', at), text.size());
+    const std::string token = text.substr(at, end - at);
+    if (token.empty() || token.size() > 4 || token[0] == '0') return fault;
+    std::size_t index = 0;
+    for (char c : token) {
+      if (c < '0' || c > '9') return fault;
+      index = index * 10 + static_cast<std::size_t>(c - '0');
+    }
+    if (index > trustees || (!indices.empty() && index <= indices.back())) return fault;
+    indices.push_back(index);
+    at = end + 1;
+  }
+  return "";
+}
+
+RoundOwed round_owed(const RecordFolder& folder, std::size_t n, std::size_t k,
+                     const std::vector<std::size_t>& unfit) {
+  for (const char* name : {"commitment-hash", "public"})
+    if (!folder.has(dealing_file(k, name)))
+      return {name[0] == 'c' ? "commit" : "reveal", dealing_file(k, name)};
+  const auto complaint_of = [&](std::size_t l) {
+    return dealing_file(l, "complaint-" + std::to_string(k));
+  };
+  for (std::size_t l = 1; l <= n; ++l) {
+    const std::string share = dealing_file(k, "share-for-" + std::to_string(l));
+    if (l != k && !folder.has(share) && !folder.has(complaint_of(l)) && !contains(unfit, l))
+      return {"shares", share};
+  }
+  if (!folder.has(dealing_file(k, kSharesChecked)))
+    return {"check-shares", dealing_file(k, kSharesChecked)};
+  for (std::size_t l = 1; l <= n; ++l) {
+    const std::string answer = dealing_file(k, "reveal-" + std::to_string(l));
+    if (l != k && folder.has(complaint_of(l)) && !folder.has(answer)) return {"answer", answer};
+  }
+  return {};
+}
+
+std::size_t trustee_count_in(const RecordFolder& folder) {
+  return count_in(folder, "trustee-count", kMostTrustees, "a trustee count");
+}
+
+std::size_t threshold_in(const RecordFolder& folder, std::size_t trustees) {
+  return count_in(folder, "threshold", trustees, "a threshold");
+}
 
 std::string dealing_file(std::size_t index, const std::string& name) {
   return "trustee-" + std::to_string(index) + "." + name;
@@ -182,13 +272,16 @@ DealerFiles read_dealer(const RecordFolder& folder, const Curve& curve,
 }
 
 Dealing read_dealing(const RecordFolder& folder, const Curve& curve,
-                     const proof::Election& election, std::string_view id) {
+                     const proof::Election& election, std::string_view id,
+                     const std::vector<std::size_t>* leaving_out) {
   Dealing dealing;
-  dealing.trustees = count_in(folder, "trustee-count", kMostTrustees, "a trustee count");
-  dealing.threshold = count_in(folder, "threshold", dealing.trustees, "a threshold");
+  dealing.trustees = trustee_count_in(folder);
+  dealing.threshold = threshold_in(folder, dealing.trustees);
+  check_markers(folder, dealing.trustees);
+  dealing.left_out = leaving_out ? *leaving_out : left_out_in(folder, dealing.trustees);
   for (std::size_t k = 1; k <= dealing.trustees; ++k) {
     DealerFiles files = read_dealer(folder, curve, election, id, dealing.threshold, k);
-    DealingTrustee member{k, files.fault};
+    DealingTrustee member{k, files.fault, files.fault.empty()};
     Answers answers;
     try {
       answer_complaints(folder, curve, election, dealing.trustees, k, files, answers,
@@ -198,6 +291,10 @@ Dealing read_dealing(const RecordFolder& folder, const Curve& curve,
     }
     dealing.complaints += answers.complaints;
     dealing.answered += answers.answered;
+    if (member.fault.empty() && contains(dealing.left_out, k))
+      member.fault = std::string(kLeftOutFile) + " line 1: trustee " + std::to_string(k) +
+                     " had not done '" + round_owed(folder, dealing.trustees, k).step +
+                     "' when the election opened without it";
     if (member.fault.empty()) {
       dealing.qualified.push_back(k);
       dealing.dealers.push_back(std::move(files.dealer));

@@ -32,7 +32,8 @@ class DealingError : public std::runtime_error {
 // the file and line, e.g. "trustee-3.commitment-proofs line 1: coefficient 2's proof fails".
 struct DealingTrustee {
   std::size_t index = 0;
-  std::string fault;  // "" when qualified
+  std::string fault;       // "" when qualified
+  bool files_hold = true;  // its own files hold, whatever the complaints against it
 };
 
 struct Dealing {
@@ -47,7 +48,39 @@ struct Dealing {
   // The complaint files that do not read as `missing` or `invalid`, each by file and line.
   // Each is still a complaint its trustee must answer; the record it is in does not verify.
   std::vector<std::string> malformed_complaints;
+  // The trustees `left-out` names: the election opened without waiting for their round.
+  std::vector<std::size_t> left_out;
 };
+
+// The file a trustee writes once it has checked the shares sent to it: only its receiver can
+// open a share, so without it nobody else knows whether the trustee holds its shares.
+constexpr char kSharesChecked[] = "shares-checked";
+constexpr char kSharesCheckedText[] = "checked";
+// The trustees an election opened without, their round of the dealing unfinished.
+constexpr char kLeftOutFile[] = "left-out";
+
+// What a trustee still owes its round of the dealing, the first of: commit, reveal, shares
+// (a share to another trustee neither sent nor complained of), check-shares, answer (a
+// complaint against it unanswered). Empty `step` when the round is done.
+struct RoundOwed {
+  std::string step;  // the word of `ectally trustee STEP`, or ""
+  std::string file;  // the file that is not there, e.g. "trustee-2.shares-checked"
+};
+// A share to a trustee of `unfit` (whose own files do not hold, so no dealer seals to it) is
+// not owed; the verifier passes none, and so judges a left-out trustee at least as strictly.
+RoundOwed round_owed(const RecordFolder& folder, std::size_t trustees, std::size_t index,
+                     const std::vector<std::size_t>& unfit = {});
+
+// The trustee count of a record's `trustee-count` file: decimal without leading zeros, from 1
+// to 1000. Throws DealingError naming the file and line.
+std::size_t trustee_count_in(const RecordFolder& folder);
+// The threshold of a t-of-n record's `threshold` file, from 1 to `trustees`, read the same way.
+std::size_t threshold_in(const RecordFolder& folder, std::size_t trustees);
+
+// Trustee indices as `qualified` and `left-out` hold them: from 1 to `trustees`, ascending,
+// decimal without leading zeros, single spaces. "" or the fault, naming `name` line 1.
+std::string indices_in(const std::string& name, const std::string& text, std::size_t trustees,
+                       std::vector<std::size_t>& indices);
 
 // One dealer's own files judged as read_dealing judges them before the complaints against
 // it: hash, public line, commitments, key proof and coefficient proofs. The shares are checked
@@ -66,10 +99,15 @@ DealerFiles read_dealer(const RecordFolder& folder, const Curve& curve,
 bool is_threshold(const RecordFolder& folder);
 
 // Reads threshold, trustee-count and every dealing file (but not `qualified`), and judges each
-// trustee by the rule above. Throws DealingError only for faults of the whole dealing: a bad
-// threshold or trustee-count line.
+// trustee by the rule above; a trustee `left-out` names is not qualified either. Throws
+// DealingError only for faults of the whole dealing: a bad threshold or trustee-count line, a
+// `left-out` that does not read or names a trustee whose round was done, a `shares-checked`
+// file of another text.
+// `leaving_out`, when given, stands for the `left-out` file: the trustees an opening is about
+// to leave out, judged as the file's would be.
 Dealing read_dealing(const RecordFolder& folder, const Curve& curve,
-                     const proof::Election& election, std::string_view id);
+                     const proof::Election& election, std::string_view id,
+                     const std::vector<std::size_t>* leaving_out = nullptr);
 
 // VK_L: the sum of the qualified dealers' share commitments at `index`.
 Point verification_key(const Curve& curve, const Dealing& dealing, std::size_t index);

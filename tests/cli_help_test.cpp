@@ -203,6 +203,7 @@ TEST(CommandLineHelp, EveryOptionOfEveryCommandIsInEachHelp) {
       {{"election", "new"}, "--label", true},
       {{"election", "new"}, "--trustees", true},
       {{"election", "new"}, "--threshold", true},
+      {{"election", "open"}, "--close-dealing", true},
       {{"trustee", "keygen"}, "--secret", true},
       {{"trustee", "commit"}, "--secret", true},
       {{"trustee", "reveal"}, "--secret", true},

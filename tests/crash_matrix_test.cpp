@@ -115,7 +115,12 @@ Plan any_t_of_n(bool complaint) {
       spoilt.broken_seal = "trustee-3.share-for-1";
       plan.steps.push_back(spoilt);
     }
-    for (int t = 1; t <= kTrustees; ++t) plan.steps.push_back(trustee_step(round, t));
+    for (int t = 1; t <= kTrustees; ++t) {
+      plan.steps.push_back(trustee_step(round, t));
+      // A trustee's complaints go into the record one by one, before the word that its shares
+      // are checked: the dealing's count of complaints may stop in between.
+      if (std::string(round) == "check-shares") plan.steps.back().one_by_one = "dealing: ";
+    }
   }
   plan.steps.push_back({"open", {"election", "open", "@/record"}});
   add_ballot_steps(plan.steps);

@@ -56,6 +56,78 @@ TEST(ElectionCommands, WholeElectionFromTheShellVerifies) {
   EXPECT_EQ(verified.status, 0) << verified.out;
 }
 
+// An election that every trustee decrypts, made with its trustee count: it opens only with
+// every key, whatever the keys there are, and says before and after what a lost secret means.
+TEST(ElectionCommands, AnElectionOfNTrusteesOpensOnlyWithAllNKeys) {
+  TempFolder folder;
+  const std::string record = folder.path() + "/record";
+  const auto keygen = [&](const char* k) {
+    return run_cli({"trustee", "keygen", record, k, "--secret", folder.path() + "/s" + k});
+  };
+  const testing::Run made =
+      run_cli({"election", "new", record, "--options", "2", "--trustees", "3"});
+  ASSERT_EQ(made.status, 0) << made.err;
+  EXPECT_EQ(made.out, "election made in " + record +
+                          ": 2 options, every one of 3 trustees decrypts (a secret file lost, "
+                          "the election cannot be counted); next: 'ectally trustee keygen " +
+                          record + " 1 --secret FILE' for each trustee\n");
+  EXPECT_EQ(read_file(record + "/trustee-count"), "3\n");
+  ASSERT_EQ(keygen("1").status, 0);
+  const auto before = folder_files(record);
+  const testing::Run one = run_cli({"election", "open", record});
+  EXPECT_EQ(one.status, 2);
+  EXPECT_EQ(one.err,
+            "ectally: 1 trustee has made a key of the 3 the election has (trustee-count): "
+            "trustee 2, 3 must run 'ectally trustee keygen " +
+                record + " 2 --secret FILE'; nothing changed\n");
+  EXPECT_EQ(folder_files(record), before);
+  ectally_error error{};
+  char* summary = nullptr;
+  EXPECT_EQ(ectally_election_open(record.c_str(), &summary, &error), ECTALLY_E_STEP);
+  EXPECT_EQ("ectally: " + std::string(error.message) + "\n", one.err);
+  const testing::Run above = keygen("4");
+  EXPECT_EQ(above.status, 2);
+  EXPECT_NE(above.err.find("trustee 4: this election has trustees 1 to 3 (trustee-count)"),
+            std::string::npos)
+      << above.err;
+  const std::string status = run_cli({"election", "status", record}).out;
+  EXPECT_NE(status.find("trustees: 1 key published of 3\nlost secret: a trustee's secret file is "
+                        "the only copy of its secret: one lost, the election can never be "
+                        "counted, for every trustee decrypts\n"),
+            std::string::npos)
+      << status;
+  EXPECT_NE(status.find("next: 'ectally trustee keygen " + record + " 2 --secret FILE'\n"),
+            std::string::npos)
+      << status;
+  ASSERT_EQ(keygen("2").status, 0);
+  ASSERT_EQ(keygen("3").status, 0);
+  const testing::Run opened = run_cli({"election", "open", record});
+  ASSERT_EQ(opened.status, 0) << opened.err;
+  EXPECT_NE(opened.out.find("the joint key of 3 trustees"), std::string::npos) << opened.out;
+  // Open, not yet counted: the record's trustee count already holds.
+  const testing::Run verified = run_cli({"verify", record});
+  EXPECT_NE(verified.out.find("ok    trustee count: the keys of all 3 trustees it declares\n"),
+            std::string::npos)
+      << verified.out;
+
+  // The same through the options of the C call; a count out of range or a size this ectally
+  // does not know is the caller's mistake.
+  ectally_election_options options{};
+  options.size = sizeof options;
+  options.option_count = 2;
+  options.trustee_count = 1001;
+  const std::string other = folder.path() + "/other";
+  EXPECT_EQ(ectally_election_new_with(other.c_str(), &options, &error), ECTALLY_E_ARGUMENT);
+  options.trustee_count = 2;
+  options.size = sizeof options - 1;
+  EXPECT_EQ(ectally_election_new_with(other.c_str(), &options, &error), ECTALLY_E_ARGUMENT);
+  EXPECT_EQ(ectally_election_new_with(other.c_str(), nullptr, &error), ECTALLY_E_NULL_ARGUMENT);
+  options.size = sizeof options;
+  ASSERT_EQ(ectally_election_new_with(other.c_str(), &options, &error), ECTALLY_OK);
+  EXPECT_EQ(read_file(other + "/trustee-count"), "2\n");
+  EXPECT_FALSE(std::filesystem::exists(other + "/label"));
+}
+
 TEST(ElectionCommands, EveryWordHasItsHelp) {
   for (const char* word : {"election", "trustee", "vote", "ballot-box"}) {
     const testing::Run help = run_cli({word, "--help"});

@@ -18,6 +18,11 @@ grep -qx '10 10 10 10 10' out.txt || { echo "FAIL: no tally 10 10 10 10 10" >&2;
 grep -qx 'the record verifies: every check holds' out.txt || {
   echo "FAIL: the record does not verify" >&2; cat out.txt >&2; exit 1; }
 grep -qx 'ballots line 1' out.txt || { echo "FAIL: the first code was not found" >&2; exit 1; }
+[ "$(cat board-2027/trustee-count)" = 3 ] || { echo "FAIL: no trustee count of 3" >&2; exit 1; }
+grep -qx 'ok    trustee count: the keys of all 3 trustees it declares' out.txt || {
+  echo "FAIL: the trustee count was not verified" >&2; exit 1; }
+grep -q '^lost secret: .*the election can never be counted' out.txt || {
+  echo "FAIL: status does not say what a lost secret means" >&2; exit 1; }
 [ "$(wc -l < board-2027/ballots)" -eq 50 ] || { echo "FAIL: not 50 ballots in the box" >&2; exit 1; }
 [ "$(stat -c %a secrets/trustee-1.secret)" = 600 ] || { echo "FAIL: a secret file others may read" >&2; exit 1; }
 echo "ok: the operator guide runs a whole election"

@@ -570,6 +570,44 @@ TEST(Record, EachTamperedRecordFailsTheChecksItsFaultTouches) {
        [](const std::string& f) { write_file(f + "/tally", "1 3 1\n\n"); },
        {"tally"},
        "tally line 2: a second line"},
+      // A record made with its trustee count holds that many keys.
+      {"a trustee count lowered",
+       nullptr,
+       nullptr,
+       [](const std::string& f) { write_file(f + "/trustee-count", "2\n"); },
+       {"trustee count"},
+       "trustee-count line 1: 2, but the record holds the keys of 3 trustees"},
+      {"a trustee count raised",
+       nullptr,
+       nullptr,
+       [](const std::string& f) { write_file(f + "/trustee-count", "4\n"); },
+       {"trustee count"},
+       "trustee-count line 1: 4, but the record holds the keys of 3 trustees (trustee-4.public "
+       "is not there)"},
+      {"a key missing from a record of a trustee count",
+       nullptr,
+       nullptr,
+       [](const std::string& f) {
+         write_file(f + "/trustee-count", "3\n");
+         for (const char* name : {"public", "key-proof", "partial", "partial-proof"})
+           std::filesystem::remove(f + "/trustee-3." + name);
+       },
+       {"trustee count", "joint key", "tally"},
+       "trustee-count line 1: 3, but the record holds the keys of 2 trustees (trustee-3.public "
+       "is not there)"},
+      {"a trustee count with a leading zero",
+       nullptr,
+       nullptr,
+       [](const std::string& f) { write_file(f + "/trustee-count", "03\n"); },
+       {"trustee count"},
+       "trustee-count line 1: \"03\" is not a trustee count from 1 to 1000 in decimal without "
+       "leading zeros"},
+      {"a trustee count of two lines",
+       nullptr,
+       nullptr,
+       [](const std::string& f) { write_file(f + "/trustee-count", "3\n3\n"); },
+       {"trustee count"},
+       "trustee-count line 2: a second line"},
       {"an option count with a leading zero",
        nullptr,
        nullptr,
@@ -1116,6 +1154,33 @@ TEST(Record, EachTamperedThresholdRecordFailsTheChecksItsFaultTouches) {
        {"dealing", "commitment hashes", "key proofs", "coefficient proofs", "complaints",
         "qualified", "joint key", "partial proofs", "combined partial"},
        "dealing: trustee-6.public: there, though trustee-count is 5"},
+      // The trustees an opening left out, their round not done, are judged as disqualified.
+      {"a trustee left out, still listed", usual,
+       [](ThresholdRecord& r) { r.files()["left-out"] = "3"; }, with({"complaints"}),
+       "qualified: qualified line 1: lists trustee 3, whom the dealing disqualifies: left-out line "
+       "1: trustee 3 had not done 'check-shares' when the election opened without it"},
+      {"a trustee left out whose round was done",
+       usual,
+       [](ThresholdRecord& r) {
+         for (int k = 1; k <= 5; ++k)
+           r.files()["trustee-" + std::to_string(k) + ".shares-checked"] = "checked";
+         r.files()["left-out"] = "3";
+       },
+       {"dealing", "commitment hashes", "key proofs", "coefficient proofs", "complaints",
+        "qualified", "joint key", "partial proofs", "combined partial"},
+       "dealing: left-out line 1: names trustee 3, whose round of the dealing was done"},
+      {"a left-out of no trustee indices",
+       usual,
+       [](ThresholdRecord& r) { r.files()["left-out"] = "3 3"; },
+       {"dealing", "commitment hashes", "key proofs", "coefficient proofs", "complaints",
+        "qualified", "joint key", "partial proofs", "combined partial"},
+       "dealing: left-out line 1: \"3 3\" is not trustee indices from 1 to 5"},
+      {"a shares-checked file of another word",
+       usual,
+       [](ThresholdRecord& r) { r.files()["trustee-2.shares-checked"] = "yes"; },
+       {"dealing", "commitment hashes", "key proofs", "coefficient proofs", "complaints",
+        "qualified", "joint key", "partial proofs", "combined partial"},
+       "dealing: trustee-2.shares-checked line 1: \"yes\" is not the word checked"},
       {"fewer qualified than the threshold",
        too_few,
        nullptr,

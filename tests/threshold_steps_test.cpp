@@ -199,7 +199,18 @@ TEST(ThresholdElection, ADealerOfAWrongShareIsCaughtAndJudgedByItsAnswer) {
       ASSERT_TRUE(fs::exists(e.file("trustee-2.reveal-4")));
     }
     if (c.reply == Reply::kWrong) write_file(e.file("trustee-2.reveal-4"), "AAAB\n");
-    const testing::Run opened = run_cli({"election", "open", e.record()});
+    // A complaint left unanswered keeps the round open until the operator closes it.
+    std::vector<std::string> open_words{"election", "open", e.record()};
+    if (c.reply == Reply::kNone) {
+      const testing::Run waits = run_cli(open_words);
+      EXPECT_EQ(waits.status, 2);
+      EXPECT_NE(waits.err.find("trustee 2 must run 'ectally trustee answer " + e.record() +
+                               " K --secret FILE'"),
+                std::string::npos)
+          << waits.err;
+      open_words.push_back("--close-dealing");
+    }
+    const testing::Run opened = run_cli(open_words);
     ASSERT_EQ(opened.status, 0) << opened.err;
     EXPECT_EQ(read_file(e.file("qualified")), c.qualified);
     vote_and_close(e);
@@ -227,7 +238,7 @@ TEST(ThresholdElection, TooFewQualifiedTrusteesCannotOpen) {
   for (const char* word : {"commit", "reveal", "shares"}) e.each(word);
   fs::remove(e.file("trustee-3.share-for-1"));
   e.each("check-shares", {"--complain-missing"});
-  const testing::Run refused = run_cli({"election", "open", e.record()});
+  const testing::Run refused = run_cli({"election", "open", e.record(), "--close-dealing"});
   EXPECT_EQ(refused.status, 2);
   EXPECT_NE(refused.err.find("2 trustees are qualified, fewer than the threshold 3"),
             std::string::npos)
@@ -279,6 +290,141 @@ TEST(ThresholdElection, AWrongPartialDecryptionIsPassedOverForTheNextTrustee) {
   EXPECT_NE(refused.err.find("trustee 1's is refused: trustee-1.partial-proof line 1"),
             std::string::npos)
       << refused.err;
+}
+
+// An election opened before every trustee had checked its shares would qualify trustees that
+// can never decrypt: open waits for each, naming it and what it runs, until the operator says
+// the round is over; those left out are named, and every trustee qualified then decrypts.
+TEST(ThresholdElection, OpenWaitsForEveryTrusteesRoundOrLeavesOutWhoDidNotFinish) {
+  TempFolder folder;
+  const Election e = make_election(folder.path() + "/e", 5, 3);
+  for (const char* word : {"commit", "reveal", "shares"}) e.each(word);
+  ASSERT_EQ(e.step("check-shares", 1).status, 0);
+  const auto before = folder_files(e.record());
+  const testing::Run waits = run_cli({"election", "open", e.record()});
+  EXPECT_EQ(waits.status, 2);
+  EXPECT_EQ(waits.err,
+            "ectally: the dealing is not over: trustee 2 3 4 5 must run 'ectally trustee "
+            "check-shares " +
+                e.record() +
+                " K --secret FILE'; once the round is over, 'election open "
+                "--close-dealing' leaves them out\n");
+  EXPECT_EQ(folder_files(e.record()), before);
+  // A C host gets the same text.
+  ectally_error error{};
+  char* summary = nullptr;
+  EXPECT_EQ(ectally_election_open(e.record().c_str(), &summary, &error), ECTALLY_E_STEP);
+  EXPECT_EQ(summary, nullptr);
+  EXPECT_NE(waits.err.find(error.message), std::string::npos) << error.message;
+  const std::string status = run_cli({"election", "status", e.record()}).out;
+  EXPECT_NE(status.find("shares checked: trustee 1; not yet: trustee 2 3 4 5\n"), std::string::npos)
+      << status;
+  EXPECT_NE(status.find("next: 'ectally trustee check-shares " + e.record() + " 2 --secret FILE'"),
+            std::string::npos)
+      << status;
+
+  // Trustees 4 and 5 never check theirs: the operator closes the round without them.
+  for (const std::size_t k : std::vector<std::size_t>{2, 3})
+    ASSERT_EQ(e.step("check-shares", k).status, 0);
+  // Shares checked by an ectally that wrote no mark: checking again writes the mark alone.
+  fs::remove(e.file("trustee-3.shares-checked"));
+  const std::string kept = read_file(e.secret(3));
+  EXPECT_EQ(e.step("check-shares", 3).out,
+            "trustee 3: its shares were checked already (" + e.secret(3) +
+                " holds them); trustee-3.shares-checked now says so\n");
+  EXPECT_EQ(read_file(e.file("trustee-3.shares-checked")), "checked\n");
+  EXPECT_EQ(read_file(e.secret(3)), kept);
+  const testing::Run opened = run_cli({"election", "open", e.record(), "--close-dealing"});
+  ASSERT_EQ(opened.status, 0) << opened.err;
+  EXPECT_NE(opened.out.find("the joint key of the 3 qualified trustees 1 2 3 of 5, any 3 of whom "
+                            "decrypt; "),
+            std::string::npos)
+      << opened.out;
+  EXPECT_NE(opened.out.find("; left out, their round of the dealing not done: trustee 4 5 "
+                            "(left-out)"),
+            std::string::npos)
+      << opened.out;
+  EXPECT_EQ(read_file(e.file("qualified")), "1 2 3\n");
+  EXPECT_EQ(read_file(e.file("left-out")), "4 5\n");
+  EXPECT_NE(run_cli({"election", "status", e.record()})
+                .out.find("left out, their round not done: "
+                          "trustee 4 5\n"),
+            std::string::npos);
+  vote_and_close(e);
+  EXPECT_NE(e.step("decrypt", 4).err.find("trustee 4 is not qualified"), std::string::npos);
+  for (const std::size_t k : std::vector<std::size_t>{1, 2, 3}) {
+    const testing::Run decrypted = e.step("decrypt", k);
+    ASSERT_EQ(decrypted.status, 0) << decrypted.err;
+  }
+  const testing::Run counted = run_cli({"election", "tally", e.record()});
+  EXPECT_EQ(counted.out, "1 1 2\n") << counted.err;
+  const testing::Run verified = run_cli({"verify", e.record()});
+  EXPECT_EQ(verified.status, 0) << verified.out;
+}
+
+// A trustee that lost its secret file after its reveal can send no share: every step it tries
+// says what the loss means, open waits for it, and closing the round leaves it out, so that the
+// election is still counted by three of the four that remain.
+TEST(ThresholdElection, ATrusteeWhoLostItsSecretIsLeftOutAndTheOthersCount) {
+  TempFolder folder;
+  const Election e = make_election(folder.path() + "/e", 5, 3);
+  for (const char* word : {"commit", "reveal"}) e.each(word);
+  fs::remove(e.secret(5));
+  for (const std::size_t k : std::vector<std::size_t>{1, 2, 3, 4})
+    ASSERT_EQ(e.step("shares", k).status, 0);
+  const testing::Run lost = e.step("shares", 5);
+  EXPECT_EQ(lost.status, 2);
+  EXPECT_NE(lost.err.find(e.secret(5) +
+                          ": No such file or directory (a trustee that loses its secret file "
+                          "can neither deal nor decrypt; the election is counted while 3 "
+                          "qualified trustees keep theirs)"),
+            std::string::npos)
+      << lost.err;
+  for (std::size_t k = 1; k <= 4; ++k)
+    ASSERT_EQ(e.step("check-shares", k, {"--complain-missing"}).status, 0);
+  const std::string status = run_cli({"election", "status", e.record()}).out;
+  EXPECT_NE(
+      status.find("lost secret: a trustee that loses its secret file can neither deal nor "
+                  "decrypt; the election is counted while 3 qualified trustees keep theirs\n"),
+      std::string::npos)
+      << status;
+  EXPECT_NE(status.find("round of the dealing: due from trustee 5 'check-shares'; once the round "
+                        "is over, 'ectally election open " +
+                        e.record() + " --close-dealing' opens without them\n"),
+            std::string::npos)
+      << status;
+  ectally_error error{};
+  char* summary = nullptr;
+  ectally_open_options waiting{};
+  waiting.size = sizeof waiting;
+  EXPECT_EQ(ectally_election_open_with(e.record().c_str(), &waiting, &summary, &error),
+            ECTALLY_E_STEP);
+  EXPECT_NE(std::string(error.message).find("trustee 5 must run 'ectally trustee check-shares"),
+            std::string::npos)
+      << error.message;
+  ectally_open_options closing = waiting;
+  closing.close_dealing = 2;
+  EXPECT_EQ(ectally_election_open_with(e.record().c_str(), &closing, &summary, &error),
+            ECTALLY_E_ARGUMENT);
+  closing.size = 1;
+  closing.close_dealing = 1;
+  EXPECT_EQ(ectally_election_open_with(e.record().c_str(), &closing, &summary, &error),
+            ECTALLY_E_ARGUMENT);
+  EXPECT_FALSE(fs::exists(e.file("joint-key")));
+  closing.size = sizeof closing;
+  ASSERT_EQ(ectally_election_open_with(e.record().c_str(), &closing, &summary, &error), ECTALLY_OK)
+      << error.message;
+  const std::string opened = summary;
+  ectally_free(summary);
+  EXPECT_NE(opened.find("left out, their round of the dealing not done: trustee 5"),
+            std::string::npos)
+      << opened;
+  EXPECT_EQ(read_file(e.file("qualified")), "1 2 3 4\n");
+  vote_and_close(e);
+  for (const std::size_t k : std::vector<std::size_t>{4, 2, 1})
+    ASSERT_EQ(e.step("decrypt", k).status, 0);
+  EXPECT_EQ(run_cli({"election", "tally", e.record()}).out, "1 1 2\n");
+  EXPECT_EQ(run_cli({"verify", e.record()}).status, 0);
 }
 
 // A complaint against a dealer waits for its answer while the other trustees check their
@@ -357,6 +503,35 @@ TEST(ThresholdSteps, ADealerWhoseFilesDoNotHoldIsJudgedByEveryStepAlike) {
     EXPECT_EQ(read_file(e.file("qualified")), "1 3\n");
     EXPECT_NE(opened.out.find("; " + fault + ";"), std::string::npos) << opened.out;
   }
+}
+
+// A dealer seals no share to a trustee whose own files do not hold, and owes it none: when
+// that trustee never checks its shares, only it is left out.
+TEST(ThresholdSteps, NoDealerOwesAShareToATrusteeWhoseFilesDoNotHold) {
+  TempFolder folder;
+  const Election e = make_election(folder.path() + "/e", 3, 2);
+  for (const char* word : {"commit", "reveal"}) e.each(word);
+  write_file(e.file("trustee-2.key-proof"), read_file(e.file("trustee-3.key-proof")));
+  e.each("shares");
+  ASSERT_FALSE(fs::exists(e.file("trustee-1.share-for-2")));
+  for (const std::size_t k : std::vector<std::size_t>{1, 3})
+    ASSERT_EQ(e.step("check-shares", k).status, 0);
+  const testing::Run waits = run_cli({"election", "open", e.record()});
+  EXPECT_EQ(waits.status, 2);
+  EXPECT_NE(waits.err.find("the dealing is not over: trustee 2 must run 'ectally trustee "
+                           "check-shares "),
+            std::string::npos)
+      << waits.err;
+  const testing::Run opened = run_cli({"election", "open", e.record(), "--close-dealing"});
+  ASSERT_EQ(opened.status, 0) << opened.err;
+  EXPECT_EQ(read_file(e.file("qualified")), "1 3\n");
+  EXPECT_EQ(read_file(e.file("left-out")), "2\n");
+  EXPECT_NE(opened.out.find("trustee-2.key-proof line 1: "), std::string::npos) << opened.out;
+  vote_and_close(e);
+  for (const std::size_t k : std::vector<std::size_t>{1, 3})
+    ASSERT_EQ(e.step("decrypt", k).status, 0);
+  EXPECT_EQ(run_cli({"election", "tally", e.record()}).out, "1 1 2\n");
+  EXPECT_EQ(run_cli({"verify", e.record()}).status, 0);
 }
 
 // A check of the shares before every dealer has sent its own would complain of a share on
@@ -509,9 +684,9 @@ TEST(ThresholdSteps, AStepOutOfOrderIsRefusedAndChangesNothing) {
 
   // The command line's own mistakes.
   const testing::Run alone =
-      run_cli({"election", "new", folder.path() + "/other", "--options", "2", "--trustees", "3"});
+      run_cli({"election", "new", folder.path() + "/other", "--options", "2", "--threshold", "3"});
   EXPECT_EQ(alone.status, 1);
-  EXPECT_NE(alone.err.find("--trustees N and --threshold T go together"), std::string::npos);
+  EXPECT_NE(alone.err.find("--threshold T goes with --trustees N"), std::string::npos);
   const testing::Run above = run_cli({"election", "new", folder.path() + "/other", "--options", "2",
                                       "--trustees", "3", "--threshold", "4"});
   EXPECT_EQ(above.status, 2);

@@ -1,10 +1,10 @@
 """python3 -m ectally: the command line's election words, run through the package's Election.
 
-    python3 -m ectally election new FOLDER --options N [--label TEXT] [--trustees N --threshold T]
+    python3 -m ectally election new FOLDER --options N [--label TEXT] [--trustees N [--threshold T]]
     python3 -m ectally trustee commit|reveal|shares|check-shares|answer FOLDER K --secret FILE
         (check-shares also takes --complain-missing once the share round is over)
     python3 -m ectally trustee keygen FOLDER K --secret FILE
-    python3 -m ectally election open FOLDER
+    python3 -m ectally election open FOLDER [--close-dealing]
     python3 -m ectally vote FOLDER [--out FILE]        (the choice from standard input)
     python3 -m ectally ballot-box add FOLDER [FILE...|-]
     python3 -m ectally ballot-box find FOLDER CODE
@@ -53,7 +53,10 @@ def _parser() -> argparse.ArgumentParser:
     new.add_argument("--trustees", type=int)
     new.add_argument("--threshold", type=int)
     for step in ("open", "close", "tally", "status"):
-        election.add_parser(step).add_argument("folder")
+        parser_of_step = election.add_parser(step)
+        parser_of_step.add_argument("folder")
+        if step == "open":
+            parser_of_step.add_argument("--close-dealing", action="store_true")
 
     trustee = words.add_parser("trustee", help="a trustee's steps").add_subparsers(
         dest="step", required=True)
@@ -121,12 +124,16 @@ def _run(arguments: argparse.Namespace) -> int:
         return 0
     election = Election(arguments.folder)
     word, step = arguments.word, getattr(arguments, "step", None)
-    if word == "election" and step == "new" and (arguments.trustees is None) != (
-            arguments.threshold is None):
-        print("ectally: election new: --trustees N and --threshold T go together",
-              file=sys.stderr)
+    if word == "election" and step == "new" and arguments.trustees is None and (
+            arguments.threshold is not None):
+        print("ectally: election new: --threshold T goes with --trustees N", file=sys.stderr)
         return 1
-    if word == "election" and step == "new" and arguments.trustees is not None:
+    if word == "election" and step == "new" and arguments.threshold is None and (
+            arguments.trustees is not None):
+        election.new(arguments.options, arguments.label, trustees=arguments.trustees)
+        print(f"election made in {arguments.folder}: {arguments.options} options, every one "
+              f"of {arguments.trustees} trustees decrypts")
+    elif word == "election" and step == "new" and arguments.trustees is not None:
         election.new(arguments.options, arguments.label, trustees=arguments.trustees,
                      threshold=arguments.threshold)
         print(f"election made in {arguments.folder}: {arguments.options} options, any "
@@ -138,8 +145,10 @@ def _run(arguments: argparse.Namespace) -> int:
         print(" ".join(str(count) for count in election.tally()))
     elif word == "election" and step == "status":
         print(election.status(), end="")
+    elif word == "election" and step == "open":
+        print(election.open(close_dealing=arguments.close_dealing))
     elif word == "election":
-        print(election.open() if step == "open" else election.close())
+        print(election.close())
     elif word == "trustee" and step == "keygen":
         election.keygen(arguments.trustee, arguments.secret)
         print(f"trustee {arguments.trustee}: key share made; the secret line is in "

@@ -18,7 +18,9 @@ An election that any ``threshold`` of its ``trustees`` decrypt deals its key fir
     for step in ("commit", "reveal", "shares", "check_shares", "answer"):
         for trustee in (1, 2, 3):
             getattr(election, step)(trustee, f"/secure/trustee-{trustee}.secret")
-    election.open()                      # the qualified trustees' joint key
+    election.open()                      # the qualified trustees' joint key, once every
+                                         # trustee's round is done (close_dealing=True: the
+                                         # round is over, and the unfinished are left out)
     ...
     for trustee in (1, 3):               # any 2 of them
         election.decrypt(trustee, f"/secure/trustee-{trustee}.secret")
@@ -67,18 +69,23 @@ class Election:
 
     def new(self, options: int, label: str = "", *, trustees: Optional[int] = None,
             threshold: Optional[int] = None) -> None:
-        """A new election of ``options`` options in the folder (made when missing); with
-        ``trustees`` and ``threshold``, one of that many trustees any ``threshold`` of whom
-        decrypt, whose trustees deal their key with commit and the steps after it."""
-        if (trustees is None) != (threshold is None):
-            raise _failure(Status.ARGUMENT, "new: trustees and threshold go together")
+        """A new election of ``options`` options in the folder (made when missing). With
+        ``trustees`` alone, one of that many trustees, every one of whom decrypts: open waits
+        for all their keys, and a trustee's secret file lost means the election can never be
+        counted. With ``threshold`` too, one any ``threshold`` of whose trustees decrypt,
+        whose trustees deal their key with commit and the steps after it; it can be counted
+        while ``threshold`` qualified trustees keep their secret files."""
+        if trustees is None and threshold is not None:
+            raise _failure(Status.ARGUMENT, "new: threshold goes with trustees")
         if trustees is None:
             self._quiet(_lib.ectally_election_new, _int32(options, "options"),
                         _text(label, "label"))
             return
-        self._quiet(_lib.ectally_threshold_new, _int32(options, "options"),
-                    _int32(trustees, "trustees"), _int32(threshold, "threshold"),
-                    _text(label, "label"))
+        chosen = _library.ElectionOptions(
+            size=ctypes.sizeof(_library.ElectionOptions), option_count=_int32(options, "options"),
+            label=_text(label, "label"), trustee_count=_int32(trustees, "trustees"),
+            threshold=0 if threshold is None else _int32(threshold, "threshold"))
+        self._quiet(_lib.ectally_election_new_with, ctypes.byref(chosen))
 
     def commit(self, trustee: int, secret_file: PathLike) -> None:
         """Trustee ``trustee``'s proved key share and polynomial, kept in the new file
@@ -116,9 +123,15 @@ class Election:
         ``secret_file`` (mode 0600, outside the record)."""
         self._quiet(_lib.ectally_election_keygen, _int32(trustee, "trustee"), _path(secret_file))
 
-    def open(self) -> str:
-        """The joint key of every trustee, each key proof checked: the box takes ballots."""
-        return self._text(_lib.ectally_election_open)
+    def open(self, *, close_dealing: bool = False) -> str:
+        """The joint key of every trustee, each key proof checked: the box takes ballots.
+        An election of any t of n trustees is refused with StepError, naming the trustees due
+        and what each runs, until every trustee's round of the dealing is done;
+        ``close_dealing=True`` says the round is over and leaves out, by name, the trustees
+        who have not finished."""
+        chosen = _library.OpenOptions(size=ctypes.sizeof(_library.OpenOptions),
+                                      close_dealing=1 if close_dealing else 0)
+        return self._text(_lib.ectally_election_open_with, ctypes.byref(chosen))
 
     def vote(self, choice: int) -> Tuple[str, str]:
         """A ballot line for ``choice`` (1 to the option count) and its ballot code. Nothing is

@@ -37,6 +37,20 @@ class Reader(ctypes.Structure):
     _fields_ = [("read", READ_CALLBACK), ("context", ctypes.c_void_p)]
 
 
+class ElectionOptions(ctypes.Structure):
+    """struct ectally_election_options: its size, then the new election's choices."""
+
+    _fields_ = [("size", ctypes.c_size_t), ("option_count", ctypes.c_int32),
+                ("label", ctypes.c_char_p), ("trustee_count", ctypes.c_int32),
+                ("threshold", ctypes.c_int32)]
+
+
+class OpenOptions(ctypes.Structure):
+    """struct ectally_open_options: its size, then whether the dealing's round is over."""
+
+    _fields_ = [("size", ctypes.c_size_t), ("close_dealing", ctypes.c_int32)]
+
+
 _text = ctypes.c_char_p
 _int32 = ctypes.c_int32
 _status = ctypes.c_int
@@ -88,6 +102,9 @@ _PROTOTYPES = {
     "ectally_election_new": (_status, [_text, _int32, _text, _error]),
     "ectally_election_keygen": (_status, [_text, _int32, _text, _error]),
     "ectally_election_open": (_status, [_text, _result, _error]),
+    "ectally_election_new_with": (_status, [_text, ctypes.POINTER(ElectionOptions), _error]),
+    "ectally_election_open_with": (_status, [_text, ctypes.POINTER(OpenOptions), _result,
+                                             _error]),
     "ectally_election_vote": (_status, [_text, _int32, _result, _result, _error]),
     "ectally_election_add": (_status, [_text, _text, _result, _error]),
     "ectally_election_close": (_status, [_text, _result, _error]),

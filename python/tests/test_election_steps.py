@@ -104,3 +104,25 @@ def test_python_m_ectally_runs_the_command_words(tmp_path):
     refused = run("election", "tally", record)
     assert refused.returncode == 2 and refused.stderr.count("\n") == 1
     assert run("election", "new", record).returncode == 1  # no --options
+
+
+def test_an_election_of_a_declared_trustee_count_opens_only_with_every_key(tmp_path):
+    election = ectally.Election(tmp_path / "record")
+    election.new(2, trustees=3)
+    assert (tmp_path / "record" / "trustee-count").read_text() == "3\n"
+    election.keygen(1, tmp_path / "s1")
+    election.keygen(2, tmp_path / "s2")
+    with pytest.raises(ectally.Error, match="trustees 1 to 3"):
+        election.keygen(4, tmp_path / "s4")
+    with pytest.raises(ectally.StepError, match="2 trustees have made a key of the 3 the "
+                       "election has \\(trustee-count\\): trustee 3 must run"):
+        election.open()
+    status = election.status()
+    assert "trustees: 2 keys published of 3\n" in status
+    assert "one lost, the election can never be counted" in status
+    election.keygen(3, tmp_path / "s3")
+    assert "3 trustees" in election.open()
+    # Open, not yet counted: the record does not verify, but its trustee count holds.
+    with pytest.raises(ectally.ProofError) as failure:
+        ectally.verify(election.folder)
+    assert "ok    trustee count: the keys of all 3 trustees it declares" in failure.value.report

@@ -57,8 +57,8 @@ def test_any_two_of_three_trustees_count_the_same_tally(tmp_path):
 
 def test_the_dealing_refuses_steps_out_of_order(tmp_path):
     election = ectally.Election(tmp_path / "record")
-    with pytest.raises(ectally.Error, match="trustees and threshold go together"):
-        election.new(2, trustees=3)
+    with pytest.raises(ectally.Error, match="threshold goes with trustees"):
+        election.new(2, threshold=2)
     election.new(2, trustees=3, threshold=2)
     election.commit(1, tmp_path / "s1")
     with pytest.raises(ectally.StepError, match="trustee 2 has not done 'commit' yet"):
@@ -107,3 +107,22 @@ def test_check_shares_waits_for_every_share_unless_the_round_is_over(tmp_path):
     assert not (tmp_path / "record" / "trustee-2.complaint-3").exists()
     assert "against trustee 3" in election.check_shares(2, secrets[1], complain_missing=True)
     assert (tmp_path / "record" / "trustee-2.complaint-3").read_text() == "missing\n"
+
+
+def test_open_waits_for_every_round_of_the_dealing_unless_it_is_closed(tmp_path):
+    election = ectally.Election(tmp_path / "record")
+    election.new(3, trustees=5, threshold=3)
+    secrets = [tmp_path / f"s{k}" for k in range(1, 6)]
+    for step in ("commit", "reveal", "shares"):
+        for k, secret in enumerate(secrets, 1):
+            getattr(election, step)(k, secret)
+    election.check_shares(1, secrets[0])
+    with pytest.raises(ectally.StepError,
+                       match=r"trustee 2 3 4 5 must run 'ectally trustee check-shares "):
+        election.open()
+    assert "shares checked: trustee 1; not yet: trustee 2 3 4 5\n" in election.status()
+    election.check_shares(2, secrets[1])
+    election.check_shares(3, secrets[2])
+    opened = election.open(close_dealing=True)
+    assert "qualified trustees 1 2 3 of 5" in opened
+    assert "left out, their round of the dealing not done: trustee 4 5" in opened
