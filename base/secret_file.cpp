@@ -122,16 +122,28 @@ int write_secret(int fd, std::string_view secret) {
 }  // namespace
 
 void remove_stale_secret_copies(const std::string& path) noexcept {
-  const auto [folder, name] = split_path(path);
-  if (name.empty()) return;
-  const Descriptor directory(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (directory.get() < 0) return;
+  std::string name;
   std::vector<std::string> copies;
+  Descriptor directory(-1);
   try {
-    DIR* listing = ::fdopendir(::dup(directory.get()));
-    if (listing == nullptr) return;
-    while (const dirent* entry = ::readdir(listing))
-      if (is_copy_name(entry->d_name, name)) copies.emplace_back(entry->d_name);
+    const auto parts = split_path(path);
+    name = parts.second;
+    if (name.empty()) return;
+    directory.reset(::open(parts.first.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const int listed = directory.get() < 0 ? -1 : ::dup(directory.get());
+    if (listed < 0) return;
+    DIR* listing = ::fdopendir(listed);
+    if (listing == nullptr) {
+      ::close(listed);
+      return;
+    }
+    try {
+      while (const dirent* entry = ::readdir(listing))
+        if (is_copy_name(entry->d_name, name)) copies.emplace_back(entry->d_name);
+    } catch (...) {
+      ::closedir(listing);
+      throw;
+    }
     ::closedir(listing);
   } catch (...) {
     return;  // out of memory: the copies wait for the next call
@@ -178,7 +190,6 @@ void replace_secret_file(const std::string& path, std::string_view secret) {
   // once the new one is in place: a rename alone leaves them on the disk until reused.
   Descriptor old(::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
   if (old.get() < 0 && errno == ELOOP) refuse_link(path);
-  if (old.get() < 0 && errno != ENOENT) throw FileError(path, errno);
   const std::string temporary = path + ".new." + std::to_string(::getpid());
   Descriptor file(create_locked(temporary));
   if (file.get() < 0) throw FileError(path, errno);
