@@ -3,6 +3,7 @@
 // answer, a wrong partial decryption passed over, and the steps refused out of order.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -633,6 +634,43 @@ TEST(ThresholdSecrets, TheNextStepRemovesTheCopiesAKilledStepLeftBehind) {
   fs::remove(e.file("trustee-2.commitment-hash"));
   ASSERT_EQ(e.step("commit", 2).status, 0);
   EXPECT_FALSE(fs::exists(e.secret(2) + ".tmp.4444"));
+}
+
+// A step really killed while it writes the secret file: a limit on the size of the files it may
+// write ends it with SIGXFSZ half-way through the file, and its copy is left; the next step on
+// that file removes it.
+TEST(ThresholdSecrets, TheCopyOfAStepKilledWhileWritingGoesAtTheNextStep) {
+  TempFolder folder;
+  const Election e = make_election(folder.path() + "/e", 2, 2);
+  const auto killed = [&](const char* word) {
+    const testing::Run run =
+        run_program({"/bin/sh", "-c", "ulimit -f 1; exec \"$0\" \"$@\"", ECTALLY_EXE, "trustee",
+                     word, e.record(), "1", "--secret", e.secret(1)});
+    EXPECT_EQ(run.signal, SIGXFSZ) << word << ": " << run.err;
+  };
+  const auto copies = [&] {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(e.root + "/secrets"))
+      if (entry.path().filename().string().rfind("s1.", 0) == 0)
+        names.push_back(entry.path().filename().string());
+    return names;
+  };
+  ASSERT_EQ(e.step("commit", 2).status, 0);
+  killed("commit");
+  ASSERT_EQ(copies().size(), 1u);
+  EXPECT_EQ(copies()[0].rfind("s1.tmp.", 0), 0u) << copies()[0];
+  EXPECT_FALSE(fs::exists(e.secret(1)));
+  ASSERT_EQ(e.step("commit", 1).status, 0);
+  EXPECT_EQ(copies(), std::vector<std::string>{});
+  for (const char* word : {"reveal", "shares"}) e.each(word);
+  const std::string committed = read_file(e.secret(1));
+  killed("check-shares");
+  ASSERT_EQ(copies().size(), 1u);
+  EXPECT_EQ(copies()[0].rfind("s1.new.", 0), 0u) << copies()[0];
+  EXPECT_EQ(read_file(e.secret(1)), committed);
+  ASSERT_EQ(e.step("check-shares", 1).status, 0);
+  EXPECT_EQ(copies(), std::vector<std::string>{});
+  EXPECT_NE(read_file(e.secret(1)).find("\nchecked"), std::string::npos);
 }
 
 }  // namespace
