@@ -1,8 +1,6 @@
 #include "api/step_record.h"
 
 #include <dirent.h>
-#include <limits.h>
-#include <stdlib.h>
 #include <unistd.h>
 
 #include <cerrno>
