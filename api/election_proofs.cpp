@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "base/constant_time.h"
 #include "ectally_proof.h"
 
 namespace ectally::steps {
@@ -18,6 +19,10 @@ class Owned {
   const char* get() const { return text_; }
   Text text() const { return text_ == nullptr ? Text() : Text(text_); }
   std::string string() const { return text_ == nullptr ? std::string() : std::string(text_); }
+  // A text with a secret in it, a key share: its length is public, its characters are not.
+  Text secret_text(std::size_t most) const {
+    return text_ == nullptr ? Text() : Text(text_, ct::public_length(text_, most));
+  }
 
  private:
   char* text_ = nullptr;
@@ -27,6 +32,9 @@ void must(ectally_status status, const ectally_error& error, const std::string& 
   if (status == ECTALLY_OK) return;
   refuse(status, what.empty() ? std::string(error.message) : what + ": " + error.message);
 }
+
+// A key share: a public line of three points, a line feed and the secret line, far below this.
+constexpr std::size_t kLargestKeyShare = 1024;
 
 const char* id_of(const ElectionNames& election) { return election.election_id.c_str(); }
 
@@ -52,7 +60,7 @@ Proved prove_key(const ElectionNames& election, std::int32_t trustee) {
                                                       proof.out(), &error)
                            : ectally_keygen_proved(params, share.out(), proof.out(), &error),
        error, "");
-  return {share.text(), proof.string()};
+  return {share.secret_text(kLargestKeyShare), proof.string()};
 }
 
 void check_key(const ElectionNames& election, std::int32_t trustee, const std::string& public_line,

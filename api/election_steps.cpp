@@ -11,6 +11,7 @@
 #include "api/artifact_check.h"
 #include "api/step_record.h"
 #include "api/threshold_steps.h"
+#include "api/trustee_secret.h"
 #include "base/atomic_file.h"
 #include "base/constant_time.h"
 #include "base/secret_file.h"
@@ -372,10 +373,9 @@ void decrypt(const std::string& folder, std::int32_t trustee, const std::string&
   if (!record.has("aggregate"))
     refuse(ECTALLY_E_STEP, "the ballot box is still open (no aggregate): run " +
                                command("election close", record) + " first");
-  if (threshold::is_threshold(record)) {
-    require_outside(record, secret_file);
+  require_outside(record, secret_file);
+  if (threshold::is_threshold(record))
     return threshold::decrypt(record, election, trustee, secret_file);
-  }
   const std::string public_name = trustee_file(trustee, ".public");
   if (!record.has(public_name))
     refuse(ECTALLY_E_ARGUMENT, "trustee " + std::to_string(trustee) +
@@ -389,25 +389,7 @@ void decrypt(const std::string& folder, std::int32_t trustee, const std::string&
   const std::string public_line = record.public_line(trustee);
   const std::string joint = record.line("joint-key");
   const std::string aggregate = record.line("aggregate", 1 << 30);
-  Text secret;
-  try {
-    secret = read_secret_file(secret_file);
-  } catch (const FileError& failure) {
-    refuse(ECTALLY_E_READ, failure.what());
-  }
-  // The secret file holds one line; its content is never named.
-  if (secret.empty()) refuse(ECTALLY_E_INVALID, secret_file + ": an empty file");
-  if (secret.back() == '\n') secret.pop_back();
-  if (!secret.empty() && secret.back() == '\r')
-    refuse(ECTALLY_E_INVALID, secret_file + " line 1: ends with CR, a Windows line ending");
-  if (secret.find('\n') != Text::npos)
-    refuse(ECTALLY_E_INVALID, secret_file +
-                                  " line 2: a second line: a secret file holds the secret line "
-                                  "only (a whole key share?)");
-  if (secret.size() != kSecretLineLength)
-    refuse(ECTALLY_E_INVALID,
-           secret_file + " line 1: not a secret line (" + std::to_string(secret.size()) +
-               " characters, a secret line has " + std::to_string(kSecretLineLength) + ")");
+  const Text secret = read_secret_line_file(secret_file);
   Proved partial = prove_partial(election, joint, trustee, secret.c_str(), aggregate);
   const std::string partial_text(partial.artifact.c_str());
   try {

@@ -1,8 +1,6 @@
 #include "api/step_record.h"
 
 #include <dirent.h>
-#include <limits.h>
-#include <stdlib.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -134,14 +132,7 @@ void require_trustee(std::int32_t trustee) {
 }
 
 void require_outside(const Record& record, const std::string& secret_file) {
-  const std::size_t slash = secret_file.rfind('/');
-  const std::string folder = slash == std::string::npos ? "." : secret_file.substr(0, slash + 1);
-  char secret_folder[PATH_MAX];
-  char record_folder[PATH_MAX];
-  if (::realpath(folder.c_str(), secret_folder) == nullptr) throw FileError(folder, errno);
-  if (::realpath(record.path().c_str(), record_folder) == nullptr)
-    throw FileError(record.path(), errno);
-  if (std::string(secret_folder) == record_folder)
+  if (lies_in_folder(secret_file, record.path()))
     refuse(ECTALLY_E_ARGUMENT, secret_file +
                                    ": inside the record folder, which is published; "
                                    "keep the secret file elsewhere");

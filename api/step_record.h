@@ -50,7 +50,7 @@ class Record {
 
 void require_open(const Record& record);
 void require_trustee(std::int32_t trustee);
-// A secret file may not lie in the record, which is published.
+// A secret file may not lie in the record, which is published, nor in any folder beneath it.
 void require_outside(const Record& record, const std::string& secret_file);
 // Writes a trustee's new secret file; one that exists already is refused, never overwritten.
 void write_new_secret_file(const std::string& secret_file, std::string_view secret);

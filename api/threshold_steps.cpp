@@ -157,6 +157,7 @@ void reveal(const std::string& folder, std::int32_t trustee, const std::string& 
     refuse(ECTALLY_E_STEP, "trustee " + number(k) + " has revealed already (" + public_name +
                                " is there); nothing changed");
   require_everyone(record, dealt.sizes, ".commitment-hash", "commit", "before any trustee reveals");
+  require_outside(record, secret_file);
   const TrusteeSecret secret = secret_of(secret_file, k, dealt.sizes.threshold);
   if (!secret.dealing)
     refuse(ECTALLY_E_STEP, secret_file + ": holds no dealing to reveal; nothing changed");
@@ -188,6 +189,7 @@ std::string shares(const std::string& folder, std::int32_t trustee,
     refuse(ECTALLY_E_STEP, "trustee " + number(k) + " has sent its shares already (" +
                                name_of(k, ".share-for-L") +
                                " is there for every other trustee L); nothing changed");
+  require_outside(record, secret_file);
   const TrusteeSecret secret = secret_of(secret_file, k, dealt.sizes.threshold);
   const proof::Polynomial polynomial = polynomial_of(secret, dealt.sizes.threshold, secret_file);
   Curve curve;
@@ -220,6 +222,7 @@ std::string check_shares(const std::string& folder, std::int32_t trustee,
   const Dealt dealt = dealing_step(record, trustee, "check shares");
   const auto l = static_cast<std::size_t>(trustee);
   require_everyone(record, dealt.sizes, ".public", "reveal", "before shares are checked");
+  require_outside(record, secret_file);
   TrusteeSecret secret = secret_of(secret_file, l, dealt.sizes.threshold);
   const std::string marker = record::dealing_file(l, record::kSharesChecked);
   if (secret.checked && !record.has(marker)) {
@@ -309,6 +312,7 @@ std::string answer(const std::string& folder, std::int32_t trustee,
       complaints.push_back(l);
   if (complaints.empty())
     return "trustee " + number(k) + ": no complaint against it is waiting for an answer";
+  require_outside(record, secret_file);
   const TrusteeSecret secret = secret_of(secret_file, k, dealt.sizes.threshold);
   const proof::Polynomial polynomial = polynomial_of(secret, dealt.sizes.threshold, secret_file);
   std::string answered;

@@ -48,6 +48,11 @@ TrusteeSecret read_trustee_secret(const std::string& path, std::size_t trustee);
 TrusteeSecret read_trustee_secret_text(std::string_view text, const std::string& path,
                                        std::size_t trustee);
 
+// The secret line that the secret file `path` of a trustee of an election of n of n trustees
+// holds alone (its line feed may be missing); refused (ECTALLY_E_READ, ECTALLY_E_INVALID) by
+// the file's name and line, never by its content. Only where the line ends steers the reading.
+Text read_secret_line_file(const std::string& path);
+
 // A secret file holds at most this many bytes: the coefficients and shares of 1000 trustees.
 constexpr std::size_t kLargestTrusteeSecret = std::size_t{1} << 20;
 

@@ -4,8 +4,9 @@
 # secret digits marked) and its decryption with the sum of its shares, under valgrind with their
 # secrets marked undefined, inside the library and through the entry points a host calls (the
 # safe calls, the proving calls, the check of a secret line, the search for a secret line where
-# public lines belong, the plain functions, and a vote as `ectally vote` casts it, from the
-# typed choice), and summarises every branch or memory index that depends on them, by phase and
+# public lines belong, the plain functions, a vote as `ectally vote` casts it, from the typed
+# choice, and a trustee's every election step, its secret file read with all its bytes
+# marked), and summarises every branch or memory index that depends on them, by phase and
 # by the innermost function that made it. It fails when any report lies outside OpenSSL's
 # random generator, and when the self-check's deliberate branch on a marked byte goes
 # unreported (the marking would then prove nothing). It runs once for each field path: the
@@ -50,6 +51,7 @@ for path in "${paths[@]}"; do
     trustee-secret threshold-decrypt \
     public-keygen public-keygen-proved public-enc public-enc-proved public-dec public-dec-proved \
     public-keygen-proved-v2 public-enc-proved-v2 public-dec-proved-v2 \
+    public-keygen-split public-enc-audited public-enc-audited-v2 \
     public-check-secret secret-line-search plain-keygen plain-enc plain-dec \
     lanes enc-lanes enc-proved-lanes enc-proved-v2-lanes enc-audit-lanes public-enc-lanes; do
     env "${choice[@]}" valgrind --error-limit=no --num-callers=40 "$program" \
@@ -61,6 +63,17 @@ for path in "${paths[@]}"; do
   env "${choice[@]}" valgrind --error-limit=no --num-callers=40 "$program" \
     vote "$election" 2>> "$log" || true
   rm -rf "$election"
+  # The election's steps through their calls, trustee 1's under valgrind, in their order on one
+  # record of each kind; the other trustees' steps are run first, outside it.
+  for steps in "keygen decrypt" "commit reveal shares check-shares answer threshold-decrypt"; do
+    election=$(mktemp -d)
+    for step in $steps; do
+      env "${choice[@]}" "$program" steps-before "step-$step" "$election"
+      env "${choice[@]}" valgrind --error-limit=no --num-callers=40 "$program" \
+        "step-$step" "$election" 2>> "$log" || true
+    done
+    rm -rf "$election"
+  done
   echo "field path: $path"
   python3 scripts/ctime_summary.py "$log" || status=$?
 done

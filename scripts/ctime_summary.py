@@ -43,6 +43,9 @@ def flush():
     if any("declassify_product" in f for f in frames):
         block.clear()  # the check's own declassification of a public product
         return
+    if block[0].startswith("Syscall param write") and any("write_secret" in f for f in frames):
+        block.clear()  # a secret written to its own secret file, which is what that file is for
+        return
 
     def name(frame):
         match = re.search(r"0x[0-9A-F]+: (.*?) \((?:in |[\w.]+:\d+)", frame)
@@ -102,7 +105,10 @@ if not any(key[0] not in ("done", "set-up") for key in counts):
 gating = [key for key in counts if key[0] not in ("done", "set-up") and key not in allowed]
 PHASES = ("keygen", "enc", "dec", "keygen-proved", "enc-proved", "dec-proved", "public-keygen",
           "public-keygen-proved", "public-enc", "public-enc-proved", "public-dec",
-          "public-dec-proved", "public-check-secret", "plain-keygen", "plain-enc", "plain-dec")
+          "public-dec-proved", "public-check-secret", "plain-keygen", "plain-enc", "plain-dec",
+          "public-keygen-split", "public-enc-audited", "public-enc-audited-v2", "trustee-secret",
+          "threshold-decrypt", "step-keygen", "step-decrypt", "step-commit", "step-reveal",
+          "step-shares", "step-check-shares", "step-answer", "step-threshold-decrypt")
 missing = [ph for ph in PHASES if ph not in finished]
 if missing:
     print(f"ctime: {', '.join(missing)} did not run to the end", file=sys.stderr)

@@ -1,11 +1,12 @@
 // The timing check: run under valgrind, with every secret scalar's bytes marked undefined, so
 // that valgrind reports each branch and memory index that depends on a secret. The scalars of
-// keygen and enc are marked by the library as they are drawn; the voter's choice and a
-// trustee's secret text are marked here. Each operation runs on the inside and through the
-// entry points a host calls: the plain functions, the safe calls and the proving calls, with
-// the results released as a host releases them.
+// keygen and enc are marked by the library as they are drawn, a secret file's bytes as the
+// library reads them; the voter's choice and a trustee's secret text are marked here. Each
+// operation runs on the inside and through the entry points a host calls: the plain functions, the
+// safe calls and the proving calls, with the results released as a host releases them.
 //   ctime_check OPERATION
 //   ctime_check vote-setup FOLDER, then ctime_check vote FOLDER
+//   ctime_check steps-before STEP FOLDER, then ctime_check STEP FOLDER (the election's steps)
 // runs that one operation, so that each one's reports stand alone (valgrind reports a stack only
 // the first time it is met). The phase name goes to standard error before valgrind's reports.
 // An operation named with the suffix -lanes runs with the products by tables forced onto the
@@ -27,9 +28,11 @@
 #include "base/choice_text.h"
 #include "base/constant_time.h"
 #include "ectally.h"
+#include "ectally_audit.h"
 #include "ectally_election.h"
 #include "ectally_proof.h"
 #include "ectally_safe.h"
+#include "ectally_threshold.h"
 #include "election/operations.h"
 #include "field/fixed_base_lanes.h"
 #include "group/byte_source.h"
@@ -110,6 +113,116 @@ void vote_in_folder(const std::string& folder) {
   ectally_free(code);
 }
 
+// The election's steps through their calls, on a record in FOLDER/record and secret files
+// FOLDER/s1 to FOLDER/s3. `ctime_check steps-before STEP FOLDER`, outside valgrind, brings the
+// record to where trustee 1's step is due (the other trustees' steps are no part of the
+// check), and `ctime_check STEP FOLDER` runs trustee 1's step under it: the library reads each
+// secret file with all its bytes marked, and its draws are marked as they are made.
+const char* const kSteps[] = {"step-keygen", "step-decrypt",          "step-commit",
+                              "step-reveal", "step-shares",           "step-check-shares",
+                              "step-answer", "step-threshold-decrypt"};
+
+bool is_step(const std::string& operation) {
+  for (const char* step : kSteps)
+    if (operation == step) return true;
+  return false;
+}
+
+struct StepFolder {
+  std::string record, secrets;
+  std::string secret(int trustee) const { return secrets + "/s" + std::to_string(trustee); }
+};
+
+void vote_and_close(const std::string& record) {
+  ectally_error error{};
+  std::string lines;
+  for (const std::int32_t choice : {1, 3, 2}) {
+    char* line = nullptr;
+    char* code = nullptr;
+    must(ectally_election_vote(record.c_str(), choice, &line, &code, &error), error);
+    lines += std::string(line) + "\n";
+    ectally_free(line);
+    ectally_free(code);
+  }
+  char* text = nullptr;
+  must(ectally_election_add(record.c_str(), lines.c_str(), &text, &error), error);
+  ectally_free(text);
+  must(ectally_election_close(record.c_str(), &text, &error), error);
+  ectally_free(text);
+}
+
+// The other trustees' part before trustee 1's `step`. Trustee 2 complains of a missing share
+// from trustee 1, so that trustee 1 has a complaint to answer.
+void steps_before(const std::string& step, const StepFolder& f) {
+  ectally_error error{};
+  char* text = nullptr;
+  const auto each_other = [&](auto call) {
+    for (const int k : {2, 3}) must(call(k, f.secret(k).c_str()), error);
+  };
+  if (step == "step-keygen") {
+    must(ectally_election_new(f.record.c_str(), 3, "", &error), error);
+  } else if (step == "step-decrypt") {
+    must(ectally_election_open(f.record.c_str(), &text, &error), error);
+    ectally_free(text);
+    vote_and_close(f.record);
+  } else if (step == "step-commit") {
+    must(ectally_threshold_new(f.record.c_str(), 3, 3, 2, "", &error), error);
+    each_other([&](int k, const char* s) {
+      return ectally_threshold_commit(f.record.c_str(), k, s, &error);
+    });
+  } else if (step == "step-reveal") {
+    each_other([&](int k, const char* s) {
+      return ectally_threshold_reveal(f.record.c_str(), k, s, &error);
+    });
+  } else if (step == "step-shares") {
+    each_other([&](int k, const char* s) {
+      const ectally_status status = ectally_threshold_shares(f.record.c_str(), k, s, &text, &error);
+      ectally_free(text);
+      return status;
+    });
+  } else if (step == "step-check-shares") {
+    std::remove((f.record + "/trustee-1.share-for-2").c_str());
+    each_other([&](int k, const char* s) {
+      const ectally_status status =
+          ectally_threshold_check_shares(f.record.c_str(), k, s, k == 2 ? 1 : 0, &text, &error);
+      ectally_free(text);
+      return status;
+    });
+  } else if (step == "step-threshold-decrypt") {
+    must(ectally_election_open(f.record.c_str(), &text, &error), error);
+    ectally_free(text);
+    vote_and_close(f.record);
+  }
+}
+
+// Trustee 1's step.
+void step_of_trustee_1(const std::string& step, const StepFolder& f) {
+  ectally_error error{};
+  char* text = nullptr;
+  const char* record = f.record.c_str();
+  const std::string secret = f.secret(1);
+  if (step == "step-keygen") {
+    must(ectally_election_keygen(record, 1, secret.c_str(), &error), error);
+  } else if (step == "step-decrypt" || step == "step-threshold-decrypt") {
+    must(ectally_election_decrypt(record, 1, secret.c_str(), &error), error);
+  } else if (step == "step-commit") {
+    must(ectally_threshold_commit(record, 1, secret.c_str(), &error), error);
+  } else if (step == "step-reveal") {
+    must(ectally_threshold_reveal(record, 1, secret.c_str(), &error), error);
+  } else if (step == "step-shares") {
+    must(ectally_threshold_shares(record, 1, secret.c_str(), &text, &error), error);
+  } else if (step == "step-check-shares") {
+    must(ectally_threshold_check_shares(record, 1, secret.c_str(), 0, &text, &error), error);
+  } else if (step == "step-answer") {
+    must(ectally_threshold_answer(record, 1, secret.c_str(), &text, &error), error);
+    if (std::string(text).find("published") == std::string::npos) {
+      std::fprintf(stderr, "ctime_check: trustee 1 had no complaint to answer\n");
+      std::exit(3);
+    }
+  }
+  ectally_free(text);
+}
+
 constexpr char kElectionId[] = "00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff";
 
 // The operations through the entry points a host calls. g stands in for the joint key (its
@@ -150,6 +263,15 @@ bool public_entry(const std::string& operation, const std::string& params) {
          error);
   } else if (operation == "public-check-secret") {
     must(ectally_check(ECTALLY_SECRET_LINE, marked_secret().c_str(), 0, &error), error);
+  } else if (operation == "public-keygen-split") {
+    must(ectally_keygen_split(params.c_str(), &first, &second, &error), error);
+  } else if (operation == "public-enc-audited" || operation == "public-enc-audited-v2") {
+    char* audit = nullptr;
+    must(ectally_enc_audited(
+             params.c_str(), operation == "public-enc-audited" ? nullptr : kElectionId,
+             joint_key.c_str(), marked_choice(), 3, &first, &second, &audit, &error),
+         error);
+    ectally_free(audit);
   } else if (operation == "secret-line-search") {
     // A key share given whole where public lines belong: the search for its secret line, which
     // keeps the secret out of the refusal, looks at every byte alike.
@@ -177,15 +299,13 @@ bool public_entry(const std::string& operation, const std::string& params) {
 
 // A trustee's secret file of a 2-of-3 election once it has checked its shares, as its text: x1,
 // the one coefficient, the reveal's public texts, the shares from dealers 1 and 2 (its own)
-// and, for a trustee that has decrypted, x'_L. Every secret digit is marked, the names and the
-// public texts are not.
+// and, for a trustee that has decrypted, x'_L. Every byte is marked, as the library marks a
+// secret file's bytes as it reads them: the reading looks only at where the separators stand.
 std::string marked_trustee_file(const std::string& params, bool decrypted) {
   const std::string digits = "AKmVsQ3dPj0n8Jq2ZxT5wLcYbE7uHf1GiR9oNa4Ds6Ue";
-  std::vector<std::size_t> secret_at;
   std::string text = "ectally-trustee 2\n";
   const auto item = [&](const std::string& name, std::size_t rotation) {
     text += name;
-    secret_at.push_back(text.size());
     text += digits.substr(0, 1) + digits.substr(1 + rotation) + digits.substr(1, rotation);
     text += '\n';
   };
@@ -200,7 +320,7 @@ std::string marked_trustee_file(const std::string& params, bool decrypted) {
     item("share 2 ", 19);
     text += "checked\n";
   }
-  for (const std::size_t at : secret_at) ectally::ct::classify(&text[at], digits.size());
+  ectally::ct::classify(text.data(), text.size());
   return text;
 }
 
@@ -295,6 +415,24 @@ int main(int argc, char** argv) {
   }
   if (operation == "vote-setup") {
     make_open_election(argv[2]);
+    return 0;
+  }
+  if (operation == "steps-before" || is_step(operation)) {
+    const bool before = operation == "steps-before";
+    if (argc != (before ? 4 : 3)) {
+      std::fprintf(stderr,
+                   "usage: ctime_check steps-before STEP FOLDER | ctime_check STEP FOLDER\n");
+      return 2;
+    }
+    const std::string folder = argv[before ? 3 : 2];
+    const StepFolder steps{folder + "/record", folder};
+    if (before) {
+      steps_before(argv[2], steps);
+      return 0;
+    }
+    std::fprintf(stderr, "@@ phase %s\n", phase.c_str());
+    step_of_trustee_1(operation, steps);
+    std::fprintf(stderr, "@@ phase done\n");
     return 0;
   }
   // Public inputs with no secret behind them: g and h, with g standing in for the joint key

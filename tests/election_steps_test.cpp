@@ -404,6 +404,41 @@ TEST(ElectionCommands, EachMistakeIsNamedInOneLine) {
        },
        "",
        {"ballots line 3: the same ballot as line 1, which would be counted twice"}},
+      {"a secret file named through a symbolic link",
+       Stage::kClosed,
+       [](const StagedElection& e, const std::string& f) {
+         std::filesystem::rename(e.secrets[0], f + "/kept");
+         std::filesystem::create_symlink(f + "/kept", e.secrets[0]);
+       },
+       [](const StagedElection& e, const std::string&) {
+         return std::vector<std::string>{"trustee", "decrypt",  e.record,
+                                         "1",       "--secret", e.secrets[0]};
+       },
+       "",
+       {"secret-1: a symbolic link: name the secret file itself"}},
+      {"a secret file in a folder of the record",
+       Stage::kNew,
+       [](const StagedElection& e, const std::string&) {
+         std::filesystem::create_directories(e.record + "/notes/old");
+       },
+       [](const StagedElection& e, const std::string&) {
+         return std::vector<std::string>{"trustee", "keygen",   e.record,
+                                         "1",       "--secret", e.record + "/notes/old/s"};
+       },
+       "",
+       {"notes/old/s: inside the record folder, which is published"}},
+      {"a secret file in the record through a linked folder",
+       Stage::kNew,
+       [](const StagedElection& e, const std::string& f) {
+         std::filesystem::create_directory(e.record + "/notes");
+         std::filesystem::create_directory_symlink(e.record + "/notes", f + "/vault");
+       },
+       [](const StagedElection& e, const std::string& f) {
+         return std::vector<std::string>{"trustee", "keygen",   e.record,
+                                         "1",       "--secret", f + "/vault/s"};
+       },
+       "",
+       {"vault/s: inside the record folder, which is published"}},
       {"an option count that is no number",
        Stage::kNew,
        nullptr,

@@ -1,10 +1,14 @@
 // An election of any t of n trustees run from the command line: the dealing's steps, any t
 // trustees decrypting to the same tally, a dealer caught by a complaint and judged by its
 // answer, a wrong partial decryption passed over, and the steps refused out of order.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -693,6 +697,155 @@ TEST(ThresholdSteps, AStepOutOfOrderIsRefusedAndChangesNothing) {
   EXPECT_NE(above.err.find("threshold 4: must be from 1 to the trustee count, 3"),
             std::string::npos)
       << above.err;
+}
+
+// The trustees' secret files: named by their own path, outside the record, and no copy of one
+// left behind by a step that was killed.
+
+std::string secret_file(const std::string& path, const std::string& text) {
+  write_file(path, text);
+  fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write);
+  return path;
+}
+
+// A decryption through a link would replace the link and leave the polynomial and the shares
+// in the file it names: the link is refused, and both are left as they were.
+TEST(ThresholdSecrets, ASecretFileNamedThroughALinkIsRefusedAndLeftAsItWas) {
+  TempFolder folder;
+  const Election e = make_election(folder.path() + "/e", 2, 2);
+  deal(e);
+  ASSERT_EQ(run_cli({"election", "open", e.record()}).status, 0);
+  vote_and_close(e);
+  const std::string kept = folder.path() + "/kept-s1";
+  fs::rename(e.secret(1), kept);
+  fs::create_symlink(kept, e.secret(1));
+  const std::string before = read_file(kept);
+  const testing::Run refused = e.step("decrypt", 1);
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_NE(refused.err.find(e.secret(1) + ": a symbolic link: name the secret file itself"),
+            std::string::npos)
+      << refused.err;
+  EXPECT_TRUE(fs::is_symlink(e.secret(1)));
+  EXPECT_EQ(read_file(kept), before);
+  EXPECT_FALSE(fs::exists(e.file("trustee-1.partial")));
+  // Named by its own path, the same file decrypts, and only x'_L is kept.
+  ectally_error error{};
+  EXPECT_EQ(ectally_election_decrypt(e.record().c_str(), 1, e.secret(1).c_str(), &error),
+            ECTALLY_E_READ);
+  ASSERT_EQ(ectally_election_decrypt(e.record().c_str(), 1, kept.c_str(), &error), ECTALLY_OK)
+      << error.message;
+  EXPECT_EQ(read_file(kept).find("coefficients"), std::string::npos);
+}
+
+// Wherever in the record the file would go, through whatever links: refused, nothing written.
+TEST(ThresholdSecrets, ASecretFileAnywhereInTheRecordIsRefused) {
+  TempFolder folder;
+  const Election e = make_election(folder.path() + "/e", 2, 2);
+  fs::create_directories(e.file("notes/old"));
+  fs::create_directory_symlink(e.file("notes"), folder.path() + "/vault");
+  fs::create_directory_symlink(e.record(), folder.path() + "/same");
+  for (const std::string& path :
+       {e.file("notes/s1"), e.file("notes/old/s1"), e.file("notes/old/../s1"),
+        folder.path() + "/vault/old/s1", folder.path() + "/same/s1"}) {
+    const auto before = folder_files(e.record());
+    const testing::Run refused = run_cli({"trustee", "commit", e.record(), "1", "--secret", path});
+    EXPECT_EQ(refused.status, 2) << path;
+    EXPECT_NE(refused.err.find(path + ": inside the record folder, which is published"),
+              std::string::npos)
+        << refused.err;
+    EXPECT_EQ(folder_files(e.record()), before) << path;
+    EXPECT_FALSE(fs::exists(path)) << path;
+  }
+  // A folder outside the record, named through a link, is the trustee's own.
+  fs::create_directory_symlink(e.root + "/secrets", folder.path() + "/mine");
+  EXPECT_EQ(run_cli({"trustee", "commit", e.record(), "1", "--secret", folder.path() + "/mine/s1"})
+                .status,
+            0);
+}
+
+// What a writer killed before its rename or its unlink leaves beside the secret file (a copy
+// under its temporary name, or a second link to the file) goes at the next step on that file,
+// overwritten first; what is not such a copy of this very file stays as it was.
+TEST(ThresholdSecrets, TheNextStepRemovesTheCopiesAKilledStepLeftBehind) {
+  TempFolder folder;
+  const Election e = make_election(folder.path() + "/e", 2, 2);
+  e.each("commit");
+  const std::string s1 = e.secret(1);
+  const std::string whole = read_file(s1);
+  const std::vector<std::string> copies = {s1 + ".tmp.4242", s1 + ".new.4343",
+                                           s1 + ".new.77.tmp.77"};
+  for (const std::string& copy : copies) secret_file(copy, whole);
+  fs::create_hard_link(s1, s1 + ".tmp.31");
+  // An open copy shows what became of its bytes once its name is gone.
+  const int watched = ::open(copies[1].c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(watched, 0);
+  const std::string target = secret_file(folder.path() + "/target", "the user's\n");
+  const std::map<std::string, std::string> others = {
+      {s1 + ".tmp.keep", "notes\n"},     // not a process's copy
+      {e.secret(10) + ".tmp.5", whole},  // a copy of another secret file
+      {s1 + ".tmp.6", "shared\n"},       // others may read it: no copy a writer made
+      {s1 + ".new.8.tmp.9", whole},      // the copy of a file named s1.new.8
+  };
+  for (const auto& [path, text] : others) secret_file(path, text);
+  fs::permissions(s1 + ".tmp.6", fs::perms::group_read, fs::perm_options::add);
+  fs::create_symlink(target, s1 + ".new.12");
+
+  const testing::Run revealed = e.step("reveal", 1);
+  ASSERT_EQ(revealed.status, 0) << revealed.err;
+  for (const std::string& copy : copies) EXPECT_FALSE(fs::exists(copy)) << copy;
+  EXPECT_FALSE(fs::exists(s1 + ".tmp.31"));
+  EXPECT_EQ(read_file(s1), whole);
+  std::string left(whole.size(), 'x');
+  EXPECT_EQ(::pread(watched, left.data(), left.size(), 0), static_cast<ssize_t>(left.size()));
+  EXPECT_EQ(left, std::string(whole.size(), '\0'));
+  ::close(watched);
+  for (const auto& [path, text] : others) EXPECT_EQ(read_file(path), text) << path;
+  EXPECT_TRUE(fs::is_symlink(s1 + ".new.12"));
+  EXPECT_EQ(read_file(target), "the user's\n");
+
+  // A keygen's or commit's copy goes at the next write of that name too.
+  secret_file(e.secret(2) + ".tmp.4444", whole);
+  fs::remove(e.secret(2));
+  fs::remove(e.file("trustee-2.commitment-hash"));
+  ASSERT_EQ(e.step("commit", 2).status, 0);
+  EXPECT_FALSE(fs::exists(e.secret(2) + ".tmp.4444"));
+}
+
+// A step really killed while it writes the secret file: a limit on the size of the files it may
+// write ends it with SIGXFSZ half-way through the file, and its copy is left; the next step on
+// that file removes it.
+TEST(ThresholdSecrets, TheCopyOfAStepKilledWhileWritingGoesAtTheNextStep) {
+  TempFolder folder;
+  const Election e = make_election(folder.path() + "/e", 2, 2);
+  const auto killed = [&](const char* word) {
+    const testing::Run run =
+        run_program({"/bin/sh", "-c", "ulimit -f 1; exec \"$0\" \"$@\"", ECTALLY_EXE, "trustee",
+                     word, e.record(), "1", "--secret", e.secret(1)});
+    EXPECT_EQ(run.signal, SIGXFSZ) << word << ": " << run.err;
+  };
+  const auto copies = [&] {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(e.root + "/secrets"))
+      if (entry.path().filename().string().rfind("s1.", 0) == 0)
+        names.push_back(entry.path().filename().string());
+    return names;
+  };
+  ASSERT_EQ(e.step("commit", 2).status, 0);
+  killed("commit");
+  ASSERT_EQ(copies().size(), 1u);
+  EXPECT_EQ(copies()[0].rfind("s1.tmp.", 0), 0u) << copies()[0];
+  EXPECT_FALSE(fs::exists(e.secret(1)));
+  ASSERT_EQ(e.step("commit", 1).status, 0);
+  EXPECT_EQ(copies(), std::vector<std::string>{});
+  for (const char* word : {"reveal", "shares"}) e.each(word);
+  const std::string committed = read_file(e.secret(1));
+  killed("check-shares");
+  ASSERT_EQ(copies().size(), 1u);
+  EXPECT_EQ(copies()[0].rfind("s1.new.", 0), 0u) << copies()[0];
+  EXPECT_EQ(read_file(e.secret(1)), committed);
+  ASSERT_EQ(e.step("check-shares", 1).status, 0);
+  EXPECT_EQ(copies(), std::vector<std::string>{});
+  EXPECT_NE(read_file(e.secret(1)).find("\nchecked"), std::string::npos);
 }
 
 }  // namespace

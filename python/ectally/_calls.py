@@ -6,6 +6,7 @@ import ctypes
 import enum
 import io
 import operator
+import os
 from typing import Any, Callable, Iterable, Iterator, List, Optional, Tuple, Union
 
 from . import _library
@@ -168,6 +169,18 @@ def _text(value: Any, name: str, fault: type = InputFormatError) -> Optional[byt
     nul = data.find(b"\0")
     if nul >= 0:
         raise fault(f"{name}: character {nul + 1} is NUL, which would end the text there")
+    return data
+
+
+def _path(value: Any, name: str) -> bytes:
+    """A path argument (str, bytes or os.PathLike) as the bytes the library opens. The
+    library reads a path up to its first NUL, so a NUL would have it open another file than
+    the one named: refused as in a text argument."""
+    data = os.fsencode(value)
+    nul = data.find(b"\0")
+    if nul >= 0:
+        raise InputFormatError(f"{name}: character {nul + 1} is NUL, which would end the path "
+                               "there")
     return data
 
 

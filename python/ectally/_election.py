@@ -38,14 +38,10 @@ import os
 from typing import List, Optional, Sequence, Tuple, Union
 
 from . import _library
-from ._calls import _failure, _int32, _invoke, _lib, _result, _text
+from ._calls import _failure, _int32, _invoke, _lib, _path, _result, _text
 from ._errors import Status
 
 PathLike = Union[str, bytes, "os.PathLike[str]", "os.PathLike[bytes]"]
-
-
-def _path(value: PathLike) -> bytes:
-    return os.fsencode(value)
 
 
 class Election:
@@ -53,7 +49,7 @@ class Election:
 
     def __init__(self, folder: PathLike) -> None:
         self.folder = os.fspath(folder)
-        self._folder = _path(folder)
+        self._folder = _path(folder, "folder")
 
     def __repr__(self) -> str:
         return f"Election({self.folder!r})"
@@ -91,17 +87,17 @@ class Election:
         """Trustee ``trustee``'s proved key share and polynomial, kept in the new file
         ``secret_file`` (mode 0600, outside the record); only their hash is published."""
         self._quiet(_lib.ectally_threshold_commit, _int32(trustee, "trustee"),
-                    _path(secret_file))
+                    _path(secret_file, "secret_file"))
 
     def reveal(self, trustee: int, secret_file: PathLike) -> None:
         """Once every trustee has committed: what the commit's hash covers, published."""
         self._quiet(_lib.ectally_threshold_reveal, _int32(trustee, "trustee"),
-                    _path(secret_file))
+                    _path(secret_file, "secret_file"))
 
     def shares(self, trustee: int, secret_file: PathLike) -> str:
         """Once every trustee has revealed: a share sealed to each other trustee."""
         return self._text(_lib.ectally_threshold_shares, _int32(trustee, "trustee"),
-                          _path(secret_file))
+                          _path(secret_file, "secret_file"))
 
     def check_shares(self, trustee: int, secret_file: PathLike, *,
                      complain_missing: bool = False) -> str:
@@ -111,17 +107,18 @@ class Election:
         the share in clear; ``complain_missing=True``, once the share round is over,
         complains of each share not sent."""
         return self._text(_lib.ectally_threshold_check_shares, _int32(trustee, "trustee"),
-                          _path(secret_file), 1 if complain_missing else 0)
+                          _path(secret_file, "secret_file"), 1 if complain_missing else 0)
 
     def answer(self, trustee: int, secret_file: PathLike) -> str:
         """The share of each trustee that complained of ``trustee``, published."""
         return self._text(_lib.ectally_threshold_answer, _int32(trustee, "trustee"),
-                          _path(secret_file))
+                          _path(secret_file, "secret_file"))
 
     def keygen(self, trustee: int, secret_file: PathLike) -> None:
         """Trustee ``trustee``'s proved key share; its secret line goes to the new file
         ``secret_file`` (mode 0600, outside the record)."""
-        self._quiet(_lib.ectally_election_keygen, _int32(trustee, "trustee"), _path(secret_file))
+        self._quiet(_lib.ectally_election_keygen, _int32(trustee, "trustee"),
+                    _path(secret_file, "secret_file"))
 
     def open(self, *, close_dealing: bool = False) -> str:
         """The joint key of every trustee, each key proof checked: the box takes ballots.
@@ -178,7 +175,8 @@ class Election:
 
     def decrypt(self, trustee: int, secret_file: PathLike) -> None:
         """Trustee ``trustee``'s proved partial decryption, with the secret in ``secret_file``."""
-        self._quiet(_lib.ectally_election_decrypt, _int32(trustee, "trustee"), _path(secret_file))
+        self._quiet(_lib.ectally_election_decrypt, _int32(trustee, "trustee"),
+                    _path(secret_file, "secret_file"))
 
     def tally(self) -> List[int]:
         """The counts of every option; the record is then complete."""

@@ -15,7 +15,7 @@ import os
 from typing import Any, Callable, Iterable, Optional, Tuple, Union
 
 from . import _library
-from ._calls import (KeyShare, Text, _failure, _int32, _lib, _SecretText, _take_key_share,
+from ._calls import (KeyShare, Text, _failure, _int32, _lib, _path, _SecretText, _take_key_share,
                      _text)
 from ._errors import InternalError, ProofError, Status
 
@@ -229,7 +229,7 @@ def verify(folder: Union[str, os.PathLike], threads: int = 0) -> str:
     when memory runs out, which says nothing about the record."""
     result = ctypes.c_void_p()
     report = _library.ErrorReport()
-    status = _lib.ectally_verify_record(os.fsencode(folder), _int32(threads, "threads"),
+    status = _lib.ectally_verify_record(_path(folder, "folder"), _int32(threads, "threads"),
                                         ctypes.byref(result), ctypes.byref(report))
     text = _take(result)
     lines = text.decode("utf-8", "backslashreplace") if text is not None else ""

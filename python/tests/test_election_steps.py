@@ -126,3 +126,28 @@ def test_an_election_of_a_declared_trustee_count_opens_only_with_every_key(tmp_p
     with pytest.raises(ectally.ProofError) as failure:
         ectally.verify(election.folder)
     assert "ok    trustee count: the keys of all 3 trustees it declares" in failure.value.report
+
+
+# Every path argument of every call, with a NUL in it: the library would open the path cut at
+# the NUL (Election("rec\0junk") would make "rec"), so each is refused before any call.
+_NUL_PATHS = [
+    ("the record folder", lambda folder, secret: ectally.Election(folder + "\0junk"), "folder"),
+    ("the folder as bytes", lambda folder, secret: ectally.Election(os.fsencode(folder) + b"\0"),
+     "folder"),
+    ("the folder of verify", lambda folder, secret: ectally.verify(folder + "\0junk"), "folder"),
+] + [
+    (f"the secret file of {step}",
+     lambda folder, secret, step=step: getattr(ectally.Election(folder), step)(1, secret + "\0x"),
+     "secret_file")
+    for step in ("keygen", "decrypt", "commit", "reveal", "shares", "check_shares", "answer")
+]
+
+
+@pytest.mark.parametrize("call, name", [case[1:] for case in _NUL_PATHS],
+                         ids=[case[0] for case in _NUL_PATHS])
+def test_a_path_with_a_nul_is_refused_before_the_library_cuts_it(tmp_path, call, name):
+    folder = str(tmp_path / "record")
+    ectally.Election(folder).new(2, trustees=2, threshold=1)
+    with pytest.raises(ectally.InputFormatError, match=f"^{name}: character \\d+ is NUL"):
+        call(folder, str(tmp_path / "secret"))
+    assert sorted(os.listdir(tmp_path)) == ["record"]
