@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <map>
+#include <new>
 #include <optional>
 
 #include "api/artifact_check.h"
@@ -329,6 +330,7 @@ void decrypt(const std::string& folder, std::int32_t trustee, const std::string&
   try {
     secret = read_secret_file(secret_file);
   } catch (const FileError& failure) {
+    if (failure.error() == ENOMEM) throw std::bad_alloc();
     refuse(ECTALLY_E_READ, failure.what());
   }
   // The secret file holds one line; its content is never named.

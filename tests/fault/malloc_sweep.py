@@ -63,6 +63,7 @@ def cases(exe, host, proved):
                [PYTHON, os.path.join(HERE, "python_calls.py"),
                 os.path.join(os.path.dirname(os.path.dirname(HERE)), "python")], "", "1 2\n")
     yield from threshold_cases(os.path.join(os.path.dirname(host), "threshold_election"))
+    yield from election_step_cases(os.path.join(os.path.dirname(host), "election_steps"))
     yield from verify_cases(exe)
 
 
@@ -75,6 +76,15 @@ THRESHOLD_STEPS = ["commit", "reveal", "shares", "check-shares", "answer", "open
 def threshold_cases(threshold_host):
     for step in THRESHOLD_STEPS:
         yield f"2-of-3 election's {step}", [threshold_host, step], "", "2 3\n"
+
+
+# The steps of an election of two trustees, each its own case, as the threshold election's.
+ELECTION_STEPS = ["keygen", "open", "vote", "add", "close", "decrypt", "tally", "status"]
+
+
+def election_step_cases(steps_host):
+    for step in ELECTION_STEPS:
+        yield f"election's {step}", [steps_host, step], "", "2 3\n"
 
 
 def verify_cases(exe):
@@ -95,7 +105,8 @@ def main():
     shim, exe, host = sys.argv[1:4]
     proved = os.path.join(os.path.dirname(host), "proved_calls")
     threshold_host = os.path.join(os.path.dirname(host), "threshold_election")
-    hosts = {host, proved, PYTHON, threshold_host}
+    steps_host = os.path.join(os.path.dirname(host), "election_steps")
+    hosts = {host, proved, PYTHON, threshold_host, steps_host}
     every = int(sys.argv[4]) if len(sys.argv) > 4 else 1
     base = dict(os.environ, LD_PRELOAD=shim)
     # The interpreter counts its allocations from the mark on, with the build's library.
@@ -110,7 +121,8 @@ def main():
         for name, argv, stdin, expected in cases(exe, host, proved):
             count_file = os.path.join(scratch, "count")
             env = (dict(base, **python_env) if argv[0] == PYTHON
-                   else dict(base, ECTALLY_COUNT_FROM_MARK="1") if argv[0] == threshold_host
+                   else dict(base, ECTALLY_COUNT_FROM_MARK="1")
+                   if argv[0] in (threshold_host, steps_host)
                    else base)
             reference = run(argv, stdin, dict(env, ECTALLY_COUNT_ALLOCATIONS=count_file))
             if reference.returncode != 0 or (expected and reference.stdout.decode() != expected):
