@@ -78,8 +78,10 @@ def threshold_cases(threshold_host):
         yield f"2-of-3 election's {step}", [threshold_host, step], "", "2 3\n"
 
 
-# The steps of an election of two trustees, each its own case, as the threshold election's.
-ELECTION_STEPS = ["keygen", "open", "vote", "add", "close", "decrypt", "tally", "status"]
+# The steps of an election of two trustees, each its own case, as the threshold election's
+# (keygen aside: run again after running out of memory, it finds its secret file and never
+# writes over it).
+ELECTION_STEPS = ["open", "vote", "add", "close", "decrypt", "tally", "status"]
 
 
 def election_step_cases(steps_host):
