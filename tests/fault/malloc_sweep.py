@@ -99,6 +99,21 @@ def verify_cases(exe):
            [exe, "verify", os.path.join(here, "record-threshold")], "", None)
 
 
+def openssl_config(folder):
+    """An OpenSSL configuration file that includes a second one, as Debian's may: the library
+    must never load it, or one failing allocation inside the loader crashes the run."""
+    included = os.path.join(folder, "included.cnf")
+    with open(included, "w") as f:
+        f.write("[included_section]\nnote = included\n")
+    config = os.path.join(folder, "openssl.cnf")
+    with open(config, "w") as f:
+        f.write(f"openssl_conf = openssl_init\n.include {included}\n"
+                "[openssl_init]\nproviders = provider_section\n"
+                "[provider_section]\ndefault = default_section\n"
+                "[default_section]\nactivate = 1\n")
+    return config
+
+
 def run(argv, stdin, env):
     return subprocess.run(argv, input=stdin.encode(), capture_output=True, env=env, timeout=60)
 
@@ -120,6 +135,7 @@ def main():
     outcomes = {"result": 0, "Out of space": 0, "host": 0}
     with tempfile.TemporaryDirectory() as scratch, concurrent.futures.ThreadPoolExecutor(
             max_workers=os.cpu_count() or 2) as pool:
+        base["OPENSSL_CONF"] = openssl_config(scratch)
         for name, argv, stdin, expected in cases(exe, host, proved):
             count_file = os.path.join(scratch, "count")
             env = (dict(base, **python_env) if argv[0] == PYTHON
