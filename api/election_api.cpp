@@ -106,21 +106,19 @@ ectally_status ectally_election_vote(const char* folder, int32_t choice, char** 
     return ECTALLY_E_NULL_ARGUMENT;
   }
   *code = nullptr;
-  std::string code_text;
+  char* code_copy = nullptr;
   const ectally_status status = ectally::step_call("election_vote", line, error, [&](Text& text) {
     ectally::steps::Vote vote =
         ectally::steps::vote(require_text(folder, "election_vote", "folder"), choice);
     text = std::move(vote.line);
-    code_text = vote.code;
+    code_copy = ectally::toCharStr(Text(vote.code.c_str()));
   });
-  if (status != ECTALLY_OK) return status;
-  *code = ectally::toCharStr(Text(code_text.c_str()));
-  if (*code == nullptr) {
-    ectally_free(*line);
-    *line = nullptr;
-    ectally::fill(error, ECTALLY_E_OUT_OF_MEMORY, "election_vote: Out of space");
-    return ECTALLY_E_OUT_OF_MEMORY;
+  // The line could not be handed over after the code was copied: that copy goes.
+  if (status != ECTALLY_OK) {
+    ectally_free(code_copy);
+    return status;
   }
+  *code = code_copy;
   return status;
 }
 

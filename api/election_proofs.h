@@ -4,11 +4,13 @@
 // message when it does not succeed.
 
 #include <cstdint>
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "api/verdict.h"
+#include "base/library_error.h"
 #include "base/text.h"
 
 namespace ectally::steps {
@@ -18,7 +20,12 @@ struct StepFailure {
   Verdict verdict;
 };
 
+// Exhausted memory and a failed entropy source are no judgement of the record or of what a
+// host hands in: they leave as themselves, so that no step that catches a refusal can take
+// them for one.
 [[noreturn]] inline void refuse(ectally_status status, std::string message) {
+  if (status == ECTALLY_E_OUT_OF_MEMORY) throw std::bad_alloc();
+  if (status == ECTALLY_E_ENTROPY) throw LibraryError::entropy_failure();
   throw StepFailure{{status, std::move(message)}};
 }
 

@@ -92,26 +92,25 @@ Verdict refusing(Body&& body) {
 template <class Operation>
 ectally_status safe_call_pair(const char* routine, char** first, char** second,
                               const char* second_name, ectally_error* error,
-                              Operation&& operation) {
+                              Operation&& operation) noexcept {
   if (second == nullptr) {
     if (first != nullptr) *first = nullptr;
-    fill(error, ECTALLY_E_NULL_ARGUMENT, std::string(routine) + ": " + second_name + " is NULL");
+    fill(error, ECTALLY_E_NULL_ARGUMENT, {routine, ": ", second_name, " is NULL"});
     return ECTALLY_E_NULL_ARGUMENT;
   }
   *second = nullptr;
-  Text second_text;
+  char* copy = nullptr;
   const ectally_status status = safe_call(routine, first, error, [&](Text& text) {
-    return refusing([&] { return operation(text, second_text); });
+    Text second_text;
+    const Verdict verdict = refusing([&] { return operation(text, second_text); });
+    if (verdict.status == ECTALLY_OK) copy = toCharStr(second_text);
+    return verdict;
   });
-  if (status != ECTALLY_OK) return status;
-  auto* copy = static_cast<char*>(std::malloc(second_text.size() + 1));
-  if (copy == nullptr) {
-    ectally_free(*first);
-    *first = nullptr;
-    fill(error, ECTALLY_E_OUT_OF_MEMORY, std::string(routine) + ": Out of space");
-    return ECTALLY_E_OUT_OF_MEMORY;
+  // The first result could not be handed over after the second was copied: that copy goes.
+  if (status != ECTALLY_OK) {
+    ectally_free(copy);
+    return status;
   }
-  std::memcpy(copy, second_text.c_str(), second_text.size() + 1);
   *second = copy;
   return status;
 }

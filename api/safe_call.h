@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <initializer_list>
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include "api/result_text.h"
 #include "api/verdict.h"
@@ -47,12 +49,40 @@ inline std::string report_message(const LibraryError& error) {
   return report.substr(report.rfind('\n') + 1);
 }
 
-inline void fill(ectally_error* error, ectally_status status, const std::string& message) {
+// Copies the message's parts, cut to the room there is: no allocation, so that a boundary can
+// report even when memory has run out.
+inline void fill(ectally_error* error, ectally_status status,
+                 std::initializer_list<std::string_view> parts) noexcept {
   if (error == nullptr) return;
   error->status = status;
-  const std::size_t size = std::min(message.size(), sizeof error->message - 1);
-  std::memcpy(error->message, message.data(), size);
+  std::size_t size = 0;
+  for (const std::string_view part : parts) {
+    const std::size_t take = std::min(part.size(), sizeof error->message - 1 - size);
+    std::memcpy(error->message + size, part.data(), take);
+    size += take;
+  }
   error->message[size] = '\0';
+}
+
+inline void fill(ectally_error* error, ectally_status status, std::string_view message) noexcept {
+  fill(error, status, std::initializer_list<std::string_view>{message});
+}
+
+// The message of a library error, or, when memory runs out while it is written, the status of
+// exhausted memory.
+inline ectally_status fill_library_error(ectally_error* error, const char* routine,
+                                         const LibraryError& library_error) noexcept {
+  const ectally_status status = status_of(library_error.kind());
+  try {
+    fill(error, status,
+         library_error.where().empty()
+             ? std::string(routine) + ": " + report_message(library_error)
+             : library_error.where() + " (" + report_message(library_error) + ")");
+    return status;
+  } catch (...) {
+    fill(error, ECTALLY_E_OUT_OF_MEMORY, {routine, ": Out of space"});
+    return ECTALLY_E_OUT_OF_MEMORY;
+  }
 }
 
 // Runs one safe call: `operation` returns the result text or throws. Nothing escapes, and the
@@ -60,33 +90,32 @@ inline void fill(ectally_error* error, ectally_status status, const std::string&
 // counts are complete).
 template <class Operation>
 ectally_status safe_call(const char* routine, char** result, ectally_error* error,
-                         Operation&& operation) {
+                         Operation&& operation) noexcept {
   fill(error, ECTALLY_OK, "");
   if (result == nullptr) {
-    fill(error, ECTALLY_E_NULL_ARGUMENT, std::string(routine) + ": result is NULL");
+    fill(error, ECTALLY_E_NULL_ARGUMENT, {routine, ": result is NULL"});
     return ECTALLY_E_NULL_ARGUMENT;
   }
   *result = nullptr;
-  Failure failure{ECTALLY_OK, ""};
+  // Every handler reports without allocating, or inside a try of its own: nothing that runs
+  // out of memory here can leave the call.
   try {
     Text text;
-    failure = operation(text);
+    const Failure failure = operation(text);
     if (failure.status == ECTALLY_OK || failure.status == ECTALLY_E_COUNT_NOT_FOUND)
       *result = toCharStr(text);
+    fill(error, failure.status, failure.message);
+    return failure.status;
   } catch (const LibraryError& library_error) {
-    failure.status = status_of(library_error.kind());
-    failure.message = library_error.where().empty()
-                          ? std::string(routine) + ": " + report_message(library_error)
-                          : library_error.where() + " (" + report_message(library_error) + ")";
+    return fill_library_error(error, routine, library_error);
   } catch (const std::bad_alloc&) {
-    failure = {ECTALLY_E_OUT_OF_MEMORY, std::string(routine) + ": Out of space"};
   } catch (const std::length_error&) {
-    failure = {ECTALLY_E_OUT_OF_MEMORY, std::string(routine) + ": Out of space"};
   } catch (...) {
-    failure = {ECTALLY_E_INTERNAL, std::string(routine) + ": Internal error"};
+    fill(error, ECTALLY_E_INTERNAL, {routine, ": Internal error"});
+    return ECTALLY_E_INTERNAL;
   }
-  fill(error, failure.status, failure.message);
-  return failure.status;
+  fill(error, ECTALLY_E_OUT_OF_MEMORY, {routine, ": Out of space"});
+  return ECTALLY_E_OUT_OF_MEMORY;
 }
 
 }  // namespace ectally

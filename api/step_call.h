@@ -1,7 +1,10 @@
 #pragma once
 // The boundary of an election step's C call: a refused step becomes its status and message, and
-// a file that fails becomes ECTALLY_E_READ with the system's reason.
+// a file that fails becomes ECTALLY_E_READ with the system's reason, unless the reason is
+// exhausted memory: that is the status of exhausted memory, as everywhere.
 
+#include <cerrno>
+#include <new>
 #include <utility>
 
 #include "api/election_proofs.h"
@@ -20,8 +23,10 @@ ectally_status step_call(const char* routine, char** result, ectally_error* erro
     } catch (steps::StepFailure& failure) {
       return std::move(failure.verdict);
     } catch (const FileError& failure) {
+      if (failure.error() == ENOMEM) throw std::bad_alloc();
       return {ECTALLY_E_READ, failure.what()};
     } catch (const record::FolderError& failure) {
+      if (failure.error() == ENOMEM) throw std::bad_alloc();
       return {ECTALLY_E_READ, failure.what()};
     }
   });

@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <memory>
+#include <new>
 #include <set>
 
 #include "base/secret_file.h"
@@ -15,6 +17,7 @@ Folder open_folder(const std::string& path) {
   try {
     return Folder(path);
   } catch (const FileError& error) {
+    if (error.error() == ENOMEM) throw std::bad_alloc();
     refuse(ECTALLY_E_READ, error.what());
   }
 }
@@ -70,11 +73,18 @@ ElectionNames Record::election() const {
 
 std::int32_t Record::trustees() const {
   std::set<std::int32_t> found;
-  DIR* listing = ::fdopendir(::dup(folder_.fd()));
-  if (listing == nullptr) throw FileError(path(), errno);
+  // The copy shares the folder's lock: it is closed however the listing ends.
+  const int copy = ::dup(folder_.fd());
+  if (copy < 0) throw FileError(path(), errno);
+  const std::unique_ptr<DIR, int (*)(DIR*)> listing(::fdopendir(copy), ::closedir);
+  if (!listing) {
+    const int error = errno;
+    ::close(copy);
+    throw FileError(path(), error);
+  }
   // The copy shares the folder's reading offset: start from the first entry.
-  ::rewinddir(listing);
-  while (const dirent* entry = ::readdir(listing)) {
+  ::rewinddir(listing.get());
+  while (const dirent* entry = ::readdir(listing.get())) {
     const std::string name = entry->d_name;
     const std::string tail = ".public";
     if (name.rfind("trustee-", 0) != 0 || name.size() <= 8 + tail.size() ||
@@ -86,7 +96,6 @@ std::int32_t Record::trustees() const {
       continue;
     found.insert(std::stoi(number));
   }
-  ::closedir(listing);
   std::int32_t count = 0;
   for (std::int32_t trustee : found) {
     if (trustee != count + 1)

@@ -1,7 +1,9 @@
 #include "api/trustee_secret.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <exception>
+#include <new>
 
 #include "api/election_proofs.h"
 #include "base/atomic_file.h"
@@ -33,7 +35,8 @@ proof::Scalar read_secret_scalar(std::string_view token, const std::string& path
   SecretScalar wide;
   try {
     read_radix64(token, wide);
-  } catch (const std::exception&) {
+  } catch (const LibraryError& error) {
+    if (error.kind() == LibraryError::Kind::kOutOfSpace) throw;
     not_a_secret_file(path, line, "not a secret scalar");
   }
   return proof::scalar_from_secret(wide);
@@ -173,6 +176,7 @@ TrusteeSecret read_trustee_secret(const std::string& path, std::size_t trustee) 
   try {
     text = read_secret_file(path, kLargestTrusteeSecret);
   } catch (const FileError& failure) {
+    if (failure.error() == ENOMEM) throw std::bad_alloc();
     refuse(ECTALLY_E_READ, failure.what());
   }
   return read_trustee_secret_text({text.data(), text.size()}, path, trustee);
@@ -183,6 +187,7 @@ Text read_secret_line_file(const std::string& path) {
   try {
     secret = read_secret_file(path);
   } catch (const FileError& failure) {
+    if (failure.error() == ENOMEM) throw std::bad_alloc();
     refuse(ECTALLY_E_READ, failure.what());
   }
   if (secret.empty()) refuse(ECTALLY_E_INVALID, path + ": an empty file");

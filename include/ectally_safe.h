@@ -30,6 +30,19 @@
  * - Each call's comment lists the statuses it returns; the compiler warns when a status is
  *   dropped. ECTALLY_E_NULL_ARGUMENT, ECTALLY_E_OUT_OF_MEMORY and ECTALLY_E_INTERNAL can come
  *   from every call that returns a status and are not listed again.
+ *
+ * The one limit of "never ends the process": a failure inside the library travels as a C++
+ * exception up to the call's edge, and the C++ runtime keeps per-thread state for it. When
+ * the runtime (libstdc++) came into the process with the host, as for a program linked with
+ * -lectally, that state is made with each thread and nothing can fail later. When it comes
+ * with the library through dlopen (Python's ctypes, a plug-in), glibc allocates it the first
+ * time a failure is reported on each thread, and if that one allocation fails glibc ends the
+ * process, with no way to report it. Such a host that must survive exhausted memory makes one
+ * call fail on each of its threads while memory is still there (any call with a NULL text
+ * argument, for example ectally_check(ECTALLY_PARAMS, NULL, 0, NULL)), or is linked with
+ * libstdc++ from the start (LD_PRELOAD=libstdc++.so.6 serves an interpreter). The worker
+ * threads that the library starts for a call carry the same limit under dlopen, and the same
+ * cure: libstdc++ loaded with the process.
  */
 #ifndef ECTALLY_SAFE_H
 #define ECTALLY_SAFE_H

@@ -11,6 +11,13 @@ namespace ectally::proof {
 namespace {
 
 constexpr std::size_t kWeightBytes = 16;  // 128-bit weights
+constexpr std::size_t kSeedBytes = 32;
+
+// A scalar's limbs as bytes, lowest first, for the batch's transcript.
+void append_scalar(std::string& out, const Scalar& value) {
+  for (const std::uint64_t limb : value.limb)
+    for (int i = 0; i < 8; ++i) out += static_cast<char>((limb >> (8 * i)) & 0xff);
+}
 
 // A weight below 2^128, so below n as it stands: set as two limbs, with no reduction to pay
 // for.
@@ -18,6 +25,8 @@ Scalar weight_of(const unsigned char* bytes) {
   Scalar weight;
   for (std::size_t i = 0; i < kWeightBytes; ++i)
     weight.limb[i / 8] |= static_cast<std::uint64_t>(bytes[i]) << (8 * (i % 8));
+  // A zero weight would drop its equation from the check.
+  if ((weight.limb[0] | weight.limb[1]) == 0) weight.limb[0] = 1;
   return weight;
 }
 
@@ -34,6 +43,7 @@ BallotBatchV2::BallotBatchV2(const Curve& curve, const Election& election,
 void BallotBatchV2::add(std::string_view ballot_text, const std::vector<Point>& ballot,
                         std::vector<BitProof>& proof) {
   const std::string digest = sha256_hex(ballot_text, "verify");
+  transcript_ += digest;
   std::vector<Point> sums(2, Point());
   for (std::size_t i = 0; i < options_; ++i) {
     curve_.add(sums[0], sums[0], ballot[2 * i]);
@@ -47,6 +57,9 @@ void BallotBatchV2::add(std::string_view ballot_text, const std::vector<Point>& 
                                       is_sum ? sums[0] : ballot[2 * k],
                                       is_sum ? sums[1] : ballot[2 * k + 1], bit);
     bit.c1 = scalar_sub(c, bit.c0);
+    // The challenge binds the ballot and the commitments; with c0, s0 and s1 the transcript
+    // holds every number the bit proof's equations are made of.
+    for (const Scalar& value : {c, bit.c0, bit.s0, bit.s1}) append_scalar(transcript_, value);
     for (const Scalar* value : {&bit.c0, &bit.c1, &bit.s0, &bit.s1})
       proof_values_.push_back(*value);
     for (const Point* commitment : {&bit.a0, &bit.b0, &bit.a1, &bit.b1})
@@ -58,6 +71,7 @@ void BallotBatchV2::add(std::string_view ballot_text, const std::vector<Point>& 
 
 void BallotBatchV2::clear() {
   count_ = 0;
+  transcript_.clear();
   points_.clear();
   proof_values_.clear();
 }
@@ -66,8 +80,14 @@ std::vector<std::size_t> BallotBatchV2::failing() {
   std::vector<std::size_t> out;
   if (count_ == 0) return out;
   const std::size_t equations = 4 * (options_ + 1);
+  // The seed makes the weights unknown to whoever made the proofs; hashed with the batch's
+  // transcript they stay tied to these very proofs even when the system's source is broken
+  // (all zeros, a constant): then the check is still as strong as a challenge is.
+  std::string input(kSeedBytes, '\0');
+  os_random_bytes(reinterpret_cast<unsigned char*>(input.data()), kSeedBytes);
+  input += transcript_;
   std::vector<unsigned char> weights(count_ * equations * kWeightBytes);
-  os_random_bytes(weights.data(), weights.size());
+  shake256(input, weights.data(), weights.size(), "verify");
 
   scalars_.assign(count_ * terms_, Scalar{});
   g_multiples_.assign(count_, Scalar{});

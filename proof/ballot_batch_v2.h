@@ -2,12 +2,14 @@
 // Version-2 ballot proofs checked many at once. Each bit proof gives four equations,
 //   a_j - s_j*g + c_j*C1 = 0 and b_j - s_j*Y + c_j*(C2 - j*g) = 0 for j = 0, 1,
 // and the batch checks one random combination of all of them, sum of rho_e*(equation e) = 0,
-// as one multi-scalar multiplication. The weights rho_e are 128-bit numbers drawn from the
-// operating system's generator after the proofs are read: when any equation is false, the
-// combination vanishes for at most one value of that equation's weight given all the others,
-// so a batch with a false equation passes with probability at most 2^-128. Weights derived
-// from the proofs (a hash of them, say) would let a prover search for proofs whose errors
-// cancel; weights from a state of ours that a prover could learn would too.
+// as one multi-scalar multiplication. The weights rho_e are 128-bit numbers, never zero, read
+// from SHAKE256 of a seed drawn from the operating system's generator after the proofs are read
+// and of the batch's transcript (every ballot's digest and every bit proof's challenge and
+// scalars): when any equation is false, the combination vanishes for at most one value of that
+// equation's weight given all the others, so a batch with a false equation passes with
+// probability at most 2^-128. The seed keeps the weights out of a prover's reach; the
+// transcript keeps a broken source (a seed of zeros, or of any constant) from making them known
+// before the proofs are: a prover would have to search hashes for proofs whose errors cancel.
 // A batch that fails is bisected down to the single ballots whose equations fail.
 
 #include <cstddef>
@@ -48,6 +50,7 @@ class BallotBatchV2 {
   std::size_t options_;
   std::size_t terms_;  // per ballot: 4(n + 1) commitments, then C1 and C2 of each option
   std::size_t count_ = 0;
+  std::string transcript_;  // what the weights are hashed from, beside the seed
 
   std::vector<field::G1> points_;     // terms_ per ballot
   std::vector<Scalar> proof_values_;  // c0, c1, s0, s1 of each bit proof, n + 1 per ballot

@@ -1,5 +1,9 @@
 #include "proof/digest.h"
 
+#include <openssl/evp.h>
+
+#include <memory>
+
 #include "base/library_error.h"
 #include "base/openssl_setup.h"
 
@@ -21,6 +25,17 @@ Sha512Digest sha512(std::string_view bytes, const char* routine) {
                      digest.data()) != nullptr,
               routine);
   return digest;
+}
+
+void shake256(std::string_view bytes, unsigned char* out, std::size_t size, const char* routine) {
+  set_up_openssl(routine);
+  const std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(),
+                                                                        EVP_MD_CTX_free);
+  check_alloc(context != nullptr &&
+                  EVP_DigestInit_ex(context.get(), EVP_shake256(), nullptr) == 1 &&
+                  EVP_DigestUpdate(context.get(), bytes.data(), bytes.size()) == 1 &&
+                  EVP_DigestFinalXOF(context.get(), out, size) == 1,
+              routine);
 }
 
 std::string lower_hex(const unsigned char* bytes, std::size_t size) {

@@ -17,6 +17,8 @@ using Sha512Digest = std::array<unsigned char, SHA512_DIGEST_LENGTH>;
 // The digest of `bytes`; the "Out of space" error for `routine` when OpenSSL fails.
 Sha256Digest sha256(std::string_view bytes, const char* routine);
 Sha512Digest sha512(std::string_view bytes, const char* routine);
+// The first `size` bytes of SHAKE256 of `bytes`, into `out`; the same error.
+void shake256(std::string_view bytes, unsigned char* out, std::size_t size, const char* routine);
 
 // Bytes as lower-case hexadecimal, two digits each: ballot codes, election ids, ballot digests.
 std::string lower_hex(const unsigned char* bytes, std::size_t size);

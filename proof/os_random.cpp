@@ -9,12 +9,14 @@
 namespace ectally::proof {
 
 void os_random_bytes(unsigned char* bytes, std::size_t size) {
-  std::size_t filled = 0;
-  while (filled < size) {
-    const ssize_t got = getrandom(bytes + filled, size - filled, 0);
+  // Up to 256 bytes the system gives all or nothing: a read that comes back short is a source
+  // that is broken or faked, and a broken source is refused rather than trusted for part.
+  if (size > kMostOsRandomBytes) throw LibraryError::internal("os_random_bytes");
+  while (true) {
+    const ssize_t got = getrandom(bytes, size, 0);
     if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) throw LibraryError::entropy_failure();
-    filled += static_cast<std::size_t>(got);
+    if (got != static_cast<ssize_t>(size)) throw LibraryError::entropy_failure();
+    return;
   }
 }
 

@@ -10,6 +10,7 @@
 
 #include "base/constant_time.h"
 #include "base/library_error.h"
+#include "base/openssl_setup.h"
 #include "base/wipe.h"
 #include "group/point_codec.h"
 #include "proof/digest.h"
@@ -43,6 +44,7 @@ void check(int result, const char* routine) { check_alloc(result == 1, routine);
 
 // A GCM context under `key` with the zero nonce, for sealing or opening.
 CipherCtxPtr gcm_context(const ShareKey& key, int seal) {
+  set_up_openssl(kRoutine);
   CipherCtxPtr ctx(EVP_CIPHER_CTX_new());
   check_alloc(ctx != nullptr, kRoutine);
   static const unsigned char kZeroNonce[12] = {};
@@ -91,6 +93,7 @@ void derive_share_key(const Curve& curve, const Point& shared, std::string_view 
   info.append(" ").append(id).append(" ").append(std::to_string(sender));
   info.append(" ").append(std::to_string(receiver));
 
+  set_up_openssl(kRoutine);
   const KdfPtr kdf(EVP_KDF_fetch(nullptr, "HKDF", nullptr));
   check_alloc(kdf != nullptr, kRoutine);
   const KdfCtxPtr ctx(EVP_KDF_CTX_new(kdf.get()));

@@ -17,7 +17,9 @@
 
 #include "ectally_audit.h"
 #include "ectally_proof.h"
+#include "proof/proof_steps.h"
 #include "proof/scalar.h"
+#include "proof/strict_text.h"
 #include "tests/proof_election.h"
 #include "tests/seeded_random.h"
 #include "tests/threshold_record.h"
@@ -243,6 +245,22 @@ ProvedBallot option_from(const ProvedBallot& to, const ProvedBallot& from, std::
   return {join_tokens(ballot), join_tokens(proof)};
 }
 
+// Version 2's ballot `b` with option 1's responses moved by one between its branches, s0 + 1
+// and s1 - 1: each equation fails, and their sum holds, so only weights that differ catch it.
+ProvedBallot responses_shifted(const ProvedBallot& b) {
+  const auto tokens = split_on_space(b.proof);
+  std::vector<std::string_view> views(tokens.begin(), tokens.end());
+  std::vector<proof::Scalar> s;
+  EXPECT_EQ(proof::read_scalars(views, 9, 2, s), "");
+  Text s0, s1;
+  proof::append_published(s0, proof::scalar_add(s[0], proof::small_scalar(1)));
+  proof::append_published(s1, proof::scalar_sub(s[1], proof::small_scalar(1)));
+  auto shifted = tokens;
+  shifted[9] = s0.c_str();
+  shifted[10] = s1.c_str();
+  return {b.ballot, join_tokens(shifted)};
+}
+
 std::size_t proof_tokens_per_option(const RecordParts& p) {
   return p.election->version_2() ? 11 : 4;
 }
@@ -315,6 +333,14 @@ TEST(Record, EachTamperedRecordFailsTheChecksItsFaultTouches) {
        nullptr,
        {"ballot proofs"},
        "ballots line 6: the proof that the sum of the options encrypts 0 or 1 fails"},
+      {"responses moved between the branches of an option's proof",
+       nullptr,
+       [](RecordParts& p) { p.listed[2] = p.counted[2] = responses_shifted(p.listed[2]); },
+       nullptr,
+       {"ballot proofs"},
+       "",
+       "ballots line 3: option 1: the proof that it encrypts 0 or 1 fails",
+       2},
       {"a proof moved to another ballot",
        nullptr,
        [](RecordParts& p) { p.listed[3].proof = p.listed[1].proof; },
@@ -723,6 +749,43 @@ TEST(Record, WhenTheSystemRefusesThreadsTheStartedOnesVerifyDownToTheCallingThre
     const auto few = run_cli({"verify", folder.path()}, options);
     EXPECT_EQ(few.status, 0) << few.err;
     EXPECT_EQ(few.out, all.out);
+  }
+}
+#endif
+
+#if defined(ECTALLY_FIXED_RANDOM)
+TEST(Record, ABrokenRandomSourceLetsNoForgedBallotProofThrough) {
+  // A batch's weights come from the system's source: a source of zeros or of one constant
+  // must not make every equation's weight zero or equal.
+  TamperCase shifted{
+      "",
+      nullptr,
+      [](RecordParts& p) { p.listed[2] = p.counted[2] = responses_shifted(p.listed[2]); },
+      nullptr,
+      {},
+      ""};
+  TempFolder folder;
+  write_record(folder.path(), &shifted, 2);
+  const struct {
+    const char* name;
+    std::vector<std::string> environment;
+    int status;
+    const char* out;
+    const char* err;
+  } cases[] = {
+      {"zeros", {"ECTALLY_RANDOM_BYTE=0"}, 4, "ballots line 3: option 1: the proof", ""},
+      {"a constant", {"ECTALLY_RANDOM_BYTE=0x5a"}, 4, "ballots line 3: option 1: the proof", ""},
+      {"reads cut short", {"ECTALLY_RANDOM_SHORT=1"}, 2, "", "Entropy source failed"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunOptions options;
+    options.environment = c.environment;
+    options.environment.push_back(std::string("LD_PRELOAD=") + ECTALLY_FIXED_RANDOM);
+    const auto got = run_cli({"verify", folder.path()}, options);
+    EXPECT_EQ(got.status, c.status) << got.out << got.err;
+    EXPECT_NE(got.out.find(c.out), std::string::npos) << got.out;
+    EXPECT_NE(got.err.find(c.err), std::string::npos) << got.err;
   }
 }
 #endif

@@ -8,6 +8,8 @@
 
 #include "ectally_safe.h"
 #include "tests/election_fixture.h"
+#include "tests/election_folder.h"
+#include "tests/test_support.h"
 
 namespace ectally {
 namespace {
@@ -519,6 +521,38 @@ TEST_F(SafeCalls, ACountAtTheSearchBoundIsItsOwnStatusWithTheCounts) {
 TEST(SafeCallsVersion, TheLoadedVersionIsTheHeaders) {
   EXPECT_STREQ(ectally_version(), ECTALLY_VERSION_STRING);
   EXPECT_STREQ(ectally_status_text(ECTALLY_E_INPUT_FORMAT), "input format error");
+}
+
+// ectally never loads the system's OpenSSL configuration: a configuration whose loading fails
+// (a provider that is not there, with its diagnostics on) and that includes a second file
+// changes nothing it does, the threshold election's HKDF and AES-GCM included.
+TEST(OpenSslConfiguration, IsNeverLoaded) {
+  testing::TempFolder folder;
+  testing::write_file(folder.path() + "/included.cnf", "[included_section]\nnote = included\n");
+  testing::write_file(folder.path() + "/openssl.cnf",
+                      "openssl_conf = openssl_init\nconfig_diagnostics = 1\n.include " +
+                          folder.path() +
+                          "/included.cnf\n[openssl_init]\nproviders = provider_section\n"
+                          "[provider_section]\nabsent = absent_section\n"
+                          "[absent_section]\nactivate = 1\n");
+  testing::RunOptions configured;
+  configured.environment = {"OPENSSL_CONF=" + folder.path() + "/openssl.cnf"};
+  const std::string records = ECTALLY_SOURCE_DIR "/tests/fault/";
+  const std::vector<std::vector<std::string>> commands = {
+      {"param", "5"},
+      {"verify", records + "record-v2"},
+      {"verify", records + "record-threshold"},
+  };
+  for (const auto& command : commands) {
+    SCOPED_TRACE(command[0] + " " + command[1]);
+    const auto plain = testing::run_cli(command);
+    const auto got = testing::run_cli(command, configured);
+    EXPECT_EQ(got.status, 0) << got.err;
+    EXPECT_EQ(got.err, "");
+    if (command[0] == "verify") {
+      EXPECT_EQ(got.out, plain.out);
+    }
+  }
 }
 
 }  // namespace

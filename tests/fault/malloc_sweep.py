@@ -63,6 +63,7 @@ def cases(exe, host, proved):
                [PYTHON, os.path.join(HERE, "python_calls.py"),
                 os.path.join(os.path.dirname(os.path.dirname(HERE)), "python")], "", "1 2\n")
     yield from threshold_cases(os.path.join(os.path.dirname(host), "threshold_election"))
+    yield from election_step_cases(os.path.join(os.path.dirname(host), "election_steps"))
     yield from verify_cases(exe)
 
 
@@ -77,6 +78,17 @@ def threshold_cases(threshold_host):
         yield f"2-of-3 election's {step}", [threshold_host, step], "", "2 3\n"
 
 
+# The steps of an election of two trustees, each its own case, as the threshold election's
+# (keygen aside: run again after running out of memory, it finds its secret file and never
+# writes over it).
+ELECTION_STEPS = ["open", "vote", "add", "close", "decrypt", "tally", "status"]
+
+
+def election_step_cases(steps_host):
+    for step in ELECTION_STEPS:
+        yield f"election's {step}", [steps_host, step], "", "2 3\n"
+
+
 def verify_cases(exe):
     """ectally verify of small records of both versions: one option, two trustees, three
     ballots (version 2's checked in a batch)."""
@@ -87,6 +99,21 @@ def verify_cases(exe):
            [exe, "verify", os.path.join(here, "record-threshold")], "", None)
 
 
+def openssl_config(folder):
+    """An OpenSSL configuration file that includes a second one, as Debian's may: the library
+    must never load it, or one failing allocation inside the loader crashes the run."""
+    included = os.path.join(folder, "included.cnf")
+    with open(included, "w") as f:
+        f.write("[included_section]\nnote = included\n")
+    config = os.path.join(folder, "openssl.cnf")
+    with open(config, "w") as f:
+        f.write(f"openssl_conf = openssl_init\n.include {included}\n"
+                "[openssl_init]\nproviders = provider_section\n"
+                "[provider_section]\ndefault = default_section\n"
+                "[default_section]\nactivate = 1\n")
+    return config
+
+
 def run(argv, stdin, env):
     return subprocess.run(argv, input=stdin.encode(), capture_output=True, env=env, timeout=60)
 
@@ -95,7 +122,8 @@ def main():
     shim, exe, host = sys.argv[1:4]
     proved = os.path.join(os.path.dirname(host), "proved_calls")
     threshold_host = os.path.join(os.path.dirname(host), "threshold_election")
-    hosts = {host, proved, PYTHON, threshold_host}
+    steps_host = os.path.join(os.path.dirname(host), "election_steps")
+    hosts = {host, proved, PYTHON, threshold_host, steps_host}
     every = int(sys.argv[4]) if len(sys.argv) > 4 else 1
     base = dict(os.environ, LD_PRELOAD=shim)
     # The interpreter counts its allocations from the mark on, with the build's library.
@@ -107,10 +135,12 @@ def main():
     outcomes = {"result": 0, "Out of space": 0, "host": 0}
     with tempfile.TemporaryDirectory() as scratch, concurrent.futures.ThreadPoolExecutor(
             max_workers=os.cpu_count() or 2) as pool:
+        base["OPENSSL_CONF"] = openssl_config(scratch)
         for name, argv, stdin, expected in cases(exe, host, proved):
             count_file = os.path.join(scratch, "count")
             env = (dict(base, **python_env) if argv[0] == PYTHON
-                   else dict(base, ECTALLY_COUNT_FROM_MARK="1") if argv[0] == threshold_host
+                   else dict(base, ECTALLY_COUNT_FROM_MARK="1")
+                   if argv[0] in (threshold_host, steps_host)
                    else base)
             reference = run(argv, stdin, dict(env, ECTALLY_COUNT_ALLOCATIONS=count_file))
             if reference.returncode != 0 or (expected and reference.stdout.decode() != expected):
