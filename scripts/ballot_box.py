@@ -5,7 +5,8 @@
                                   [--connections N]
 
 Serves the booth's files at /, the election's public files of FOLDER (params, option-count,
-joint-key and, when there, election-id) at /election/, and takes ballots: POST /box/ballots
+joint-key and, when there, election-id, and aggregate once the box is closed: the page reads
+the election's state from it) at /election/, and takes ballots: POST /box/ballots
 appends one ballot line to FOLDER/ballots, POST /box/audited one audited ballot to
 FOLDER/audited: cast ballots through the same checks as `ectally ballot-box add` (the
 library's ballot box: the ballot proof, no ballot twice, no audited ballot cast), audited ones
@@ -42,7 +43,7 @@ from typing import Optional
 
 import ectally
 
-PUBLIC_FILES = ("params", "option-count", "joint-key", "election-id")
+PUBLIC_FILES = ("params", "option-count", "joint-key", "election-id", "aggregate")
 # A ballot line of the largest election the record takes is far below this.
 MOST_BODY_BYTES = 64 * 1024 * 1024
 # A body is read in pieces of this size, so that what a client only announces costs nothing.

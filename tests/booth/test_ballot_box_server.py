@@ -276,3 +276,19 @@ def test_a_folder_not_open_is_one_line_saying_what_to_run(tmp_path, name, folder
     assert re.fullmatch(r"ballot_box\.py: [^\n]+\n", ran.stderr), ran.stderr
     assert says in ran.stderr
 
+
+def test_the_aggregate_tells_the_page_the_box_is_closed(start, election):
+    server = start()
+
+    def fetched(name: str):
+        with server.connect() as connection:
+            connection.sendall(f"GET /election/{name} HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                               "Connection: close\r\n\r\n".encode())
+            status, _, text = answer(read_to_close(connection))
+        return status, text
+
+    assert fetched("aggregate") == (404, "no such file\n")
+    record = ectally.Election(election)
+    record.add_ballot(record.vote(2)[0])
+    record.close()
+    assert fetched("aggregate") == (200, (election / "aggregate").read_text())
