@@ -264,7 +264,8 @@ try {
     const page = await on(pageName);
     try {
       await reach(page);
-      await page.screenshot({ path: path.join(screenshots, `${name.replaceAll(' ', '-')}.png`) });
+      await page.screenshot({ path: path.join(screenshots, `${name.replaceAll(' ', '-')}.png`),
+        fullPage: true });
       await check(page);
       assert.deepEqual(await offTheCard(page), [], 'off the card or the screen');
     } catch (error) {
