@@ -160,6 +160,7 @@ class BoothPage {
     const code = $('code').textContent;
     this.offer(false);
     notify(null);
+    if (this.election.box) say('Casting your ballot…');
     try {
       if (this.election.box) {
         await post(`${this.election.box}/ballots`, line);

@@ -155,6 +155,9 @@ try {
     return (await button.count()) === 1 && await button.isEnabled();
   };
   const boxUrl = `${new URL(statesUrl).origin}/box/ballots`;
+  // Until the page has had its answer from the box.
+  const settled = (page) =>
+    page.getByRole('status').filter({ hasNotText: /is encrypted|^Casting/ }).waitFor();
   const ready = async (page, option) => {
     await page.getByRole('radio', { name: `Option ${option}` }).check();
     await page.getByRole('button', { name: 'Encrypt my choice' }).click();
@@ -199,7 +202,7 @@ try {
     ['server down at cast', 'a', async (page) => {
       await page.route(boxUrl, (route) => route.abort('connectionrefused'));
       await page.getByRole('button', { name: 'Cast' }).click();
-      await page.getByRole('status').filter({ hasNotText: 'is encrypted' }).waitFor();
+      await settled(page);
     }, async (page) => {
       assert.ok(await page.locator('#notice').isVisible(), 'no message');
       assert.match(await notice(page), /was not cast/);
@@ -240,7 +243,7 @@ try {
       await ready(page, 1);
       execFileSync('python3', [path.join(here, 'election.py'), 'close', statesFolder]);
       await page.getByRole('button', { name: 'Cast' }).click();
-      await page.getByRole('status').filter({ hasNotText: 'is encrypted' }).waitFor();
+      await settled(page);
     }, async (page) => {
       assert.ok(await page.locator('#notice').isVisible(), 'no message');
       assert.match(await notice(page), /not cast: the ballot box is closed/);
