@@ -136,8 +136,9 @@ try {
   console.log(`enc with its proof, 4 options, in Chromium: median ${median.toFixed(2)} ms, ` +
     `first ballot of a fresh page ${times.first.toFixed(2)} ms`);
 
-  // Each state of the booth on a phone's screen, 360 px wide, in turn, each reached from the
-  // one before it (a row's `page` is the page it acts on, opened when first named).
+  // Each state of the booth on a phone's screen, 360 px wide, in turn. A row: the state, the
+  // page it is on (opened when first named), how it is reached from the row before, what must
+  // hold there besides every element lying on the card, and what it undoes when left.
   const phone = { width: 360, height: 740 };
   const pages = {};
   const on = async (name) => {
