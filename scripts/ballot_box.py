@@ -5,11 +5,13 @@
                                   [--connections N]
 
 Serves the booth's files at /, the election's public files of FOLDER (params, option-count,
-joint-key and, when there, election-id) at /election/, and takes ballots: POST /box/ballots
+joint-key and, when there, election-id, and aggregate once the box is closed: the page reads
+the election's state from it) at /election/, and takes ballots: POST /box/ballots
 appends one ballot line to FOLDER/ballots, POST /box/audited one audited ballot to
 FOLDER/audited: cast ballots through the same checks as `ectally ballot-box add` (the
 library's ballot box: the ballot proof, no ballot twice, no audited ballot cast), audited ones
-after the audit's check and only when never cast. FOLDER is an open election. Needs the
+after the audit's check and only when never cast. FOLDER is an open election; on one not open
+yet the script says what to run and ends with status 2. Needs the
 ectally Python package (PYTHONPATH=python and ECTALLY_LIBRARY=build/libectally.so.0 in a
 build tree). Port 0 picks a free port; the first
 line on standard output names the address.
@@ -37,10 +39,11 @@ import sys
 import threading
 import time
 from pathlib import Path
+from typing import Optional
 
 import ectally
 
-PUBLIC_FILES = ("params", "option-count", "joint-key", "election-id")
+PUBLIC_FILES = ("params", "option-count", "joint-key", "election-id", "aggregate")
 # A ballot line of the largest election the record takes is far below this.
 MOST_BODY_BYTES = 64 * 1024 * 1024
 # A body is read in pieces of this size, so that what a client only announces costs nothing.
@@ -294,6 +297,21 @@ def setting(kind, most):
     return read
 
 
+def not_open(folder: Path) -> Optional[str]:
+    """Why FOLDER's box takes no ballot yet, with what to run next (the record's own status
+    says), or None when its election is open: its joint key made, as the library's box needs."""
+    if (folder / "joint-key").is_file():
+        return None
+    try:
+        status = ectally.Election(folder).status()
+    except ectally.Error as error:
+        return str(error)
+    run = status.rsplit("next: ", 1)[-1].strip()
+    if status.startswith("election: none"):
+        return f"{folder} holds no election: run {run}"
+    return f"the election in {folder} is not open, so its box takes no ballot yet: run {run}"
+
+
 def main() -> None:
     paragraphs = __doc__.split("\n\n")
     parser = argparse.ArgumentParser(description=paragraphs[0], epilog=paragraphs[-1])
@@ -309,6 +327,9 @@ def main() -> None:
                         help="the connections served at once; more wait in the listen backlog "
                              f"(default {DEFAULT_CONNECTIONS})")
     arguments = parser.parse_args()
+    why = not_open(arguments.folder)
+    if why:
+        parser.exit(2, f"{parser.prog}: {why}\n")
     box = BallotBox(arguments.folder)
     handler = functools.partial(Handler, box=box, timeout=arguments.timeout,
                                 directory=str(arguments.booth))

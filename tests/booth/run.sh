@@ -4,7 +4,9 @@
 # 1. the test module's ballots, proofs, audit texts and ballot codes on fixed draws equal the
 #    native twin's byte for byte;
 # 2. headless Chromium on the booth served by the ballot box: two voters, one audit, then the
-#    election is closed and `ectally verify` checks the record, the audited ballot with it;
+#    election is closed and `ectally verify` checks the record, the audited ballot with it; and
+#    on a second box, of an election of its own that the test closes midway, each state of the
+#    booth on a phone's screen, with a screenshot of each in BUILD_DIR/booth-states/;
 # 3. the ballot box's refusals over HTTP;
 # 4. the measurements: enc with its proof (4 options) in the page and natively, the download.
 set -euo pipefail
@@ -15,8 +17,10 @@ here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 work=$(mktemp -d /tmp/ectally-booth-XXXXXX)
 server=""
+states_server=""
 cleanup() {
   [ -n "$server" ] && kill "$server" 2>/dev/null || true
+  [ -n "$states_server" ] && kill "$states_server" 2>/dev/null || true
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -35,9 +39,18 @@ server=$!
 for _ in $(seq 100); do grep -q serving "$work/server.out" 2>/dev/null && break; sleep 0.1; done
 url=$(sed -n 's/^serving the booth on //p' "$work/server.out")
 [ -n "$url" ] || { cat "$work/server.err" >&2; exit 1; }
-node "$here/browser_test.mjs" "$url" "$build/booth-screenshot.png" "$work/browser.json"
-kill "$server"
+python3 "$here/election.py" open "$work/states" 3
+python3 "$root/scripts/ballot_box.py" "$work/states" --booth "$booth" --port 0 \
+  > "$work/states.out" 2> "$work/states.err" &
+states_server=$!
+for _ in $(seq 100); do grep -q serving "$work/states.out" 2>/dev/null && break; sleep 0.1; done
+states_url=$(sed -n 's/^serving the booth on //p' "$work/states.out")
+[ -n "$states_url" ] || { cat "$work/states.err" >&2; exit 1; }
+node "$here/browser_test.mjs" "$url" "$build/booth-screenshot.png" "$work/browser.json" \
+  "$states_url" "$work/states" "$build/booth-states"
+kill "$server" "$states_server"
 server=""
+states_server=""
 
 # The ballot box's refusals, on an election of its own.
 python3 "$here/election.py" open "$work/box" 3

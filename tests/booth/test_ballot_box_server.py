@@ -247,3 +247,48 @@ def test_connections_beyond_the_bound_wait_without_a_thread(start, election):
         connection.sendall(post(f"Content-Length: {len(line)}\r\n", line))
         status, _, text = answer(read_to_close(connection))
     assert (status, text) == (200, ectally.ballot_code(ballot, proof) + "\n")
+
+
+def unopened(tmp_path: Path) -> Path:
+    folder = tmp_path / "made"
+    election = ectally.Election(folder)
+    election.new(3)
+    election.keygen(1, tmp_path / "trustee-1.secret")
+    return folder
+
+
+# (name, the folder handed to the box, what its one line says to run)
+NOT_OPEN = [
+    ("no folder", lambda tmp_path: tmp_path / "missing", "No such file or directory"),
+    ("a folder holding no election", lambda tmp_path: tmp_path,
+     "holds no election: run 'ectally election new "),
+    ("an election not open yet", unopened,
+     "is not open, so its box takes no ballot yet: run 'ectally trustee keygen "),
+]
+
+
+@pytest.mark.parametrize("name, folder, says", NOT_OPEN, ids=[row[0] for row in NOT_OPEN])
+def test_a_folder_not_open_is_one_line_saying_what_to_run(tmp_path, name, folder, says):
+    ran = subprocess.run([sys.executable, str(SCRIPT), str(folder(tmp_path)), "--booth",
+                          str(tmp_path), "--port", "0"], capture_output=True, text=True,
+                         timeout=PATIENCE_SECONDS)
+    assert (ran.returncode, ran.stdout) == (2, "")
+    assert re.fullmatch(r"ballot_box\.py: [^\n]+\n", ran.stderr), ran.stderr
+    assert says in ran.stderr
+
+
+def test_the_aggregate_tells_the_page_the_box_is_closed(start, election):
+    server = start()
+
+    def fetched(name: str):
+        with server.connect() as connection:
+            connection.sendall(f"GET /election/{name} HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                               "Connection: close\r\n\r\n".encode())
+            status, _, text = answer(read_to_close(connection))
+        return status, text
+
+    assert fetched("aggregate") == (404, "no such file\n")
+    record = ectally.Election(election)
+    record.add_ballot(record.vote(2)[0])
+    record.close()
+    assert fetched("aggregate") == (200, (election / "aggregate").read_text())
