@@ -216,16 +216,19 @@ void decrypt(const Record& record, const ElectionNames& names, std::int32_t trus
     const SecretScalar wide = proof::scalar_to_secret(x);
     proved = proof::dec_with_proof_v2(curve, election, names.election_id, l, wide, aggregate);
   }
-  record.write(name_of(l, ".partial-proof"), {proved.proof.data(), proved.proof.size()},
-               Existing::kReplace);
-  record.write(partial_name, {proved.artifact.data(), proved.artifact.size()}, Existing::kRefuse);
-  // From here on the trustee needs x'_L alone: the polynomial and the shares go.
+  // From here on the trustee needs x'_L alone: the polynomial and the shares go, before the
+  // partial decryption is published. Once it is, a run again is refused before it reads the
+  // secret file, so a run killed between the two would leave the polynomial there for good;
+  // the other way round, a run again finds x'_L and publishes the partial decryption.
   TrusteeSecret kept;
   kept.trustee = l;
   kept.x1 = secret.x1;
   kept.decrypting = true;
   kept.decryption = x;
   replace_secret_file(secret_file, secret_text(kept));
+  record.write(name_of(l, ".partial-proof"), {proved.proof.data(), proved.proof.size()},
+               Existing::kReplace);
+  record.write(partial_name, {proved.artifact.data(), proved.artifact.size()}, Existing::kRefuse);
 }
 
 std::string tally(const Record& record, const ElectionNames& names) {

@@ -287,6 +287,11 @@ void finish(const Plan& plan, std::size_t from, Election& election) {
   for (const auto& [name, text] : folder_files(record))
     EXPECT_EQ(name.find(".tmp."), std::string::npos)
         << name << ": a temporary file of a killed writer left in the record";
+  // Every trustee has decrypted: a t-of-n trustee's secret file holds its share of the joint
+  // secret alone, and no longer the polynomial it dealt.
+  for (const auto& [name, text] : folder_files(election.folder + "/keys"))
+    EXPECT_EQ(("\n" + text).find("\ncoefficients"), std::string::npos)
+        << "keys/" << name << " still holds its polynomial after the trustee decrypted";
 }
 
 std::vector<std::string> kill_environment(long at, const std::string& log) {
