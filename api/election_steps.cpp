@@ -389,6 +389,7 @@ void decrypt(const std::string& folder, std::int32_t trustee, const std::string&
   const std::string public_line = record.public_line(trustee);
   const std::string joint = record.line("joint-key");
   const std::string aggregate = record.line("aggregate", 1 << 30);
+  require_secret_there(secret_file, 0);
   const Text secret = read_secret_line_file(secret_file);
   Proved partial = prove_partial(election, joint, trustee, secret.c_str(), aggregate);
   const std::string partial_text(partial.artifact.c_str());

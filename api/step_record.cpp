@@ -1,9 +1,11 @@
 #include "api/step_record.h"
 
 #include <dirent.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <set>
@@ -170,6 +172,13 @@ std::string lost_secret_meaning(std::size_t threshold) {
   return "a trustee that loses its secret file can neither deal nor decrypt; the election is "
          "counted while " +
          std::to_string(threshold) + " qualified trustees keep theirs";
+}
+
+void require_secret_there(const std::string& secret_file, std::size_t threshold) {
+  struct stat status {};
+  if (::lstat(secret_file.c_str(), &status) != 0 && errno == ENOENT)
+    refuse(ECTALLY_E_READ, secret_file + ": " + std::strerror(ENOENT) + " (" +
+                               lost_secret_meaning(threshold) + ")");
 }
 
 }  // namespace ectally::steps

@@ -57,6 +57,8 @@ void write_new_secret_file(const std::string& secret_file, std::string_view secr
 // What a lost trustee secret file means, for a person: `threshold` 0 for an election that every
 // trustee decrypts, else the t of a t-of-n election.
 std::string lost_secret_meaning(std::size_t threshold);
+// Refuses a secret file that is not there, saying what its loss means for the election.
+void require_secret_there(const std::string& secret_file, std::size_t threshold);
 // "'ectally WORDS FOLDER REST'", the command a person runs next.
 std::string command(const char* words, const Record& record, const std::string& rest = "");
 

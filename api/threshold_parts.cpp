@@ -1,9 +1,5 @@
 #include "api/threshold_parts.h"
 
-#include <sys/stat.h>
-
-#include <cerrno>
-#include <cstring>
 #include <exception>
 #include <new>
 
@@ -32,6 +28,9 @@ std::string read_line_points(const Curve& curve, std::string_view line, std::siz
     return proof::read_point_text(curve, line, count, trailing_space, points);
   } catch (const std::bad_alloc&) {
     throw;  // out of memory is no fault of the text
+  } catch (const LibraryError& error) {
+    if (error.kind() == LibraryError::Kind::kOutOfSpace) throw;
+    return "a token that is no radix-64 integer";
   } catch (const std::exception&) {
     return "a token that is no radix-64 integer";
   }
@@ -79,10 +78,7 @@ proof::Scalar decryption_share(const TrusteeSecret& secret,
 
 TrusteeSecret secret_of(const std::string& secret_file, std::size_t trustee,
                         std::size_t threshold) {
-  struct stat status {};
-  if (::lstat(secret_file.c_str(), &status) != 0 && errno == ENOENT)
-    refuse(ECTALLY_E_READ, secret_file + ": " + std::strerror(ENOENT) + " (" +
-                               lost_secret_meaning(threshold) + ")");
+  require_secret_there(secret_file, threshold);
   return read_trustee_secret(secret_file, trustee);
 }
 

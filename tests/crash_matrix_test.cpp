@@ -288,10 +288,20 @@ void finish(const Plan& plan, std::size_t from, Election& election) {
     EXPECT_EQ(name.find(".tmp."), std::string::npos)
         << name << ": a temporary file of a killed writer left in the record";
   // Every trustee has decrypted: a t-of-n trustee's secret file holds its share of the joint
-  // secret alone, and no longer the polynomial it dealt.
-  for (const auto& [name, text] : folder_files(election.folder + "/keys"))
+  // secret alone, and no longer the polynomial it dealt. (A file a trustee had to name anew
+  // after a kill holds a dealing that never reached the record.)
+  // Nor is a copy of a secret file that a killed step was writing left beside it: the next
+  // step on that file removes it.
+  const std::map<std::string, std::string> keys = folder_files(election.folder + "/keys");
+  for (const auto& [name, text] : keys) {
+    const std::size_t copy = std::min(name.find(".tmp."), name.find(".new."));
+    const std::string secret = name.substr(0, copy);
+    if (election.renamed.count("@/keys/" + secret) != 0) continue;
+    EXPECT_EQ(copy, std::string::npos)
+        << "keys/" << name << ": a killed step's copy of keys/" << secret << " left behind";
     EXPECT_EQ(("\n" + text).find("\ncoefficients"), std::string::npos)
         << "keys/" << name << " still holds its polynomial after the trustee decrypted";
+  }
 }
 
 std::vector<std::string> kill_environment(long at, const std::string& log) {

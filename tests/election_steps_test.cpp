@@ -404,6 +404,16 @@ TEST(ElectionCommands, EachMistakeIsNamedInOneLine) {
        },
        "",
        {"ballots line 3: the same ballot as line 1, which would be counted twice"}},
+      {"a trustee's secret file lost before it decrypts",
+       Stage::kClosed,
+       [](const StagedElection& e, const std::string&) { std::filesystem::remove(e.secrets[0]); },
+       [](const StagedElection& e, const std::string&) {
+         return std::vector<std::string>{"trustee", "decrypt",  e.record,
+                                         "1",       "--secret", e.secrets[0]};
+       },
+       "",
+       {"secret-1: No such file or directory (a trustee's secret file is the only copy of its "
+        "secret: one lost, the election can never be counted, for every trustee decrypts)"}},
       {"a secret file named through a symbolic link",
        Stage::kClosed,
        [](const StagedElection& e, const std::string& f) {
@@ -452,6 +462,8 @@ TEST(ElectionCommands, EachMistakeIsNamedInOneLine) {
     SCOPED_TRACE(mistake.what);
     TempFolder folder;
     const StagedElection election = stage_election(folder.path(), mistake.stage);
+    std::vector<std::string> secrets;
+    for (const std::string& secret : election.secrets) secrets.push_back(read_file(secret));
     if (mistake.prepare) mistake.prepare(election, folder.path());
     const testing::Run run = run_cli(mistake.words(election, folder.path()), mistake.input);
     EXPECT_NE(run.status, 0);
@@ -461,8 +473,8 @@ TEST(ElectionCommands, EachMistakeIsNamedInOneLine) {
       EXPECT_NE(line.find(part), std::string::npos) << "missing \"" << part << "\" in: " << run.err;
     // A refused step says it in one line; a wrong command line adds the hint.
     EXPECT_EQ(line_count(run.err), run.status == 1 ? 2u : 1u) << run.err;
-    for (const std::string& secret : election.secrets)
-      EXPECT_EQ(run.err.find(read_file(secret).substr(0, 44)), std::string::npos);
+    for (const std::string& secret : secrets)
+      EXPECT_EQ(run.err.find(secret.substr(0, 44)), std::string::npos);
   }
 }
 
