@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "api/error_stop.h"
+#include "base/printable.h"
 #include "cli/step_words.h"
 #include "cli/verify_command.h"
 #include "record/record_audited.h"
@@ -70,9 +71,10 @@ int audit_command(const char* folder) {
       if (audited.failing > 0) out.lines += "first failure: " + audited.first_failure + "\n";
       out.holds = audited.failing == 0;
     } catch (const record::FolderError& error) {
-      out.problem = "cannot read '" + std::string(folder) + "': " + error.reason();
+      out.problem = "cannot read '" + printable_input(folder) + "': " + error.reason();
     } catch (const std::runtime_error& error) {
-      out.problem = "cannot read the election of '" + std::string(folder) + "': " + error.what();
+      out.problem =
+          "cannot read the election of '" + printable_input(folder) + "': " + error.what();
     }
     return out;
   });

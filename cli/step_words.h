@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/printable.h"  // each message quotes what was typed through printable_input
 #include "ectally_safe.h"
 
 namespace ectally::cli {

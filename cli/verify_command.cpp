@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "api/error_stop.h"
+#include "base/printable.h"
 #include "record/record.h"
 #include "record/record_files.h"
 
@@ -43,7 +44,8 @@ int verify_command(const char* folder) {
   });
   if (shown) std::fputs("\r\033[K", stderr);  // the progress line makes room for the report
   if (!outcome.folder_error.empty()) {
-    std::fprintf(stderr, "ectally: cannot read '%s': %s\n", folder, outcome.folder_error.c_str());
+    std::fprintf(stderr, "ectally: cannot read '%s': %s\n", printable_input(folder).c_str(),
+                 outcome.folder_error.c_str());
     return 1;
   }
   const std::string& text = outcome.report;

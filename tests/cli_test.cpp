@@ -45,6 +45,74 @@ TEST(CommandLine, WrongCommandLinesEndWithStatusOneNoOutputAndTheHint) {
   }
 }
 
+// Every message that quotes what was typed shows its control bytes, and bytes that are not
+// UTF-8, as \xNN: a quoted argument never breaks its line or drives the terminal. A valid
+// UTF-8 name stays as it is.
+TEST(CommandLine, MessagesQuoteArgumentsWithTheirControlBytesEscaped) {
+  const std::vector<std::pair<std::string, std::string>> inputs = {
+      {"\t\n", "\\x09\\x0a"},
+      {"a\rb", "a\\x0db"},
+      {"\x1b[31mred\x1b[0m", "\\x1b[31mred\\x1b[0m"},
+      {"x\x7f", "x\\x7f"},
+      {"\xff\xc3(", "\\xff\\xc3("},
+      {"\xc2\x9b"
+       "2J",
+       "\\xc2\\x9b2J"},  // U+009B, a terminal's one-byte escape, in UTF-8
+      {"\xc3\xa9lection-\xe5\x90\x8d", "\xc3\xa9lection-\xe5\x90\x8d"},
+  };
+  const std::string w = "ectally: warning: ";
+  const std::string hint = "try 'ectally --help'\n";
+  for (const auto& [typed, shown] : inputs) {
+    SCOPED_TRACE(::testing::PrintToString(typed));
+    const struct {
+      std::vector<std::string> args;
+      int status;
+      std::string err;
+    } cases[] = {
+        {{typed}, 1, "ectally: unknown command '" + shown + "'\n" + hint},
+        {{"addec", "", typed},
+         0,
+         w + "option count '" + shown + "' is not a decimal number; read as 0\n" + w +
+             "ballots: the text is empty\n"},
+        {{"param", typed}, 0, w + "number '" + shown + "' is not a decimal number; read as 0\n"},
+        {{"verify", "/nonexistent/" + typed},
+         1,
+         "ectally: cannot read '/nonexistent/" + shown + "': No such file or directory\n"},
+        {{"audit", "/nonexistent/" + typed},
+         1,
+         "ectally: cannot read '/nonexistent/" + shown + "': No such file or directory\n"},
+        {{"trustee", "keygen", "folder", typed, "--secret", "file"},
+         1,
+         "ectally: trustee number K \"" + shown + "\": not a whole number from 1 to 1000\n" + hint},
+        {{"trustee", typed},
+         1,
+         "ectally: trustee " + shown +
+             ": no such step (keygen, decrypt, "
+             "commit, reveal, shares, check-shares, answer)\n" +
+             hint},
+        {{"election", typed},
+         1,
+         "ectally: election " + shown +
+             ": no such step (new, open, "
+             "close, tally, status)\n" +
+             hint},
+        {{"ballot-box", typed},
+         1,
+         "ectally: ballot-box " + shown + ": no such step (add, find)\n" + hint},
+        {{"vote", "--" + typed}, 1, "ectally: --" + shown + ": no such option here\n" + hint},
+    };
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.args[0]);
+      const auto run = run_cli(c.args);
+      EXPECT_EQ(run.status, c.status);
+      EXPECT_EQ(run.err, c.err);
+      if (c.status != 0) {
+        EXPECT_EQ(run.out, "");
+      }
+    }
+  }
+}
+
 TEST(CommandLine, ParamPrintsFourTokensAndNothingAfterThem) {
   // A number that is no plain decimal in the range of a 32-bit integer is warned of.
   const std::vector<std::pair<std::string, std::string>> cases = {
