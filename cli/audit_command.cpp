@@ -27,6 +27,7 @@ it, "line N: FAIL" when it does not, and after them the first failure.
 
 Exit status: 0 every audited ballot opens, 1 the election of FOLDER or standard input cannot
 be read, 3 the output could not be written, 4 an audited ballot does not open.
+See ectally(1).
 )";
 
 struct Outcome {

@@ -3,14 +3,26 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 
 #include "api/error_stop.h"
 #include "base/printable.h"
+#include "cli/step_words.h"
 #include "record/record.h"
 #include "record/record_files.h"
 
 namespace ectally {
 namespace {
+
+constexpr const char* kUsage = R"(usage: ectally verify FOLDER
+
+Checks the whole election record in FOLDER: every proof, the joint key, that no ballot is
+there twice, the aggregate and the tally, each from the record's own parts. The report goes
+to standard output, one line per check, and ends with whether the record verifies.
+
+Exit status: 0 the record verifies, 1 FOLDER cannot be read, 3 the report could not be
+written, 4 the record does not verify (the report names each failure). See ectally(1).
+)";
 
 struct Outcome {
   std::string report;  // the whole report, or "" when the folder cannot be read
@@ -21,6 +33,9 @@ struct Outcome {
 }  // namespace
 
 int verify_command(const char* folder) {
+  // A folder named "--help" or "-h" would have to be given as "./--help".
+  if (std::strcmp(folder, "--help") == 0 || std::strcmp(folder, "-h") == 0)
+    return cli::print_usage(kUsage);
   const bool on_terminal = isatty(STDERR_FILENO) == 1;
   bool shown = false;
   const record::BallotProgress progress = [&](std::size_t ballots) {
