@@ -180,12 +180,27 @@ std::string open(const std::string& folder) {
          ", every key proof checked; the ballot box takes ballots";
 }
 
-Vote vote(const std::string& folder, std::int32_t choice) {
-  Record record(folder, Record::Access::kRead);
+namespace {
+
+// The election of a record whose ballot box takes ballots; refused otherwise.
+ElectionNames election_taking_ballots(const Record& record) {
   const ElectionNames election = record.election();
   require_open(record);
   if (record.has("aggregate"))
     refuse(ECTALLY_E_STEP, "the ballot box is closed (aggregate is there): no ballot can be cast");
+  return election;
+}
+
+}  // namespace
+
+std::int32_t vote_options(const std::string& folder) {
+  const Record record(folder, Record::Access::kRead);
+  return election_taking_ballots(record).options;
+}
+
+Vote vote(const std::string& folder, std::int32_t choice) {
+  Record record(folder, Record::Access::kRead);
+  const ElectionNames election = election_taking_ballots(record);
   const std::string joint = record.line("joint-key");
   // The choice is the voter's secret: only whether it is one of the options is looked at, by
   // a mask, and the message says what it must be, never what it was.

@@ -1,6 +1,9 @@
 // The command line as a real subprocess: exit status, both streams, exact bytes.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include "tests/election_folder.h"
 #include "tests/test_support.h"
 
 namespace ectally {
@@ -110,6 +113,52 @@ TEST(CommandLine, MessagesQuoteArgumentsWithTheirControlBytesEscaped) {
         EXPECT_EQ(run.out, "");
       }
     }
+  }
+}
+
+// `ectally vote` refuses a folder it cannot vote in before it reads a choice, and every typed
+// line that is not one of the options with the same words, naming the range and never what was
+// typed; more than one line is refused, not cut to its first.
+TEST(CommandLine, VoteRefusesFirstAndNamesTheRangeOfTheChoice) {
+  testing::TempFolder folder;
+  for (const char* stage : {"open", "closed", "keys"})
+    std::filesystem::create_directory(folder.path() + "/" + stage);
+  const auto open = testing::stage_election(folder.path() + "/open", testing::Stage::kOpen, 5, 1);
+  const auto closed =
+      testing::stage_election(folder.path() + "/closed", testing::Stage::kClosed, 5, 1);
+  const auto keys = testing::stage_election(folder.path() + "/keys", testing::Stage::kKeys, 5, 1);
+  const std::string missing = folder.path() + "/none";
+  const std::string not_a_choice =
+      "ectally: standard input line 1: not a choice (a whole number from 1 to 5)\n";
+  const std::string lines =
+      "ectally: standard input: more than one line; the choice is one line, a whole number "
+      "from 1 to 5\n";
+  const struct {
+    std::string record;
+    std::string typed;
+    std::string err;
+  } cases[] = {
+      {open.record, "0", not_a_choice},
+      {open.record, "7\n", not_a_choice},
+      {open.record, "six", not_a_choice},
+      {open.record, "3\n4", lines},
+      {open.record, "3\n4\n", lines},
+      {open.record, "3\n\n", lines},
+      {closed.record, "",
+       "ectally: the ballot box is closed (aggregate is there): no ballot can be cast\n"},
+      {closed.record, "7",
+       "ectally: the ballot box is closed (aggregate is there): no ballot can be cast\n"},
+      {missing, "", "ectally: " + missing + ": No such file or directory\n"},
+      {keys.record, "",
+       "ectally: the election is not open yet (no joint-key): run 'ectally election open " +
+           keys.record + "' once every trustee has made a key\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.record + " typed " + ::testing::PrintToString(c.typed));
+    const auto run = run_cli({"vote", c.record}, c.typed);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, c.err);
   }
 }
 

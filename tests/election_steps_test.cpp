@@ -112,7 +112,7 @@ TEST(ElectionCommands, VoteReadsTheTypedChoiceAndNeverShowsIt) {
       {"3\n", true},
       {"2\r\n", true},
       {"2\r", true},
-      {"1\nrest\n", true},
+      {"1\nrest\n", false},  // a second line is refused, not dropped
       {"", false},
       {"\n", false},
       {"0", false},
