@@ -13,6 +13,7 @@
 #include "api/threshold_steps.h"
 #include "base/atomic_file.h"
 #include "base/constant_time.h"
+#include "base/printable.h"
 #include "base/secret_file.h"
 #include "base/wipe.h"
 #include "record/ballot_box.h"
@@ -435,10 +436,15 @@ std::string tally(const std::string& folder) {
   return counts_text;
 }
 
-std::string find(const std::string& folder, const std::string& code) {
+std::string find(const std::string& folder, const std::string& typed) {
+  // The box writes a code in lower case; one copied in upper case is the same code.
+  std::string code = typed;
+  std::transform(code.begin(), code.end(), code.begin(), [](char c) {
+    return c >= 'A' && c <= 'F' ? static_cast<char>(c - 'A' + 'a') : c;
+  });
   if (code.size() != 64 || code.find_first_not_of("0123456789abcdef") != std::string::npos)
-    refuse(ECTALLY_E_ARGUMENT,
-           "\"" + code.substr(0, 70) + "\": not a ballot code (64 lower-case hexadecimal digits)");
+    refuse(ECTALLY_E_ARGUMENT, "\"" + printable_input(typed.substr(0, 70)) +
+                                   "\": not a ballot code (64 hexadecimal digits)");
   Record record(folder, Record::Access::kRead);
   const ElectionNames election = record.election();
   require_open(record);

@@ -1,6 +1,7 @@
 // The command line as a real subprocess: exit status, both streams, exact bytes.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 
 #include "tests/election_folder.h"
@@ -158,6 +159,46 @@ TEST(CommandLine, VoteRefusesFirstAndNamesTheRangeOfTheChoice) {
     const auto run = run_cli({"vote", c.record}, c.typed);
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, c.err);
+  }
+}
+
+// A ballot code is found in whichever case it was copied; the box writes it in lower case.
+TEST(CommandLine, BallotBoxFindTakesACodeInEitherCase) {
+  testing::TempFolder folder;
+  std::filesystem::create_directory(folder.path() + "/e");
+  const auto open = testing::stage_election(folder.path() + "/e", testing::Stage::kOpen, 3, 1);
+  const auto vote = run_cli({"vote", open.record}, "2\n");
+  ASSERT_EQ(vote.status, 0) << vote.err;
+  const auto add = run_cli({"ballot-box", "add", open.record, "-"}, vote.out);
+  ASSERT_EQ(add.status, 0) << add.err;
+  const std::string code = add.out.substr(0, add.out.find('\n'));
+  ASSERT_EQ(vote.err, "ballot code: " + code + "\n");
+  std::string upper = code, mixed = code;
+  for (std::size_t i = 0; i < code.size(); ++i) {
+    upper[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(code[i])));
+    if (i % 2 == 0) mixed[i] = upper[i];
+  }
+  ASSERT_NE(upper, code);  // a code of 64 hexadecimal digits without a letter is unlikely
+  const std::string wrong =
+      "ectally: \"" + upper.substr(0, 63) + "G" + "\": not a ballot code (64 hexadecimal digits)\n";
+  const struct {
+    std::string code;
+    int status;
+    std::string out, err;
+  } cases[] = {
+      {code, 0, "ballots line 1\n", ""},
+      {upper, 0, "ballots line 1\n", ""},
+      {mixed, 0, "ballots line 1\n", ""},
+      {upper.substr(0, 63) + "G", 2, "", wrong},
+      {code.substr(0, 63) + "\x1b", 2, "",
+       "ectally: \"" + code.substr(0, 63) + "\\x1b\": not a ballot code (64 hexadecimal digits)\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.code));
+    const auto run = run_cli({"ballot-box", "find", open.record, c.code});
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(run.out, c.out);
     EXPECT_EQ(run.err, c.err);
   }
 }
