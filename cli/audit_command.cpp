@@ -72,10 +72,10 @@ int audit_command(const char* folder) {
       if (audited.failing > 0) out.lines += "first failure: " + audited.first_failure + "\n";
       out.holds = audited.failing == 0;
     } catch (const record::FolderError& error) {
-      out.problem = "cannot read '" + printable_input(folder) + "': " + error.reason();
+      out.problem = printable_input("cannot read '" + std::string(folder) + "': " + error.reason());
     } catch (const std::runtime_error& error) {
-      out.problem =
-          "cannot read the election of '" + printable_input(folder) + "': " + error.what();
+      out.problem = printable_input("cannot read the election of '" + std::string(folder) +
+                                    "': " + error.what());
     }
     return out;
   });

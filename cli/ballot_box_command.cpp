@@ -137,8 +137,7 @@ int ballot_box_command(int argc, char** argv) {
     ectally_free(where);
     return cli::print(text) ? cli::kStepDone : cli::kOutputFailed;
   }
-  if (step != "add")
-    return cli::wrong("ballot-box " + printable_input(step) + ": no such step (add, find)");
+  if (step != "add") return cli::wrong("ballot-box " + step + ": no such step (add, find)");
   if (words->positional.size() < 2)
     return cli::wrong(
         "ballot-box add: the folder is missing: ectally ballot-box add FOLDER "

@@ -122,8 +122,7 @@ int election_command(int argc, char** argv) {
     return text_step(*words, "ectally election tally FOLDER", ectally_election_tally);
   if (step == "status")
     return text_step(*words, "ectally election status FOLDER", ectally_election_status);
-  return cli::wrong("election " + printable_input(step) +
-                    ": no such step (new, open, close, tally, status)");
+  return cli::wrong("election " + step + ": no such step (new, open, close, tally, status)");
 }
 
 }  // namespace ectally

@@ -106,13 +106,13 @@ int StepsHelp::print(const Words& words) const {
 }
 
 int wrong(const std::string& message) {
-  std::fprintf(stderr, "ectally: %s\n", message.c_str());
+  std::fprintf(stderr, "ectally: %s\n", printable_input(message).c_str());
   print_hint();
   return kWrongWords;
 }
 
 int refused(const std::string& message) {
-  std::fprintf(stderr, "ectally: %s\n", message.c_str());
+  std::fprintf(stderr, "ectally: %s\n", printable_input(message).c_str());
   return kStepRefused;
 }
 

@@ -3,7 +3,6 @@
 #include <iterator>
 #include <string>
 
-#include "base/printable.h"
 #include "cli/step_words.h"
 #include "ectally_election.h"
 #include "ectally_threshold.h"
@@ -92,7 +91,7 @@ int trustee_command(int argc, char** argv) {
   const std::string& step = words->positional[0];
   if (step != "keygen" && step != "decrypt" && step != "commit" && step != "reveal" &&
       step != "shares" && step != "check-shares" && step != "answer")
-    return cli::wrong("trustee " + printable_input(step) +
+    return cli::wrong("trustee " + step +
                       ": no such step (keygen, decrypt, commit, reveal, shares, check-shares, "
                       "answer)");
   const std::string usage = "ectally trustee " + step + " FOLDER K --secret FILE" +
@@ -109,10 +108,10 @@ int trustee_command(int argc, char** argv) {
   const std::string& number = words->positional[2];
   if (number.find_first_not_of("0123456789") != std::string::npos &&
       folder.find_first_not_of("0123456789") == std::string::npos)
-    return cli::wrong("trustee " + step + ": \"" + printable_input(folder) +
+    return cli::wrong("trustee " + step + ": \"" + folder +
                       "\" stands where the folder belongs "
                       "and \"" +
-                      printable_input(number) + "\" where the trustee number does: " + usage);
+                      number + "\" where the trustee number does: " + usage);
   const auto trustee = cli::whole_number(number, "trustee number K", 1000);
   if (!trustee) return cli::kWrongWords;
   if (step != "keygen" && step != "decrypt")

@@ -27,7 +27,7 @@ written, 4 the record does not verify (the report names each failure). See ectal
 struct Outcome {
   std::string report;  // the whole report, or "" when the folder cannot be read
   bool holds = false;
-  std::string folder_error;  // why the folder cannot be read
+  std::string folder_error;  // "cannot read 'FOLDER': why", its control bytes escaped
 };
 
 }  // namespace
@@ -53,14 +53,14 @@ int verify_command(const char* folder) {
       out.report = report.text();
       out.holds = report.holds();
     } catch (const record::FolderError& error) {
-      out.folder_error = error.reason();
+      out.folder_error =
+          printable_input("cannot read '" + std::string(folder) + "': " + error.reason());
     }
     return out;
   });
   if (shown) std::fputs("\r\033[K", stderr);  // the progress line makes room for the report
   if (!outcome.folder_error.empty()) {
-    std::fprintf(stderr, "ectally: cannot read '%s': %s\n", printable_input(folder).c_str(),
-                 outcome.folder_error.c_str());
+    std::fprintf(stderr, "ectally: %s\n", outcome.folder_error.c_str());
     return 1;
   }
   const std::string& text = outcome.report;

@@ -104,6 +104,15 @@ TEST(CommandLine, MessagesQuoteArgumentsWithTheirControlBytesEscaped) {
          1,
          "ectally: ballot-box " + shown + ": no such step (add, find)\n" + hint},
         {{"vote", "--" + typed}, 1, "ectally: --" + shown + ": no such option here\n" + hint},
+        {{"addec", "@/nonexistent/" + typed, "1"},
+         1,
+         "ectally: cannot read '/nonexistent/" + shown + "': No such file or directory\n"},
+        {{"vote", "/nonexistent/" + typed},
+         2,
+         "ectally: /nonexistent/" + shown + ": No such file or directory\n"},
+        {{"election", "status", "/nonexistent/" + typed},
+         2,
+         "ectally: /nonexistent/" + shown + ": No such file or directory\n"},
     };
     for (const auto& c : cases) {
       SCOPED_TRACE(c.args[0]);

@@ -112,7 +112,8 @@ TEST(ElectionCommands, VoteReadsTheTypedChoiceAndNeverShowsIt) {
       {"3\n", true},
       {"2\r\n", true},
       {"2\r", true},
-      {"1\nrest\n", false},  // a second line is refused, not dropped
+      // A second line is refused, not dropped.
+      {"1\nrest\n", false},
       {"", false},
       {"\n", false},
       {"0", false},
