@@ -152,10 +152,11 @@ int vote_command(int argc, char** argv) {
   std::int32_t choice = 0;
   Typed typed = Typed::kNoChoice;
   if (::isatty(STDIN_FILENO) == 1) {
+    // Echo goes off before the prompt, so that no key typed at the prompt is shown.
+    QuietTerminal quiet;
     std::fprintf(
         stderr, "your choice, one of the options 1 to %d (not shown): ", static_cast<int>(options));
     std::fflush(stderr);
-    QuietTerminal quiet;
     typed = read_choice(choice, options, true);
     std::fputs("\n", stderr);
   } else {

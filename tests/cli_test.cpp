@@ -1,7 +1,12 @@
 // The command line as a real subprocess: exit status, both streams, exact bytes.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
 #include <filesystem>
 
 #include "tests/election_folder.h"
@@ -210,6 +215,83 @@ TEST(CommandLine, BallotBoxFindTakesACodeInEitherCase) {
     EXPECT_EQ(run.out, c.out);
     EXPECT_EQ(run.err, c.err);
   }
+}
+
+struct TerminalRun {
+  int status = -1;
+  std::string shown;  // all the terminal showed
+};
+
+// `ectally vote RECORD` on a terminal of its own (standard input and standard error; standard
+// output discarded): once the terminal shows a prompt ending "not shown): ", `typed` is typed.
+TerminalRun vote_on_terminal(const std::string& record, const std::string& typed) {
+  TerminalRun run;
+  const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+  if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) return run;
+  const std::string terminal = ::ptsname(master);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::setsid();
+    const int slave = ::open(terminal.c_str(), O_RDWR);
+    const int nothing = ::open("/dev/null", O_WRONLY);
+    if (slave < 0 || nothing < 0) ::_exit(127);
+    ::dup2(slave, STDIN_FILENO);
+    ::dup2(nothing, STDOUT_FILENO);
+    ::dup2(slave, STDERR_FILENO);
+    ::close(master);
+    const char* argv[] = {ECTALLY_EXE, "vote", record.c_str(), nullptr};
+    ::execv(ECTALLY_EXE, const_cast<char* const*>(argv));
+    ::_exit(127);
+  }
+  bool typed_yet = false;
+  const std::string prompt_end = "not shown): ";
+  for (;;) {
+    char buffer[512];
+    const ssize_t got = ::read(master, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;  // EIO once the child's side is closed
+    run.shown.append(buffer, static_cast<std::size_t>(got));
+    if (!typed_yet && run.shown.size() >= prompt_end.size() &&
+        run.shown.compare(run.shown.size() - prompt_end.size(), prompt_end.size(), prompt_end) ==
+            0) {
+      typed_yet = true;
+      if (::write(master, typed.data(), typed.size()) != static_cast<ssize_t>(typed.size())) break;
+    }
+  }
+  int status = 0;
+  if (::waitpid(child, &status, 0) == child && WIFEXITED(status)) run.status = WEXITSTATUS(status);
+  ::close(master);
+  return run;
+}
+
+// On a terminal, the prompt names the range, the typed choice is never shown, and a box that
+// takes no ballot is said without a prompt.
+TEST(CommandLine, VoteOnATerminalPromptsWithTheRangeOnlyWhenItCanVote) {
+  testing::TempFolder folder;
+  for (const char* stage : {"open", "closed"})
+    std::filesystem::create_directory(folder.path() + "/" + stage);
+  const auto open = testing::stage_election(folder.path() + "/open", testing::Stage::kOpen, 5, 1);
+  const auto closed =
+      testing::stage_election(folder.path() + "/closed", testing::Stage::kClosed, 5, 1);
+  const std::string prompt = "your choice, one of the options 1 to 5 (not shown): ";
+
+  const TerminalRun cast = vote_on_terminal(open.record, "3\n");
+  EXPECT_EQ(cast.status, 0) << cast.shown;
+  const std::string code_line = "\r\nballot code: ";
+  ASSERT_EQ(cast.shown.substr(0, prompt.size() + code_line.size()), prompt + code_line);
+  EXPECT_EQ(cast.shown.size(), prompt.size() + code_line.size() + 64 + 2) << cast.shown;
+
+  const TerminalRun refused = vote_on_terminal(open.record, "7\n");
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_EQ(refused.shown,
+            prompt +
+                "\r\nectally: standard input line 1: not a choice (a whole number from 1 "
+                "to 5)\r\n");
+
+  const TerminalRun closed_box = vote_on_terminal(closed.record, "3\n");
+  EXPECT_EQ(closed_box.status, 2);
+  EXPECT_EQ(closed_box.shown,
+            "ectally: the ballot box is closed (aggregate is there): no ballot can be cast\r\n");
 }
 
 TEST(CommandLine, ParamPrintsFourTokensAndNothingAfterThem) {
