@@ -217,6 +217,19 @@ TEST(CommandLine, BallotBoxFindTakesACodeInEitherCase) {
   }
 }
 
+// What a step says it did quotes the file it was given with its control bytes escaped too.
+TEST(CommandLine, AStepsSummaryShowsTheControlBytesOfTheFileItNames) {
+  testing::TempFolder folder;
+  std::filesystem::create_directory(folder.path() + "/e");
+  const auto made = testing::stage_election(folder.path() + "/e", testing::Stage::kNew, 2, 1);
+  const std::string secret = folder.path() + "/secret\x1b]0;title\x07\n";
+  const auto run = run_cli({"trustee", "keygen", made.record, "1", "--secret", secret});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.out, "trustee 1: key share made; the secret line is in " + folder.path() +
+                         "/secret\\x1b]0;title\\x07\\x0a, keep it safe\n");
+}
+
 struct TerminalRun {
   int status = -1;
   std::string shown;  // all the terminal showed
