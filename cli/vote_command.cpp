@@ -69,9 +69,10 @@ bool input_waiting() {
 
 // Standard input as a choice of 1 to `options`: one line, from a terminal as it is typed,
 // otherwise the whole input. The characters are as secret as the choice: they are read into a
-// buffer of a fixed size, looked at only through masks, and never shown; whether a read brought
-// the end of the line is all that steers the reading, and that much the reads themselves tell.
-// Whether the input is a choice, and whether a line follows the first, the refusal says.
+// buffer of a fixed size, looked at only through masks, and never shown. On a terminal, whether
+// a read brought the end of the line is all that steers the reading, and that much the reads
+// themselves tell. Whether the input is a choice, and whether a line follows the first, the
+// refusal says.
 Typed read_choice(std::int32_t& choice, std::int32_t options, bool on_terminal) {
   std::array<unsigned char, 32> line{};
   field::WipedOnExit<std::array<unsigned char, 32>> wiped(line);
