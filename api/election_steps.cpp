@@ -14,6 +14,7 @@
 #include "api/trustee_secret.h"
 #include "base/atomic_file.h"
 #include "base/constant_time.h"
+#include "base/printable.h"
 #include "base/secret_file.h"
 #include "base/wipe.h"
 #include "record/ballot_box.h"
@@ -227,12 +228,27 @@ std::string open(const std::string& folder, bool close_dealing) {
          ", every key proof checked; the ballot box takes ballots";
 }
 
-Vote vote(const std::string& folder, std::int32_t choice) {
-  Record record(folder, Record::Access::kRead);
+namespace {
+
+// The election of a record whose ballot box takes ballots; refused otherwise.
+ElectionNames election_taking_ballots(const Record& record) {
   const ElectionNames election = record.election();
   require_open(record);
   if (record.has("aggregate"))
     refuse(ECTALLY_E_STEP, "the ballot box is closed (aggregate is there): no ballot can be cast");
+  return election;
+}
+
+}  // namespace
+
+std::int32_t vote_options(const std::string& folder) {
+  const Record record(folder, Record::Access::kRead);
+  return election_taking_ballots(record).options;
+}
+
+Vote vote(const std::string& folder, std::int32_t choice) {
+  Record record(folder, Record::Access::kRead);
+  const ElectionNames election = election_taking_ballots(record);
   const std::string joint = record.line("joint-key");
   // The choice is the voter's secret: only whether it is one of the options is looked at, by
   // a mask, and the message says what it must be, never what it was.
@@ -449,10 +465,15 @@ std::string tally(const std::string& folder) {
   return counts_text;
 }
 
-std::string find(const std::string& folder, const std::string& code) {
+std::string find(const std::string& folder, const std::string& typed) {
+  // The box writes a code in lower case; one copied in upper case is the same code.
+  std::string code = typed;
+  std::transform(code.begin(), code.end(), code.begin(), [](char c) {
+    return c >= 'A' && c <= 'F' ? static_cast<char>(c - 'A' + 'a') : c;
+  });
   if (code.size() != 64 || code.find_first_not_of("0123456789abcdef") != std::string::npos)
-    refuse(ECTALLY_E_ARGUMENT,
-           "\"" + code.substr(0, 70) + "\": not a ballot code (64 lower-case hexadecimal digits)");
+    refuse(ECTALLY_E_ARGUMENT, "\"" + printable_input(typed.substr(0, 70)) +
+                                   "\": not a ballot code (64 hexadecimal digits)");
   Record record(folder, Record::Access::kRead);
   const ElectionNames election = record.election();
   require_open(record);

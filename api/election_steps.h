@@ -34,6 +34,9 @@ struct Vote {
   std::string code;
 };
 Vote vote(const std::string& folder, std::int32_t choice);
+// The option count of the election in `folder` when its ballot box takes ballots, refused as
+// vote is otherwise: asked before a voter is asked for a choice.
+std::int32_t vote_options(const std::string& folder);
 
 // One ballot line handed to the box, and what became of it.
 struct Intake {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "api/error_stop.h"
+#include "base/printable.h"
 #include "cli/step_words.h"
 #include "cli/verify_command.h"
 #include "record/record_audited.h"
@@ -26,6 +27,7 @@ it, "line N: FAIL" when it does not, and after them the first failure.
 
 Exit status: 0 every audited ballot opens, 1 the election of FOLDER or standard input cannot
 be read, 3 the output could not be written, 4 an audited ballot does not open.
+See ectally(1).
 )";
 
 struct Outcome {
@@ -70,9 +72,10 @@ int audit_command(const char* folder) {
       if (audited.failing > 0) out.lines += "first failure: " + audited.first_failure + "\n";
       out.holds = audited.failing == 0;
     } catch (const record::FolderError& error) {
-      out.problem = "cannot read '" + std::string(folder) + "': " + error.reason();
+      out.problem = printable_input("cannot read '" + std::string(folder) + "': " + error.reason());
     } catch (const std::runtime_error& error) {
-      out.problem = "cannot read the election of '" + std::string(folder) + "': " + error.what();
+      out.problem = printable_input("cannot read the election of '" + std::string(folder) +
+                                    "': " + error.what());
     }
     return out;
   });

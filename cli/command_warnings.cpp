@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/printable.h"
+
 namespace ectally {
 namespace {
 
@@ -54,7 +56,7 @@ std::string arguments(int count) {
 void warn_of_number(const char* what, const char* text, long long lowest, long long highest,
                     std::int32_t read_as) {
   long long value = 0;
-  const std::string named = std::string(what) + " '" + text + "'";
+  const std::string named = std::string(what) + " '" + printable_input(text) + "'";
   const std::string read = "; read as " + std::to_string(read_as);
   if (!plain_decimal(text, value)) {
     warn(named + " is not a decimal number" + read);
@@ -67,8 +69,9 @@ void warn_of_file_name(const char* name, const char* text) {
   struct stat status;
   if (std::strcmp(text, "-") == 0 || text[0] == '@' || text[0] == '\0') return;
   if (::stat(text, &status) != 0) return;
-  warn(std::string(name) + ": '" + text + "' names a file but is read as the text itself; '@" +
-       text + "' reads the file");
+  const std::string shown = printable_input(text);
+  warn(std::string(name) + ": '" + shown + "' names a file but is read as the text itself; '@" +
+       shown + "' reads the file");
 }
 
 void warn_of_shape(const TextShape& shape, const TokenCensus& census) {
@@ -89,7 +92,8 @@ void warn_of_shape(const TextShape& shape, const TokenCensus& census) {
   }
   if (census.stray_parity() != 0) {
     warn(name + "token " + std::to_string(census.stray_parity()) + " (\"" +
-         census.stray_parity_opening() + (census.stray_parity_longer() ? "\"...)" : "\")") +
+         printable_input(census.stray_parity_opening()) +
+         (census.stray_parity_longer() ? "\"...)" : "\")") +
          " stands where a parity belongs and is neither 0 nor 1");
   }
 }
@@ -114,7 +118,7 @@ std::string wrong_command_line_problem(int argc, char** argv) {
              "line";
     }
   }
-  return std::string("unknown command '") + word + "'";
+  return "unknown command '" + printable_input(word) + "'";
 }
 
 }  // namespace ectally

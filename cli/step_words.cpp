@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "base/printable.h"
 #include "cli/usage.h"
 
 namespace ectally::cli {
@@ -32,12 +33,12 @@ std::optional<Words> read_words(int argc, char** argv, int first,
     bool known = false;
     for (const std::string& option : with_value) known = known || option == word;
     if (!known) {
-      std::fprintf(stderr, "ectally: %s: no such option here\n", word.c_str());
+      std::fprintf(stderr, "ectally: %s: no such option here\n", printable_input(word).c_str());
       print_hint();
       return std::nullopt;
     }
     if (i + 1 >= argc) {
-      std::fprintf(stderr, "ectally: %s needs a value after it\n", word.c_str());
+      std::fprintf(stderr, "ectally: %s needs a value after it\n", printable_input(word).c_str());
       print_hint();
       return std::nullopt;
     }
@@ -63,8 +64,9 @@ std::optional<std::int32_t> whole_number(const std::string& text, const char* wh
     if (plain) value = value * 10 + (c - '0');
   }
   if (!plain || value > most) {
-    std::fprintf(stderr, "ectally: %s \"%.40s\": not a whole number from 1 to %d\n", what,
-                 text.c_str(), static_cast<int>(most));
+    std::fprintf(stderr, "ectally: %s \"%s\": not a whole number from 1 to %d\n", what,
+                 printable_input(std::string_view(text).substr(0, 40)).c_str(),
+                 static_cast<int>(most));
     print_hint();
     return std::nullopt;
   }
@@ -104,13 +106,13 @@ int StepsHelp::print(const Words& words) const {
 }
 
 int wrong(const std::string& message) {
-  std::fprintf(stderr, "ectally: %s\n", message.c_str());
+  std::fprintf(stderr, "ectally: %s\n", printable_input(message).c_str());
   print_hint();
   return kWrongWords;
 }
 
 int refused(const std::string& message) {
-  std::fprintf(stderr, "ectally: %s\n", message.c_str());
+  std::fprintf(stderr, "ectally: %s\n", printable_input(message).c_str());
   return kStepRefused;
 }
 

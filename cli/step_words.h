@@ -64,9 +64,10 @@ struct StepsHelp {
   int print(const Words& words) const;
 };
 
-// "ectally: MESSAGE" and the hint on standard error; returns kWrongWords.
+// "ectally: MESSAGE" and the hint on standard error; returns kWrongWords. MESSAGE may quote
+// what was typed or named as it is: its control bytes are shown escaped (base/printable.h).
 int wrong(const std::string& message);
-// "ectally: MESSAGE" on standard error; returns kStepRefused.
+// "ectally: MESSAGE" on standard error, escaped as by wrong; returns kStepRefused.
 int refused(const std::string& message);
 // kStepDone when status is ECTALLY_OK, otherwise the error's message and kStepRefused.
 int outcome(ectally_status status, const ectally_error& error);

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/printable.h"
 #include "cli/usage.h"
 
 namespace ectally {
@@ -19,7 +20,8 @@ bool is_standard_input(const char* text) { return std::strcmp(text, "-") == 0; }
 bool is_file(const char* text) { return text[0] == '@'; }
 
 void report_unreadable(const char* name, int error) {
-  std::fprintf(stderr, "ectally: cannot read '%s': %s\n", name, std::strerror(error));
+  std::fprintf(stderr, "ectally: cannot read '%s': %s\n", printable_input(name).c_str(),
+               std::strerror(error));
 }
 
 // A file opened for reading, or -1 after the error naming it has been written.

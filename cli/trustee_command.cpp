@@ -3,6 +3,7 @@
 #include <iterator>
 #include <string>
 
+#include "base/printable.h"
 #include "cli/step_words.h"
 #include "ectally_election.h"
 #include "ectally_threshold.h"
@@ -58,7 +59,7 @@ int dealing_step(const std::string& step, const std::string& folder, std::int32_
   std::string done = "trustee " + std::to_string(trustee) + ": ";
   if (step == "commit") {
     status = ectally_threshold_commit(folder.c_str(), trustee, secret.c_str(), &error);
-    done += "key share and polynomial made and kept in " + secret +
+    done += "key share and polynomial made and kept in " + printable_input(secret) +
             ", their hash committed; keep the file safe";
   } else if (step == "reveal") {
     status = ectally_threshold_reveal(folder.c_str(), trustee, secret.c_str(), &error);
@@ -124,7 +125,7 @@ int trustee_command(int argc, char** argv) {
   if (status != ECTALLY_OK) return cli::outcome(status, error);
   const std::string done = step == "keygen"
                                ? "trustee " + number + ": key share made; the secret line is in " +
-                                     secret->second + ", keep it safe\n"
+                                     printable_input(secret->second) + ", keep it safe\n"
                                : "trustee " + number + ": partial decryption made\n";
   return cli::print(done) ? cli::kStepDone : cli::kOutputFailed;
 }

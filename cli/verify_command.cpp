@@ -3,23 +3,39 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 
 #include "api/error_stop.h"
+#include "base/printable.h"
+#include "cli/step_words.h"
 #include "record/record.h"
 #include "record/record_files.h"
 
 namespace ectally {
 namespace {
 
+constexpr const char* kUsage = R"(usage: ectally verify FOLDER
+
+Checks the whole election record in FOLDER: every proof, the joint key, that no ballot is
+there twice, the aggregate and the tally, each from the record's own parts. The report goes
+to standard output, one line per check, and ends with whether the record verifies.
+
+Exit status: 0 the record verifies, 1 FOLDER cannot be read, 3 the report could not be
+written, 4 the record does not verify (the report names each failure). See ectally(1).
+)";
+
 struct Outcome {
   std::string report;  // the whole report, or "" when the folder cannot be read
   bool holds = false;
-  std::string folder_error;  // why the folder cannot be read
+  std::string folder_error;  // "cannot read 'FOLDER': why", its control bytes escaped
 };
 
 }  // namespace
 
 int verify_command(const char* folder) {
+  // A folder named "--help" or "-h" would have to be given as "./--help".
+  if (std::strcmp(folder, "--help") == 0 || std::strcmp(folder, "-h") == 0)
+    return cli::print_usage(kUsage);
   const bool on_terminal = isatty(STDERR_FILENO) == 1;
   bool shown = false;
   const record::BallotProgress progress = [&](std::size_t ballots) {
@@ -37,13 +53,14 @@ int verify_command(const char* folder) {
       out.report = report.text();
       out.holds = report.holds();
     } catch (const record::FolderError& error) {
-      out.folder_error = error.reason();
+      out.folder_error =
+          printable_input("cannot read '" + std::string(folder) + "': " + error.reason());
     }
     return out;
   });
   if (shown) std::fputs("\r\033[K", stderr);  // the progress line makes room for the report
   if (!outcome.folder_error.empty()) {
-    std::fprintf(stderr, "ectally: cannot read '%s': %s\n", folder, outcome.folder_error.c_str());
+    std::fprintf(stderr, "ectally: %s\n", outcome.folder_error.c_str());
     return 1;
   }
   const std::string& text = outcome.report;

@@ -1,6 +1,7 @@
 #include "cli/vote_command.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -10,6 +11,8 @@
 #include <cstring>
 #include <string>
 
+#include "api/election_steps.h"
+#include "api/step_call.h"
 #include "base/atomic_file.h"
 #include "base/choice_text.h"
 #include "base/wipe.h"
@@ -22,11 +25,13 @@ namespace {
 constexpr const char* kUsage = R"(usage: ectally vote FOLDER [--out FILE]
 
 One ballot of the election in FOLDER with its proof, as one line for 'ectally ballot-box add'.
-The choice (a number from 1 to the option count) is read from standard input, with a prompt
-when it is a terminal; it is never taken from the command line, where other users can read
-it. The ballot line goes to standard output, or to the new file FILE with --out; its ballot
-code, which the voter keeps to find the ballot in the box, goes to standard error. For
-kiosks, tests and demos: real voters use a booth.
+The choice (a number from 1 to the option count) is read from standard input, one line and
+nothing after it, with a prompt naming the range when it is a terminal; it is never taken from
+the command line, where other users can read it. A folder that cannot be read, an election not
+open yet or a closed box is refused before the choice is asked for. The ballot line goes to
+standard output, or to the new file FILE with --out; its ballot code, which the voter keeps to
+find the ballot in the box, goes to standard error. For kiosks, tests and demos: real voters
+use a booth.
 
 Exit status: 0 done, 1 wrong command line, 2 refused (one line says why), 3 the ballot
 could not be written. See ectally(1).
@@ -53,11 +58,22 @@ class QuietTerminal {
   bool on_terminal_ = false;
 };
 
-// The first line of standard input as a choice; false when it is none. The characters are as
-// secret as the choice: they are read into a buffer of a fixed size, looked at only through
-// masks, and never shown; whether a read brought the end of the line is all that steers the
-// reading, and that much the reads themselves tell.
-bool read_choice(std::int32_t& choice) {
+// What standard input held.
+enum class Typed { kChoice, kNoChoice, kMoreLines };
+
+// Whether standard input, a terminal, has more waiting: a second line pasted after the first.
+bool input_waiting() {
+  pollfd waiting{STDIN_FILENO, POLLIN, 0};
+  return ::poll(&waiting, 1, 0) > 0 && (waiting.revents & POLLIN) != 0;
+}
+
+// Standard input as a choice of 1 to `options`: one line, from a terminal as it is typed,
+// otherwise the whole input. The characters are as secret as the choice: they are read into a
+// buffer of a fixed size, looked at only through masks, and never shown. On a terminal, whether
+// a read brought the end of the line is all that steers the reading, and that much the reads
+// themselves tell. Whether the input is a choice, and whether a line follows the first, the
+// refusal says.
+Typed read_choice(std::int32_t& choice, std::int32_t options, bool on_terminal) {
   std::array<unsigned char, 32> line{};
   field::WipedOnExit<std::array<unsigned char, 32>> wiped(line);
   std::size_t size = 0;
@@ -70,13 +86,43 @@ bool read_choice(std::int32_t& choice) {
       line_ended |= ct::in_range(line[i], '\n', '\n');
     ct::declassify(&line_ended, sizeof line_ended);
     size += static_cast<std::size_t>(got);
-    if (line_ended != 0) break;
+    if (on_terminal && line_ended != 0) break;
   }
+  bool more = false;  // bytes past the buffer, or waiting after the typed line
+  if (on_terminal) {
+    more = input_waiting();
+  } else if (size == line.size()) {
+    unsigned char past = 0;
+    ssize_t got = 0;
+    do got = ::read(STDIN_FILENO, &past, 1);
+    while (got < 0 && errno == EINTR);
+    field::wipe(&past, sizeof past);
+    more = got > 0;
+  }
+  std::uint32_t ended = 0;  // all ones from the first line feed on
+  std::uint32_t after = 0;  // all ones when a byte follows it
+  for (std::size_t i = 0; i < size; ++i) {
+    after |= ended;
+    ended |= ct::in_range(line[i], '\n', '\n');
+  }
+  std::uint32_t lines_follow = after | (ended & (more ? ~0u : 0u));
+  ct::declassify(&lines_follow, sizeof lines_follow);
   std::uint32_t is_choice = 0;
   choice = static_cast<std::int32_t>(ct::choice_of_text(line.data(), size, is_choice));
-  // Whether the line is a choice at all is said in the refusal, so it is public.
-  ct::declassify(&is_choice, sizeof is_choice);
-  return is_choice != 0;
+  std::uint32_t is_option = is_choice & ~(more ? ~0u : 0u) & ct::in_range_32(choice, 1, options);
+  ct::declassify(&is_option, sizeof is_option);
+  if (lines_follow != 0) return Typed::kMoreLines;
+  return is_option != 0 ? Typed::kChoice : Typed::kNoChoice;
+}
+
+// The option count of the election in `folder`, or the refusal of a vote there.
+int options_of(const std::string& folder, std::int32_t& options) {
+  char* unused = nullptr;
+  ectally_error error{};
+  const ectally_status status = step_call("election_vote", &unused, &error,
+                                          [&](Text&) { options = steps::vote_options(folder); });
+  ectally_free(unused);
+  return cli::outcome(status, error);
 }
 
 int write_ballot(const std::string& out, const char* line) {
@@ -99,26 +145,34 @@ int vote_command(int argc, char** argv) {
     return cli::kWrongWords;
   const auto out = words->options.find("--out");
   const std::string out_file = out == words->options.end() ? "" : out->second;
+  const std::string& folder = words->positional[0];
+  // A closed box or a wrong folder is said before the voter types anything.
+  std::int32_t options = 0;
+  if (const int refused = options_of(folder, options); refused != cli::kStepDone) return refused;
+  const std::string asked = "a whole number from 1 to " + std::to_string(options);
   std::int32_t choice = 0;
-  bool is_choice = false;
+  Typed typed = Typed::kNoChoice;
   if (::isatty(STDIN_FILENO) == 1) {
-    std::fputs("your choice (its number; not shown): ", stderr);
-    std::fflush(stderr);
+    // Echo goes off before the prompt, so that no key typed at the prompt is shown.
     QuietTerminal quiet;
-    is_choice = read_choice(choice);
+    std::fprintf(
+        stderr, "your choice, one of the options 1 to %d (not shown): ", static_cast<int>(options));
+    std::fflush(stderr);
+    typed = read_choice(choice, options, true);
     std::fputs("\n", stderr);
   } else {
-    is_choice = read_choice(choice);
+    typed = read_choice(choice, options, false);
   }
-  if (!is_choice)
-    return cli::refused(
-        "standard input line 1: not a choice (a whole number from 1 to the "
-        "option count)");
+  if (typed != Typed::kChoice) {
+    field::wipe(&choice, sizeof choice);
+    return cli::refused(typed == Typed::kMoreLines
+                            ? "standard input: more than one line; the choice is one line, " + asked
+                            : "standard input line 1: not a choice (" + asked + ")");
+  }
   char* line = nullptr;
   char* code = nullptr;
   ectally_error error{};
-  const ectally_status status =
-      ectally_election_vote(words->positional[0].c_str(), choice, &line, &code, &error);
+  const ectally_status status = ectally_election_vote(folder.c_str(), choice, &line, &code, &error);
   field::wipe(&choice, sizeof choice);
   if (status != ECTALLY_OK) return cli::outcome(status, error);
   const int written = write_ballot(out_file, line);

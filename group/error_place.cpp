@@ -1,25 +1,8 @@
 #include "group/error_place.h"
 
-#include <cstdio>
-
 #include "base/constant_time.h"
 
 namespace ectally {
-
-std::string printable(std::string_view text) {
-  std::string out;
-  for (char c : text) {
-    const auto code = static_cast<unsigned char>(c);
-    if (code >= 0x20 && code < 0x7f && c != '"' && c != '\\') {
-      out += c;
-    } else {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\x%02x", code);
-      out += escaped;
-    }
-  }
-  return out;
-}
 
 std::string token_place(const Token& token) {
   std::string place = token.argument();

@@ -5,12 +5,10 @@
 #include <string_view>
 
 #include "base/library_error.h"
+#include "base/printable.h"
 #include "group/token_stream.h"
 
 namespace ectally {
-
-// `text` with every byte that is not printable, and every quote and backslash, as \xNN.
-std::string printable(std::string_view text);
 
 // "ballots: token 17 (\"A#Bc\")": the argument, the token's position and the start of its
 // text, with bytes that are not printable written as \xNN.

@@ -300,6 +300,52 @@ TEST(CommandLineHelp, AuditAnswersItsHelpWordsWithItsUsage) {
   }
 }
 
+// Every command word beyond the four exact ones, and each of its steps, answers "--help" and
+// "-h" with its usage on standard output and status 0, never with a folder of that name that
+// cannot be read.
+TEST(CommandLineHelp, EveryCommandWordAnswersItsHelpWordsWithItsUsage) {
+  const struct {
+    std::vector<std::string> words;
+    std::string first_line;
+  } cases[] = {
+      {{"verify"}, "usage: ectally verify FOLDER\n"},
+      {{"audit"}, "usage: ectally audit FOLDER\n"},
+      {{"election"}, "usage: ectally election STEP FOLDER ...\n"},
+      {{"election", "new"}, "usage: ectally election new FOLDER --options N [--label TEXT]\n"},
+      {{"election", "open"}, "usage: ectally election open FOLDER\n"},
+      {{"election", "close"}, "usage: ectally election close FOLDER\n"},
+      {{"election", "tally"}, "usage: ectally election tally FOLDER\n"},
+      {{"election", "status"}, "usage: ectally election status FOLDER\n"},
+      {{"trustee"}, "usage: ectally trustee STEP FOLDER K --secret FILE\n"},
+      {{"trustee", "keygen"}, "usage: ectally trustee keygen FOLDER K --secret FILE\n"},
+      {{"trustee", "decrypt"}, "usage: ectally trustee decrypt FOLDER K --secret FILE\n"},
+      {{"trustee", "commit"}, "usage: ectally trustee commit FOLDER K --secret FILE\n"},
+      {{"trustee", "reveal"}, "usage: ectally trustee reveal FOLDER K --secret FILE\n"},
+      {{"trustee", "shares"}, "usage: ectally trustee shares FOLDER K --secret FILE\n"},
+      {{"trustee", "check-shares"},
+       "usage: ectally trustee check-shares FOLDER K --secret FILE [--complain-missing]\n"},
+      {{"trustee", "answer"}, "usage: ectally trustee answer FOLDER K --secret FILE\n"},
+      {{"vote"}, "usage: ectally vote FOLDER [--out FILE]\n"},
+      {{"ballot-box"}, "usage: ectally ballot-box STEP FOLDER ...\n"},
+      {{"ballot-box", "add"}, "usage: ectally ballot-box add FOLDER [FILE...|-]\n"},
+      {{"ballot-box", "find"}, "usage: ectally ballot-box find FOLDER CODE\n"},
+  };
+  for (const auto& c : cases) {
+    for (const std::string help : {"--help", "-h"}) {
+      std::vector<std::string> args = c.words;
+      args.push_back(help);
+      SCOPED_TRACE(::testing::PrintToString(args));
+      const auto run = run_cli(args);
+      EXPECT_EQ(run.status, 0);
+      EXPECT_EQ(run.err, "");
+      EXPECT_EQ(run.out.substr(0, c.first_line.size()), c.first_line);
+      EXPECT_NE(run.out.find("Exit status: 0 "), std::string::npos) << run.out;
+      EXPECT_NE(run.out.find("See ectally(1).\n"), std::string::npos) << run.out;
+      EXPECT_EQ(run.out.back(), '\n');
+    }
+  }
+}
+
 // A whole election made through the library, its public texts written to files.
 class CommandLineFiles : public ::testing::Test {
  protected:

@@ -1,6 +1,15 @@
 // The command line as a real subprocess: exit status, both streams, exact bytes.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cctype>
+#include <cerrno>
+#include <filesystem>
+
+#include "tests/election_folder.h"
 #include "tests/test_support.h"
 
 namespace ectally {
@@ -43,6 +52,259 @@ TEST(CommandLine, WrongCommandLinesEndWithStatusOneNoOutputAndTheHint) {
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err, "ectally: " + problem + "\ntry 'ectally --help'\n");
   }
+}
+
+// Every message that quotes what was typed shows its control bytes, and bytes that are not
+// UTF-8, as \xNN: a quoted argument never breaks its line or drives the terminal. A valid
+// UTF-8 name stays as it is.
+TEST(CommandLine, MessagesQuoteArgumentsWithTheirControlBytesEscaped) {
+  const std::vector<std::pair<std::string, std::string>> inputs = {
+      {"\t\n", "\\x09\\x0a"},
+      {"a\rb", "a\\x0db"},
+      {"\x1b[31mred\x1b[0m", "\\x1b[31mred\\x1b[0m"},
+      {"x\x7f", "x\\x7f"},
+      {"\xff\xc3(", "\\xff\\xc3("},
+      {"\xc2\x9b"
+       "2J",
+       "\\xc2\\x9b2J"},  // U+009B, a terminal's one-byte escape, in UTF-8
+      {"\xc3\xa9lection-\xe5\x90\x8d", "\xc3\xa9lection-\xe5\x90\x8d"},
+  };
+  const std::string w = "ectally: warning: ";
+  const std::string hint = "try 'ectally --help'\n";
+  for (const auto& [typed, shown] : inputs) {
+    SCOPED_TRACE(::testing::PrintToString(typed));
+    const struct {
+      std::vector<std::string> args;
+      int status;
+      std::string err;
+    } cases[] = {
+        {{typed}, 1, "ectally: unknown command '" + shown + "'\n" + hint},
+        {{"addec", "", typed},
+         0,
+         w + "option count '" + shown + "' is not a decimal number; read as 0\n" + w +
+             "ballots: the text is empty\n"},
+        {{"param", typed}, 0, w + "number '" + shown + "' is not a decimal number; read as 0\n"},
+        {{"verify", "/nonexistent/" + typed},
+         1,
+         "ectally: cannot read '/nonexistent/" + shown + "': No such file or directory\n"},
+        {{"audit", "/nonexistent/" + typed},
+         1,
+         "ectally: cannot read '/nonexistent/" + shown + "': No such file or directory\n"},
+        {{"trustee", "keygen", "folder", typed, "--secret", "file"},
+         1,
+         "ectally: trustee number K \"" + shown + "\": not a whole number from 1 to 1000\n" + hint},
+        {{"trustee", typed},
+         1,
+         "ectally: trustee " + shown +
+             ": no such step (keygen, decrypt, "
+             "commit, reveal, shares, check-shares, answer)\n" +
+             hint},
+        {{"election", typed},
+         1,
+         "ectally: election " + shown +
+             ": no such step (new, open, "
+             "close, tally, status)\n" +
+             hint},
+        {{"ballot-box", typed},
+         1,
+         "ectally: ballot-box " + shown + ": no such step (add, find)\n" + hint},
+        {{"vote", "--" + typed}, 1, "ectally: --" + shown + ": no such option here\n" + hint},
+        {{"addec", "@/nonexistent/" + typed, "1"},
+         1,
+         "ectally: cannot read '/nonexistent/" + shown + "': No such file or directory\n"},
+        {{"vote", "/nonexistent/" + typed},
+         2,
+         "ectally: /nonexistent/" + shown + ": No such file or directory\n"},
+        {{"election", "status", "/nonexistent/" + typed},
+         2,
+         "ectally: /nonexistent/" + shown + ": No such file or directory\n"},
+    };
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.args[0]);
+      const auto run = run_cli(c.args);
+      EXPECT_EQ(run.status, c.status);
+      EXPECT_EQ(run.err, c.err);
+      if (c.status != 0) {
+        EXPECT_EQ(run.out, "");
+      }
+    }
+  }
+}
+
+// `ectally vote` refuses a folder it cannot vote in before it reads a choice, and every typed
+// line that is not one of the options with the same words, naming the range and never what was
+// typed; more than one line is refused, not cut to its first.
+TEST(CommandLine, VoteRefusesFirstAndNamesTheRangeOfTheChoice) {
+  testing::TempFolder folder;
+  for (const char* stage : {"open", "closed", "keys"})
+    std::filesystem::create_directory(folder.path() + "/" + stage);
+  const auto open = testing::stage_election(folder.path() + "/open", testing::Stage::kOpen, 5, 1);
+  const auto closed =
+      testing::stage_election(folder.path() + "/closed", testing::Stage::kClosed, 5, 1);
+  const auto keys = testing::stage_election(folder.path() + "/keys", testing::Stage::kKeys, 5, 1);
+  const std::string missing = folder.path() + "/none";
+  const std::string not_a_choice =
+      "ectally: standard input line 1: not a choice (a whole number from 1 to 5)\n";
+  const std::string lines =
+      "ectally: standard input: more than one line; the choice is one line, a whole number "
+      "from 1 to 5\n";
+  const struct {
+    std::string record;
+    std::string typed;
+    std::string err;
+  } cases[] = {
+      {open.record, "0", not_a_choice},
+      {open.record, "7\n", not_a_choice},
+      {open.record, "six", not_a_choice},
+      {open.record, "3\n4", lines},
+      {open.record, "3\n4\n", lines},
+      {open.record, "3\n\n", lines},
+      {closed.record, "",
+       "ectally: the ballot box is closed (aggregate is there): no ballot can be cast\n"},
+      {closed.record, "7",
+       "ectally: the ballot box is closed (aggregate is there): no ballot can be cast\n"},
+      {missing, "", "ectally: " + missing + ": No such file or directory\n"},
+      {keys.record, "",
+       "ectally: the election is not open yet (no joint-key): run 'ectally election open " +
+           keys.record + "' once every trustee has made a key\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.record + " typed " + ::testing::PrintToString(c.typed));
+    const auto run = run_cli({"vote", c.record}, c.typed);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, c.err);
+  }
+}
+
+// A ballot code is found in whichever case it was copied; the box writes it in lower case.
+TEST(CommandLine, BallotBoxFindTakesACodeInEitherCase) {
+  testing::TempFolder folder;
+  std::filesystem::create_directory(folder.path() + "/e");
+  const auto open = testing::stage_election(folder.path() + "/e", testing::Stage::kOpen, 3, 1);
+  const auto vote = run_cli({"vote", open.record}, "2\n");
+  ASSERT_EQ(vote.status, 0) << vote.err;
+  const auto add = run_cli({"ballot-box", "add", open.record, "-"}, vote.out);
+  ASSERT_EQ(add.status, 0) << add.err;
+  const std::string code = add.out.substr(0, add.out.find('\n'));
+  ASSERT_EQ(vote.err, "ballot code: " + code + "\n");
+  std::string upper = code, mixed = code;
+  for (std::size_t i = 0; i < code.size(); ++i) {
+    upper[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(code[i])));
+    if (i % 2 == 0) mixed[i] = upper[i];
+  }
+  ASSERT_NE(upper, code);  // a code of 64 hexadecimal digits without a letter is unlikely
+  const std::string wrong =
+      "ectally: \"" + upper.substr(0, 63) + "G" + "\": not a ballot code (64 hexadecimal digits)\n";
+  const struct {
+    std::string code;
+    int status;
+    std::string out, err;
+  } cases[] = {
+      {code, 0, "ballots line 1\n", ""},
+      {upper, 0, "ballots line 1\n", ""},
+      {mixed, 0, "ballots line 1\n", ""},
+      {upper.substr(0, 63) + "G", 2, "", wrong},
+      {code.substr(0, 63) + "\x1b", 2, "",
+       "ectally: \"" + code.substr(0, 63) + "\\x1b\": not a ballot code (64 hexadecimal digits)\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.code));
+    const auto run = run_cli({"ballot-box", "find", open.record, c.code});
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(run.out, c.out);
+    EXPECT_EQ(run.err, c.err);
+  }
+}
+
+// What a step says it did quotes the file it was given with its control bytes escaped too.
+TEST(CommandLine, AStepsSummaryShowsTheControlBytesOfTheFileItNames) {
+  testing::TempFolder folder;
+  std::filesystem::create_directory(folder.path() + "/e");
+  const auto made = testing::stage_election(folder.path() + "/e", testing::Stage::kNew, 2, 1);
+  const std::string secret = folder.path() + "/secret\x1b]0;title\x07\n";
+  const auto run = run_cli({"trustee", "keygen", made.record, "1", "--secret", secret});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.out, "trustee 1: key share made; the secret line is in " + folder.path() +
+                         "/secret\\x1b]0;title\\x07\\x0a, keep it safe\n");
+}
+
+struct TerminalRun {
+  int status = -1;
+  std::string shown;  // all the terminal showed
+};
+
+// `ectally vote RECORD` on a terminal of its own (standard input and standard error; standard
+// output discarded): once the terminal shows a prompt ending "not shown): ", `typed` is typed.
+TerminalRun vote_on_terminal(const std::string& record, const std::string& typed) {
+  TerminalRun run;
+  const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+  if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) return run;
+  const std::string terminal = ::ptsname(master);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::setsid();
+    const int slave = ::open(terminal.c_str(), O_RDWR);
+    const int nothing = ::open("/dev/null", O_WRONLY);
+    if (slave < 0 || nothing < 0) ::_exit(127);
+    ::dup2(slave, STDIN_FILENO);
+    ::dup2(nothing, STDOUT_FILENO);
+    ::dup2(slave, STDERR_FILENO);
+    ::close(master);
+    const char* argv[] = {ECTALLY_EXE, "vote", record.c_str(), nullptr};
+    ::execv(ECTALLY_EXE, const_cast<char* const*>(argv));
+    ::_exit(127);
+  }
+  bool typed_yet = false;
+  const std::string prompt_end = "not shown): ";
+  for (;;) {
+    char buffer[512];
+    const ssize_t got = ::read(master, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;  // EIO once the child's side is closed
+    run.shown.append(buffer, static_cast<std::size_t>(got));
+    if (!typed_yet && run.shown.size() >= prompt_end.size() &&
+        run.shown.compare(run.shown.size() - prompt_end.size(), prompt_end.size(), prompt_end) ==
+            0) {
+      typed_yet = true;
+      if (::write(master, typed.data(), typed.size()) != static_cast<ssize_t>(typed.size())) break;
+    }
+  }
+  int status = 0;
+  if (::waitpid(child, &status, 0) == child && WIFEXITED(status)) run.status = WEXITSTATUS(status);
+  ::close(master);
+  return run;
+}
+
+// On a terminal, the prompt names the range, the typed choice is never shown, and a box that
+// takes no ballot is said without a prompt.
+TEST(CommandLine, VoteOnATerminalPromptsWithTheRangeOnlyWhenItCanVote) {
+  testing::TempFolder folder;
+  for (const char* stage : {"open", "closed"})
+    std::filesystem::create_directory(folder.path() + "/" + stage);
+  const auto open = testing::stage_election(folder.path() + "/open", testing::Stage::kOpen, 5, 1);
+  const auto closed =
+      testing::stage_election(folder.path() + "/closed", testing::Stage::kClosed, 5, 1);
+  const std::string prompt = "your choice, one of the options 1 to 5 (not shown): ";
+
+  const TerminalRun cast = vote_on_terminal(open.record, "3\n");
+  EXPECT_EQ(cast.status, 0) << cast.shown;
+  const std::string code_line = "\r\nballot code: ";
+  ASSERT_EQ(cast.shown.substr(0, prompt.size() + code_line.size()), prompt + code_line);
+  EXPECT_EQ(cast.shown.size(), prompt.size() + code_line.size() + 64 + 2) << cast.shown;
+
+  const TerminalRun refused = vote_on_terminal(open.record, "7\n");
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_EQ(refused.shown,
+            prompt +
+                "\r\nectally: standard input line 1: not a choice (a whole number from 1 "
+                "to 5)\r\n");
+
+  const TerminalRun closed_box = vote_on_terminal(closed.record, "3\n");
+  EXPECT_EQ(closed_box.status, 2);
+  EXPECT_EQ(closed_box.shown,
+            "ectally: the ballot box is closed (aggregate is there): no ballot can be cast\r\n");
 }
 
 TEST(CommandLine, ParamPrintsFourTokensAndNothingAfterThem) {

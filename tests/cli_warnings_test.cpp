@@ -162,5 +162,38 @@ TEST_F(CommandLineWarnings, ACombpkReportNamesTheTokenAfterIt) {
                          "\"...): '_' is not a radix-64 digit\n");
 }
 
+// The warnings quote a file name or a token with its control bytes escaped, on one line, and
+// leave the result as it was.
+TEST_F(CommandLineWarnings, AWarningShowsTheControlBytesOfWhatItQuotes) {
+  // White space only: the name read as a text is still one radix-64 token.
+  const std::string named = path("ballots\t\n");
+  write("ballots\t\n", ballots_);
+  const std::string shown = path("ballots") + "\\x09\\x0a";
+  const std::string w = "ectally: warning: ";
+  const struct {
+    std::vector<std::string> args;
+    std::vector<std::string> same_as;
+    std::string err;
+  } cases[] = {
+      {{"addec", named, "1"},
+       {"addec", path("ballots"), "1"},
+       w + "ballots: '" + shown + "' names a file but is read as the text itself; '@" + shown +
+           "' reads the file\n" + w +
+           "ballots: 1 token is not a whole number of 1-option ballots (4 tokens each)\n"},
+      {{"addec", "AAAA 0 AAAB \x1b[2J\x7f\xff", "1"},
+       {"addec", "AAAA 0 AAAB 2", "1"},
+       w + "ballots: token 4 (\"\\x1b[2J\\x7f\\xff\") stands where a parity belongs and is "
+           "neither 0 nor 1\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    const auto run = run_cli(c.args);
+    const auto plain = run_cli(c.same_as);
+    EXPECT_EQ(run.status, plain.status);
+    EXPECT_EQ(run.out, plain.out);
+    EXPECT_EQ(run.err, c.err);
+  }
+}
+
 }  // namespace
 }  // namespace ectally

@@ -184,7 +184,8 @@ TEST(ElectionCommands, VoteReadsTheTypedChoiceAndNeverShowsIt) {
       {"3\n", true},
       {"2\r\n", true},
       {"2\r", true},
-      {"1\nrest\n", true},
+      // A second line is refused, not dropped.
+      {"1\nrest\n", false},
       {"", false},
       {"\n", false},
       {"0", false},
