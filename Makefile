@@ -15,6 +15,14 @@ DEB ?= build-deb
 # WERROR=ON makes every compiler warning on ectally's sources an error (CI builds so).
 WERROR ?= OFF
 CONFIGURE_FLAGS = -DECTALLY_WERROR=$(WERROR)
+# CI_FULL=0 (.ci/run sets it on a machine of few processors) samples the gates too long for one,
+# each saying so: the fault sweep fails every SWEEP_EVERY-th allocation of each case (with its
+# first twenty and last hundred), and the sanitizer suite runs once, not again on the portable
+# field path. By hand, and with CI_FULL=1, every gate runs in full.
+CI_FULL ?= 1
+SWEEP_EVERY ?= 4
+sampled = $(filter 0,$(CI_FULL))
+once_note = CI_FULL=0 samples: the suite runs once on the field path this processor chooses; PortableField.* is left out
 
 .PHONY: all deps configure build demo test booth booth-test install deb lintian test-asan test-tsan test-verify test-digits memcheck ctime bench fuzz \
   fault-sweep format check-format clean
@@ -84,7 +92,9 @@ test-asan: deps
 	@cmake -S . -B $(ASAN) -DECTALLY_SANITIZER=address -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  $(CONFIGURE_FLAGS) > /dev/null
 	@cmake --build $(ASAN) -j $(JOBS)
-	@cd $(ASAN) && ASAN_OPTIONS=halt_on_error=1:detect_leaks=1 ctest --output-on-failure -j $(JOBS)
+	@$(if $(sampled),echo "$(once_note)")
+	@cd $(ASAN) && ASAN_OPTIONS=halt_on_error=1:detect_leaks=1 ctest --output-on-failure -j $(JOBS) \
+	  $(if $(sampled),-E 'PortableField\.')
 
 test-tsan: deps
 	@cmake -S . -B $(TSAN) -DECTALLY_SANITIZER=thread -DCMAKE_BUILD_TYPE=RelWithDebInfo \
@@ -111,7 +121,7 @@ test-digits: deps
 # space" report.
 fault-sweep: build
 	@python3 tests/fault/malloc_sweep.py $(BUILD)/tests/libfail_malloc.so $(BUILD)/ectally \
-	  $(BUILD)/tests/small_election
+	  $(BUILD)/tests/small_election $(if $(sampled),$(SWEEP_EVERY))
 
 # valgrind memcheck on a whole election, through the library and the command line.
 memcheck: build

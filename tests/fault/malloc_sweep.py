@@ -125,6 +125,9 @@ def main():
     steps_host = os.path.join(os.path.dirname(host), "election_steps")
     hosts = {host, proved, PYTHON, threshold_host, steps_host}
     every = int(sys.argv[4]) if len(sys.argv) > 4 else 1
+    if every > 1:
+        print(f"a sample of the sweep: every {every}th allocation of each case made to fail, "
+              "and its first twenty and its last hundred")
     base = dict(os.environ, LD_PRELOAD=shim)
     # The interpreter counts its allocations from the mark on, with the build's library.
     python_env = dict(ECTALLY_COUNT_FROM_MARK="1", PYTHONDONTWRITEBYTECODE="1",
