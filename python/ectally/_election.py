@@ -188,7 +188,7 @@ class Election:
     def vote(self, choice: int) -> Tuple[str, str]:
         """A ballot line for ``choice`` (1 to the option count) and its ballot code. Nothing is
         written: hand the line to add_ballot. ``choice`` is an int (or has __index__); a bool,
-        which would count as option 1 or 0, is refused with TypeError as any other type is."""
+        which would count as option 1 or 0, is refused with TypeError, as is a float or str."""
         if isinstance(choice, bool):
             raise TypeError("choice: expected an option number (int), not bool")
         line, code = ctypes.c_void_p(), ctypes.c_void_p()
