@@ -124,7 +124,8 @@ check_consumers() {
   # A C project (no C++ compiler enabled) with the component static: the C compiler links, so
   # the target must name the C++ runtime itself.
   cmake -S "$source_dir/tests/install/cmake_c_consumer" -B "$work/cmake_c_consumer" \
-    "${cmake_args[@]}" > "$work/cmake.log" || { cat "$work/cmake.log"; fail "configure (C, static)"; }
+    "${cmake_args[@]}" > "$work/cmake.log" ||
+    { cat "$work/cmake.log"; fail "configure (C, static)"; }
   if grep -q '^CMAKE_CXX_COMPILER' "$work/cmake_c_consumer/CMakeCache.txt"; then
     fail "the C host enabled a C++ compiler"
   fi
