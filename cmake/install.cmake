@@ -61,7 +61,7 @@ install(FILES ${PROJECT_BINARY_DIR}/ectallyConfig.cmake ${PROJECT_BINARY_DIR}/ec
 # pkg-config. The prefix is found from where the .pc file lies, so a copy of the install tree
 # (a staging directory, an unpacked .deb) describes itself, wherever `--prefix` put it.
 # A dynamic link needs only -lectally; `pkg-config --static` adds what libectally.a needs:
-# libcrypto (Requires.private) and the C++ runtime.
+# libcrypto (Requires.private), the C++ runtime that a C link leaves out and the threads library.
 foreach(dir IN ITEMS LIBDIR INCLUDEDIR)
   if(IS_ABSOLUTE "${CMAKE_INSTALL_${dir}}")
     set(ECTALLY_PC_${dir} "${CMAKE_INSTALL_${dir}}")
@@ -76,6 +76,8 @@ if(IS_ABSOLUTE "${CMAKE_INSTALL_LIBDIR}")
 else()
   set(ECTALLY_PC_PREFIX "\${pcfiledir}/${ECTALLY_PC_UP}")
 endif()
+list(TRANSFORM ECTALLY_CXX_RUNTIME PREPEND -l OUTPUT_VARIABLE ECTALLY_PC_CXX_RUNTIME)
+list(JOIN ECTALLY_PC_CXX_RUNTIME " " ECTALLY_PC_CXX_RUNTIME)
 configure_file(cmake/ectally.pc.in ${PROJECT_BINARY_DIR}/ectally.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/ectally.pc
   DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig

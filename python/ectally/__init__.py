@@ -25,9 +25,10 @@ from ._proofs import (ballot_code, combpk_checked, dec_proved, election_id, enc_
 from ._election import Election
 from ._audit import AuditableBallot, audit, enc_audited
 from ._errors import (ArgumentError, CountNotFoundError, EntropyError, Error, InfinityError,
-                      InputFormatError, InternalError, InvalidArtifactError, NullArgumentError,
-                      NumberTooBigError, OutOfMemoryError, ProofError, ReadError, Status,
-                      StepError, TooManyDigitsError)
+                      InputFormatError, InternalError, InvalidArtifactError, NoPermissionError,
+                      NotAFolderError, NotFoundError, NullArgumentError, NumberTooBigError,
+                      OutOfMemoryError, ProofError, ReadError, Status, StepError,
+                      TooManyDigitsError)
 
 __version__ = "0.1.0"
 
@@ -38,7 +39,8 @@ __all__ = [
     "verify_ballot", "dec_proved", "verify_partial", "ballot_code", "verify", "election_id",
     "ProofError", "enc_audited", "audit", "AuditableBallot",
     "Error", "NullArgumentError", "InputFormatError", "NumberTooBigError", "TooManyDigitsError",
-    "OutOfMemoryError", "EntropyError", "ReadError", "InfinityError", "CountNotFoundError",
+    "OutOfMemoryError", "EntropyError", "ReadError", "NotFoundError", "NoPermissionError",
+    "NotAFolderError", "InfinityError", "CountNotFoundError",
     "InvalidArtifactError", "ArgumentError", "InternalError", "Election", "StepError",
 ]
 

@@ -11,7 +11,7 @@ from typing import Any, Callable, Iterable, Iterator, List, Optional, Tuple, Uni
 
 from . import _library
 from ._errors import (ArgumentError, CountNotFoundError, Error, InputFormatError, InternalError,
-                      InvalidArtifactError, ReadError, Status, error_class, status_of)
+                      InvalidArtifactError, ReadError, Status, make_error)
 
 _lib, library_path = _library.load()
 
@@ -260,7 +260,7 @@ def _invoke(function: Callable[..., int], *arguments: Any) -> Tuple[int, Optiona
 
 
 def _failure(status: int, message: str) -> Error:
-    return error_class(status)(message or status_text(status), status_of(status))
+    return make_error(status, message or status_text(status))
 
 
 def _result(status: int, text: Optional[bytes], message: str) -> str:

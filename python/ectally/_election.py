@@ -35,7 +35,7 @@ from __future__ import annotations
 
 import ctypes
 import os
-from typing import List, Optional, Sequence, Tuple, Union
+from typing import Any, Callable, List, Optional, Sequence, Tuple, Union
 
 from . import _library
 from ._calls import _failure, _int32, _invoke, _lib, _path, _result, _text
@@ -45,7 +45,57 @@ PathLike = Union[str, bytes, "os.PathLike[str]", "os.PathLike[bytes]"]
 
 
 class Election:
-    """The election whose record is the folder ``folder``."""
+    """The election whose record is the folder ``folder``.
+
+    The steps, in their order, for an election that every trustee decrypts: new; keygen by
+    each trustee; open; vote and add_ballot (or add_ballots) for each ballot; close; decrypt
+    by each trustee; tally. A step whose library call reports what it did (open, shares,
+    check_shares, answer, close, add_ballot's ballot code) returns that text; the others (new,
+    keygen, commit, reveal, decrypt) return None. A step out of order raises StepError and
+    changes nothing; a folder that cannot be read raises ReadError, an OSError such as
+    FileNotFoundError. Secret files lie outside the record:
+
+    >>> election = ectally.Election("board-record")
+    >>> election.new(3, label="Board", trustees=2)
+    >>> for trustee in (1, 2):
+    ...     election.keygen(trustee, f"trustee-{trustee}.secret")
+    >>> print(election.open())  # doctest: +ELLIPSIS
+    the election is open: the joint key of ...
+    >>> line, code = election.vote(2)
+    >>> election.add_ballot(line) == code
+    True
+    >>> print(election.close())
+    the ballot box is closed: the aggregate of 1 ballot
+    >>> for trustee in (1, 2):
+    ...     election.decrypt(trustee, f"trustee-{trustee}.secret")
+    >>> election.tally()
+    [0, 1, 0]
+
+    For an election that any ``threshold`` of its trustees decrypt, new takes ``threshold``
+    too, and each trustee deals its key in five rounds in place of keygen: commit, reveal,
+    shares, check_shares and answer, every trustee finishing one round before any starts the
+    next. open then keeps the qualified trustees, and any ``threshold`` of them decrypt:
+
+    >>> election = ectally.Election("council-record")
+    >>> election.new(2, trustees=3, threshold=2)
+    >>> for step in (election.commit, election.reveal):
+    ...     for trustee in (1, 2, 3):
+    ...         step(trustee, f"council-{trustee}.secret")
+    >>> for step in (election.shares, election.check_shares, election.answer):
+    ...     for trustee in (1, 2, 3):
+    ...         summary = step(trustee, f"council-{trustee}.secret")
+    >>> print(election.open())  # doctest: +ELLIPSIS
+    the election is open: the joint key of ...
+    >>> for choice in (1, 2, 2):
+    ...     line, code = election.vote(choice)
+    ...     code = election.add_ballot(line)
+    >>> print(election.close())
+    the ballot box is closed: the aggregate of 3 ballots
+    >>> for trustee in (1, 3):
+    ...     election.decrypt(trustee, f"council-{trustee}.secret")
+    >>> election.tally()
+    [1, 2]
+    """
 
     def __init__(self, folder: PathLike) -> None:
         self.folder = os.fspath(folder)
@@ -54,13 +104,13 @@ class Election:
     def __repr__(self) -> str:
         return f"Election({self.folder!r})"
 
-    def _quiet(self, function, *arguments) -> None:  # type: ignore[no-untyped-def]
+    def _quiet(self, function: Callable[..., int], *arguments: Any) -> None:
         report = _library.ErrorReport()
         status = function(self._folder, *arguments, ctypes.byref(report))
         if status != Status.OK:
             raise _failure(status, report.message.decode("utf-8", "backslashreplace"))
 
-    def _text(self, function, *arguments) -> str:  # type: ignore[no-untyped-def]
+    def _text(self, function: Callable[..., int], *arguments: Any) -> str:
         return _result(*_invoke(function, self._folder, *arguments))
 
     def new(self, options: int, label: str = "", *, trustees: Optional[int] = None,
@@ -70,7 +120,8 @@ class Election:
         for all their keys, and a trustee's secret file lost means the election can never be
         counted. With ``threshold`` too, one any ``threshold`` of whose trustees decrypt,
         whose trustees deal their key with commit and the steps after it; it can be counted
-        while ``threshold`` qualified trustees keep their secret files."""
+        while ``threshold`` qualified trustees keep their secret files. Returns None: the
+        library reports nothing more than success."""
         if trustees is None and threshold is not None:
             raise _failure(Status.ARGUMENT, "new: threshold goes with trustees")
         if trustees is None:
@@ -85,17 +136,20 @@ class Election:
 
     def commit(self, trustee: int, secret_file: PathLike) -> None:
         """Trustee ``trustee``'s proved key share and polynomial, kept in the new file
-        ``secret_file`` (mode 0600, outside the record); only their hash is published."""
+        ``secret_file`` (mode 0600, outside the record); only their hash is published.
+        Returns None."""
         self._quiet(_lib.ectally_threshold_commit, _int32(trustee, "trustee"),
                     _path(secret_file, "secret_file"))
 
     def reveal(self, trustee: int, secret_file: PathLike) -> None:
-        """Once every trustee has committed: what the commit's hash covers, published."""
+        """Once every trustee has committed: what the commit's hash covers, published.
+        Returns None."""
         self._quiet(_lib.ectally_threshold_reveal, _int32(trustee, "trustee"),
                     _path(secret_file, "secret_file"))
 
     def shares(self, trustee: int, secret_file: PathLike) -> str:
-        """Once every trustee has revealed: a share sealed to each other trustee."""
+        """Once every trustee has revealed: a share sealed to each other trustee. Returns the
+        step's summary."""
         return self._text(_lib.ectally_threshold_shares, _int32(trustee, "trustee"),
                           _path(secret_file, "secret_file"))
 
@@ -105,18 +159,19 @@ class Election:
         complaint written against each dealer of another. Refused with StepError while a
         dealer has not sent its share, since a complaint of a missing share is answered by
         the share in clear; ``complain_missing=True``, once the share round is over,
-        complains of each share not sent."""
+        complains of each share not sent. Returns the step's summary."""
         return self._text(_lib.ectally_threshold_check_shares, _int32(trustee, "trustee"),
                           _path(secret_file, "secret_file"), 1 if complain_missing else 0)
 
     def answer(self, trustee: int, secret_file: PathLike) -> str:
-        """The share of each trustee that complained of ``trustee``, published."""
+        """The share of each trustee that complained of ``trustee``, published. Returns the
+        step's summary."""
         return self._text(_lib.ectally_threshold_answer, _int32(trustee, "trustee"),
                           _path(secret_file, "secret_file"))
 
     def keygen(self, trustee: int, secret_file: PathLike) -> None:
         """Trustee ``trustee``'s proved key share; its secret line goes to the new file
-        ``secret_file`` (mode 0600, outside the record)."""
+        ``secret_file`` (mode 0600, outside the record). Returns None."""
         self._quiet(_lib.ectally_election_keygen, _int32(trustee, "trustee"),
                     _path(secret_file, "secret_file"))
 
@@ -125,14 +180,17 @@ class Election:
         An election of any t of n trustees is refused with StepError, naming the trustees due
         and what each runs, until every trustee's round of the dealing is done;
         ``close_dealing=True`` says the round is over and leaves out, by name, the trustees
-        who have not finished."""
+        who have not finished. Returns the step's summary, naming any trustee left out."""
         chosen = _library.OpenOptions(size=ctypes.sizeof(_library.OpenOptions),
                                       close_dealing=1 if close_dealing else 0)
         return self._text(_lib.ectally_election_open_with, ctypes.byref(chosen))
 
     def vote(self, choice: int) -> Tuple[str, str]:
         """A ballot line for ``choice`` (1 to the option count) and its ballot code. Nothing is
-        written: hand the line to add_ballot."""
+        written: hand the line to add_ballot. ``choice`` is an int (or has __index__); a bool,
+        which would count as option 1 or 0, is refused with TypeError, as is a float or str."""
+        if isinstance(choice, bool):
+            raise TypeError("choice: expected an option number (int), not bool")
         line, code = ctypes.c_void_p(), ctypes.c_void_p()
         report = _library.ErrorReport()
         status = _lib.ectally_election_vote(self._folder, _int32(choice, "choice"),
@@ -170,11 +228,12 @@ class Election:
                                 _text(line.rstrip("\n") + "\n", "line"))).split(" ")[1].strip()
 
     def close(self) -> str:
-        """Refuses further ballots and writes the aggregate."""
+        """Refuses further ballots and writes the aggregate. Returns the step's summary."""
         return self._text(_lib.ectally_election_close)
 
     def decrypt(self, trustee: int, secret_file: PathLike) -> None:
-        """Trustee ``trustee``'s proved partial decryption, with the secret in ``secret_file``."""
+        """Trustee ``trustee``'s proved partial decryption, with the secret in ``secret_file``.
+        Returns None."""
         self._quiet(_lib.ectally_election_decrypt, _int32(trustee, "trustee"),
                     _path(secret_file, "secret_file"))
 

@@ -3,6 +3,9 @@
 from __future__ import annotations
 
 import enum
+import errno
+import os
+import re
 from typing import Dict, List, Optional, Tuple, Type, Union
 
 
@@ -82,11 +85,48 @@ class EntropyError(Error):
     status = Status.ENTROPY
 
 
-class ReadError(Error):
-    """A file object or iterable failed while its text was being read; the exception it
-    raised is chained as __cause__."""
+class ReadError(Error, OSError):
+    """A file, folder, file object or iterable could not be read. Also an OSError: where the
+    library names the file and the system's reason, ``errno``, ``strerror`` and ``filename``
+    say them, and the error is one of the subclasses NotFoundError (a FileNotFoundError),
+    NoPermissionError (a PermissionError) or NotAFolderError (a NotADirectoryError). For a
+    file object or iterable that failed, the exception it raised is chained as __cause__."""
 
     status = Status.READ
+
+
+class NotFoundError(ReadError, FileNotFoundError):
+    """ReadError: a file or folder that is not there (ENOENT)."""
+
+
+class NoPermissionError(ReadError, PermissionError):
+    """ReadError: a file or folder that this process may not open (EACCES, EPERM)."""
+
+
+class NotAFolderError(ReadError, NotADirectoryError):
+    """ReadError: a path whose folder is a file (ENOTDIR)."""
+
+
+_READ_CLASSES: Dict[int, Type[ReadError]] = {
+    errno.ENOENT: NotFoundError, errno.EACCES: NoPermissionError,
+    errno.EPERM: NoPermissionError, errno.ENOTDIR: NotAFolderError}
+
+
+def read_error(message: str, filename: Optional[str] = None) -> ReadError:
+    """The ReadError of the library's message "FILE: REASON" (or "cannot read 'FILE': REASON"),
+    with the errno whose text is REASON and FILE (or ``filename``) as its filename; a plain
+    ReadError when REASON is not a system's reason."""
+    head, _, reason = message.rpartition(": ")
+    code = next((number for number in sorted(errno.errorcode)
+                 if os.strerror(number) == reason), 0)
+    if not code:
+        return ReadError(message, Status.READ)
+    error = _READ_CLASSES.get(code, ReadError)(message, Status.READ)
+    if filename is None:
+        quoted = re.search(r"cannot read '(.*)'$", head, re.DOTALL)
+        filename = quoted.group(1) if quoted else head
+    error.errno, error.strerror, error.filename = code, reason, filename
+    return error
 
 
 class InfinityError(Error, ValueError):
@@ -151,6 +191,13 @@ _CLASSES: Tuple[Type[Error], ...] = (
     EntropyError, ReadError, InfinityError, CountNotFoundError, InvalidArtifactError,
     ArgumentError, ProofError, StepError, InternalError)
 _BY_STATUS: Dict[int, Type[Error]] = {cls.status: cls for cls in _CLASSES}
+
+
+def make_error(status: int, message: str) -> Error:
+    """The exception of a failed call's status and message."""
+    if status == Status.READ:
+        return read_error(message)
+    return error_class(status)(message, status_of(status))
 
 
 def error_class(status: int) -> Type[Error]:

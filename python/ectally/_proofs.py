@@ -10,14 +10,13 @@ election and the trustee; without them a call makes or checks version 1.
 from __future__ import annotations
 
 import ctypes
-import errno
 import os
 from typing import Any, Callable, Iterable, Optional, Tuple, Union
 
 from . import _library
 from ._calls import (KeyShare, Text, _failure, _int32, _lib, _path, _SecretText, _take_key_share,
                      _text)
-from ._errors import InternalError, ProofError, Status
+from ._errors import InternalError, ProofError, ReadError, Status, read_error
 
 
 def _take(pointer: ctypes.c_void_p) -> Optional[bytes]:
@@ -213,19 +212,17 @@ def ballot_code(ballot: Text, proof: Text) -> str:
     return text.decode("ascii")
 
 
-def _folder_error(folder: Union[str, os.PathLike], message: str) -> OSError:
-    """The OSError (FileNotFoundError, PermissionError, ...) of a record folder that cannot be
-    opened, from the library's "cannot read 'FOLDER': REASON"."""
-    reason = message.rsplit("': ", 1)[-1]
-    code = next((number for number in errno.errorcode if os.strerror(number) == reason), 0)
-    return OSError(code, reason, os.fspath(folder)) if code else OSError(message)
+def _folder_error(folder: Union[str, os.PathLike], message: str) -> ReadError:
+    """The ReadError (a FileNotFoundError, PermissionError, ...) of a record folder that cannot
+    be opened, from the library's "cannot read 'FOLDER': REASON"."""
+    return read_error(message, os.fspath(folder))
 
 
 def verify(folder: Union[str, os.PathLike], threads: int = 0) -> str:
     """Checks a whole election record (its layout is in the README) on `threads` threads (0:
     one per processor) and returns the verifier's report, one line per check. Raises
-    ProofError, carrying the report, when any check fails; an OSError such as
-    FileNotFoundError or PermissionError when the folder cannot be opened; OutOfMemoryError
+    ProofError, carrying the report, when any check fails; a ReadError, which is an OSError
+    such as FileNotFoundError or PermissionError, when the folder cannot be opened; OutOfMemoryError
     when memory runs out, which says nothing about the record."""
     result = ctypes.c_void_p()
     report = _library.ErrorReport()

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs ectally the ways a user would and builds host programs against that copy alone: a C
 # program with pkg-config, linked with the shared library and with the static one
-# (pkg-config --static), and a C++ program with find_package(ectally CONFIG), likewise both ways.
+# (pkg-config --static), a C++ program with find_package(ectally CONFIG), likewise both ways,
+# and the C program in a C project with find_package(ectally CONFIG COMPONENTS static).
 #   install_test.sh SOURCE BUILD prefix        cmake --install into a temporary prefix
 #   install_test.sh SOURCE BUILD deb [DEB...]  the three Debian packages made from BUILD by
 #                                              cmake/debian/make-debs.sh (or the packages
@@ -119,6 +120,21 @@ check_consumers() {
     fail "the static C++ host loads libectally.so"
   fi
   "$work/cmake_static_consumer/consumer" || fail "static C++ host through find_package"
+
+  # A C project (no C++ compiler enabled) with the component static: the C compiler links, so
+  # the target must name the C++ runtime itself.
+  cmake -S "$source_dir/tests/install/cmake_c_consumer" -B "$work/cmake_c_consumer" \
+    "${cmake_args[@]}" > "$work/cmake.log" ||
+    { cat "$work/cmake.log"; fail "configure (C, static)"; }
+  if grep -q '^CMAKE_CXX_COMPILER' "$work/cmake_c_consumer/CMakeCache.txt"; then
+    fail "the C host enabled a C++ compiler"
+  fi
+  cmake --build "$work/cmake_c_consumer" > "$work/build.log" ||
+    { tail -n 20 "$work/build.log"; fail "build (C, static)"; }
+  if readelf -d "$work/cmake_c_consumer/consumer" | grep -q 'NEEDED.*libectally'; then
+    fail "the static C host loads libectally.so"
+  fi
+  "$work/cmake_c_consumer/consumer" || fail "static C host through find_package"
 }
 
 # The three packages in debs[], in the order of packages[]: those named on the command line or
