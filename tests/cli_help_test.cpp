@@ -312,7 +312,7 @@ TEST(CommandLineHelp, EveryCommandWordAnswersItsHelpWordsWithItsUsage) {
       {{"audit"}, "usage: ectally audit FOLDER\n"},
       {{"election"}, "usage: ectally election STEP FOLDER ...\n"},
       {{"election", "new"}, "usage: ectally election new FOLDER --options N [--label TEXT]\n"},
-      {{"election", "open"}, "usage: ectally election open FOLDER\n"},
+      {{"election", "open"}, "usage: ectally election open FOLDER [--close-dealing]\n"},
       {{"election", "close"}, "usage: ectally election close FOLDER\n"},
       {{"election", "tally"}, "usage: ectally election tally FOLDER\n"},
       {{"election", "status"}, "usage: ectally election status FOLDER\n"},
