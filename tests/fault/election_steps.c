@@ -31,15 +31,6 @@ static ectally_status status(int k, char** text, ectally_error* e) {
   return ectally_election_status(g_folder, text, e);
 }
 
-static char* g_counts;
-static ectally_status tally(int k, char** text, ectally_error* e) {
-  (void)k;
-  (void)text;
-  ectally_free(g_counts);
-  g_counts = NULL;
-  return ectally_election_tally(g_folder, &g_counts, e);
-}
-
 int main(int argc, char** argv) {
   if (argc < 2 || argc > 3) {
     fputs("usage: election_steps STEP [FOLDER]\n", stderr);

@@ -114,6 +114,16 @@ static void recorded_counts(char* counts, size_t size) {
   fclose(file);
 }
 
+/* The tally step of either kind of election: its counts are kept for step_host_finish. */
+static char* g_counts;
+static ectally_status tally(int k, char** text, ectally_error* e) {
+  (void)k;
+  (void)text;
+  ectally_free(g_counts);
+  g_counts = NULL;
+  return ectally_election_tally(g_folder, &g_counts, e);
+}
+
 /* The end of a run: the counts printed, or, when the step under test ran out of memory, the
  * counts of the record checked and the "Out of space" report. */
 static int step_host_finish(char* counts, const char* expected) {

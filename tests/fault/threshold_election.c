@@ -44,15 +44,6 @@ static ectally_status decrypt(int k, char** text, ectally_error* e) {
   return ectally_election_decrypt(g_folder, k, g_secrets[k - 1], e);
 }
 
-static char* g_counts;
-static ectally_status tally(int k, char** text, ectally_error* e) {
-  (void)k;
-  (void)text;
-  ectally_free(g_counts);
-  g_counts = NULL;
-  return ectally_election_tally(g_folder, &g_counts, e);
-}
-
 int main(int argc, char** argv) {
   if (argc < 2 || argc > 3) {
     fputs("usage: threshold_election STEP [FOLDER]\n", stderr);
