@@ -42,7 +42,10 @@ def main() -> None:
     cast = ectally.enc_audited(params, key, 3, options, election_id=eid)
     cases = [
         ("a valid ballot", "ballots", f"{ballot} {proof}", 200, ectally.ballot_code(ballot, proof)),
-        ("the same ballot again", "ballots", f"{ballot} {proof}", 400, "in the box already"),
+        # A voter whose answer was lost sends the same line again: it is in the box already,
+        # and the answer is its code again.
+        ("the same ballot line again", "ballots", f"{ballot} {proof}", 200,
+         ectally.ballot_code(ballot, proof)),
         ("a proof of another ballot", "ballots", f"{other} {proof}", 400, "fails"),
         ("an audited ballot", "audited", f"{audited.line} {audited.audit}", 200, "2"),
         ("an audited ballot cast", "ballots", audited.line, 400, "audited line 1"),
