@@ -4,7 +4,8 @@
 # - with the build's library copied inside (ECTALLY_BUNDLE_LIBRARY): into a --target folder,
 #   into a fresh virtual environment (from the source tree, with Debian's setuptools), and as
 #   a wheel tagged py3-none-PLATFORM into a fresh environment that has no system packages at
-#   all; each finds its library with no environment variable, and pip show gives the metadata;
+#   all; each finds its library with no environment variable, runs the booth's ballot box as
+#   `python3 -m ectally.ballot_box`, and pip show gives the metadata;
 # - with ECTALLY_SYSTEM_LIBRARY=1, without a copy: the system's libectally.so.0 is used (here
 #   the build folder stands in for the system's library path);
 # - with no library at all, the build must fail and say why;
@@ -61,6 +62,10 @@ counts = ectally.tally(params, aggregate, [ectally.dec(s, aggregate) for s in sh
 assert counts == [0, 2, 1], counts
 print("installed package:", ectally.__file__, "library:", ectally.library_path)
 ') || fail "election with $interpreter ${target:+in $target}"
+  # The booth's ballot box is a module of the package, runnable as installed.
+  (cd "$work" && env -u ECTALLY_LIBRARY "$@" PYTHONPATH="$target" \
+    "$interpreter" -m ectally.ballot_box --help > /dev/null) ||
+    fail "python3 -m ectally.ballot_box with $interpreter ${target:+in $target}"
 }
 
 # The metadata as pip show and importlib.metadata give it.
@@ -141,7 +146,7 @@ print(build_meta.build_sdist(sys.argv[1]))' "$work/sdist" > "$work/sdist.log" 2>
   { cat "$work/sdist.log"; fail "sdist"; }
 listing=$(tar -tzf "$work"/sdist/ectally-0.1.0.tar.gz)
 for file in README.md LICENSE tests/conftest.py tests/test_election.py tests/test_secrets.py \
-  tests/fail_entropy.c ectally/py.typed; do
+  tests/fail_entropy.c ectally/py.typed ectally/ballot_box.py; do
   printf '%s\n' "$listing" | grep -qx "ectally-0.1.0/$file" || fail "the sdist lacks $file"
 done
 echo "ok: installs"

@@ -2,9 +2,11 @@
 tree of sums on a local Dask cluster, a worker lost mid-run, and the command line."""
 
 import os
+import re
 import subprocess
 import sys
 import uuid
+from types import SimpleNamespace
 
 import pytest
 
@@ -315,3 +317,108 @@ def test_the_scheduler_timeout_is_short_by_default():
     parser = distributed_tally._parser()
     assert parser.parse_args(["--scheduler", "tcp://host:8786", "f", "4"]).timeout <= 10
     assert "--timeout" in parser.format_help()
+
+
+# Record lines: a ballot and its proof a line, as a record's `ballots` holds them ------------
+
+
+@pytest.fixture(scope="module")
+def record(tmp_path_factory):
+    """A closed election's record of a dozen ballots, its aggregate made by the record's own
+    close; and a file of version-1 ballot lines of the same key, with their aggregate."""
+    folder = tmp_path_factory.mktemp("record")
+    election = ectally.Election(folder / "election")
+    election.new(OPTIONS)
+    election.keygen(1, folder / "trustee-1.secret")
+    election.open()
+    for index in range(12):
+        election.add_ballot(election.vote(1 + index % OPTIONS)[0])
+    election.close()
+    box = folder / "election"
+    params, key = ((box / name).read_text().strip() for name in ("params", "joint-key"))
+    proved = [ectally.enc_proved(params, key, choice, OPTIONS) for choice in (2, 4, 4, 1, 3)]
+    version_1 = folder / "version-1-ballots"
+    version_1.write_text("".join(f"{ballot} {proof}\n" for ballot, proof in proved))
+    return SimpleNamespace(
+        ballots=str(box / "ballots"), aggregate=(box / "aggregate").read_text().strip(),
+        version_1=str(version_1),
+        version_1_aggregate=ectally.addec([ballot for ballot, _ in proved], OPTIONS))
+
+
+@pytest.mark.parametrize("scan_bytes", [5, 97, 1 << 20])
+@pytest.mark.parametrize("block_bytes", [None, 1, 2000, 5000])
+def test_parts_of_record_lines_add_up_to_the_record_aggregate(record, block_bytes, scan_bytes):
+    parts = distributed_tally.ballot_blocks(record.ballots, OPTIONS, block_bytes,
+                                            scan_bytes=scan_bytes, record_lines=True)
+    data = open(record.ballots, "rb").read()
+    assert all(start == 0 or data[start - 1:start] == b"\n" for start, _ in parts), parts
+    firsts = [data[:start].count(b"\n") + 1 for start, _ in parts]
+    assert ectally.addec([distributed_tally.aggregate_part(
+        record.ballots, OPTIONS, start, end, record_lines=True, first_line=first)
+        for (start, end), first in zip(parts, firsts)], OPTIONS) == record.aggregate
+
+
+# (name, block_bytes, fan_in)
+RECORD_RUNS = [("one part a file", None, 8), ("a part a line or two, a binary tree", 3000, 2)]
+
+
+@pytest.mark.parametrize("block_bytes, fan_in", [r[1:] for r in RECORD_RUNS],
+                         ids=[r[0] for r in RECORD_RUNS])
+def test_the_aggregate_of_record_lines_is_the_record_aggregate(client, record, block_bytes,
+                                                               fan_in):
+    assert distributed_tally.aggregate(record.ballots, OPTIONS, client, block_bytes=block_bytes,
+                                       fan_in=fan_in, record_lines=True) == record.aggregate
+    both = ectally.addec([record.aggregate, record.version_1_aggregate], OPTIONS)
+    assert distributed_tally.aggregate([record.ballots, record.version_1], OPTIONS, client,
+                                       block_bytes=block_bytes, fan_in=fan_in,
+                                       record_lines=True) == both
+
+
+def test_the_command_line_adds_record_lines_as_ectally_addec_their_ballots(record):
+    pytest.importorskip("distributed")
+    run = command_line("--workers", "2", "--record-lines", "--block-bytes", "3000",
+                       record.ballots, str(OPTIONS))
+    assert run.returncode == 0, run.stderr.decode()
+    assert run.stdout.decode() == record.aggregate
+    program = os.path.join(os.path.dirname(ectally.library_path), "ectally")
+    if os.access(program, os.X_OK):
+        ballots = b"\n".join(b" ".join(line.split(b" ")[:BALLOT_TOKENS])
+                             for line in open(record.ballots, "rb").read().splitlines())
+        assert subprocess.run([program, "addec", "-", str(OPTIONS)], input=ballots,
+                              capture_output=True, check=True).stdout == run.stdout
+
+
+# (name, how a record's lines are spoiled, what the refusal says: the line, the token)
+RECORD_MISTAKES = [
+    ("a ciphertext token", lambda lines: lines[:2] + ["A#Bc " + lines[2].split(" ", 1)[1]]
+     + lines[3:], r'line 3: token 1 \("A#Bc"\): .*radix-64'),
+    ("an empty line", lambda lines: lines[:4] + [""] + lines[4:], "line 5: an empty line"),
+    ("a Windows line ending", lambda lines: [lines[0] + "\r"] + lines[1:],
+     "line 1: a CR before the line feed"),
+    ("two spaces", lambda lines: lines[:6] + [lines[6].replace(" ", "  ", 1)] + lines[7:],
+     r"line 7: token 2 \(''\): tokens are one space apart"),
+    ("a tab", lambda lines: lines[:1] + [lines[1].replace(" ", "\t", 1)] + lines[2:],
+     "line 2: token 1 .*: white space other than one space"),
+    ("a proof cut short", lambda lines: lines[:-1] + [lines[-1].rsplit(" ", 1)[0]],
+     f"line 12: {BALLOT_TOKENS + 11 * (OPTIONS + 1) - 1} tokens, not a ballot line of"),
+    ("a ballot without its proof", lambda lines: lines[:3] + [
+        " ".join(lines[3].split(" ")[:BALLOT_TOKENS])] + lines[4:],
+     f"line 4: {BALLOT_TOKENS} tokens, not a ballot line"),
+    ("plain ballots", lambda lines: [" ".join(line.split(" ")[:BALLOT_TOKENS]) for line in lines],
+     f"line 1: {BALLOT_TOKENS} tokens"),
+]
+
+
+@pytest.mark.parametrize("spoil, says", [m[1:] for m in RECORD_MISTAKES],
+                         ids=[m[0] for m in RECORD_MISTAKES])
+def test_a_record_line_of_another_shape_is_refused_naming_its_line(client, record, tmp_path,
+                                                                    spoil, says):
+    lines = open(record.ballots).read().split("\n")[:-1]
+    spoiled = tmp_path / "ballots"
+    spoiled.write_text("\n".join(spoil(lines)) + "\n")
+    for block_bytes in (None, 3000):
+        with pytest.raises(ectally.InvalidArtifactError) as refusal:
+            distributed_tally.aggregate(str(spoiled), OPTIONS, client, block_bytes=block_bytes,
+                                        record_lines=True)
+        assert re.match(re.escape(str(spoiled)) + " " + says, str(refusal.value)), \
+            str(refusal.value)

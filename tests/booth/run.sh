@@ -33,14 +33,14 @@ cmp "$work/native" "$work/module"
 echo "fixed draws: the module's $(grep -c '^choice' "$work/module") ballots equal the native ones"
 
 python3 "$here/election.py" open "$work/election" 4
-python3 "$root/scripts/ballot_box.py" "$work/election" --booth "$booth" --port 0 \
+python3 -m ectally.ballot_box "$work/election" --booth "$booth" --port 0 \
   > "$work/server.out" 2> "$work/server.err" &
 server=$!
 for _ in $(seq 100); do grep -q serving "$work/server.out" 2>/dev/null && break; sleep 0.1; done
 url=$(sed -n 's/^serving the booth on //p' "$work/server.out")
 [ -n "$url" ] || { cat "$work/server.err" >&2; exit 1; }
 python3 "$here/election.py" open "$work/states" 3
-python3 "$root/scripts/ballot_box.py" "$work/states" --booth "$booth" --port 0 \
+python3 -m ectally.ballot_box "$work/states" --booth "$booth" --port 0 \
   > "$work/states.out" 2> "$work/states.err" &
 states_server=$!
 for _ in $(seq 100); do grep -q serving "$work/states.out" 2>/dev/null && break; sleep 0.1; done
@@ -54,7 +54,7 @@ states_server=""
 
 # The ballot box's refusals, on an election of its own.
 python3 "$here/election.py" open "$work/box" 3
-python3 "$root/scripts/ballot_box.py" "$work/box" --booth "$booth" --port 0 \
+python3 -m ectally.ballot_box "$work/box" --booth "$booth" --port 0 \
   > "$work/box.out" 2> "$work/box.err" &
 server=$!
 for _ in $(seq 100); do grep -q serving "$work/box.out" 2>/dev/null && break; sleep 0.1; done

@@ -1,7 +1,8 @@
-"""The booth's ballot box (scripts/ballot_box.py) as a server, over raw sockets: what it makes of
-a posted body's length, that it lets go of idle and slow clients, and that it serves a bounded
-number of connections at once. Each case starts the script on 127.0.0.1 and a free port, on an
-open election of its own, with small settings; every wait is a generous bound, never a measure.
+"""The booth's ballot box (python3 -m ectally.ballot_box) as a server, over raw sockets: what it
+makes of a posted body's length, that it lets go of idle and slow clients, and that it serves a
+bounded number of connections at once. Each case starts the box on 127.0.0.1 and a free port,
+on an open election of its own, with small settings; every wait is a generous bound, never a
+measure.
 
     PYTHONPATH=python ECTALLY_LIBRARY=build/libectally.so.0 \\
         python3 -m pytest -p no:cacheprovider tests/booth/test_ballot_box_server.py
@@ -21,14 +22,14 @@ import pytest
 import ectally
 
 HERE = Path(__file__).resolve().parent
-SCRIPT = HERE.parents[1] / "scripts" / "ballot_box.py"
+BOX = ("-m", "ectally.ballot_box")
 # Far longer than anything here takes on a loaded machine; reached only when the box misbehaves.
 PATIENCE_SECONDS = 20.0
 CAP = 64 * 1024 * 1024
 
 
 class BallotBoxServer:
-    """The script as a subprocess, with its port and what /proc says of it."""
+    """The box as a subprocess, with its port and what /proc says of it."""
 
     def __init__(self, folder: Path, *options: str):
         booth = folder.parent / "booth"
@@ -36,7 +37,7 @@ class BallotBoxServer:
         (booth / "index.html").write_text("the booth\n")
         self.errors = open(folder.parent / "server.err", "w+")
         self.process = subprocess.Popen(
-            [sys.executable, str(SCRIPT), str(folder), "--booth", str(booth), "--port", "0",
+            [sys.executable, *BOX, str(folder), "--booth", str(booth), "--port", "0",
              *options], stdout=subprocess.PIPE, stderr=self.errors, text=True)
         line = self.process.stdout.readline()
         address = re.fullmatch(r"serving the booth on http://127\.0\.0\.1:([0-9]+)/\n", line)
@@ -269,7 +270,7 @@ NOT_OPEN = [
 
 @pytest.mark.parametrize("name, folder, says", NOT_OPEN, ids=[row[0] for row in NOT_OPEN])
 def test_a_folder_not_open_is_one_line_saying_what_to_run(tmp_path, name, folder, says):
-    ran = subprocess.run([sys.executable, str(SCRIPT), str(folder(tmp_path)), "--booth",
+    ran = subprocess.run([sys.executable, *BOX, str(folder(tmp_path)), "--booth",
                           str(tmp_path), "--port", "0"], capture_output=True, text=True,
                          timeout=PATIENCE_SECONDS)
     assert (ran.returncode, ran.stdout) == (2, "")

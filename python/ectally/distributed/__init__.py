@@ -31,6 +31,17 @@ Exactly once. A part is never counted twice, however often its task runs:
   key it depends on: every part is added once, and the final aggregate is the same whether
   workers died or not.
 
+With ``record_lines=True`` (the command line's ``--record-lines``) each file holds lines as
+an election record's ``ballots`` file does: one ballot a line, each its ciphertexts (4 * n
+tokens), one space, and its ballot proof (4 * (n + 1) tokens in a version-1 record, 11 * (n +
+1) in version 2), tokens one space apart, every line ended by a line feed (the last may lack
+it). Only the ciphertexts are added; the proofs are not checked here (the ballot box and
+``ectally verify`` check them). A line of any other shape (an empty one, a CR before the line
+feed, another count of tokens, another separator) is refused with InvalidArtifactError naming
+the file, the line and, where one is at fault, the token. Parts of such a file are whole lines.
+Record lines are an option rather than a guess: a line of plain ballots, several on one line,
+can hold as many tokens as a ballot with its proof.
+
 A file named twice (by two globs, or by a path and a glob) is aggregated once. A part with no
 ballot (an empty file, or only white space) contributes nothing. When no file holds any
 ballot, aggregate() raises ectally.InfinityError: the aggregate of no ballots is n pairs of
@@ -47,6 +58,7 @@ import contextlib
 import errno
 import glob
 import io
+import itertools
 import operator
 import os
 import re
@@ -56,7 +68,8 @@ import warnings
 from typing import Any, Iterable, Iterator, List, Optional, Sequence, Tuple, Union
 
 from .. import _calls
-from .._errors import ArgumentError, Error, InfinityError, ReadError, Status
+from .._errors import (ArgumentError, Error, InfinityError, InvalidArtifactError, ReadError,
+                       Status)
 
 __all__ = ["aggregate", "ballot_blocks", "aggregate_part", "expand_paths", "main",
            "NoMatchError", "PathLike", "BLOCK_BYTES", "FAN_IN", "CONNECT_TIMEOUT"]
@@ -76,6 +89,11 @@ _WHITE = b" \t\n\x0b\x0c\r"
 _TOKEN = re.compile(rb"[^ \t\n\x0b\x0c\r]+")
 _SCAN_BYTES = 1024 * 1024
 _READ_BYTES = 64 * 1024
+# A token of a ballot line is at most 45 characters: a line far longer than its tokens can be
+# is refused before it is held whole.
+_LINE_BYTES_PER_TOKEN = 64
+# The library's report of a ballot in a stream of them, which record lines turn into a line.
+_STREAM_BALLOT = re.compile(r"ballots: ballot ([0-9]+): (.*)", re.S)
 
 
 # Parts of whole ballots ---------------------------------------------------------------------
@@ -122,14 +140,44 @@ def _boundaries(file: Any, ballot_tokens: int, step: int,
     return base, tokens, [offset for offset, index in starts if index + ballot_tokens <= tokens]
 
 
+def _line_boundaries(file: Any, step: int, scan_bytes: int) -> Tuple[int, List[Tuple[int, int]]]:
+    """Scans a binary file once: its length, and the offsets where a part of whole lines may
+    start, each with the number of the line there (from 1). A part starts at the first line
+    lying at least `step` bytes after the previous start, never at the file's end."""
+    starts: List[Tuple[int, int]] = []
+    target = step
+    line = 1  # the number of the line that starts at the chunk's offset `at`
+    base = 0
+    while True:
+        chunk = file.read(scan_bytes)
+        if not chunk:
+            break
+        at = 0
+        while True:
+            look_from = max(at, target - 1 - base)
+            feed = chunk.find(b"\n", look_from) if look_from < len(chunk) else -1
+            if feed < 0:
+                break
+            line += chunk.count(b"\n", at, feed + 1)
+            at = feed + 1
+            starts.append((base + at, line))
+            target = base + at + step
+        line += chunk.count(b"\n", at)
+        base += len(chunk)
+    return base, [(offset, number) for offset, number in starts if offset < base]
+
+
 def ballot_blocks(path: PathLike, option_count: int, block_bytes: Optional[int] = BLOCK_BYTES,
-                  *, scan_bytes: int = _SCAN_BYTES) -> List[Tuple[int, int]]:
+                  *, scan_bytes: int = _SCAN_BYTES,
+                  record_lines: bool = False) -> List[Tuple[int, int]]:
     """The parts of a file as byte ranges [start, end): the whole file when it is no larger
     than block_bytes (or block_bytes is None or 0), otherwise parts of about equal size, each
-    of a whole number of ballots (4 * option_count tokens each), the last one with whatever
-    follows its ballots. An empty file has no part. The aggregates of the parts add up to the
-    aggregate of the file."""
-    return _plan(os.fspath(path), option_count, block_bytes, scan_bytes)[2]
+    of a whole number of ballots (4 * option_count tokens each; whole lines with
+    record_lines), the last one with whatever follows its ballots. An empty file has no part.
+    The aggregates of the parts add up to the aggregate of the file."""
+    parts = _plan(os.fspath(path), option_count, block_bytes, scan_bytes,
+                  record_lines=record_lines)[2]
+    return [(part[0], part[1]) for part in parts]
 
 
 class NoMatchError(FileNotFoundError):
@@ -139,33 +187,47 @@ class NoMatchError(FileNotFoundError):
         super().__init__(errno.ENOENT, "no file matches", pattern)
 
 
-def _plan_or_failure(path: str, option_count: int, block_bytes: Optional[int]) -> Any:
+def _plan_or_failure(path: str, option_count: int, block_bytes: Optional[int],
+                     record_lines: bool = False) -> Any:
     """_plan, with a file that cannot be opened handed back as its exception instead of
     raised: the caller raises it, and the worker has no failed task to log."""
     try:
-        return _plan(path, option_count, block_bytes)
+        return _plan(path, option_count, block_bytes, record_lines=record_lines)
     except OSError as exc:
         return exc
 
 
 def _plan(path: str, option_count: int, block_bytes: Optional[int],
-          scan_bytes: int = _SCAN_BYTES) -> Tuple[int, int, List[Tuple[int, int]]]:
-    """A file's size, modification time and parts: the plan of its tasks."""
+          scan_bytes: int = _SCAN_BYTES, *,
+          record_lines: bool = False) -> Tuple[int, int, List[Tuple[int, ...]]]:
+    """A file's size, modification time and parts: the plan of its tasks. A part is its byte
+    range [start, end), and with record_lines the number of its first line after them."""
     _, ballot_tokens = _ballot_tokens(option_count)
     with open(path, "rb") as file:
         status = os.fstat(file.fileno())
         size = status.st_size
         starts: List[int] = []
+        lines: List[int] = []
         if block_bytes and size > block_bytes:
             blocks = -(-size // block_bytes)
-            length, _, starts = _boundaries(file, ballot_tokens, -(-size // blocks), scan_bytes)
+            step = -(-size // blocks)
+            if record_lines:
+                length, numbered = _line_boundaries(file, step, scan_bytes)
+                starts = [offset for offset, _ in numbered]
+                lines = [number for _, number in numbered]
+            else:
+                length, _, starts = _boundaries(file, ballot_tokens, step, scan_bytes)
             if length != size:
                 raise ReadError(f"{path}: changed while its parts were planned ({size} bytes,"
                                 f" then {length})", Status.READ)
     if size == 0:
         return size, status.st_mtime_ns, []
     offsets = [0] + starts + [size]
-    return size, status.st_mtime_ns, list(zip(offsets, offsets[1:]))
+    ranges = list(zip(offsets, offsets[1:]))
+    if record_lines:
+        return size, status.st_mtime_ns, [(start, end, first) for (start, end), first
+                                          in zip(ranges, [1] + lines)]
+    return size, status.st_mtime_ns, list(ranges)
 
 
 class _Range(io.RawIOBase):
@@ -209,13 +271,94 @@ class _Range(io.RawIOBase):
         return count
 
 
+class _RecordLines:
+    """The ciphertexts of each ballot line in the bytes [start, stop) of an open binary file,
+    which start at a line's beginning; every line is checked to be a ballot and its proof."""
+
+    def __init__(self, file: Any, stop: int, name: str, option_count: int,
+                 first_line: int) -> None:
+        self._file = file
+        self._stop = stop
+        self._name = name
+        self._ballot_tokens = 4 * option_count
+        self._proof_tokens = (4 * (option_count + 1), 11 * (option_count + 1))
+        self._most_bytes = _LINE_BYTES_PER_TOKEN * (self._ballot_tokens + self._proof_tokens[1])
+        self._options = option_count
+        self.first_line = first_line
+        self.refusal: Optional[InvalidArtifactError] = None
+
+    def _refuse(self, number: int, why: str) -> InvalidArtifactError:
+        self.refusal = InvalidArtifactError(f"{self._name} line {number}: {why}", Status.INVALID)
+        return self.refusal
+
+    def _ballot(self, line: bytes, number: int) -> bytes:
+        if line.endswith(b"\n"):
+            line = line[:-1]
+        if len(line) > self._most_bytes:
+            raise self._refuse(number, f"longer than a ballot line of {self._options} options "
+                                       f"can be (more than {self._most_bytes} bytes)")
+        if line.endswith(b"\r"):
+            raise self._refuse(number, "a CR before the line feed (a Windows line ending)")
+        if not line:
+            raise self._refuse(number, "an empty line, not a ballot and its proof")
+        tokens = line.split(b" ")
+        for index, token in enumerate(tokens, 1):
+            if not _TOKEN.fullmatch(token):
+                shown = token[:24].decode("ascii", "replace")
+                raise self._refuse(number, f"token {index} ({shown!r}): "
+                                           + ("tokens are one space apart" if not token else
+                                              "white space other than one space in the line"))
+        proof = len(tokens) - self._ballot_tokens
+        if proof not in self._proof_tokens:
+            raise self._refuse(number, f"{len(tokens)} tokens, not a ballot line of "
+                                       f"{self._options} options (its ballot's "
+                                       f"{self._ballot_tokens} tokens, then a proof of "
+                                       f"{self._proof_tokens[0]} or {self._proof_tokens[1]})")
+        return b" ".join(tokens[:self._ballot_tokens])
+
+    def __iter__(self) -> Iterator[bytes]:
+        number = self.first_line
+        while self._file.tell() < self._stop:
+            # Enough to tell a line too long, never more.
+            line = self._file.readline(self._most_bytes + 2)
+            if not line:
+                raise OSError(f"{self._name}: the file ended {self._stop - self._file.tell()} "
+                              "bytes early")
+            yield self._ballot(line, number)
+            number += 1
+
+    def line_of(self, failure: Error) -> Error:
+        """The library's report on the k-th ballot of the stream, as a report on its line."""
+        found = _STREAM_BALLOT.fullmatch(failure.message)
+        if not found:
+            return type(failure)(f"{self._name}: {failure.message}", failure.status)
+        number = self.first_line + int(found.group(1)) - 1
+        return type(failure)(f"{self._name} line {number}: {found.group(2)}", failure.status)
+
+
+def _add_record_lines(lines: _RecordLines, option_count: int) -> Optional[str]:
+    ballots = iter(lines)
+    first = next(ballots, None)
+    if first is None:
+        return None
+    try:
+        return _calls.addec(itertools.chain([first], ballots), option_count)
+    except Error as failure:
+        if failure is lines.refusal:  # raised while reading a line, naming it already
+            raise
+        raise lines.line_of(failure) from None
+
+
 def aggregate_part(path: PathLike, option_count: int, start: int = 0,
                    end: Optional[int] = None, size: Optional[int] = None,
-                   mtime_ns: Optional[int] = None) -> Optional[str]:
+                   mtime_ns: Optional[int] = None, *, record_lines: bool = False,
+                   first_line: int = 1) -> Optional[str]:
     """The aggregate of the bytes [start, end) of a file (to its end by default), streamed
     through the library's addec; None when they hold no token. With size and mtime_ns, a file
     whose size or modification time differ is refused with ReadError: a part's result must not
-    depend on when its task runs."""
+    depend on when its task runs. With record_lines the bytes are whole ballot lines, as a
+    record's ``ballots`` holds them, the first of them line number first_line of the file
+    (for messages), and the ciphertexts of each are added."""
     name = os.fspath(path)
     with open(name, "rb") as file:
         status = os.fstat(file.fileno())
@@ -224,6 +367,9 @@ def aggregate_part(path: PathLike, option_count: int, start: int = 0,
             raise ReadError(f"{name}: changed since the aggregation began", Status.READ)
         stop = status.st_size if end is None else end
         file.seek(start)
+        if record_lines:
+            count, _ = _ballot_tokens(option_count)
+            return _add_record_lines(_RecordLines(file, stop, name, count, first_line), count)
         part = _Range(file, start, stop, name)
         if not part.holds_token():
             return None
@@ -284,13 +430,14 @@ def _show_progress(progress: Optional[bool]) -> bool:
 
 
 def _run(client: Any, files: List[str], option_count: int, block_bytes: Optional[int],
-         fan_in: int, progress: bool) -> str:
+         fan_in: int, progress: bool, record_lines: bool) -> str:
     import distributed
     from dask.base import tokenize
 
     # A plan is made afresh by every call: it reads the file's size and time as they are now.
     run = uuid.uuid4().hex
     plan_futures = [client.submit(_plan_or_failure, path, option_count, block_bytes,
+                                  record_lines,
                                   key=f"ectally-plan-{tokenize(path, option_count, run)}")
                     for path in files]
     plans = client.gather(plan_futures)
@@ -301,10 +448,14 @@ def _run(client: Any, files: List[str], option_count: int, block_bytes: Optional
 
     level = []
     for path, (size, mtime_ns, ranges) in zip(files, plans):
-        for start, end in ranges:
-            key = f"ectally-part-{tokenize(path, option_count, start, end, size, mtime_ns)}"
+        for start, end, *lines in ranges:
+            # Record lines are another reading of the same bytes: a key of their own.
+            read = (path, option_count, start, end, size, mtime_ns, *(["lines"] + lines
+                                                                        if lines else []))
+            key = f"ectally-part-{tokenize(*read)}"
             level.append(client.submit(aggregate_part, path, option_count, start, end, size,
-                                       mtime_ns, key=key))
+                                       mtime_ns, record_lines=bool(lines),
+                                       first_line=lines[0] if lines else 1, key=key))
     every = list(level)
     while len(level) > 1:
         above = []
@@ -328,7 +479,8 @@ def _run(client: Any, files: List[str], option_count: int, block_bytes: Optional
 
 def aggregate(paths_or_globs: Union[PathLike, Iterable[PathLike]], option_count: int,
               client: Any = None, *, block_bytes: Optional[int] = BLOCK_BYTES,
-              fan_in: int = FAN_IN, progress: Optional[bool] = None) -> str:
+              fan_in: int = FAN_IN, progress: Optional[bool] = None,
+              record_lines: bool = False) -> str:
     """The aggregate of the ballots in the files named (paths or globs), computed on a Dask
     cluster: one task per part (a file, or a block of whole ballots of a file larger than
     block_bytes), then a tree of sum tasks, fan_in partial aggregates at a time.
@@ -337,7 +489,8 @@ def aggregate(paths_or_globs: Union[PathLike, Iterable[PathLike]], option_count:
     none, a local cluster of worker processes (one per CPU this process may use) made for
     this call. Globs are expanded here; the workers open the files by the same paths.
     `progress` shows Dask's progress bar on standard error: by default only when standard
-    error is a terminal.
+    error is a terminal. `record_lines` reads every file as lines of a record's ``ballots``,
+    a ballot and its proof each, and adds the ballots (see the module's description).
 
     Tasks are keyed by what they read, so that a retried task is counted once (see the
     module's description). Raises InfinityError when no file holds a ballot, and the
@@ -359,8 +512,8 @@ def aggregate(paths_or_globs: Union[PathLike, Iterable[PathLike]], option_count:
             client = distributed.default_client()
         except ValueError:
             with _local_client(None) as own:
-                return _run(own, files, count, block_bytes, fan_in, show)
-    return _run(client, files, count, block_bytes, fan_in, show)
+                return _run(own, files, count, block_bytes, fan_in, show, bool(record_lines))
+    return _run(client, files, count, block_bytes, fan_in, show, bool(record_lines))
 
 
 def _cpus() -> int:
@@ -415,6 +568,9 @@ def _parser() -> argparse.ArgumentParser:
     parser.add_argument("--block-bytes", metavar="BYTES", type=int, default=BLOCK_BYTES,
                         help=f"files larger than this are cut into parts of whole ballots "
                              f"(default {BLOCK_BYTES}; 0: never)")
+    parser.add_argument("--record-lines", action="store_true",
+                        help="the files hold ballot lines as a record's `ballots` does, each a "
+                             "ballot (4*N tokens), one space, its proof: the ballots are added")
     shown = parser.add_mutually_exclusive_group()
     shown.add_argument("--progress", dest="progress", action="store_const", const=True,
                        help="show the progress bar even when standard error is no terminal")
@@ -461,7 +617,8 @@ def main(argv: Optional[Sequence[str]] = None) -> int:
         with client_made as client:
             result = aggregate(arguments.files, arguments.option_count, client,
                                block_bytes=arguments.block_bytes or None,
-                               progress=arguments.progress)
+                               progress=arguments.progress,
+                               record_lines=arguments.record_lines)
     except NoMatchError as exc:
         print(f"{prog}: no file matches {exc.filename!r}", file=sys.stderr)
         return 1

@@ -1,4 +1,4 @@
-"""python3 -m ectally.distributed [--scheduler ADDRESS] [--workers K] FILES... N"""
+"""python3 -m ectally.distributed [--scheduler ADDRESS] [--workers K] [--record-lines] FILES... N"""
 
 import sys
 
