@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <map>
 #include <optional>
+#include <set>
 #include <unordered_map>
 
 #include "api/artifact_check.h"
@@ -114,6 +115,17 @@ void new_election_with(const std::string& folder, std::int32_t options, const st
     refuse(ECTALLY_E_STEP, folder +
                                ": holds an election already (params is there); nothing "
                                "changed");
+  const auto version = version_files();
+  // What an earlier `new`, stopped before params, wrote is written again; anything else is
+  // someone's other files, which the published record must not take in.
+  std::set<std::string> own = {"option-count", "label"};
+  for (const auto& written : {version, files})
+    for (const auto& [name, text] : written) own.insert(name);
+  for (const std::string& name : record.names())
+    if (own.count(name) == 0)
+      refuse(ECTALLY_E_ARGUMENT, folder + ": not empty (" + name +
+                                     " is there): an election is made in a new or empty folder; "
+                                     "choose another; nothing changed");
   char* params = nullptr;
   ectally_error error{};
   if (ectally_param(0, &params, &error) != ECTALLY_OK) refuse(error.status, error.message);
@@ -121,7 +133,7 @@ void new_election_with(const std::string& folder, std::int32_t options, const st
   ectally_free(params);
   record.write("option-count", std::to_string(options), Existing::kReplace);
   if (!label.empty()) record.write("label", label, Existing::kReplace);
-  for (const auto& [name, text] : version_files()) record.write(name, text, Existing::kReplace);
+  for (const auto& [name, text] : version) record.write(name, text, Existing::kReplace);
   for (const auto& [name, text] : files) record.write(name, text, Existing::kReplace);
   // params last: it marks the election as made.
   record.write("params", params_text, Existing::kRefuse);
@@ -488,7 +500,7 @@ std::string status(const std::string& folder) {
   const bool closed = record.has("aggregate");
   std::size_t ballots = 0;
   if (open) ballots = static_cast<std::size_t>(record::count_ballot_lines(record.folder()));
-  out += std::string("joint key: ") + (open ? "made, the election is open" : "not yet") + "\n";
+  out += joint_key_line(record, "every trustee decrypts");
   out += "ballots: " + std::to_string(ballots) + (closed ? ", the box is closed" : "") + "\n";
   std::int32_t decrypted = 0;
   std::string missing;

@@ -73,8 +73,8 @@ ElectionNames Record::election() const {
   return names;
 }
 
-std::int32_t Record::trustees() const {
-  std::set<std::int32_t> found;
+std::vector<std::string> Record::names() const {
+  std::vector<std::string> names;
   // The copy shares the folder's lock: it is closed however the listing ends.
   const int copy = ::dup(folder_.fd());
   if (copy < 0) throw FileError(path(), errno);
@@ -88,6 +88,14 @@ std::int32_t Record::trustees() const {
   ::rewinddir(listing.get());
   while (const dirent* entry = ::readdir(listing.get())) {
     const std::string name = entry->d_name;
+    if (name != "." && name != "..") names.push_back(name);
+  }
+  return names;
+}
+
+std::int32_t Record::trustees() const {
+  std::set<std::int32_t> found;
+  for (const std::string& name : names()) {
     const std::string tail = ".public";
     if (name.rfind("trustee-", 0) != 0 || name.size() <= 8 + tail.size() ||
         name.compare(name.size() - tail.size(), tail.size(), tail) != 0)
@@ -147,6 +155,17 @@ void require_outside(const Record& record, const std::string& secret_file) {
     refuse(ECTALLY_E_ARGUMENT, secret_file +
                                    ": inside the record folder, which is published; "
                                    "keep the secret file elsewhere");
+}
+
+std::string joint_key_line(const Record& record, const std::string& decrypters) {
+  std::string state = "not yet";
+  if (record.has("tally"))
+    state = "made; the ballot box is closed and the election counted";
+  else if (record.has("aggregate"))
+    state = "made; the ballot box is closed: no ballot is taken, " + decrypters;
+  else if (record.has("joint-key"))
+    state = "made, the election is open";
+  return "joint key: " + state + "\n";
 }
 
 std::string command(const char* words, const Record& record, const std::string& rest) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "api/election_proofs.h"
 #include "base/atomic_file.h"
@@ -39,6 +40,8 @@ class Record {
   ElectionNames election() const;
   // The trustees that published a key, 1 to N without a gap.
   std::int32_t trustees() const;
+  // The names of the folder's entries, files and folders alike.
+  std::vector<std::string> names() const;
   // A trustee's public line; a key share with its secret line still in it is named as such.
   std::string public_line(std::int32_t trustee) const;
   void write(const std::string& name, std::string_view text, Existing existing) const;
@@ -59,6 +62,9 @@ void write_new_secret_file(const std::string& secret_file, std::string_view secr
 std::string lost_secret_meaning(std::size_t threshold);
 // Refuses a secret file that is not there, saying what its loss means for the election.
 void require_secret_there(const std::string& secret_file, std::size_t threshold);
+// The status line of the joint key: not yet made, the election open, closed or counted;
+// `decrypters` says who decrypts once the box is closed.
+std::string joint_key_line(const Record& record, const std::string& decrypters);
 // "'ectally WORDS FOLDER REST'", the command a person runs next.
 std::string command(const char* words, const Record& record, const std::string& rest = "");
 

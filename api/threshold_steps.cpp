@@ -401,7 +401,7 @@ std::string status(const Record& record, const ElectionNames& election) {
   }
   std::size_t ballots = 0;
   if (open) ballots = static_cast<std::size_t>(record::count_ballot_lines(record.folder()));
-  out += std::string("joint key: ") + (open ? "made, the election is open" : "not yet") + "\n";
+  out += joint_key_line(record, "any " + number(sizes.threshold) + " qualified trustees decrypt");
   out += "ballots: " + number(ballots) + (closed ? ", the box is closed" : "") + "\n";
   std::size_t decrypted = 0, first_undecrypted = 0;
   for (const std::size_t l : qualified) {

@@ -616,6 +616,93 @@ TEST(ElectionSteps, ABallotCodeFindsItsBallot) {
   EXPECT_EQ(where, nullptr);
 }
 
+// Once the box is closed, status says so (no more "the election is open") and says what comes
+// next, from the command line and from a host alike.
+TEST(ElectionCommands, StatusOfAClosedBoxSaysItIsClosedAndWhatComesNext) {
+  const struct {
+    Stage stage;
+    const char* joint_key;
+    const char* next;
+  } cases[] = {
+      {Stage::kClosed,
+       "joint key: made; the ballot box is closed: no ballot is taken, every trustee decrypts\n",
+       "next: 'ectally trustee decrypt RECORD 1 --secret FILE'\n"},
+      {Stage::kDecrypted,
+       "joint key: made; the ballot box is closed: no ballot is taken, every trustee decrypts\n",
+       "next: 'ectally trustee decrypt RECORD 2 --secret FILE'\n"},
+      {Stage::kCounted, "joint key: made; the ballot box is closed and the election counted\n",
+       "next: nothing: the record is complete; check it with 'ectally verify RECORD'\n"},
+  };
+  for (const auto& c : cases) {
+    TempFolder folder;
+    const StagedElection election = stage_election(folder.path(), c.stage, 2, 2);
+    const std::string& record = election.record;
+    SCOPED_TRACE(c.joint_key);
+    std::string next = c.next;
+    next.replace(next.find("RECORD"), 6, record);
+    const testing::Run run = run_cli({"election", "status", record});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_NE(run.out.find(std::string(c.joint_key) + "ballots: 2, the box is closed\n"),
+              std::string::npos)
+        << run.out;
+    EXPECT_EQ(run.out.find("the election is open"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.substr(run.out.rfind("next: ")), next);
+    char* report = nullptr;
+    ectally_error error{};
+    ASSERT_EQ(ectally_election_status(record.c_str(), &report, &error), ECTALLY_OK);
+    EXPECT_NE(take(report).find(c.joint_key), std::string::npos);
+  }
+}
+
+// An election is made in a new or an empty folder only: one that holds other files or folders
+// is refused by name, and nothing is written in it.
+TEST(ElectionCommands, ANewElectionRefusesAFolderThatHoldsAnything) {
+  const struct {
+    const char* what;
+    std::function<void(const std::string& folder)> fill;
+    const char* entry;  // nullptr: the folder is taken
+  } cases[] = {
+      {"a file", [](const std::string& f) { write_file(f + "/notes.txt", "minutes\n"); },
+       "notes.txt"},
+      {"a folder", [](const std::string& f) { std::filesystem::create_directory(f + "/photos"); },
+       "photos"},
+      {"nothing", [](const std::string&) {}, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempFolder folder;
+    const std::string target = folder.path() + "/box";
+    std::filesystem::create_directory(target);
+    c.fill(target);
+    const auto before = folder_files(target);
+    const testing::Run run = run_cli({"election", "new", target, "--options", "2"});
+    if (c.entry == nullptr) {
+      EXPECT_EQ(run.status, 0) << run.err;
+      EXPECT_EQ(run.err, "");
+      continue;
+    }
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "ectally: " + target + ": not empty (" + c.entry +
+                           " is there): an election is made in a new or empty folder; choose "
+                           "another; nothing changed\n");
+    ectally_error error{};
+    EXPECT_EQ(ectally_election_new(target.c_str(), 2, "", &error), ECTALLY_E_ARGUMENT);
+    EXPECT_NE(std::string(error.message).find(c.entry), std::string::npos) << error.message;
+    ectally_election_options options{};
+    options.size = sizeof options;
+    options.option_count = 2;
+    options.trustee_count = 3;
+    options.threshold = 2;
+    EXPECT_EQ(ectally_election_new_with(target.c_str(), &options, &error), ECTALLY_E_ARGUMENT);
+    EXPECT_EQ(folder_files(target), before);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(target),
+                            std::filesystem::directory_iterator()),
+              1);
+  }
+}
+
 // A ballot that a voter audited (in the record's `audited` file) is refused by the box, from
 // the command line and from a host alike, and the box is left as it was.
 TEST(ElectionSteps, AnAuditedBallotIsNeverCast) {

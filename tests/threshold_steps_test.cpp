@@ -236,6 +236,25 @@ TEST(ThresholdElection, ADealerOfAWrongShareIsCaughtAndJudgedByItsAnswer) {
   }
 }
 
+// Once the box is closed, status says so and who decrypts, never that the election is open.
+TEST(ThresholdElection, StatusOfAClosedBoxSaysItIsClosedAndWhoDecrypts) {
+  TempFolder folder;
+  const Election e = make_election(folder.path(), 3, 2);
+  deal(e);
+  ASSERT_EQ(run_cli({"election", "open", e.record()}).status, 0);
+  vote_and_close(e);
+  const testing::Run run = run_cli({"election", "status", e.record()});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "");
+  EXPECT_NE(run.out.find("joint key: made; the ballot box is closed: no ballot is taken, any 2 "
+                         "qualified trustees decrypt\nballots: 4, the box is closed\n"),
+            std::string::npos)
+      << run.out;
+  EXPECT_EQ(run.out.find("the election is open"), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.substr(run.out.rfind("next: ")),
+            "next: 'ectally trustee decrypt " + e.record() + " 1 --secret FILE'\n");
+}
+
 TEST(ThresholdElection, TooFewQualifiedTrusteesCannotOpen) {
   TempFolder folder;
   const Election e = make_election(folder.path() + "/e", 3, 3);
