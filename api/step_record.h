@@ -65,7 +65,31 @@ void require_secret_there(const std::string& secret_file, std::size_t threshold)
 // The status line of the joint key: not yet made, the election open, closed or counted;
 // `decrypters` says who decrypts once the box is closed.
 std::string joint_key_line(const Record& record, const std::string& decrypters);
-// "'ectally WORDS FOLDER REST'", the command a person runs next.
-std::string command(const char* words, const Record& record, const std::string& rest = "");
+// Who a step's advice is for. A C host (and the Python package) is told the step and its C
+// call; a person at the command line the command to run.
+enum class Advice { kCalls, kCommands };
+// The advice given by the steps that run on this thread while it lives: the command line holds
+// one around its work. Without one, advice names the C calls.
+class CommandAdvice {
+ public:
+  CommandAdvice();
+  ~CommandAdvice();
+  CommandAdvice(const CommandAdvice&) = delete;
+  CommandAdvice& operator=(const CommandAdvice&) = delete;
+
+ private:
+  Advice before_;
+};
+Advice advice();
+// `for_commands` or `for_calls`, as the advice of this thread is.
+std::string advised(const std::string& for_commands, const std::string& for_calls);
+
+// The step to run next, by its command-line words ("trustee keygen", "election open
+// --close-dealing"), for `trustee` when it is one trustee's: "'ectally trustee keygen FOLDER 2
+// --secret FILE'" for the command line, "the keygen step of trustee 2
+// (ectally_election_keygen)" for a C host.
+std::string command(const char* step, const Record& record, const std::string& trustee = "");
+// The same without the folder and the trustee: "'ectally trustee commit'".
+std::string step_name(const char* step);
 
 }  // namespace ectally::steps

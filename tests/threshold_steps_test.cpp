@@ -333,12 +333,15 @@ TEST(ThresholdElection, OpenWaitsForEveryTrusteesRoundOrLeavesOutWhoDidNotFinish
                 " K --secret FILE'; once the round is over, 'election open "
                 "--close-dealing' leaves them out\n");
   EXPECT_EQ(folder_files(e.record()), before);
-  // A C host gets the same text.
+  // A C host is told the steps and their C calls.
   ectally_error error{};
   char* summary = nullptr;
   EXPECT_EQ(ectally_election_open(e.record().c_str(), &summary, &error), ECTALLY_E_STEP);
   EXPECT_EQ(summary, nullptr);
-  EXPECT_NE(waits.err.find(error.message), std::string::npos) << error.message;
+  EXPECT_EQ(std::string(error.message),
+            "the dealing is not over: trustee 2 3 4 5 must run the check-shares step "
+            "(ectally_threshold_check_shares); once the round is over, the open step with "
+            "close_dealing 1 (ectally_election_open_with) leaves them out");
   const std::string status = run_cli({"election", "status", e.record()}).out;
   EXPECT_NE(status.find("shares checked: trustee 1; not yet: trustee 2 3 4 5\n"), std::string::npos)
       << status;
@@ -422,7 +425,8 @@ TEST(ThresholdElection, ATrusteeWhoLostItsSecretIsLeftOutAndTheOthersCount) {
   waiting.size = sizeof waiting;
   EXPECT_EQ(ectally_election_open_with(e.record().c_str(), &waiting, &summary, &error),
             ECTALLY_E_STEP);
-  EXPECT_NE(std::string(error.message).find("trustee 5 must run 'ectally trustee check-shares"),
+  EXPECT_NE(std::string(error.message)
+                .find("trustee 5 must run the check-shares step (ectally_threshold_check_shares)"),
             std::string::npos)
       << error.message;
   ectally_open_options closing = waiting;
