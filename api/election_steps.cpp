@@ -110,22 +110,27 @@ void new_election_with(const std::string& folder, std::int32_t options, const st
   if (label.find_first_of("\r\n") != std::string::npos)
     refuse(ECTALLY_E_ARGUMENT, "label: one line of text, without CR or line feed");
   if (::mkdir(folder.c_str(), 0755) != 0 && errno != EEXIST) throw FileError(folder, errno);
+  const auto version = version_files();
+  {
+    // Looked at before the lock, whose taking clears temporary names: nothing in a folder of
+    // someone else's is touched. What an earlier `new`, stopped before params, wrote is
+    // written again; anything else is someone's other files, which the published record must
+    // not take in.
+    const Record probe(folder, Record::Access::kRead);
+    std::set<std::string> own = {"option-count", "label"};
+    for (const auto& written : {version, files})
+      for (const auto& [name, text] : written) own.insert(name);
+    for (const std::string& name : probe.has("params") ? std::vector<std::string>{} : probe.names())
+      if (own.count(name) == 0 && !is_temporary_name(name))
+        refuse(ECTALLY_E_ARGUMENT, folder + ": not empty (" + name +
+                                       " is there): an election is made in a new or empty "
+                                       "folder; choose another; nothing changed");
+  }
   Record record(folder, Record::Access::kWrite);
   if (record.has("params"))
     refuse(ECTALLY_E_STEP, folder +
                                ": holds an election already (params is there); nothing "
                                "changed");
-  const auto version = version_files();
-  // What an earlier `new`, stopped before params, wrote is written again; anything else is
-  // someone's other files, which the published record must not take in.
-  std::set<std::string> own = {"option-count", "label"};
-  for (const auto& written : {version, files})
-    for (const auto& [name, text] : written) own.insert(name);
-  for (const std::string& name : record.names())
-    if (own.count(name) == 0)
-      refuse(ECTALLY_E_ARGUMENT, folder + ": not empty (" + name +
-                                     " is there): an election is made in a new or empty folder; "
-                                     "choose another; nothing changed");
   char* params = nullptr;
   ectally_error error{};
   if (ectally_param(0, &params, &error) != ECTALLY_OK) refuse(error.status, error.message);

@@ -216,8 +216,6 @@ const StepAdvice& advice_of(const std::string& step) {
 CommandAdvice::CommandAdvice() : before_(current_advice) { current_advice = Advice::kCommands; }
 CommandAdvice::~CommandAdvice() { current_advice = before_; }
 
-Advice advice() { return current_advice; }
-
 std::string advised(const std::string& for_commands, const std::string& for_calls) {
   return current_advice == Advice::kCommands ? for_commands : for_calls;
 }

@@ -69,7 +69,8 @@ std::string joint_key_line(const Record& record, const std::string& decrypters);
 // call; a person at the command line the command to run.
 enum class Advice { kCalls, kCommands };
 // The advice given by the steps that run on this thread while it lives: the command line holds
-// one around its work. Without one, advice names the C calls.
+// one around its work. Without one, advice names the C calls. It is the thread's, not the
+// process's, so that a host's calls on its other threads are never told commands.
 class CommandAdvice {
  public:
   CommandAdvice();
@@ -80,7 +81,6 @@ class CommandAdvice {
  private:
   Advice before_;
 };
-Advice advice();
 // `for_commands` or `for_calls`, as the advice of this thread is.
 std::string advised(const std::string& for_commands, const std::string& for_calls);
 
