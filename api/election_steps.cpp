@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <map>
 #include <optional>
+#include <set>
 #include <unordered_map>
 
 #include "api/artifact_check.h"
@@ -110,6 +111,22 @@ void new_election_with(const std::string& folder, std::int32_t options, const st
   if (label.find_first_of("\r\n") != std::string::npos)
     refuse(ECTALLY_E_ARGUMENT, "label: one line of text, without CR or line feed");
   if (::mkdir(folder.c_str(), 0755) != 0 && errno != EEXIST) throw FileError(folder, errno);
+  const auto version = version_files();
+  {
+    // Looked at before the lock, whose taking clears temporary names: nothing in a folder of
+    // someone else's is touched. What an earlier `new`, stopped before params, wrote is
+    // written again; anything else is someone's other files, which the published record must
+    // not take in.
+    const Record probe(folder, Record::Access::kRead);
+    std::set<std::string> own = {"option-count", "label"};
+    for (const auto& written : {version, files})
+      for (const auto& [name, text] : written) own.insert(name);
+    for (const std::string& name : probe.has("params") ? std::vector<std::string>{} : probe.names())
+      if (own.count(name) == 0 && !is_temporary_name(name))
+        refuse(ECTALLY_E_ARGUMENT, folder + ": not empty (" + name +
+                                       " is there): an election is made in a new or empty "
+                                       "folder; choose another; nothing changed");
+  }
   Record record(folder, Record::Access::kWrite);
   if (record.has("params"))
     refuse(ECTALLY_E_STEP, folder +
@@ -122,7 +139,7 @@ void new_election_with(const std::string& folder, std::int32_t options, const st
   ectally_free(params);
   record.write("option-count", std::to_string(options), Existing::kReplace);
   if (!label.empty()) record.write("label", label, Existing::kReplace);
-  for (const auto& [name, text] : version_files()) record.write(name, text, Existing::kReplace);
+  for (const auto& [name, text] : version) record.write(name, text, Existing::kReplace);
   for (const auto& [name, text] : files) record.write(name, text, Existing::kReplace);
   // params last: it marks the election as made.
   record.write("params", params_text, Existing::kRefuse);
@@ -134,8 +151,8 @@ void keygen(const std::string& folder, std::int32_t trustee, const std::string& 
   const ElectionNames election = record.election();
   if (threshold::is_threshold(record))
     refuse(ECTALLY_E_STEP,
-           "an election of any t of n trustees (threshold is there): its trustees "
-           "run 'ectally trustee commit' instead; nothing changed");
+           "an election of any t of n trustees (threshold is there): its trustees run " +
+               step_name("trustee commit") + " instead; nothing changed");
   if (record.has("joint-key"))
     refuse(ECTALLY_E_STEP,
            "the election is open (joint-key is there): no trustee can be added; "
@@ -189,14 +206,12 @@ std::string open(const std::string& folder, bool close_dealing) {
            plural(static_cast<std::size_t>(trustees), "trustee has", "trustees have") +
                " made a key of the " + std::to_string(count) +
                " the election has (trustee-count): trustee " + due + " must run " +
-               command("trustee keygen", record,
-                       " " + std::to_string(trustees + 1) + " --secret FILE") +
+               command("trustee keygen", record, advised(std::to_string(trustees + 1), "")) +
                "; nothing changed");
   }
   if (trustees == 0)
     refuse(ECTALLY_E_STEP, "no trustee has made a key: run " +
-                               command("trustee keygen", record, " 1 --secret FILE") +
-                               " for each trustee");
+                               command("trustee keygen", record, "1") + " for each trustee");
   std::string lines, proofs;
   for (std::int32_t t = 1; t <= trustees; ++t) {
     const std::string line = record.public_line(t);
@@ -356,7 +371,7 @@ std::string close(const std::string& folder) {
   const std::vector<std::string> lines = box.read_lines();
   if (lines.empty())
     refuse(ECTALLY_E_STEP, "the ballot box is empty: add ballots with " +
-                               command("ballot-box add", record, " FILE") + " first");
+                               command("ballot-box add", record) + " first");
   // A ballot twice in the box would be counted twice: the box's writers never let one in,
   // but a damaged index, or a hand, may have.
   std::string ballots;
@@ -439,9 +454,9 @@ std::string tally(const std::string& folder) {
   for (std::int32_t t = 1; t <= trustees; ++t) {
     const std::string name = trustee_file(t, ".partial");
     if (!record.has(name))
-      refuse(ECTALLY_E_STEP,
-             "trustee " + std::to_string(t) + " has not decrypted (" + name + " is missing): run " +
-                 command("trustee decrypt", record, " " + std::to_string(t) + " --secret FILE"));
+      refuse(ECTALLY_E_STEP, "trustee " + std::to_string(t) + " has not decrypted (" + name +
+                                 " is missing): run " +
+                                 command("trustee decrypt", record, std::to_string(t)));
     const std::string partial = record.line(name, 1 << 30);
     const std::string proof_name = trustee_file(t, ".partial-proof");
     check_partial(election, joint, t, record.public_line(t), aggregate, partial,
@@ -490,8 +505,7 @@ std::string status(const std::string& folder) {
   Record record(folder, Record::Access::kRead);
   std::string out;
   if (!record.has("params"))
-    return "election: none in " + folder + "\nnext: 'ectally election new " + folder +
-           " --options N'\n";
+    return "election: none in " + folder + "\nnext: " + command("election new", record) + "\n";
   const ElectionNames election = record.election();
   out += "election: " + plural(static_cast<std::size_t>(election.options), "option", "options");
   if (record.has("label")) out += ", \"" + record.line("label", 4096) + "\"";
@@ -509,7 +523,7 @@ std::string status(const std::string& folder) {
   const bool closed = record.has("aggregate");
   std::size_t ballots = 0;
   if (open) ballots = static_cast<std::size_t>(record::count_ballot_lines(record.folder()));
-  out += std::string("joint key: ") + (open ? "made, the election is open" : "not yet") + "\n";
+  out += joint_key_line(record, "every trustee decrypts");
   out += "ballots: " + std::to_string(ballots) + (closed ? ", the box is closed" : "") + "\n";
   std::int32_t decrypted = 0;
   std::string missing;
@@ -526,24 +540,23 @@ std::string status(const std::string& folder) {
   if (counted) out += "tally: " + record.line("tally", 1 << 24) + "\n";
   std::string next;
   if (!open && trustees == 0)
-    next = command("trustee keygen", record, " 1 --secret FILE");
+    next = command("trustee keygen", record, "1");
   else if (!open && static_cast<std::size_t>(trustees) < count)
-    next = command("trustee keygen", record, " " + std::to_string(trustees + 1) + " --secret FILE");
+    next = command("trustee keygen", record, std::to_string(trustees + 1));
   else if (!open && count != 0)
     next = command("election open", record);
   else if (!open)
-    next =
-        command("trustee keygen", record, " " + std::to_string(trustees + 1) + " --secret FILE") +
-        " for another trustee, or " + command("election open", record);
+    next = command("trustee keygen", record, std::to_string(trustees + 1)) +
+           " for another trustee, or " + command("election open", record);
   else if (!closed)
-    next = command("vote", record) + " and " + command("ballot-box add", record, " FILE") +
-           ", then " + command("election close", record);
+    next = command("vote", record) + " and " + command("ballot-box add", record) + ", then " +
+           command("election close", record);
   else if (!missing.empty())
-    next = command("trustee decrypt", record, " " + missing + " --secret FILE");
+    next = command("trustee decrypt", record, missing);
   else if (!counted)
     next = command("election tally", record);
   else
-    next = "nothing: the record is complete; check it with 'ectally verify " + folder + "'";
+    next = "nothing: the record is complete; check it with " + command("verify", record);
   out += "next: " + next + "\n";
   return out;
 }

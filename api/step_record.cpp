@@ -9,6 +9,7 @@
 #include <memory>
 #include <new>
 #include <set>
+#include <stdexcept>
 
 #include "base/secret_file.h"
 
@@ -49,8 +50,8 @@ std::string Record::line(const std::string& name, std::size_t largest) const {
 
 ElectionNames Record::election() const {
   if (!has("params"))
-    refuse(ECTALLY_E_STEP, path() + ": no election here (no params): run 'ectally election new " +
-                               path() + " --options N' first");
+    refuse(ECTALLY_E_STEP, path() + ": no election here (no params): run " +
+                               command("election new", *this) + " first");
   ElectionNames names;
   names.params = line("params");
   const std::string count = line("option-count", 8);
@@ -73,8 +74,8 @@ ElectionNames Record::election() const {
   return names;
 }
 
-std::int32_t Record::trustees() const {
-  std::set<std::int32_t> found;
+std::vector<std::string> Record::names() const {
+  std::vector<std::string> names;
   // The copy shares the folder's lock: it is closed however the listing ends.
   const int copy = ::dup(folder_.fd());
   if (copy < 0) throw FileError(path(), errno);
@@ -88,6 +89,14 @@ std::int32_t Record::trustees() const {
   ::rewinddir(listing.get());
   while (const dirent* entry = ::readdir(listing.get())) {
     const std::string name = entry->d_name;
+    if (name != "." && name != "..") names.push_back(name);
+  }
+  return names;
+}
+
+std::int32_t Record::trustees() const {
+  std::set<std::int32_t> found;
+  for (const std::string& name : names()) {
     const std::string tail = ".public";
     if (name.rfind("trustee-", 0) != 0 || name.size() <= 8 + tail.size() ||
         name.compare(name.size() - tail.size(), tail.size(), tail) != 0)
@@ -102,9 +111,8 @@ std::int32_t Record::trustees() const {
   for (std::int32_t trustee : found) {
     if (trustee != count + 1)
       refuse(ECTALLY_E_STEP, trustee_file(count + 1, ".public") + ": missing, though " +
-                                 trustee_file(trustee, ".public") +
-                                 " is there: run 'ectally trustee keygen " + path() + " " +
-                                 std::to_string(count + 1) + " --secret FILE'");
+                                 trustee_file(trustee, ".public") + " is there: run " +
+                                 command("trustee keygen", *this, std::to_string(count + 1)));
     count = trustee;
   }
   return count;
@@ -129,10 +137,9 @@ void Record::write(const std::string& name, std::string_view text, Existing exis
 
 void require_open(const Record& record) {
   if (!record.has("joint-key"))
-    refuse(ECTALLY_E_STEP,
-           "the election is not open yet (no joint-key): run 'ectally election "
-           "open " +
-               record.path() + "' once every trustee has made a key");
+    refuse(ECTALLY_E_STEP, "the election is not open yet (no joint-key): run " +
+                               command("election open", record) +
+                               " once every trustee has made a key");
 }
 
 void require_trustee(std::int32_t trustee) {
@@ -149,8 +156,83 @@ void require_outside(const Record& record, const std::string& secret_file) {
                                    "keep the secret file elsewhere");
 }
 
-std::string command(const char* words, const Record& record, const std::string& rest) {
-  return std::string("'ectally ") + words + " " + record.path() + rest + "'";
+std::string joint_key_line(const Record& record, const std::string& decrypters) {
+  std::string state = "not yet";
+  if (record.has("tally"))
+    state = "made; the ballot box is closed and the election counted";
+  else if (record.has("aggregate"))
+    state = "made; the ballot box is closed: no ballot is taken, " + decrypters;
+  else if (record.has("joint-key"))
+    state = "made, the election is open";
+  return "joint key: " + state + "\n";
+}
+
+namespace {
+
+thread_local Advice current_advice = Advice::kCalls;
+
+struct StepAdvice {
+  const char* step;
+  const char* words;  // after 'ectally '
+  const char* rest;   // after the folder and the trustee
+  const char* name;   // for a C host
+  const char* call;
+};
+
+constexpr StepAdvice kStepAdvice[] = {
+    {"election new", "election new", " --options N", "the new step", "ectally_election_new"},
+    {"trustee keygen", "trustee keygen", " --secret FILE", "the keygen step",
+     "ectally_election_keygen"},
+    {"election open", "election open", "", "the open step", "ectally_election_open"},
+    {"election open --close-dealing", "election open", " --close-dealing",
+     "the open step with close_dealing 1", "ectally_election_open_with"},
+    {"vote", "vote", "", "the vote step", "ectally_election_vote"},
+    {"ballot-box add", "ballot-box add", " FILE", "the add step", "ectally_election_add"},
+    {"election close", "election close", "", "the close step", "ectally_election_close"},
+    {"trustee decrypt", "trustee decrypt", " --secret FILE", "the decrypt step",
+     "ectally_election_decrypt"},
+    {"election tally", "election tally", "", "the tally step", "ectally_election_tally"},
+    {"trustee commit", "trustee commit", " --secret FILE", "the commit step",
+     "ectally_threshold_commit"},
+    {"trustee reveal", "trustee reveal", " --secret FILE", "the reveal step",
+     "ectally_threshold_reveal"},
+    {"trustee shares", "trustee shares", " --secret FILE", "the shares step",
+     "ectally_threshold_shares"},
+    {"trustee check-shares", "trustee check-shares", " --secret FILE", "the check-shares step",
+     "ectally_threshold_check_shares"},
+    {"trustee answer", "trustee answer", " --secret FILE", "the answer step",
+     "ectally_threshold_answer"},
+    {"verify", "verify", "", "the record's check", "ectally_verify_record"},
+};
+
+const StepAdvice& advice_of(const std::string& step) {
+  for (const StepAdvice& known : kStepAdvice)
+    if (step == known.step) return known;
+  throw std::logic_error("no advice for the step " + step);
+}
+
+}  // namespace
+
+CommandAdvice::CommandAdvice() : before_(current_advice) { current_advice = Advice::kCommands; }
+CommandAdvice::~CommandAdvice() { current_advice = before_; }
+
+std::string advised(const std::string& for_commands, const std::string& for_calls) {
+  return current_advice == Advice::kCommands ? for_commands : for_calls;
+}
+
+std::string command(const char* step, const Record& record, const std::string& trustee) {
+  const StepAdvice& known = advice_of(step);
+  if (current_advice == Advice::kCommands)
+    return std::string("'ectally ") + known.words + " " + record.path() +
+           (trustee.empty() ? "" : " " + trustee) + known.rest + "'";
+  return std::string(known.name) + (trustee.empty() ? "" : " of trustee " + trustee) + " (" +
+         known.call + ")";
+}
+
+std::string step_name(const char* step) {
+  const StepAdvice& known = advice_of(step);
+  if (current_advice == Advice::kCommands) return std::string("'ectally ") + known.words + "'";
+  return std::string(known.name) + " (" + known.call + ")";
 }
 
 void write_new_secret_file(const std::string& secret_file, std::string_view secret) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "api/election_proofs.h"
 #include "base/atomic_file.h"
@@ -39,6 +40,8 @@ class Record {
   ElectionNames election() const;
   // The trustees that published a key, 1 to N without a gap.
   std::int32_t trustees() const;
+  // The names of the folder's entries, files and folders alike.
+  std::vector<std::string> names() const;
   // A trustee's public line; a key share with its secret line still in it is named as such.
   std::string public_line(std::int32_t trustee) const;
   void write(const std::string& name, std::string_view text, Existing existing) const;
@@ -59,7 +62,34 @@ void write_new_secret_file(const std::string& secret_file, std::string_view secr
 std::string lost_secret_meaning(std::size_t threshold);
 // Refuses a secret file that is not there, saying what its loss means for the election.
 void require_secret_there(const std::string& secret_file, std::size_t threshold);
-// "'ectally WORDS FOLDER REST'", the command a person runs next.
-std::string command(const char* words, const Record& record, const std::string& rest = "");
+// The status line of the joint key: not yet made, the election open, closed or counted;
+// `decrypters` says who decrypts once the box is closed.
+std::string joint_key_line(const Record& record, const std::string& decrypters);
+// Who a step's advice is for. A C host (and the Python package) is told the step and its C
+// call; a person at the command line the command to run.
+enum class Advice { kCalls, kCommands };
+// The advice given by the steps that run on this thread while it lives: the command line holds
+// one around its work. Without one, advice names the C calls. It is the thread's, not the
+// process's, so that a host's calls on its other threads are never told commands.
+class CommandAdvice {
+ public:
+  CommandAdvice();
+  ~CommandAdvice();
+  CommandAdvice(const CommandAdvice&) = delete;
+  CommandAdvice& operator=(const CommandAdvice&) = delete;
+
+ private:
+  Advice before_;
+};
+// `for_commands` or `for_calls`, as the advice of this thread is.
+std::string advised(const std::string& for_commands, const std::string& for_calls);
+
+// The step to run next, by its command-line words ("trustee keygen", "election open
+// --close-dealing"), for `trustee` when it is one trustee's: "'ectally trustee keygen FOLDER 2
+// --secret FILE'" for the command line, "the keygen step of trustee 2
+// (ectally_election_keygen)" for a C host.
+std::string command(const char* step, const Record& record, const std::string& trustee = "");
+// The same without the folder and the trustee: "'ectally trustee commit'".
+std::string step_name(const char* step);
 
 }  // namespace ectally::steps

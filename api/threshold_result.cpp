@@ -119,11 +119,12 @@ std::string open(const Record& record, const ElectionNames& names, bool close_de
     for (std::size_t r = 0; r < due.size(); ++r)
       if (!due[r].empty())
         owed += "trustee " + due[r] + " must run " +
-                command((std::string("trustee ") + rounds[r]).c_str(), record, " K --secret FILE") +
+                command((std::string("trustee ") + rounds[r]).c_str(), record, advised("K", "")) +
                 "; ";
-    refuse(ECTALLY_E_STEP, "the dealing is not over: " + owed +
-                               "once the round is over, 'election open --close-dealing' leaves "
-                               "them out");
+    refuse(ECTALLY_E_STEP, "the dealing is not over: " + owed + "once the round is over, " +
+                               advised("'election open --close-dealing'",
+                                       command("election open --close-dealing", record)) +
+                               " leaves them out");
   }
   const record::Dealing dealing = dealing_of(record, curve, election, names, &leaving_out);
   // Its record would never verify: the complaint's writer puts its word right first.

@@ -45,7 +45,8 @@ Dealt dealing_step(const Record& record, std::int32_t trustee, const char* step)
   if (!is_threshold(record))
     refuse(ECTALLY_E_STEP, record.path() +
                                ": not an election of any t of n trustees (no threshold file); "
-                               "its trustees run 'ectally trustee keygen'");
+                               "its trustees run " +
+                               step_name("trustee keygen"));
   dealt.sizes = sizes_of(record);
   if (static_cast<std::size_t>(trustee) > dealt.sizes.trustees)
     refuse(ECTALLY_E_ARGUMENT, "trustee " + number(static_cast<std::size_t>(trustee)) +
@@ -63,11 +64,10 @@ void require_everyone(const Record& record, const Sizes& sizes, const char* suff
                       const char* step, const char* before) {
   for (std::size_t k = 1; k <= sizes.trustees; ++k)
     if (!record.has(name_of(k, suffix)))
-      refuse(ECTALLY_E_STEP, "trustee " + number(k) + " has not done '" + step + "' yet (" +
-                                 name_of(k, suffix) + " is missing): every trustee does it " +
-                                 before + ": run " +
-                                 command((std::string("trustee ") + step).c_str(), record,
-                                         " " + number(k) + " --secret FILE"));
+      refuse(ECTALLY_E_STEP,
+             "trustee " + number(k) + " has not done '" + step + "' yet (" + name_of(k, suffix) +
+                 " is missing): every trustee does it " + before + ": run " +
+                 command((std::string("trustee ") + step).c_str(), record, number(k)));
 }
 
 }  // namespace
@@ -242,11 +242,10 @@ std::string check_shares(const std::string& folder, std::int32_t trustee,
       if (k != l && !record.has(pair_file(k, ".share-for-", l)))
         unsent += (unsent.empty() ? "" : ", ") + pair_file(k, ".share-for-", l);
     if (!unsent.empty())
-      refuse(ECTALLY_E_STEP, "trustee " + number(l) +
-                                 " waits for its shares; once the share round is over, "
-                                 "--complain-missing complains of the missing ones; nothing "
-                                 "changed; missing: " +
-                                 unsent);
+      refuse(ECTALLY_E_STEP,
+             "trustee " + number(l) + " waits for its shares; once the share round is over, " +
+                 advised("--complain-missing", "complain_missing 1") +
+                 " complains of the missing ones; nothing changed; missing: " + unsent);
   }
   const std::size_t t = dealt.sizes.threshold;
   const proof::Polynomial polynomial = polynomial_of(secret, t, secret_file);
@@ -378,10 +377,10 @@ std::string status(const Record& record, const ElectionNames& election) {
            "\n";
   if (!open)
     out += "round of the dealing: " +
-           (owing.empty() ? std::string("done")
-                          : "due from trustee " + owing + "; once the round is over, " +
-                                command("election open", record, " --close-dealing") +
-                                " opens without them") +
+           (owing.empty()
+                ? std::string("done")
+                : "due from trustee " + owing + "; once the round is over, " +
+                      command("election open --close-dealing", record) + " opens without them") +
            "\n";
   if (open && record.has(record::kLeftOutFile))
     out += "left out, their round not done: trustee " +
@@ -401,7 +400,7 @@ std::string status(const Record& record, const ElectionNames& election) {
   }
   std::size_t ballots = 0;
   if (open) ballots = static_cast<std::size_t>(record::count_ballot_lines(record.folder()));
-  out += std::string("joint key: ") + (open ? "made, the election is open" : "not yet") + "\n";
+  out += joint_key_line(record, "any " + number(sizes.threshold) + " qualified trustees decrypt");
   out += "ballots: " + number(ballots) + (closed ? ", the box is closed" : "") + "\n";
   std::size_t decrypted = 0, first_undecrypted = 0;
   for (const std::size_t l : qualified) {
@@ -416,18 +415,20 @@ std::string status(const Record& record, const ElectionNames& election) {
   const bool counted = record.has("tally");
   if (counted) out += "tally: " + record.line("tally", 1 << 24) + "\n";
   const auto run = [&](const char* words, std::size_t trustee) {
-    return command(words, record, " " + number(trustee) + " --secret FILE");
+    return command(words, record, number(trustee));
   };
   std::string next;
   if (!open && due_trustee != 0)
     next = run(("trustee " + due_step).c_str(), due_trustee) +
-           (due_step == "check-shares" ? " (with --complain-missing once the share round is over)"
-                                       : "");
+           (due_step == "check-shares"
+                ? " (with " + advised("--complain-missing", "complain_missing 1") +
+                      " once the share round is over)"
+                : "");
   else if (!open)
     next = command("election open", record);
   else if (!closed)
-    next = command("vote", record) + " and " + command("ballot-box add", record, " FILE") +
-           ", then " + command("election close", record);
+    next = command("vote", record) + " and " + command("ballot-box add", record) + ", then " +
+           command("election close", record);
   else if (decrypted < sizes.threshold && first_undecrypted != 0)
     next = run("trustee decrypt", first_undecrypted);
   else if (decrypted < sizes.threshold)
@@ -436,7 +437,7 @@ std::string status(const Record& record, const ElectionNames& election) {
   else if (!counted)
     next = command("election tally", record);
   else
-    next = "nothing: the record is complete; check it with 'ectally verify " + record.path() + "'";
+    next = "nothing: the record is complete; check it with " + command("verify", record);
   return out + "next: " + next + "\n";
 }
 

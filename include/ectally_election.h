@@ -35,7 +35,11 @@ extern "C" {
 
 /* ectally_election_new: a new election of `option_count` options (1 to 100000) in `folder`
  * (made when missing): its parameters and option count, and `label` (may be empty) in a
- * `label` file. Statuses: ECTALLY_OK, ECTALLY_E_ARGUMENT, ECTALLY_E_STEP. */
+ * `label` file. A folder that exists and holds anything (a file or a folder) is refused with
+ * ECTALLY_E_ARGUMENT, naming what it holds, and nothing is written; only what a stopped
+ * ectally_election_new left there is taken over. The election id is drawn from the operating
+ * system's entropy source.
+ * Statuses: ECTALLY_OK, ECTALLY_E_ARGUMENT, ECTALLY_E_STEP, ECTALLY_E_ENTROPY. */
 ECTALLY_NODISCARD
 ECTALLY_API ectally_status ectally_election_new(const char* folder, int32_t option_count,
                                                 const char* label, ectally_error* error);
@@ -61,8 +65,10 @@ typedef struct ectally_election_options {
 /* ectally_election_new_with: a new election in `folder` (made when missing) as `options`
  * says; its record is of version 2. A trustee of an election that every trustee decrypts
  * keeps the only copy of its secret: one lost, the election can never be counted.
+ * A folder that holds anything is refused as by ectally_election_new.
  * Statuses: ECTALLY_OK, ECTALLY_E_ARGUMENT (a field out of range, or `size` not
- * sizeof(ectally_election_options)), ECTALLY_E_NULL_ARGUMENT, ECTALLY_E_STEP. */
+ * sizeof(ectally_election_options), or a folder that holds anything), ECTALLY_E_NULL_ARGUMENT,
+ * ECTALLY_E_STEP, ECTALLY_E_ENTROPY. */
 ECTALLY_NODISCARD
 ECTALLY_API ectally_status ectally_election_new_with(const char* folder,
                                                      const ectally_election_options* options,
@@ -70,7 +76,8 @@ ECTALLY_API ectally_status ectally_election_new_with(const char* folder,
 
 /* ectally_election_keygen: trustee `trustee`'s proved key share: trustee-K.public and
  * trustee-K.key-proof in the record, the secret line in the new file `secret_file` (outside
- * the record). Statuses: ECTALLY_OK, ECTALLY_E_ARGUMENT, ECTALLY_E_STEP, ECTALLY_E_ENTROPY. */
+ * the record). Statuses: ECTALLY_OK, ECTALLY_E_ARGUMENT, ECTALLY_E_INVALID (a record file
+ * that does not hold, such as a damaged option-count), ECTALLY_E_STEP, ECTALLY_E_ENTROPY. */
 ECTALLY_NODISCARD
 ECTALLY_API ectally_status ectally_election_keygen(const char* folder, int32_t trustee,
                                                    const char* secret_file, ectally_error* error);
@@ -107,8 +114,10 @@ ECTALLY_API ectally_status ectally_election_open_with(const char* folder,
 
 /* ectally_election_vote: a ballot for `choice` with its proof, as one line "BALLOT PROOF"
  * without a line feed, in `line`, and its ballot code in `code`. Nothing is written: the line
- * goes to the box with ectally_election_add.
- * Statuses: ECTALLY_OK, ECTALLY_E_STEP, ECTALLY_E_ENTROPY. */
+ * goes to the box with ectally_election_add. A choice outside 1 to the option count is
+ * refused (the message says what a choice must be, never what it was).
+ * Statuses: ECTALLY_OK, ECTALLY_E_ARGUMENT (the choice), ECTALLY_E_INVALID (a record file that
+ * does not hold), ECTALLY_E_STEP, ECTALLY_E_ENTROPY. */
 ECTALLY_NODISCARD
 ECTALLY_API ectally_status ectally_election_vote(const char* folder, int32_t choice, char** line,
                                                  char** code, ectally_error* error);
@@ -137,27 +146,33 @@ ECTALLY_API ectally_status ectally_election_close(const char* folder, char** sum
 
 /* ectally_election_decrypt: trustee `trustee`'s partial decryption of the aggregate and its
  * proof, with the secret line in `secret_file`; refused when that secret is not the trustee's.
- * Statuses: ECTALLY_OK, ECTALLY_E_ARGUMENT, ECTALLY_E_INVALID, ECTALLY_E_STEP. */
+ * Statuses: ECTALLY_OK, ECTALLY_E_ARGUMENT, ECTALLY_E_INVALID, ECTALLY_E_STEP,
+ * ECTALLY_E_ENTROPY. */
 ECTALLY_NODISCARD
 ECTALLY_API ectally_status ectally_election_decrypt(const char* folder, int32_t trustee,
                                                     const char* secret_file, ectally_error* error);
 
 /* ectally_election_tally: the counts from every trustee's checked partial decryption, searched
  * up to the number of ballots, written to `tally` and handed back in `counts`. The record is
- * then complete. Statuses: ECTALLY_OK, ECTALLY_E_PROOF, ECTALLY_E_STEP. */
+ * then complete. Statuses: ECTALLY_OK, ECTALLY_E_INVALID (a record file that does not hold),
+ * ECTALLY_E_PROOF, ECTALLY_E_STEP. */
 ECTALLY_NODISCARD
 ECTALLY_API ectally_status ectally_election_tally(const char* folder, char** counts,
                                                   ectally_error* error);
 
 /* ectally_election_find: where the ballot of ballot code `code` is in the box ("ballots line
  * N"). A code of no ballot in the box is ECTALLY_E_ARGUMENT.
- * Statuses: ECTALLY_OK, ECTALLY_E_ARGUMENT, ECTALLY_E_STEP. */
+ * Statuses: ECTALLY_OK, ECTALLY_E_ARGUMENT, ECTALLY_E_INVALID (a record file that does not
+ * hold), ECTALLY_E_STEP. */
 ECTALLY_NODISCARD
 ECTALLY_API ectally_status ectally_election_find(const char* folder, const char* code, char** where,
                                                  ectally_error* error);
 
 /* ectally_election_status: which steps are done, what is missing and what to run next, one
- * line each. Statuses: ECTALLY_OK. */
+ * line each. A folder with no election in it is no failure: the report says so. A record that
+ * cannot be read as one is refused as the steps refuse it.
+ * Statuses: ECTALLY_OK, ECTALLY_E_INVALID (a record file that does not hold), ECTALLY_E_STEP (a
+ * trustee's key missing though a later trustee's is there). */
 ECTALLY_NODISCARD
 ECTALLY_API ectally_status ectally_election_status(const char* folder, char** report,
                                                    ectally_error* error);

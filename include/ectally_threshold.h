@@ -40,8 +40,9 @@ extern "C" {
 
 /* ectally_threshold_new: a new election of `option_count` options (1 to 100000) in `folder`
  * (made when missing) for `trustee_count` trustees (1 to 1000), any `threshold` of whom
- * (1 to trustee_count) decrypt; its record is of version 2. `label` may be empty.
- * Statuses: ECTALLY_OK, ECTALLY_E_ARGUMENT, ECTALLY_E_STEP. */
+ * (1 to trustee_count) decrypt; its record is of version 2. `label` may be empty. A folder
+ * that holds anything is refused as by ectally_election_new.
+ * Statuses: ECTALLY_OK, ECTALLY_E_ARGUMENT, ECTALLY_E_STEP, ECTALLY_E_ENTROPY. */
 ECTALLY_NODISCARD
 ECTALLY_API ectally_status ectally_threshold_new(const char* folder, int32_t option_count,
                                                  int32_t trustee_count, int32_t threshold,
@@ -49,7 +50,8 @@ ECTALLY_API ectally_status ectally_threshold_new(const char* folder, int32_t opt
 
 /* ectally_threshold_commit: trustee `trustee`'s proved key share and polynomial, kept in the new
  * file `secret_file`; only trustee-K.commitment-hash goes into the record.
- * Statuses: ECTALLY_OK, ECTALLY_E_ARGUMENT, ECTALLY_E_STEP, ECTALLY_E_ENTROPY. */
+ * Statuses: ECTALLY_OK, ECTALLY_E_ARGUMENT, ECTALLY_E_INVALID (a record file that does not
+ * hold, such as a damaged threshold), ECTALLY_E_STEP, ECTALLY_E_ENTROPY. */
 ECTALLY_NODISCARD
 ECTALLY_API ectally_status ectally_threshold_commit(const char* folder, int32_t trustee,
                                                     const char* secret_file, ectally_error* error);
@@ -63,7 +65,8 @@ ECTALLY_API ectally_status ectally_threshold_reveal(const char* folder, int32_t 
 
 /* ectally_threshold_shares: once every trustee has revealed, the share for each other trustee L
  * sealed to L's key, in trustee-K.share-for-L. `summary` says what was done.
- * Statuses: ECTALLY_OK, ECTALLY_E_ARGUMENT, ECTALLY_E_INVALID, ECTALLY_E_STEP. */
+ * Statuses: ECTALLY_OK, ECTALLY_E_ARGUMENT, ECTALLY_E_INVALID, ECTALLY_E_STEP,
+ * ECTALLY_E_ENTROPY. */
 ECTALLY_NODISCARD
 ECTALLY_API ectally_status ectally_threshold_shares(const char* folder, int32_t trustee,
                                                     const char* secret_file, char** summary,

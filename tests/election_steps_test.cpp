@@ -84,7 +84,10 @@ TEST(ElectionCommands, AnElectionOfNTrusteesOpensOnlyWithAllNKeys) {
   ectally_error error{};
   char* summary = nullptr;
   EXPECT_EQ(ectally_election_open(record.c_str(), &summary, &error), ECTALLY_E_STEP);
-  EXPECT_EQ("ectally: " + std::string(error.message) + "\n", one.err);
+  // A C host is told the step and its C call, not a command.
+  EXPECT_EQ(std::string(error.message),
+            "1 trustee has made a key of the 3 the election has (trustee-count): trustee 2, 3 "
+            "must run the keygen step (ectally_election_keygen); nothing changed");
   const testing::Run above = keygen("4");
   EXPECT_EQ(above.status, 2);
   EXPECT_NE(above.err.find("trustee 4: this election has trustees 1 to 3 (trustee-count)"),
@@ -615,6 +618,202 @@ TEST(ElectionSteps, ABallotCodeFindsItsBallot) {
   EXPECT_EQ(ectally_election_find(election.record.c_str(), unknown.c_str(), &where, &error),
             ECTALLY_E_ARGUMENT);
   EXPECT_EQ(where, nullptr);
+}
+
+// Once the box is closed, status says so (no more "the election is open") and says what comes
+// next, from the command line and from a host alike.
+TEST(ElectionCommands, StatusOfAClosedBoxSaysItIsClosedAndWhatComesNext) {
+  const struct {
+    Stage stage;
+    const char* joint_key;
+    const char* next;
+  } cases[] = {
+      {Stage::kClosed,
+       "joint key: made; the ballot box is closed: no ballot is taken, every trustee decrypts\n",
+       "next: 'ectally trustee decrypt RECORD 1 --secret FILE'\n"},
+      {Stage::kDecrypted,
+       "joint key: made; the ballot box is closed: no ballot is taken, every trustee decrypts\n",
+       "next: 'ectally trustee decrypt RECORD 2 --secret FILE'\n"},
+      {Stage::kCounted, "joint key: made; the ballot box is closed and the election counted\n",
+       "next: nothing: the record is complete; check it with 'ectally verify RECORD'\n"},
+  };
+  for (const auto& c : cases) {
+    TempFolder folder;
+    const StagedElection election = stage_election(folder.path(), c.stage, 2, 2);
+    const std::string& record = election.record;
+    SCOPED_TRACE(c.joint_key);
+    std::string next = c.next;
+    next.replace(next.find("RECORD"), 6, record);
+    const testing::Run run = run_cli({"election", "status", record});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_NE(run.out.find(std::string(c.joint_key) + "ballots: 2, the box is closed\n"),
+              std::string::npos)
+        << run.out;
+    EXPECT_EQ(run.out.find("the election is open"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.substr(run.out.rfind("next: ")), next);
+    char* report = nullptr;
+    ectally_error error{};
+    ASSERT_EQ(ectally_election_status(record.c_str(), &report, &error), ECTALLY_OK);
+    EXPECT_NE(take(report).find(c.joint_key), std::string::npos);
+  }
+}
+
+// An election is made in a new or an empty folder only: one that holds other files or folders
+// is refused by name, and nothing is written in it.
+TEST(ElectionCommands, ANewElectionRefusesAFolderThatHoldsAnything) {
+  const struct {
+    const char* what;
+    std::function<void(const std::string& folder)> fill;
+    const char* entry;  // nullptr: the folder is taken
+  } cases[] = {
+      {"a file", [](const std::string& f) { write_file(f + "/notes.txt", "minutes\n"); },
+       "notes.txt"},
+      {"a folder", [](const std::string& f) { std::filesystem::create_directory(f + "/photos"); },
+       "photos"},
+      {"nothing", [](const std::string&) {}, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempFolder folder;
+    const std::string target = folder.path() + "/box";
+    std::filesystem::create_directory(target);
+    c.fill(target);
+    const auto before = folder_files(target);
+    const testing::Run run = run_cli({"election", "new", target, "--options", "2"});
+    if (c.entry == nullptr) {
+      EXPECT_EQ(run.status, 0) << run.err;
+      EXPECT_EQ(run.err, "");
+      continue;
+    }
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "ectally: " + target + ": not empty (" + c.entry +
+                           " is there): an election is made in a new or empty folder; choose "
+                           "another; nothing changed\n");
+    ectally_error error{};
+    EXPECT_EQ(ectally_election_new(target.c_str(), 2, "", &error), ECTALLY_E_ARGUMENT);
+    EXPECT_NE(std::string(error.message).find(c.entry), std::string::npos) << error.message;
+    ectally_election_options options{};
+    options.size = sizeof options;
+    options.option_count = 2;
+    options.trustee_count = 3;
+    options.threshold = 2;
+    EXPECT_EQ(ectally_election_new_with(target.c_str(), &options, &error), ECTALLY_E_ARGUMENT);
+    EXPECT_EQ(folder_files(target), before);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(target),
+                            std::filesystem::directory_iterator()),
+              1);
+  }
+}
+
+// What a refused step or the status advises next: a C host (and the Python package) is told the
+// step and its C call, a person at the command line the command to run. "{R}" is the record.
+TEST(ElectionSteps, AdviceNamesTheCCallToAHostAndTheCommandToAPerson) {
+  using Words = std::vector<std::string>;
+  const struct {
+    const char* what;
+    Stage stage;
+    std::function<Words(const StagedElection&)> words;
+    std::function<std::string(const StagedElection&)> c_message;
+    const char* call_says;
+    const char* command_says;
+  } cases[] = {
+      {"a vote before open", Stage::kKeys,
+       [](const StagedElection& e) {
+         return Words{"vote", e.record};
+       },
+       [](const StagedElection& e) {
+         ectally_error error{};
+         char *line = nullptr, *code = nullptr;
+         EXPECT_EQ(ectally_election_vote(e.record.c_str(), 1, &line, &code, &error),
+                   ECTALLY_E_STEP);
+         return std::string(error.message);
+       },
+       "run the open step (ectally_election_open) once every trustee has made a key",
+       "run 'ectally election open {R}' once every trustee has made a key"},
+      {"a close of an empty box", Stage::kOpen,
+       [](const StagedElection& e) {
+         return Words{"election", "close", e.record};
+       },
+       [](const StagedElection& e) {
+         ectally_error error{};
+         char* summary = nullptr;
+         EXPECT_EQ(ectally_election_close(e.record.c_str(), &summary, &error), ECTALLY_E_STEP);
+         return std::string(error.message);
+       },
+       "add ballots with the add step (ectally_election_add) first",
+       "add ballots with 'ectally ballot-box add {R} FILE' first"},
+      {"a decrypt before close", Stage::kBallots,
+       [](const StagedElection& e) {
+         return Words{"trustee", "decrypt", e.record, "1", "--secret", e.secrets[0]};
+       },
+       [](const StagedElection& e) {
+         ectally_error error{};
+         EXPECT_EQ(ectally_election_decrypt(e.record.c_str(), 1, e.secrets[0].c_str(), &error),
+                   ECTALLY_E_STEP);
+         return std::string(error.message);
+       },
+       "run the close step (ectally_election_close) first",
+       "run 'ectally election close {R}' first"},
+      {"a tally before the last trustee decrypts", Stage::kDecrypted,
+       [](const StagedElection& e) {
+         return Words{"election", "tally", e.record};
+       },
+       [](const StagedElection& e) {
+         ectally_error error{};
+         char* counts = nullptr;
+         EXPECT_EQ(ectally_election_tally(e.record.c_str(), &counts, &error), ECTALLY_E_STEP);
+         return std::string(error.message);
+       },
+       "run the decrypt step of trustee 3 (ectally_election_decrypt)",
+       "run 'ectally trustee decrypt {R} 3 --secret FILE'"},
+      {"a keygen where no election is", Stage::kNew,
+       [](const StagedElection& e) {
+         return Words{"trustee", "keygen", e.record + "/none", "1", "--secret", e.record + "0"};
+       },
+       [](const StagedElection& e) {
+         std::filesystem::create_directory(e.record + "/none");
+         ectally_error error{};
+         EXPECT_EQ(ectally_election_keygen((e.record + "/none").c_str(), 1,
+                                           (e.record + "0").c_str(), &error),
+                   ECTALLY_E_STEP);
+         return std::string(error.message);
+       },
+       "no election here (no params): run the new step (ectally_election_new) first",
+       "no election here (no params): run 'ectally election new {R}/none --options N' first"},
+      {"the status of an open election", Stage::kOpen,
+       [](const StagedElection& e) {
+         return Words{"election", "status", e.record};
+       },
+       [](const StagedElection& e) {
+         ectally_error error{};
+         char* report = nullptr;
+         EXPECT_EQ(ectally_election_status(e.record.c_str(), &report, &error), ECTALLY_OK);
+         return take(report);
+       },
+       "next: the vote step (ectally_election_vote) and the add step (ectally_election_add), "
+       "then the close step (ectally_election_close)\n",
+       "next: 'ectally vote {R}' and 'ectally ballot-box add {R} FILE', then 'ectally election "
+       "close {R}'\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempFolder folder;
+    const StagedElection election = stage_election(folder.path(), c.stage);
+    const std::string message = c.c_message(election);
+    EXPECT_NE(message.find(c.call_says), std::string::npos) << message;
+    EXPECT_EQ(message.find("'ectally "), std::string::npos) << message;
+    EXPECT_EQ(message.find("--"), std::string::npos) << message;
+    std::string says = c.command_says;
+    for (auto at = says.find("{R}"); at != std::string::npos; at = says.find("{R}"))
+      says.replace(at, 3, election.record);
+    // A vote reads its choice first; the other steps read nothing.
+    const testing::Run run = run_cli(c.words(election), "1\n");
+    const std::string& shown = run.status == 0 ? run.out : run.err;
+    EXPECT_NE(shown.find(says), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("(ectally_"), std::string::npos) << shown;
+  }
 }
 
 // A ballot that a voter audited (in the record's `audited` file) is refused by the box, from

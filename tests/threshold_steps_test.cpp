@@ -236,6 +236,25 @@ TEST(ThresholdElection, ADealerOfAWrongShareIsCaughtAndJudgedByItsAnswer) {
   }
 }
 
+// Once the box is closed, status says so and who decrypts, never that the election is open.
+TEST(ThresholdElection, StatusOfAClosedBoxSaysItIsClosedAndWhoDecrypts) {
+  TempFolder folder;
+  const Election e = make_election(folder.path(), 3, 2);
+  deal(e);
+  ASSERT_EQ(run_cli({"election", "open", e.record()}).status, 0);
+  vote_and_close(e);
+  const testing::Run run = run_cli({"election", "status", e.record()});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "");
+  EXPECT_NE(run.out.find("joint key: made; the ballot box is closed: no ballot is taken, any 2 "
+                         "qualified trustees decrypt\nballots: 4, the box is closed\n"),
+            std::string::npos)
+      << run.out;
+  EXPECT_EQ(run.out.find("the election is open"), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.substr(run.out.rfind("next: ")),
+            "next: 'ectally trustee decrypt " + e.record() + " 1 --secret FILE'\n");
+}
+
 TEST(ThresholdElection, TooFewQualifiedTrusteesCannotOpen) {
   TempFolder folder;
   const Election e = make_election(folder.path() + "/e", 3, 3);
@@ -314,12 +333,15 @@ TEST(ThresholdElection, OpenWaitsForEveryTrusteesRoundOrLeavesOutWhoDidNotFinish
                 " K --secret FILE'; once the round is over, 'election open "
                 "--close-dealing' leaves them out\n");
   EXPECT_EQ(folder_files(e.record()), before);
-  // A C host gets the same text.
+  // A C host is told the steps and their C calls.
   ectally_error error{};
   char* summary = nullptr;
   EXPECT_EQ(ectally_election_open(e.record().c_str(), &summary, &error), ECTALLY_E_STEP);
   EXPECT_EQ(summary, nullptr);
-  EXPECT_NE(waits.err.find(error.message), std::string::npos) << error.message;
+  EXPECT_EQ(std::string(error.message),
+            "the dealing is not over: trustee 2 3 4 5 must run the check-shares step "
+            "(ectally_threshold_check_shares); once the round is over, the open step with "
+            "close_dealing 1 (ectally_election_open_with) leaves them out");
   const std::string status = run_cli({"election", "status", e.record()}).out;
   EXPECT_NE(status.find("shares checked: trustee 1; not yet: trustee 2 3 4 5\n"), std::string::npos)
       << status;
@@ -403,7 +425,8 @@ TEST(ThresholdElection, ATrusteeWhoLostItsSecretIsLeftOutAndTheOthersCount) {
   waiting.size = sizeof waiting;
   EXPECT_EQ(ectally_election_open_with(e.record().c_str(), &waiting, &summary, &error),
             ECTALLY_E_STEP);
-  EXPECT_NE(std::string(error.message).find("trustee 5 must run 'ectally trustee check-shares"),
+  EXPECT_NE(std::string(error.message)
+                .find("trustee 5 must run the check-shares step (ectally_threshold_check_shares)"),
             std::string::npos)
       << error.message;
   ectally_open_options closing = waiting;

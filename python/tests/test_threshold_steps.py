@@ -65,9 +65,10 @@ def test_the_dealing_refuses_steps_out_of_order(tmp_path):
         election.reveal(1, tmp_path / "s1")
     with pytest.raises(ectally.StepError, match="trustee 1 has committed already"):
         election.commit(1, tmp_path / "s9")
-    with pytest.raises(ectally.StepError, match="its trustees run 'ectally trustee commit'"):
+    with pytest.raises(ectally.StepError,
+                       match=r"its trustees run the commit step \(ectally_threshold_commit\)"):
         election.keygen(2, tmp_path / "s2")
-    assert "trustee commit" in election.status()
+    assert "next: the commit step of trustee 2 (ectally_threshold_commit)\n" in election.status()
 
 
 def test_python_m_ectally_runs_a_threshold_election(tmp_path):
@@ -118,7 +119,8 @@ def test_open_waits_for_every_round_of_the_dealing_unless_it_is_closed(tmp_path)
             getattr(election, step)(k, secret)
     election.check_shares(1, secrets[0])
     with pytest.raises(ectally.StepError,
-                       match=r"trustee 2 3 4 5 must run 'ectally trustee check-shares "):
+                       match=r"trustee 2 3 4 5 must run the check-shares step "
+                             r"\(ectally_threshold_check_shares\)"):
         election.open()
     assert "shares checked: trustee 1; not yet: trustee 2 3 4 5\n" in election.status()
     election.check_shares(2, secrets[1])

@@ -262,9 +262,10 @@ def unopened(tmp_path: Path) -> Path:
 NOT_OPEN = [
     ("no folder", lambda tmp_path: tmp_path / "missing", "No such file or directory"),
     ("a folder holding no election", lambda tmp_path: tmp_path,
-     "holds no election: run 'ectally election new "),
+     "holds no election: run the new step (ectally_election_new)"),
     ("an election not open yet", unopened,
-     "is not open, so its box takes no ballot yet: run 'ectally trustee keygen "),
+     "is not open, so its box takes no ballot yet: run the keygen step of trustee 2 "
+     "(ectally_election_keygen)"),
 ]
 
 
