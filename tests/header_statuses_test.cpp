@@ -6,12 +6,12 @@
 // marked as out of reach, with the reason.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <map>
-#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -43,12 +43,77 @@ std::string header_text(const std::string& name) {
   return std::string((std::istreambuf_iterator<char>(file)), {});
 }
 
+// The words of a C text (runs of letters, digits and underscores) with where each begins: a
+// plain scan, since std::regex's inlined code draws warnings from GCC 12 in the sanitizer builds.
+struct Word {
+  std::string text;
+  std::size_t at;
+};
+
+bool is_word_char(char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_'; }
+
+std::vector<Word> words_of(const std::string& text) {
+  std::vector<Word> words;
+  for (std::size_t i = 0; i < text.size();) {
+    if (!is_word_char(text[i])) {
+      ++i;
+      continue;
+    }
+    std::size_t end = i;
+    while (end < text.size() && is_word_char(text[end])) ++end;
+    words.push_back({text.substr(i, end - i), i});
+    i = end;
+  }
+  return words;
+}
+
+// A word that starts with `prefix` and goes on in characters `rest` accepts only.
+bool word_is(const std::string& word, const std::string& prefix, int (*rest)(int)) {
+  if (word.size() <= prefix.size() || word.compare(0, prefix.size(), prefix) != 0) return false;
+  for (std::size_t i = prefix.size(); i < word.size(); ++i)
+    if (word[i] != '_' && rest(static_cast<unsigned char>(word[i])) == 0) return false;
+  return true;
+}
+
+int is_upper(int c) { return std::isupper(c); }
+int is_lower_or_digit(int c) { return std::islower(c) != 0 || std::isdigit(c) != 0; }
+
+bool is_call_name(const std::string& word) { return word_is(word, "ectally_", is_lower_or_digit); }
+
 std::set<std::string> status_names(const std::string& text) {
-  static const std::regex name("ECTALLY_(OK|E_[A-Z_]+)\\b");
   std::set<std::string> names;
-  for (std::sregex_iterator it(text.begin(), text.end(), name), end; it != end; ++it)
-    names.insert(it->str());
+  for (const Word& word : words_of(text))
+    if (word.text == "ECTALLY_OK" || word_is(word.text, "ECTALLY_E_", is_upper))
+      names.insert(word.text);
   return names;
+}
+
+// Whether only white space stands between `from` and `to`.
+bool blank_between(const std::string& text, std::size_t from, std::size_t to) {
+  for (std::size_t i = from; i < to; ++i)
+    if (std::isspace(static_cast<unsigned char>(text[i])) == 0) return false;
+  return true;
+}
+
+// Each "ECTALLY_API ectally_status NAME (" of a header: NAME and where the line begins.
+std::vector<Word> status_calls(const std::string& text) {
+  const std::vector<Word> words = words_of(text);
+  std::vector<Word> calls;
+  for (std::size_t i = 0; i + 2 < words.size(); ++i) {
+    const Word& api = words[i];
+    const Word& type = words[i + 1];
+    const Word& name = words[i + 2];
+    if (api.text != "ECTALLY_API" || type.text != "ectally_status" || !is_call_name(name.text))
+      continue;
+    if (!blank_between(text, api.at + api.text.size(), type.at) ||
+        !blank_between(text, type.at + type.text.size(), name.at))
+      continue;
+    std::size_t after = name.at + name.text.size();
+    while (after < text.size() && std::isspace(static_cast<unsigned char>(text[after])) != 0)
+      ++after;
+    if (after < text.size() && text[after] == '(') calls.push_back({name.text, api.at});
+  }
+  return calls;
 }
 
 // The statuses a header says every one of its calls may return, beside those each lists:
@@ -81,16 +146,14 @@ std::map<std::string, Documented> documented_statuses() {
   std::map<std::string, Documented> calls;
   std::map<std::string, std::set<std::string>> borrowed;
   const std::set<std::string> safe_wide = every_call_statuses(header_text("ectally_safe.h"));
-  const std::regex declaration("ECTALLY_API\\s+ectally_status\\s+(ectally_[a-z0-9_]+)\\s*\\(");
-  const std::regex call_name("\\b(ectally_[a-z0-9_]+)\\b");
   for (const char* header : kHeaders) {
     const std::string text = header_text(header);
     EXPECT_FALSE(text.empty()) << header;
     std::set<std::string> header_wide = every_call_statuses(text);
     header_wide.insert(safe_wide.begin(), safe_wide.end());
-    for (std::sregex_iterator it(text.begin(), text.end(), declaration), end; it != end; ++it) {
-      const std::string name = (*it)[1];
-      const std::size_t at = static_cast<std::size_t>(it->position());
+    for (const Word& call : status_calls(text)) {
+      const std::string& name = call.text;
+      const std::size_t at = call.at;
       const std::size_t comment_end = text.rfind("*/", at);
       const std::size_t comment_begin = text.rfind("/*", comment_end);
       const std::string comment = text.substr(comment_begin, comment_end - comment_begin);
@@ -102,9 +165,8 @@ std::map<std::string, Documented> documented_statuses() {
       if (list == std::string::npos) continue;
       const std::string statuses = comment.substr(list);
       for (const std::string& status : status_names(statuses)) documented.statuses.insert(status);
-      for (std::sregex_iterator named(statuses.begin(), statuses.end(), call_name), none;
-           named != none; ++named)
-        borrowed[name].insert((*named)[1]);
+      for (const Word& named : words_of(statuses))
+        if (is_call_name(named.text)) borrowed[name].insert(named.text);
     }
   }
   for (const auto& [name, others] : borrowed)
