@@ -284,11 +284,14 @@ struct Row {
 };
 
 // A call that hands back one text, which the row does not need.
-ectally_status dropped(ectally_status status, char* text) {
+// The results a call handed back, freed. They are taken by reference: a copy of the pointer
+// could be made before the call that fills it runs, since the order in which a function's
+// arguments are worked out is not fixed.
+ectally_status dropped(ectally_status status, char*& text) {
   ectally_free(text);
   return status;
 }
-ectally_status dropped(ectally_status status, char* first, char* second) {
+ectally_status dropped(ectally_status status, char*& first, char*& second) {
   ectally_free(first);
   ectally_free(second);
   return status;
