@@ -14,12 +14,14 @@
 #include "api/trustee_secret.h"
 #include "base/atomic_file.h"
 #include "base/constant_time.h"
+#include "base/processors.h"
 #include "base/secret_file.h"
 #include "base/wipe.h"
 #include "record/ballot_box.h"
 #include "record/ballot_index.h"
 #include "record/code_lookup.h"
 #include "record/record.h"
+#include "record/record_ballots.h"
 #include "record/record_files.h"
 #include "record/threshold_dealing.h"
 
@@ -250,81 +252,142 @@ Vote vote(const std::string& folder, std::int32_t choice) {
   return out;
 }
 
-std::vector<Intake> add_ballots(const std::string& folder, const std::vector<std::string>& lines) {
+namespace {
+
+constexpr std::size_t kAddBatchBytes = 8 << 20;
+
+// An intake whose proof holds, looked up among the audited ballots and in the box (the
+// indexes made at the first such line), and counted as the box's next line when it is new.
+void take_line(const Record& record, const record::BallotBox& box, const ElectionNames& election,
+               const std::map<std::string, std::size_t>& audited,
+               std::optional<record::BallotIndex>& in_box,
+               std::optional<record::BallotIndex>& codes, const std::string& line, Intake& intake) {
+  const std::string ballot = ballot_of(line, election);
+  const auto opened = audited.find(ballot);
+  if (opened != audited.end()) {
+    intake.accepted = false;
+    intake.reason = "the same ballot as audited line " + std::to_string(opened->second) +
+                    ": the ballot was audited, and an audited ballot is never cast";
+    return;
+  }
+  if (!in_box) {
+    in_box.emplace(record.folder(), box,
+                   [&election](const std::string& l) { return ballot_of(l, election); });
+    // The voters' codes, for `find`: kept by the box's writers alongside.
+    codes.emplace(record.folder(), box, record::kCodeIndex,
+                  [](const std::string& l) { return record::ballot_code_of_line(l); });
+  }
+  const record::BallotIndex::Earlier earlier = in_box->earlier(ballot);
+  if (earlier.line != 0) {
+    intake.accepted = false;
+    // The very line handed in again (a re-run intake, a voter told of a failure): the
+    // ballot is in the box, as its voter wants; another line of that ballot is refused.
+    intake.already = earlier.text == line;
+    intake.line = earlier.line;
+    if (!intake.already) {
+      intake.code.clear();
+      intake.reason = "the same ballot as ballots line " + std::to_string(earlier.line) +
+                      ": it is in the box already";
+    }
+    return;
+  }
+  in_box->add(ballot, line);
+  codes->add(intake.code, line);
+}
+
+}  // namespace
+
+void add_ballot_stream(const std::string& folder, const NextBallotLine& next, const IntakeOf& each,
+                       const AddProgress& progress, unsigned threads) {
   Record record(folder, Record::Access::kRead);
   const ElectionNames election = record.election();
   require_open(record);
   const std::string joint = record.line("joint-key");
-  std::vector<Intake> intakes(lines.size());
-  // The proofs are checked before the box is locked, so writers check theirs at once.
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    Intake& intake = intakes[i];
-    const auto parts = split_ballot_line(lines[i], election, intake.reason);
-    if (!parts) continue;
-    try {
-      check_ballot(election, joint, parts->ballot, parts->proof);
-      intake.accepted = true;
-      intake.code = record::ballot_code(parts->ballot, parts->proof);
-    } catch (const StepFailure& failure) {
-      intake.reason = failure.verdict.message;
-    }
-  }
+  record::ElectionTexts texts;
+  texts.params = election.params;
+  texts.joint_key = joint;
+  texts.option_count = static_cast<std::size_t>(election.options);
+  texts.version = election.version2() ? 2 : 1;
+  texts.election_id = election.election_id;
+  record::BallotLineVerifier verifier(texts, threads == 0 ? available_processors() : threads);
+  const std::size_t longest = record::longest_ballot_line(texts.option_count, texts.version);
+  // One lock for the whole add: its lines are appended batch by batch and flushed once.
   record::BallotBox box(record.folder());
-  if (record.has("aggregate")) {
-    for (Intake& intake : intakes) {
-      if (!intake.accepted) continue;
-      intake.accepted = false;
-      intake.reason = "the ballot box is closed (aggregate is there): the ballot was not taken";
-    }
-    return intakes;
-  }
+  const bool closed = record.has("aggregate");
   // Read under the box's lock, which a booth's audit intake also takes, so that a ballot is
   // never both cast and audited.
   std::map<std::string, std::size_t> audited;  // ballot text to its line in `audited`
   const std::vector<std::string> audited_lines = record::read_audited_lines(record.folder());
   for (std::size_t i = 0; i < audited_lines.size(); ++i)
     audited.emplace(ballot_tokens(audited_lines[i], election), i + 1);
-  // Nothing to look up when no ballot's proof held: an index that needs building is left
-  // for an add that takes a ballot.
-  if (std::none_of(intakes.begin(), intakes.end(), [](const Intake& i) { return i.accepted; }))
-    return intakes;
-  record::BallotIndex in_box(record.folder(), box, [&election](const std::string& line) {
-    return ballot_of(line, election);
-  });
-  // The voters' codes, for `find`: kept by the box's writers alongside.
-  record::BallotIndex codes(record.folder(), box, record::kCodeIndex, [](const std::string& line) {
-    return record::ballot_code_of_line(line);
-  });
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    Intake& intake = intakes[i];
-    if (!intake.accepted) continue;
-    const std::string ballot = ballot_of(lines[i], election);
-    const auto opened = audited.find(ballot);
-    if (opened != audited.end()) {
-      intake.accepted = false;
-      intake.reason = "the same ballot as audited line " + std::to_string(opened->second) +
-                      ": the ballot was audited, and an audited ballot is never cast";
-      continue;
+  // Made at the first ballot whose proof holds: an index that needs building is left for an
+  // add that takes a ballot.
+  std::optional<record::BallotIndex> in_box, codes;
+  // What each line became, handed out once the box is flushed: a code is never told before
+  // its ballot is on the disk. The lines themselves are not kept past their batch.
+  std::vector<Intake> intakes;
+  std::vector<std::string> lines;
+  std::string line;
+  bool more = true;
+  while (more) {
+    lines.clear();
+    std::size_t bytes = 0;
+    while (lines.size() < verifier.lines_at_once() && bytes < kAddBatchBytes &&
+           (more = next(line))) {
+      bytes += line.size();
+      lines.push_back(std::move(line));
     }
-    const record::BallotIndex::Earlier earlier = in_box.earlier(ballot);
-    if (earlier.line != 0) {
-      intake.accepted = false;
-      // The very line handed in again (a re-run intake, a voter told of a failure): the
-      // ballot is in the box, as its voter wants; another line of that ballot is refused.
-      intake.already = earlier.text == lines[i];
-      intake.line = earlier.line;
-      if (!intake.already)
-        intake.reason = "the same ballot as ballots line " + std::to_string(earlier.line) +
-                        ": it is in the box already";
-      continue;
+    if (lines.empty()) break;
+    const std::vector<char> holds = verifier.verify(lines, longest);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      Intake intake;
+      const auto parts = split_ballot_line(lines[i], election, intake.reason);
+      if (parts) {
+        try {
+          // A proof the batch refused is checked alone, for the reason it fails.
+          if (holds[i] == 0) check_ballot(election, joint, parts->ballot, parts->proof);
+          intake.accepted = true;
+          intake.code = record::ballot_code(parts->ballot, parts->proof);
+        } catch (const StepFailure& failure) {
+          intake.reason = failure.verdict.message;
+        }
+      }
+      if (intake.accepted && closed) {
+        intake.accepted = false;
+        intake.code.clear();
+        intake.reason = "the ballot box is closed (aggregate is there): the ballot was not taken";
+      }
+      if (intake.accepted)
+        take_line(record, box, election, audited, in_box, codes, lines[i], intake);
+      intakes.push_back(std::move(intake));
     }
-    in_box.add(ballot, lines[i]);
-    codes.add(intake.code, lines[i]);
+    if (in_box) {
+      box.write(in_box->added());
+      in_box->appended();
+      codes->appended();
+    }
+    if (progress) progress(intakes.size());
   }
-  box.append(in_box.added());
+  box.commit();
   // After the box holds the ballots, never before: an index never covers a line not there.
-  in_box.save();
-  codes.save();
+  if (in_box) {
+    in_box->save();
+    codes->save();
+  }
+  for (const Intake& intake : intakes) each(intake);
+}
+
+std::vector<Intake> add_ballots(const std::string& folder, const std::vector<std::string>& lines) {
+  std::size_t at = 0;
+  std::vector<Intake> intakes;
+  add_ballot_stream(
+      folder,
+      [&](std::string& line) {
+        if (at == lines.size()) return false;
+        line = lines[at++];
+        return true;
+      },
+      [&](const Intake& intake) { intakes.push_back(intake); }, {}, 0);
   return intakes;
 }
 

@@ -213,6 +213,7 @@ TEST(CommandLineHelp, EveryOptionOfEveryCommandIsInEachHelp) {
       {{"trustee", "answer"}, "--secret", true},
       {{"trustee", "decrypt"}, "--secret", true},
       {{"vote"}, "--out", true},
+      {{"ballot-box", "add"}, "--progress", true},
   };
   const std::string usage = run_cli({"--help"}).out;
   std::vector<std::string> usage_lines;
