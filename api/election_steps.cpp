@@ -1,6 +1,8 @@
 #include "api/election_steps.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -295,6 +297,73 @@ void take_line(const Record& record, const record::BallotBox& box, const Electio
   codes->add(intake.code, line);
 }
 
+// The intakes of an add, kept until the box is flushed: in a file without a name in the
+// record's folder (gone with the process, whatever ends it), so that an add of any number of
+// lines holds a buffer of them; in memory where the file system has no such files.
+class IntakeSpool {
+ public:
+  explicit IntakeSpool(const Folder& folder)
+      : file_(::openat(folder.fd(), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600)) {}
+  void add(const Intake& intake) {
+    if (intake.accepted) {
+      buffer_ += 'a' + intake.code;
+    } else if (intake.already) {
+      buffer_ += 'l' + std::to_string(intake.line) + ' ' + intake.code;
+    } else {
+      buffer_ += 'r' + intake.reason;
+    }
+    buffer_ += '\n';
+    if (file_.get() >= 0 && buffer_.size() >= kSpoolBytes) spill();
+  }
+  void replay(const IntakeOf& each) {
+    if (file_.get() < 0) return replay_text(buffer_, each);
+    spill();
+    if (::lseek(file_.get(), 0, SEEK_SET) < 0) throw FileError("an add's intakes", errno);
+    std::string text;
+    std::vector<char> block(kSpoolBytes);
+    while (true) {
+      const long got = record::read_some(file_.get(), block.data(), block.size());
+      if (got < 0) throw FileError("an add's intakes", errno);
+      if (got == 0) break;
+      text.append(block.data(), static_cast<std::size_t>(got));
+      const std::size_t end = text.rfind('\n');
+      if (end == std::string::npos) continue;
+      replay_text(text.substr(0, end + 1), each);
+      text.erase(0, end + 1);
+    }
+  }
+
+ private:
+  static constexpr std::size_t kSpoolBytes = 1 << 20;
+  void spill() {
+    if (!write_all(file_.get(), buffer_.data(), buffer_.size()))
+      throw FileError("an add's intakes", errno);
+    buffer_.clear();
+  }
+  static void replay_text(const std::string& text, const IntakeOf& each) {
+    for (std::size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos;
+         start = end + 1) {
+      Intake intake;
+      const std::string rest = text.substr(start + 1, end - start - 1);
+      if (text[start] == 'a') {
+        intake.accepted = true;
+        intake.code = rest;
+      } else if (text[start] == 'l') {
+        const std::size_t space = rest.find(' ');
+        intake.already = true;
+        intake.line = static_cast<std::size_t>(std::stoull(rest.substr(0, space)));
+        intake.code = rest.substr(space + 1);
+      } else {
+        intake.reason = rest;
+      }
+      each(intake);
+    }
+  }
+
+  record::FileHandle file_;
+  std::string buffer_;
+};
+
 }  // namespace
 
 void add_ballot_stream(const std::string& folder, const NextBallotLine& next, const IntakeOf& each,
@@ -325,7 +394,8 @@ void add_ballot_stream(const std::string& folder, const NextBallotLine& next, co
   std::optional<record::BallotIndex> in_box, codes;
   // What each line became, handed out once the box is flushed: a code is never told before
   // its ballot is on the disk. The lines themselves are not kept past their batch.
-  std::vector<Intake> intakes;
+  IntakeSpool intakes(record.folder());
+  std::size_t checked = 0;
   std::vector<std::string> lines;
   std::string line;
   bool more = true;
@@ -359,14 +429,15 @@ void add_ballot_stream(const std::string& folder, const NextBallotLine& next, co
       }
       if (intake.accepted)
         take_line(record, box, election, audited, in_box, codes, lines[i], intake);
-      intakes.push_back(std::move(intake));
+      intakes.add(intake);
     }
+    checked += lines.size();
     if (in_box) {
       box.write(in_box->added());
       in_box->appended();
       codes->appended();
     }
-    if (progress) progress(intakes.size());
+    if (progress) progress(checked);
   }
   box.commit();
   // After the box holds the ballots, never before: an index never covers a line not there.
@@ -374,7 +445,7 @@ void add_ballot_stream(const std::string& folder, const NextBallotLine& next, co
     in_box->save();
     codes->save();
   }
-  for (const Intake& intake : intakes) each(intake);
+  intakes.replay(each);
 }
 
 std::vector<Intake> add_ballots(const std::string& folder, const std::vector<std::string>& lines) {

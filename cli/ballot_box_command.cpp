@@ -168,45 +168,63 @@ class Progress {
 
 // One add of the lines of every source, as one commit. A ballot already in the box, this very
 // line, has its code printed as when it was taken: an intake run again after a failure or an
-// interruption tells each voter their code and ends well.
+// interruption tells each voter their code and ends well. The intakes are printed as they come
+// back, each refusal named by its source and line, after what kept an earlier source unread.
 int add_sources(const std::string& folder, const std::vector<std::string>& names, bool progress) {
   SourceLines reader(names);
   Progress shown(progress);
   std::string first;
-  const bool any = reader.next(first);
-  bool primed = any;
+  bool primed = reader.next(first);
+  const bool any = primed;
   std::size_t taken = 0, already = 0, refused = 0;
+  bool all = true;
+  int status = cli::kStepDone;
   std::string codes;
-  std::vector<steps::Intake> refusals_in_order;  // the refused lines' reasons, by line
-  std::vector<std::size_t> refused_at;           // each refused line's place in the add
-  std::size_t place = 0;
+  const auto print_codes = [&] {
+    if (!codes.empty() && status == cli::kStepDone && !cli::print(codes))
+      status = cli::kOutputFailed;
+    codes.clear();
+  };
+  // Where the next intake's line is: its source, and its line there.
+  std::size_t source = 0, line = 0;
+  const auto& sources = reader.sources();
+  const auto note_until = [&](std::size_t end) {
+    for (; source < end; ++source, line = 0) {
+      if (sources[source].note.empty()) continue;
+      cli::refused(sources[source].note);
+      all = false;
+    }
+  };
   ectally_error error{};
   ectally_status call = ECTALLY_OK;
   if (any) {
     call = quiet_step_call("election_add", &error, [&] {
       steps::add_ballot_stream(
           folder,
-          [&](std::string& line) {
+          [&](std::string& next) {
             if (primed) {
               primed = false;
-              line = std::move(first);
+              next = std::move(first);
               return true;
             }
-            return reader.next(line);
+            return reader.next(next);
           },
           [&](const steps::Intake& intake) {
-            if (intake.accepted) {
+            if (shown.shown()) shown.done();
+            std::size_t past = source;
+            while (past < sources.size() && line >= sources[past].lines) ++past, line = 0;
+            note_until(past);
+            ++line;
+            if (intake.accepted || intake.already) {
               codes += intake.code + "\n";
-              ++taken;
-            } else if (intake.already) {
-              codes += intake.code + "\n";
-              ++already;
-            } else {
-              refused_at.push_back(place);
-              refusals_in_order.push_back(intake);
-              ++refused;
+              ++(intake.accepted ? taken : already);
+              if (codes.size() >= 65536) print_codes();
+              return;
             }
-            ++place;
+            ++refused;
+            all = false;
+            cli::refused(sources[source].shown + " line " + std::to_string(line) + ": " +
+                         intake.reason);
           },
           [&](std::size_t lines) {
             if (shown.shown()) shown.lines(lines);
@@ -215,37 +233,18 @@ int add_sources(const std::string& folder, const std::vector<std::string>& names
     });
   }
   shown.done();
+  print_codes();
   std::size_t lines = 0;
-  for (const auto& source : reader.sources()) lines += source.lines;
-  bool all = true;
+  for (const auto& each : sources) lines += each.lines;
   if (call != ECTALLY_OK) {
     // Nothing of this add was taken (a full disk cuts the box back).
-    for (const auto& source : reader.sources())
-      if (!source.note.empty()) cli::refused(source.note);
+    note_until(sources.size());
     cli::outcome(call, error);
     taken = already = 0;
     refused = lines;
     all = false;
-  } else {
-    std::size_t next_refusal = 0, first_place = 0;
-    for (const auto& source : reader.sources()) {
-      if (!source.note.empty()) {
-        cli::refused(source.note);
-        all = false;
-      }
-      for (; next_refusal < refused_at.size() &&
-             refused_at[next_refusal] < first_place + source.lines;
-           ++next_refusal) {
-        cli::refused(source.shown + " line " +
-                     std::to_string(refused_at[next_refusal] - first_place + 1) + ": " +
-                     refusals_in_order[next_refusal].reason);
-        all = false;
-      }
-      first_place += source.lines;
-    }
   }
-  int status = cli::kStepDone;
-  if (!codes.empty() && !cli::print(codes)) status = cli::kOutputFailed;
+  note_until(sources.size());
   if (lines > 1)
     std::fprintf(stderr,
                  "ectally: %zu ballot lines: %zu taken, %zu in the box already, %zu refused\n",
@@ -253,7 +252,6 @@ int add_sources(const std::string& folder, const std::vector<std::string>& names
   if (!all && status == cli::kStepDone) status = cli::kStepRefused;
   return status;
 }
-
 }  // namespace
 
 int ballot_box_command(int argc, char** argv) {
