@@ -51,7 +51,8 @@ std::vector<Intake> add_ballots(const std::string& folder, const std::vector<std
 // until it returns false; the lines are read, checked on up to `threads` threads (0: every
 // processor) and appended batch by batch under one lock, the box flushed once, then its
 // indexes written, and `each` is told each line's intake in order. Memory is bounded by the
-// batch, not by the lines: what grows is an intake (a code) per line. `progress`, when set,
+// batch, not by the lines (the intakes wait for the flush in a file without a name); what
+// grows is the indexes' slots of the new ballots. `progress`, when set,
 // is told the lines checked so far after each batch. A disk that fails takes none of them.
 using NextBallotLine = std::function<bool(std::string& line)>;
 using IntakeOf = std::function<void(const Intake& intake)>;

@@ -8,7 +8,6 @@
 #include <cstring>
 #include <exception>
 #include <optional>
-#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -469,6 +468,7 @@ std::vector<char> BallotLineVerifier::verify(const std::vector<std::string>& lin
   };
   std::vector<std::exception_ptr> errors(used + 1);
   std::vector<std::thread> threads;
+  threads.reserve(used);
   std::size_t started = 1;
   for (; started < used; ++started) {
     try {
@@ -479,8 +479,10 @@ std::vector<char> BallotLineVerifier::verify(const std::vector<std::string>& lin
           errors[started] = std::current_exception();
         }
       });
-    } catch (const std::system_error&) {
-      break;  // the system refuses more threads: the calling thread takes the rest
+    } catch (...) {
+      // The system refuses more threads, or the memory for one: the calling thread takes the
+      // rest, and the threads started are joined whatever happens.
+      break;
     }
   }
   try {
