@@ -234,6 +234,10 @@ int add_sources(const std::string& folder, const std::vector<std::string>& names
   }
   shown.done();
   print_codes();
+  // A failed add took none of its lines: the ones it did not come to are counted too.
+  if (call != ECTALLY_OK)
+    for (std::string rest; reader.next(rest);) {
+    }
   std::size_t lines = 0;
   for (const auto& each : sources) lines += each.lines;
   if (call != ECTALLY_OK) {

@@ -252,6 +252,30 @@ TEST(BallotBox, AZeroedSlotOfTheIndexLetsNoBallotInTwice) {
             "the ballot box is closed: the aggregate of 3 ballots\n");
 }
 
+// An add refused as a whole (the election not open) is one refusal, whatever the number of its
+// files, and counts every line of every file as refused.
+TEST(BallotBox, AnAddRefusedWholeSaysSoOnceAndCountsEveryLine) {
+  TempFolder folder;
+  const StagedElection open = stage_election(folder.path(), Stage::kOpen, 1, 1);
+  const std::vector<std::string> lines = make_ballot_lines(open.record, 3, 1, 3);
+  const std::string keys = folder.path() + "/keys";
+  std::filesystem::create_directory(keys);
+  stage_election(keys, Stage::kKeys, 1, 1);
+  write_file(folder.path() + "/first", lines[0] + "\n" + lines[1] + "\n");
+  write_file(folder.path() + "/second", lines[2] + "\n");
+  const std::string record = keys + "/record";
+  const auto before = folder_files(record);
+  const testing::Run run =
+      run_cli({"ballot-box", "add", record, folder.path() + "/first", folder.path() + "/second"});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err,
+            "ectally: the election is not open yet (no joint-key): run 'ectally election open " +
+                record + "' once every trustee has made a key\n" +
+                "ectally: 3 ballot lines: 0 taken, 0 in the box already, 3 refused\n");
+  EXPECT_EQ(folder_files(record), before);
+}
+
 #if defined(ECTALLY_FAIL_WRITE)
 TEST(BallotBox, AnAddOnAFullDiskTakesAllItsBallotsOrNone) {
   namespace fs = std::filesystem;
