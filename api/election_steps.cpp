@@ -380,15 +380,21 @@ void add_ballot_stream(const std::string& folder, const NextBallotLine& next, co
   texts.election_id = election.election_id;
   record::BallotLineVerifier verifier(texts, threads == 0 ? available_processors() : threads);
   const std::size_t longest = record::longest_ballot_line(texts.option_count, texts.version);
-  // One lock for the whole add: its lines are appended batch by batch and flushed once.
-  record::BallotBox box(record.folder());
-  const bool closed = record.has("aggregate");
-  // Read under the box's lock, which a booth's audit intake also takes, so that a ballot is
-  // never both cast and audited.
+  // One lock for the rest of the add once its first batch is checked, so that intakes check
+  // their first batches (a booth's one ballot) at once: the lines are appended batch by batch
+  // and flushed once.
+  std::optional<record::BallotBox> box;
+  bool closed = false;
   std::map<std::string, std::size_t> audited;  // ballot text to its line in `audited`
-  const std::vector<std::string> audited_lines = record::read_audited_lines(record.folder());
-  for (std::size_t i = 0; i < audited_lines.size(); ++i)
-    audited.emplace(ballot_tokens(audited_lines[i], election), i + 1);
+  const auto lock_box = [&] {
+    box.emplace(record.folder());
+    closed = record.has("aggregate");
+    // Read under the box's lock, which a booth's audit intake also takes, so that a ballot is
+    // never both cast and audited.
+    const std::vector<std::string> audited_lines = record::read_audited_lines(record.folder());
+    for (std::size_t i = 0; i < audited_lines.size(); ++i)
+      audited.emplace(ballot_tokens(audited_lines[i], election), i + 1);
+  };
   // Made at the first ballot whose proof holds: an index that needs building is left for an
   // add that takes a ballot.
   std::optional<record::BallotIndex> in_box, codes;
@@ -409,6 +415,7 @@ void add_ballot_stream(const std::string& folder, const NextBallotLine& next, co
     }
     if (lines.empty()) break;
     const std::vector<char> holds = verifier.verify(lines, longest);
+    if (!box) lock_box();
     for (std::size_t i = 0; i < lines.size(); ++i) {
       Intake intake;
       const auto parts = split_ballot_line(lines[i], election, intake.reason);
@@ -428,18 +435,19 @@ void add_ballot_stream(const std::string& folder, const NextBallotLine& next, co
         intake.reason = "the ballot box is closed (aggregate is there): the ballot was not taken";
       }
       if (intake.accepted)
-        take_line(record, box, election, audited, in_box, codes, lines[i], intake);
+        take_line(record, *box, election, audited, in_box, codes, lines[i], intake);
       intakes.add(intake);
     }
     checked += lines.size();
     if (in_box) {
-      box.write(in_box->added());
+      box->write(in_box->added());
       in_box->appended();
       codes->appended();
     }
     if (progress) progress(checked);
   }
-  box.commit();
+  if (!box) lock_box();
+  box->commit();
   // After the box holds the ballots, never before: an index never covers a line not there.
   if (in_box) {
     in_box->save();
