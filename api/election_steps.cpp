@@ -1,6 +1,8 @@
 #include "api/election_steps.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -16,12 +18,14 @@
 #include "base/atomic_file.h"
 #include "base/constant_time.h"
 #include "base/printable.h"
+#include "base/processors.h"
 #include "base/secret_file.h"
 #include "base/wipe.h"
 #include "record/ballot_box.h"
 #include "record/ballot_index.h"
 #include "record/code_lookup.h"
 #include "record/record.h"
+#include "record/record_ballots.h"
 #include "record/record_files.h"
 #include "record/threshold_dealing.h"
 
@@ -281,81 +285,219 @@ Vote vote(const std::string& folder, std::int32_t choice) {
   return out;
 }
 
-std::vector<Intake> add_ballots(const std::string& folder, const std::vector<std::string>& lines) {
+namespace {
+
+constexpr std::size_t kAddBatchBytes = 8 << 20;
+
+// An intake whose proof holds, looked up among the audited ballots and in the box (the
+// indexes made at the first such line), and counted as the box's next line when it is new.
+void take_line(const Record& record, const record::BallotBox& box, const ElectionNames& election,
+               const std::map<std::string, std::size_t>& audited,
+               std::optional<record::BallotIndex>& in_box,
+               std::optional<record::BallotIndex>& codes, const std::string& line, Intake& intake) {
+  const std::string ballot = ballot_of(line, election);
+  const auto opened = audited.find(ballot);
+  if (opened != audited.end()) {
+    intake.accepted = false;
+    intake.reason = "the same ballot as audited line " + std::to_string(opened->second) +
+                    ": the ballot was audited, and an audited ballot is never cast";
+    return;
+  }
+  if (!in_box) {
+    in_box.emplace(record.folder(), box,
+                   [&election](const std::string& l) { return ballot_of(l, election); });
+    // The voters' codes, for `find`: kept by the box's writers alongside.
+    codes.emplace(record.folder(), box, record::kCodeIndex,
+                  [](const std::string& l) { return record::ballot_code_of_line(l); });
+  }
+  const record::BallotIndex::Earlier earlier = in_box->earlier(ballot);
+  if (earlier.line != 0) {
+    intake.accepted = false;
+    // The very line handed in again (a re-run intake, a voter told of a failure): the
+    // ballot is in the box, as its voter wants; another line of that ballot is refused.
+    intake.already = earlier.text == line;
+    intake.line = earlier.line;
+    if (!intake.already) {
+      intake.code.clear();
+      intake.reason = "the same ballot as ballots line " + std::to_string(earlier.line) +
+                      ": it is in the box already";
+    }
+    return;
+  }
+  in_box->add(ballot, line);
+  codes->add(intake.code, line);
+}
+
+// The intakes of an add, kept until the box is flushed: in a file without a name in the
+// record's folder (gone with the process, whatever ends it), so that an add of any number of
+// lines holds a buffer of them; in memory where the file system has no such files.
+class IntakeSpool {
+ public:
+  explicit IntakeSpool(const Folder& folder)
+      : file_(::openat(folder.fd(), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600)) {}
+  void add(const Intake& intake) {
+    if (intake.accepted) {
+      buffer_ += 'a' + intake.code;
+    } else if (intake.already) {
+      buffer_ += 'l' + std::to_string(intake.line) + ' ' + intake.code;
+    } else {
+      buffer_ += 'r' + intake.reason;
+    }
+    buffer_ += '\n';
+    if (file_.get() >= 0 && buffer_.size() >= kSpoolBytes) spill();
+  }
+  void replay(const IntakeOf& each) {
+    if (file_.get() < 0) return replay_text(buffer_, each);
+    spill();
+    if (::lseek(file_.get(), 0, SEEK_SET) < 0) throw FileError("an add's intakes", errno);
+    std::string text;
+    std::vector<char> block(kSpoolBytes);
+    while (true) {
+      const long got = record::read_some(file_.get(), block.data(), block.size());
+      if (got < 0) throw FileError("an add's intakes", errno);
+      if (got == 0) break;
+      text.append(block.data(), static_cast<std::size_t>(got));
+      const std::size_t end = text.rfind('\n');
+      if (end == std::string::npos) continue;
+      replay_text(text.substr(0, end + 1), each);
+      text.erase(0, end + 1);
+    }
+  }
+
+ private:
+  static constexpr std::size_t kSpoolBytes = 1 << 20;
+  void spill() {
+    if (!write_all(file_.get(), buffer_.data(), buffer_.size()))
+      throw FileError("an add's intakes", errno);
+    buffer_.clear();
+  }
+  static void replay_text(const std::string& text, const IntakeOf& each) {
+    for (std::size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos;
+         start = end + 1) {
+      Intake intake;
+      const std::string rest = text.substr(start + 1, end - start - 1);
+      if (text[start] == 'a') {
+        intake.accepted = true;
+        intake.code = rest;
+      } else if (text[start] == 'l') {
+        const std::size_t space = rest.find(' ');
+        intake.already = true;
+        intake.line = static_cast<std::size_t>(std::stoull(rest.substr(0, space)));
+        intake.code = rest.substr(space + 1);
+      } else {
+        intake.reason = rest;
+      }
+      each(intake);
+    }
+  }
+
+  record::FileHandle file_;
+  std::string buffer_;
+};
+
+}  // namespace
+
+void add_ballot_stream(const std::string& folder, const NextBallotLine& next, const IntakeOf& each,
+                       const AddProgress& progress, unsigned threads) {
   Record record(folder, Record::Access::kRead);
   const ElectionNames election = record.election();
   require_open(record);
   const std::string joint = record.line("joint-key");
-  std::vector<Intake> intakes(lines.size());
-  // The proofs are checked before the box is locked, so writers check theirs at once.
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    Intake& intake = intakes[i];
-    const auto parts = split_ballot_line(lines[i], election, intake.reason);
-    if (!parts) continue;
-    try {
-      check_ballot(election, joint, parts->ballot, parts->proof);
-      intake.accepted = true;
-      intake.code = record::ballot_code(parts->ballot, parts->proof);
-    } catch (const StepFailure& failure) {
-      intake.reason = failure.verdict.message;
-    }
-  }
-  record::BallotBox box(record.folder());
-  if (record.has("aggregate")) {
-    for (Intake& intake : intakes) {
-      if (!intake.accepted) continue;
-      intake.accepted = false;
-      intake.reason = "the ballot box is closed (aggregate is there): the ballot was not taken";
-    }
-    return intakes;
-  }
-  // Read under the box's lock, which a booth's audit intake also takes, so that a ballot is
-  // never both cast and audited.
+  record::ElectionTexts texts;
+  texts.params = election.params;
+  texts.joint_key = joint;
+  texts.option_count = static_cast<std::size_t>(election.options);
+  texts.version = election.version2() ? 2 : 1;
+  texts.election_id = election.election_id;
+  record::BallotLineVerifier verifier(texts, threads == 0 ? available_processors() : threads);
+  const std::size_t longest = record::longest_ballot_line(texts.option_count, texts.version);
+  // One lock for the rest of the add once its first batch is checked, so that intakes check
+  // their first batches (a booth's one ballot) at once: the lines are appended batch by batch
+  // and flushed once.
+  std::optional<record::BallotBox> box;
+  bool closed = false;
   std::map<std::string, std::size_t> audited;  // ballot text to its line in `audited`
-  const std::vector<std::string> audited_lines = record::read_audited_lines(record.folder());
-  for (std::size_t i = 0; i < audited_lines.size(); ++i)
-    audited.emplace(ballot_tokens(audited_lines[i], election), i + 1);
-  // Nothing to look up when no ballot's proof held: an index that needs building is left
-  // for an add that takes a ballot.
-  if (std::none_of(intakes.begin(), intakes.end(), [](const Intake& i) { return i.accepted; }))
-    return intakes;
-  record::BallotIndex in_box(record.folder(), box, [&election](const std::string& line) {
-    return ballot_of(line, election);
-  });
-  // The voters' codes, for `find`: kept by the box's writers alongside.
-  record::BallotIndex codes(record.folder(), box, record::kCodeIndex, [](const std::string& line) {
-    return record::ballot_code_of_line(line);
-  });
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    Intake& intake = intakes[i];
-    if (!intake.accepted) continue;
-    const std::string ballot = ballot_of(lines[i], election);
-    const auto opened = audited.find(ballot);
-    if (opened != audited.end()) {
-      intake.accepted = false;
-      intake.reason = "the same ballot as audited line " + std::to_string(opened->second) +
-                      ": the ballot was audited, and an audited ballot is never cast";
-      continue;
+  const auto lock_box = [&] {
+    box.emplace(record.folder());
+    closed = record.has("aggregate");
+    // Read under the box's lock, which a booth's audit intake also takes, so that a ballot is
+    // never both cast and audited.
+    const std::vector<std::string> audited_lines = record::read_audited_lines(record.folder());
+    for (std::size_t i = 0; i < audited_lines.size(); ++i)
+      audited.emplace(ballot_tokens(audited_lines[i], election), i + 1);
+  };
+  // Made at the first ballot whose proof holds: an index that needs building is left for an
+  // add that takes a ballot.
+  std::optional<record::BallotIndex> in_box, codes;
+  // What each line became, handed out once the box is flushed: a code is never told before
+  // its ballot is on the disk. The lines themselves are not kept past their batch.
+  IntakeSpool intakes(record.folder());
+  std::size_t checked = 0;
+  std::vector<std::string> lines;
+  std::string line;
+  bool more = true;
+  while (more) {
+    lines.clear();
+    std::size_t bytes = 0;
+    while (lines.size() < verifier.lines_at_once() && bytes < kAddBatchBytes &&
+           (more = next(line))) {
+      bytes += line.size();
+      lines.push_back(std::move(line));
     }
-    const record::BallotIndex::Earlier earlier = in_box.earlier(ballot);
-    if (earlier.line != 0) {
-      intake.accepted = false;
-      // The very line handed in again (a re-run intake, a voter told of a failure): the
-      // ballot is in the box, as its voter wants; another line of that ballot is refused.
-      intake.already = earlier.text == lines[i];
-      intake.line = earlier.line;
-      if (!intake.already)
-        intake.reason = "the same ballot as ballots line " + std::to_string(earlier.line) +
-                        ": it is in the box already";
-      continue;
+    if (lines.empty()) break;
+    const std::vector<char> holds = verifier.verify(lines, longest);
+    if (!box) lock_box();
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      Intake intake;
+      const auto parts = split_ballot_line(lines[i], election, intake.reason);
+      if (parts) {
+        try {
+          // A proof the batch refused is checked alone, for the reason it fails.
+          if (holds[i] == 0) check_ballot(election, joint, parts->ballot, parts->proof);
+          intake.accepted = true;
+          intake.code = record::ballot_code(parts->ballot, parts->proof);
+        } catch (const StepFailure& failure) {
+          intake.reason = failure.verdict.message;
+        }
+      }
+      if (intake.accepted && closed) {
+        intake.accepted = false;
+        intake.code.clear();
+        intake.reason = "the ballot box is closed (aggregate is there): the ballot was not taken";
+      }
+      if (intake.accepted)
+        take_line(record, *box, election, audited, in_box, codes, lines[i], intake);
+      intakes.add(intake);
     }
-    in_box.add(ballot, lines[i]);
-    codes.add(intake.code, lines[i]);
+    checked += lines.size();
+    if (in_box) {
+      box->write(in_box->added());
+      in_box->appended();
+      codes->appended();
+    }
+    if (progress) progress(checked);
   }
-  box.append(in_box.added());
+  if (!box) lock_box();
+  box->commit();
   // After the box holds the ballots, never before: an index never covers a line not there.
-  in_box.save();
-  codes.save();
+  if (in_box) {
+    in_box->save();
+    codes->save();
+  }
+  intakes.replay(each);
+}
+
+std::vector<Intake> add_ballots(const std::string& folder, const std::vector<std::string>& lines) {
+  std::size_t at = 0;
+  std::vector<Intake> intakes;
+  add_ballot_stream(
+      folder,
+      [&](std::string& line) {
+        if (at == lines.size()) return false;
+        line = lines[at++];
+        return true;
+      },
+      [&](const Intake& intake) { intakes.push_back(intake); }, {}, 0);
   return intakes;
 }
 

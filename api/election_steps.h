@@ -6,6 +6,7 @@
 // (StepFailure, ECTALLY_E_STEP) before anything changes. Secrets stay outside the folder.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -49,6 +50,18 @@ struct Intake {
 // Each of `lines` checked (strict form, proof, not in the box yet, box not closed) and the
 // accepted ones appended at once.
 std::vector<Intake> add_ballots(const std::string& folder, const std::vector<std::string>& lines);
+// One add as one commit, its lines streamed: `next` gives each line (without its line feed)
+// until it returns false; the lines are read, checked on up to `threads` threads (0: every
+// processor) and appended batch by batch under one lock, the box flushed once, then its
+// indexes written, and `each` is told each line's intake in order. Memory is bounded by the
+// batch, not by the lines (the intakes wait for the flush in a file without a name); what
+// grows is the indexes' slots of the new ballots. `progress`, when set,
+// is told the lines checked so far after each batch. A disk that fails takes none of them.
+using NextBallotLine = std::function<bool(std::string& line)>;
+using IntakeOf = std::function<void(const Intake& intake)>;
+using AddProgress = std::function<void(std::size_t lines)>;
+void add_ballot_stream(const std::string& folder, const NextBallotLine& next, const IntakeOf& each,
+                       const AddProgress& progress, unsigned threads);
 
 std::string close(const std::string& folder);
 void decrypt(const std::string& folder, std::int32_t trustee, const std::string& secret_file);

@@ -45,8 +45,9 @@ A whole election on its record folder FOLDER, step by step (each word has its ow
   ectally vote FOLDER [--out FILE]
       one ballot with its proof, the choice read from standard input; the ballot code on
       standard error
-  ectally ballot-box add FOLDER [FILE...|-]
-      each ballot line checked and put in the box; prints each accepted ballot's code
+  ectally ballot-box add FOLDER [--progress] [FILE...|-]
+      each ballot line checked and put in the box, one commit for the whole add; prints
+      each accepted ballot's code
   ectally ballot-box find FOLDER CODE
       where the ballot of a ballot code is in the box
   ectally election close FOLDER

@@ -62,7 +62,7 @@ BallotBox::BallotBox(const Folder& folder) : lock_(folder.fd(), kBallotsFile) {
     if (::ftruncate(lock_.fd(), static_cast<off_t>(end)) != 0 || ::fsync(lock_.fd()) != 0)
       throw FileError(kBallotsFile, errno);
   }
-  size_ = end;
+  size_ = committed_ = end;
 }
 
 std::vector<std::string> BallotBox::read_lines() const {
@@ -104,28 +104,45 @@ std::optional<std::string> BoxView::line_at(std::uint64_t offset, std::uint64_t 
 }
 
 void BallotBox::append(const std::vector<std::string>& lines) {
+  write(lines);
+  commit();
+}
+
+void BallotBox::write(const std::vector<std::string>& lines) {
   if (lines.empty()) return;
   std::string text;
   for (const std::string& line : lines) text += line + "\n";
-  if (::lseek(lock_.fd(), 0, SEEK_END) >= 0 && write_all(lock_.fd(), text.data(), text.size()) &&
-      ::fsync(lock_.fd()) == 0) {
-    size_ += text.size();
-    return;
-  }
-  // A full disk took part of the batch, or took it without flushing it: the box is cut back
+  pending_ += lines.size();
+  if (::lseek(lock_.fd(), static_cast<off_t>(size_), SEEK_SET) < 0 ||
+      !write_all(lock_.fd(), text.data(), text.size()))
+    cut_back(std::strerror(errno));
+  size_ += text.size();
+}
+
+void BallotBox::commit() {
+  if (pending_ == 0) return;
+  if (::fsync(lock_.fd()) != 0) cut_back(std::strerror(errno));
+  committed_ = size_;
+  pending_ = 0;
+}
+
+void BallotBox::cut_back(const std::string& why) {
+  // A full disk took part of the add, or took it without flushing it: the box is cut back
   // to its length before the add, under the lock, so that no ballot of a failed add is counted
   // (its voter, told it failed, hands it in again).
-  const std::string why = std::strerror(errno);
+  const std::size_t count = pending_;
+  pending_ = 0;
+  size_ = committed_;
   const std::string ballots =
-      lines.size() == 1 ? "the ballot of this add" : std::to_string(lines.size()) + " ballots";
-  if (::ftruncate(lock_.fd(), static_cast<off_t>(size_)) != 0 || ::fsync(lock_.fd()) != 0)
+      count == 1 ? "the ballot of this add" : std::to_string(count) + " ballots";
+  if (::ftruncate(lock_.fd(), static_cast<off_t>(committed_)) != 0 || ::fsync(lock_.fd()) != 0)
     throw FileError(kBallotsFile,
                     why + " while appending " + ballots + ", and the box could not be cut back (" +
                         std::strerror(errno) + "): add them again to learn which are in it");
   throw FileError(kBallotsFile,
                   why +
-                      (lines.size() == 1 ? ": " + ballots + " was not taken"
-                                         : ": none of the " + ballots + " of this add was taken") +
+                      (count == 1 ? ": " + ballots + " was not taken"
+                                  : ": none of the " + ballots + " of this add was taken") +
                       ", the box is as it was");
 }
 

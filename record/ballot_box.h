@@ -52,10 +52,20 @@ class BallotBox {
   // Appends the lines, each ended by a line feed, and flushes them to the disk: all of them or,
   // when the disk refuses any byte, none (the box is cut back before FileError is thrown).
   void append(const std::vector<std::string>& lines);
+  // One add's lines in many writes and one flush: write() appends lines without flushing
+  // them, commit() flushes every line written since the last commit. When the disk refuses a
+  // byte or the flush, the box is cut back to its length at the last commit, before FileError
+  // is thrown: none of the add's lines is taken.
+  void write(const std::vector<std::string>& lines);
+  void commit();
 
  private:
+  [[noreturn]] void cut_back(const std::string& why);
+
   FileLock lock_;
-  std::uint64_t size_ = 0;
+  std::uint64_t size_ = 0;       // with the lines written and not yet committed
+  std::uint64_t committed_ = 0;  // the box's length at the last commit
+  std::size_t pending_ = 0;      // the lines written since
 };
 
 // The box's whole lines, read without the lock (a line being appended is left out).

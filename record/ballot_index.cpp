@@ -254,6 +254,17 @@ void BallotIndex::add(const std::string& ballot, const std::string& line) {
   }
 }
 
+void BallotIndex::appended() {
+  if (added_lines_.empty()) return;
+  lines_ += added_lines_.size();
+  box_lines_ += added_lines_.size();
+  appended_ += added_lines_.size();
+  last_appended_ = std::move(added_lines_.back());
+  added_lines_.clear();
+  added_ballots_.clear();
+  added_bytes_ = 0;
+}
+
 bool BallotIndex::write_whole() const {
   // The header goes first and comes back last: a writer killed in between leaves no index
   // that a later one would trust.
@@ -283,9 +294,9 @@ bool BallotIndex::write_changes() const {
 }
 
 void BallotIndex::save() noexcept {
-  if (added_lines_.empty() || !writable_) return;
+  if ((added_lines_.empty() && appended_ == 0) || !writable_) return;
   try {
-    const std::string& last = added_lines_.back();
+    const std::string& last = added_lines_.empty() ? last_appended_ : added_lines_.back();
     last_offset_ = box_.size() - last.size() - 1;
     last_digest_ = index_digest(last);
     if (fd_ < 0) {

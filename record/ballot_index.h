@@ -62,6 +62,9 @@ class BallotIndex {
   void add(const std::string& ballot, const std::string& line);
   // The lines added, in order, for the box to append.
   const std::vector<std::string>& added() const { return added_lines_; }
+  // The lines added are in the box now (written, not yet flushed): they are looked up there,
+  // and the next lines added follow them.
+  void appended();
   // Writes the index once the box holds the lines added; nothing when none were. A failure
   // leaves the file for the next writer to extend or build again, and is not reported: the
   // ballots are in the box.
@@ -106,6 +109,8 @@ class BallotIndex {
   std::vector<std::string> added_lines_;
   std::vector<std::string> added_ballots_;
   std::uint64_t added_bytes_ = 0;  // the added lines with their line feeds
+  std::uint64_t appended_ = 0;     // lines added and appended to the box since it was opened
+  std::string last_appended_;
 };
 
 }  // namespace ectally::record

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <exception>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include "base/library_error.h"
@@ -127,6 +128,9 @@ struct WorkerResult {
   std::vector<Fingerprint> fingerprints;
   std::vector<Point> sums;   // the aggregate of the ballots this worker verified
   std::exception_ptr error;  // what stopped the worker (memory, mostly)
+  // When kept (an intake's verdict on each line): the lines that cannot be read or fail.
+  bool keep_rejected = false;
+  std::vector<std::size_t> rejected;
 };
 
 // The tokens of a ballot's proof in a record of `version`.
@@ -179,8 +183,7 @@ class BallotVerifier {
     for (const std::size_t at : batch_->failing()) {
       const std::size_t k = batched_lines_[at];
       const std::string failure = verify_single(batch.lines[k]);
-      if (!failure.empty())
-        result_.failing.note(batch.first_line + k, where(batch.first_line + k) + failure);
+      if (!failure.empty()) note(result_.failing, batch.first_line + k, failure);
     }
     done_.fetch_add(batch.lines.size(), std::memory_order_relaxed);
   }
@@ -190,6 +193,10 @@ class BallotVerifier {
  private:
   static std::string where(std::size_t number) {
     return "ballots line " + std::to_string(number) + ": ";
+  }
+  void note(FirstFault& fault, std::size_t number, const std::string& what) {
+    fault.note(number, where(number) + what);
+    if (result_.keep_rejected) result_.rejected.push_back(number);
   }
 
   // The tokens, points and proof of a line, or what keeps it from being read.
@@ -235,7 +242,7 @@ class BallotVerifier {
     ++result_.ballots;
     const std::string problem = read_line(line, too_long);
     if (!problem.empty()) {
-      result_.unreadable.note(number, where(number) + problem);
+      note(result_.unreadable, number, problem);
       return;
     }
     if (batch_) {
@@ -244,8 +251,10 @@ class BallotVerifier {
     } else {
       const std::string failure =
           verify_ballot_proof(curve_, election_, *bases_, points_, scalars_);
-      if (!failure.empty()) result_.failing.note(number, where(number) + failure);
+      if (!failure.empty()) note(result_.failing, number, failure);
     }
+    // An intake wants each line's verdict only: the sums and prints are the record's.
+    if (result_.keep_rejected) return;
     add_pairs(curve_, sums_, points_);
 
     Fingerprint print{};
@@ -416,6 +425,83 @@ BallotSummary verify_ballot_file(int fd, const ElectionTexts& texts, unsigned th
       summary.watched_found.emplace_back(w, at->line);
   }
   return summary;
+}
+
+struct BallotLineVerifier::Worker {
+  explicit Worker(const ElectionTexts& texts) : verifier(texts, result, done) {}
+  WorkerResult result;
+  std::atomic<std::size_t> done{0};
+  BallotVerifier verifier;
+};
+
+BallotLineVerifier::BallotLineVerifier(const ElectionTexts& texts, unsigned threads)
+    : batch_lines_(texts.version == 2 ? kLinesPerBatchV2 : kLinesPerBatch) {
+  threads = std::max(threads, 1u);
+  for (unsigned t = 0; t < threads; ++t) {
+    workers_.push_back(std::make_unique<Worker>(texts));
+    workers_.back()->result.keep_rejected = true;
+  }
+}
+
+BallotLineVerifier::~BallotLineVerifier() = default;
+
+std::size_t BallotLineVerifier::lines_at_once() const { return batch_lines_ * workers_.size(); }
+
+std::vector<char> BallotLineVerifier::verify(const std::vector<std::string>& lines,
+                                             std::size_t longest) {
+  // Worker w takes the batches w, w + T, ...: each batch one multi-scalar multiplication.
+  const std::size_t batches = (lines.size() + batch_lines_ - 1) / batch_lines_;
+  const std::size_t used = std::min(workers_.size(), batches);
+  const auto run = [&](std::size_t w) {
+    Worker& worker = *workers_[w];
+    for (std::size_t b = w; b < batches; b += used) {
+      Batch batch;
+      batch.first_line = b * batch_lines_;
+      const std::size_t end = std::min(lines.size(), batch.first_line + batch_lines_);
+      for (std::size_t k = batch.first_line; k < end; ++k) {
+        const bool too_long = lines[k].size() > longest;
+        batch.lines.push_back(too_long ? std::string() : lines[k]);
+        batch.too_long.push_back(too_long ? 1 : 0);
+      }
+      worker.verifier.verify(batch);
+    }
+  };
+  std::vector<std::exception_ptr> errors(used + 1);
+  std::vector<std::thread> threads;
+  threads.reserve(used);
+  std::size_t started = 1;
+  for (; started < used; ++started) {
+    try {
+      threads.emplace_back([&run, &errors, started] {
+        try {
+          run(started);
+        } catch (...) {
+          errors[started] = std::current_exception();
+        }
+      });
+    } catch (...) {
+      // The system refuses more threads, or the memory for one: the calling thread takes the
+      // rest, and the threads started are joined whatever happens.
+      break;
+    }
+  }
+  try {
+    if (used > 0) run(0);
+    for (std::size_t rest = started; rest < used; ++rest) run(rest);
+  } catch (...) {
+    errors[0] = std::current_exception();
+  }
+  for (std::thread& thread : threads) thread.join();
+  for (const std::exception_ptr& error : errors)
+    if (error) std::rethrow_exception(error);
+  std::vector<char> holds(lines.size(), 1);
+  for (const auto& worker : workers_) {
+    for (const std::size_t at : worker->result.rejected) holds[at] = 0;
+    worker->result.rejected.clear();
+    worker->result.unreadable = FirstFault();
+    worker->result.failing = FirstFault();
+  }
+  return holds;
 }
 
 }  // namespace ectally::record

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -64,5 +65,26 @@ std::size_t longest_ballot_line(std::size_t options, int version);
 BallotSummary verify_ballot_file(int fd, const ElectionTexts& texts, unsigned threads,
                                  const std::function<void(std::size_t)>& progress,
                                  const std::vector<BallotPrint>& watched = {});
+
+// The proofs of an intake's ballot lines verified many at once, as the record's verifier
+// verifies them (version 2's a batch of lines in one multi-scalar multiplication), on up to
+// `threads` threads, each keeping its own curve context from one call to the next.
+class BallotLineVerifier {
+ public:
+  BallotLineVerifier(const ElectionTexts& texts, unsigned threads);
+  BallotLineVerifier(const BallotLineVerifier&) = delete;
+  BallotLineVerifier& operator=(const BallotLineVerifier&) = delete;
+  ~BallotLineVerifier();
+  // How many lines keep every thread busy in one call.
+  std::size_t lines_at_once() const;
+  // Per line: 1 when it reads as a ballot with its proof and the proof holds. A line longer
+  // than `longest` is not read.
+  std::vector<char> verify(const std::vector<std::string>& lines, std::size_t longest);
+
+ private:
+  struct Worker;
+  std::size_t batch_lines_;
+  std::vector<std::unique_ptr<Worker>> workers_;
+};
 
 }  // namespace ectally::record

@@ -2,11 +2,15 @@
 // trustees making one key at once. No ballot is lost, repeated or torn, and one key is made;
 // an intake run again takes what it lacks. Steps killed part way are the crash matrix's
 // (crash_matrix_test.cpp).
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pty.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <set>
 #include <thread>
@@ -248,6 +252,30 @@ TEST(BallotBox, AZeroedSlotOfTheIndexLetsNoBallotInTwice) {
             "the ballot box is closed: the aggregate of 3 ballots\n");
 }
 
+// An add refused as a whole (the election not open) is one refusal, whatever the number of its
+// files, and counts every line of every file as refused.
+TEST(BallotBox, AnAddRefusedWholeSaysSoOnceAndCountsEveryLine) {
+  TempFolder folder;
+  const StagedElection open = stage_election(folder.path(), Stage::kOpen, 1, 1);
+  const std::vector<std::string> lines = make_ballot_lines(open.record, 3, 1, 3);
+  const std::string keys = folder.path() + "/keys";
+  std::filesystem::create_directory(keys);
+  stage_election(keys, Stage::kKeys, 1, 1);
+  write_file(folder.path() + "/first", lines[0] + "\n" + lines[1] + "\n");
+  write_file(folder.path() + "/second", lines[2] + "\n");
+  const std::string record = keys + "/record";
+  const auto before = folder_files(record);
+  const testing::Run run =
+      run_cli({"ballot-box", "add", record, folder.path() + "/first", folder.path() + "/second"});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err,
+            "ectally: the election is not open yet (no joint-key): run 'ectally election open " +
+                record + "' once every trustee has made a key\n" +
+                "ectally: 3 ballot lines: 0 taken, 0 in the box already, 3 refused\n");
+  EXPECT_EQ(folder_files(record), before);
+}
+
 #if defined(ECTALLY_FAIL_WRITE)
 TEST(BallotBox, AnAddOnAFullDiskTakesAllItsBallotsOrNone) {
   namespace fs = std::filesystem;
@@ -260,13 +288,21 @@ TEST(BallotBox, AnAddOnAFullDiskTakesAllItsBallotsOrNone) {
     codes += record::ballot_code_of_line(line) + "\n";
   }
   write_file(folder.path() + "/batch", text);
+  // The same ballots in two files, the fifth ballot the second file's first: one add of both
+  // is one commit.
+  const std::size_t first_file = 4 * (batch[0].size() + 1);
+  write_file(folder.path() + "/batch-1", text.substr(0, first_file));
+  write_file(folder.path() + "/batch-2", text.substr(first_file));
   struct Room {
     const char* what;
     std::size_t bytes;  // written before the disk is full
+    std::vector<std::string> files;
   };
   const std::vector<Room> rooms = {
-      {"the disk fills in the fifth ballot", 4 * (batch[0].size() + 1) + 10},
-      {"the disk takes every byte and fails the flush", text.size()},
+      {"the disk fills in the fifth ballot", first_file + 10, {"batch"}},
+      {"the disk takes every byte and fails the flush", text.size(), {"batch"}},
+      {"two files, the disk full in the second", first_file + 10, {"batch-1", "batch-2"}},
+      {"two files, the flush fails", text.size(), {"batch-1", "batch-2"}},
   };
   for (const Room& room : rooms) {
     SCOPED_TRACE(room.what);
@@ -274,7 +310,8 @@ TEST(BallotBox, AnAddOnAFullDiskTakesAllItsBallotsOrNone) {
     fs::remove_all(record);
     fs::copy(election.record, record);
     const auto before = folder_files(record);
-    const std::vector<std::string> words = {"ballot-box", "add", record, folder.path() + "/batch"};
+    std::vector<std::string> words = {"ballot-box", "add", record};
+    for (const std::string& file : room.files) words.push_back(folder.path() + "/" + file);
     RunOptions options;
     options.environment = {std::string("LD_PRELOAD=") + ECTALLY_FAIL_WRITE,
                            "ECTALLY_FAIL_WRITE_AFTER=" + std::to_string(room.bytes)};
@@ -343,6 +380,128 @@ TEST(BallotBox, AnAddOnAFullFileSystemLeavesTheBoxAsItWas) {
   EXPECT_EQ(read_file(out + "/after"), read_file(out + "/before"));
   EXPECT_EQ(read_file(out + "/room.status"), "0\n") << read_file(out + "/room.err");
   EXPECT_EQ(read_file(out + "/room.out"), codes);
+}
+
+// Runs the command line with standard error on a pseudo-terminal and the other streams on
+// /dev/null: what it wrote on the terminal, and its exit status.
+std::pair<std::string, int> run_on_terminal(const std::vector<std::string>& args) {
+  int terminal = -1, child_side = -1;
+  if (::openpty(&terminal, &child_side, nullptr, nullptr, nullptr) != 0) {
+    ADD_FAILURE() << "openpty: " << std::strerror(errno);
+    return {"", -1};
+  }
+  std::vector<std::string> words = {ECTALLY_EXE};
+  words.insert(words.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    const int null = ::open("/dev/null", O_RDWR);
+    ::dup2(null, STDIN_FILENO);
+    ::dup2(null, STDOUT_FILENO);
+    ::dup2(child_side, STDERR_FILENO);
+    ::execv(ECTALLY_EXE, argv.data());
+    ::_exit(127);
+  }
+  ::close(child_side);
+  std::string text;
+  char buffer[4096];
+  // The terminal reads EIO once the child's side is closed.
+  for (ssize_t got; (got = ::read(terminal, buffer, sizeof buffer)) > 0;)
+    text.append(buffer, static_cast<std::size_t>(got));
+  ::close(terminal);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return {text, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+}
+
+// --progress counts the lines on a terminal, written over itself, and shows no ballot; without
+// a terminal, or without the option, standard error is as it ever was.
+TEST(BallotBox, AnAddShowsItsProgressOnlyOnATerminalThatAskedForIt) {
+  TempFolder folder;
+  const StagedElection election = stage_election(folder.path(), Stage::kOpen, 1, 1);
+  const std::vector<std::string> lines = make_ballot_lines(election.record, 3, 1, 3);
+  std::string text;
+  for (const std::string& line : lines) text += line + "\n";
+  write_file(folder.path() + "/batch", text);
+  const std::string summary = "ectally: 3 ballot lines: 3 taken, 0 in the box already, 0 refused";
+  struct Case {
+    const char* what;
+    bool terminal;
+    bool progress;
+  };
+  const Case cases[] = {
+      {"a terminal that asked", true, true},
+      {"a terminal that did not ask", true, false},
+      {"a pipe that asked", false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string record = folder.path() + "/progress";
+    std::filesystem::remove_all(record);
+    std::filesystem::copy(election.record, record);
+    std::vector<std::string> words = {"ballot-box", "add", record};
+    if (c.progress) words.push_back("--progress");
+    words.push_back(folder.path() + "/batch");
+    if (!c.terminal) {
+      const testing::Run run = run_cli(words);
+      EXPECT_EQ(run.status, 0);
+      EXPECT_EQ(run.err, summary + "\n");
+      continue;
+    }
+    const auto [shown, status] = run_on_terminal(words);
+    EXPECT_EQ(status, 0);
+    // The terminal ends each line with CR LF.
+    const std::string progress = "\rectally: 3 ballot lines read and checked (";
+    if (c.progress) {
+      EXPECT_EQ(shown.rfind(progress, 0), 0u) << shown;
+      EXPECT_NE(shown.find(" a second)\r\033[K" + summary + "\r\n"), std::string::npos) << shown;
+    } else {
+      EXPECT_EQ(shown, summary + "\r\n");
+    }
+    for (const std::string& line : lines)
+      EXPECT_EQ(shown.find(line.substr(0, 44)), std::string::npos) << "a ballot on the terminal";
+    EXPECT_EQ(box_lines(record), lines);
+  }
+}
+
+// An add of many lines holds a batch of them, not all: eight times the lines on standard input
+// (eight ballots over and over, each taken once) cost no more memory than a quarter of the
+// text they add.
+TEST(BallotBox, AnAddOfManyLinesHoldsABatchOfThemNotAll) {
+  TempFolder folder;
+  const StagedElection election = stage_election(folder.path(), Stage::kOpen, 1, 1);
+  const std::vector<std::string> lines = make_ballot_lines(election.record, 8, 1, 4);
+  std::string text;
+  for (const std::string& line : lines) text += line + "\n";
+  struct Peak {
+    std::size_t repeats;
+    long kib = 0;
+  };
+  Peak peaks[] = {{1000}, {8000}};
+  for (Peak& peak : peaks) {
+    const std::string record = folder.path() + "/many";
+    std::filesystem::remove_all(record);
+    std::filesystem::copy(election.record, record);
+    RunOptions options;
+    options.input = text;
+    options.input_repeat = peak.repeats;
+    const testing::Run run = run_cli({"ballot-box", "add", record}, options);
+    EXPECT_EQ(run.status, 0);
+    const std::size_t total = lines.size() * peak.repeats;
+    EXPECT_EQ(run.err, "ectally: " + std::to_string(total) + " ballot lines: 8 taken, " +
+                           std::to_string(total - 8) + " in the box already, 0 refused\n");
+    EXPECT_EQ(box_lines(record), lines);
+    EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), static_cast<long>(total));
+    peak.kib = run.peak_kib;
+  }
+#if !defined(ECTALLY_SANITIZED)
+  const std::size_t more_bytes = text.size() * (peaks[1].repeats - peaks[0].repeats);
+  EXPECT_LT((peaks[1].kib - peaks[0].kib) * 1024, static_cast<long>(more_bytes / 4))
+      << "peak KiB " << peaks[0].kib << " and " << peaks[1].kib << ", for " << more_bytes
+      << " more bytes of lines";
+#endif
 }
 
 }  // namespace

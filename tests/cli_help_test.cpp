@@ -213,6 +213,7 @@ TEST(CommandLineHelp, EveryOptionOfEveryCommandIsInEachHelp) {
       {{"trustee", "answer"}, "--secret", true},
       {{"trustee", "decrypt"}, "--secret", true},
       {{"vote"}, "--out", true},
+      {{"ballot-box", "add"}, "--progress", true},
   };
   const std::string usage = run_cli({"--help"}).out;
   std::vector<std::string> usage_lines;
@@ -327,7 +328,7 @@ TEST(CommandLineHelp, EveryCommandWordAnswersItsHelpWordsWithItsUsage) {
       {{"trustee", "answer"}, "usage: ectally trustee answer FOLDER K --secret FILE\n"},
       {{"vote"}, "usage: ectally vote FOLDER [--out FILE]\n"},
       {{"ballot-box"}, "usage: ectally ballot-box STEP FOLDER ...\n"},
-      {{"ballot-box", "add"}, "usage: ectally ballot-box add FOLDER [FILE...|-]\n"},
+      {{"ballot-box", "add"}, "usage: ectally ballot-box add FOLDER [--progress] [FILE...|-]\n"},
       {{"ballot-box", "find"}, "usage: ectally ballot-box find FOLDER CODE\n"},
   };
   for (const auto& c : cases) {
