@@ -456,6 +456,7 @@ def _run(client: Any, files: List[str], option_count: int, block_bytes: Optional
             level.append(client.submit(aggregate_part, path, option_count, start, end, size,
                                        mtime_ns, record_lines=bool(lines),
                                        first_line=lines[0] if lines else 1, key=key))
+    parts = list(level)
     every = list(level)
     while len(level) > 1:
         above = []
@@ -471,7 +472,16 @@ def _run(client: Any, files: List[str], option_count: int, block_bytes: Optional
         # Dask draws its bar on standard output, which belongs to the aggregate.
         with contextlib.redirect_stdout(sys.stderr):
             distributed.progress(every)
-    result = level[0].result() if level else None
+    try:
+        result = level[0].result() if level else None
+    except Exception:
+        # The sum above hands on whichever failure of its parts came first in time: the one
+        # reported is that of the first part in the files' order, whatever the scheduling.
+        distributed.wait(parts)
+        for part in parts:
+            if part.status == "error":
+                raise part.exception() from None
+        raise
     if result is None:
         raise _no_ballots(files, option_count)
     return result
@@ -493,8 +503,9 @@ def aggregate(paths_or_globs: Union[PathLike, Iterable[PathLike]], option_count:
     a ballot and its proof each, and adds the ballots (see the module's description).
 
     Tasks are keyed by what they read, so that a retried task is counted once (see the
-    module's description). Raises InfinityError when no file holds a ballot, and the
-    library's error of the first part that fails otherwise."""
+    module's description). Raises InfinityError when no file holds a ballot, and
+    otherwise the library's error of the first part that fails, in the order of the files and
+    of the parts in each."""
     count, _ = _ballot_tokens(option_count)
     if block_bytes is not None and operator.index(block_bytes) < 0:
         raise ArgumentError(f"block_bytes: {block_bytes} is negative", Status.ARGUMENT)
