@@ -290,7 +290,8 @@ TEST(BallotBox, AnAddOnAFullDiskTakesAllItsBallotsOrNone) {
   write_file(folder.path() + "/batch", text);
   // The same ballots in two files, the fifth ballot the second file's first: one add of both
   // is one commit.
-  const std::size_t first_file = 4 * (batch[0].size() + 1);
+  std::size_t first_file = 0;  // the first four lines, whatever their lengths
+  for (std::size_t i = 0; i < 4; ++i) first_file += batch[i].size() + 1;
   write_file(folder.path() + "/batch-1", text.substr(0, first_file));
   write_file(folder.path() + "/batch-2", text.substr(first_file));
   struct Room {
