@@ -156,7 +156,12 @@ std::string open(const Record& record, const ElectionNames& names, bool close_de
   ectally_free(joint);
   if (!record.has(record::kBallotsFile))
     write_atomically(record.folder(), record::kBallotsFile, "", Existing::kRefuse);
-  if (!left_out.empty()) record.write(record::kLeftOutFile, left_out, Existing::kReplace);
+  // A `left-out` of an earlier open that was stopped before the joint key would name trustees
+  // who have finished their round since: the record would never verify.
+  if (left_out.empty())
+    record.folder().remove(record::kLeftOutFile);
+  else
+    record.write(record::kLeftOutFile, left_out, Existing::kReplace);
   record.write("qualified", record::qualified_text(dealing), Existing::kReplace);
   record.write("joint-key", joint_text, Existing::kRefuse);
   return "the election is open: the joint key of the " +

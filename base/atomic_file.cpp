@@ -50,6 +50,14 @@ void Folder::sync() const {
   if (::fsync(fd_) != 0 && errno != EINVAL) throw FileError(path_, errno);
 }
 
+void Folder::remove(const std::string& name) const {
+  if (::unlinkat(fd_, name.c_str(), 0) != 0) {
+    if (errno == ENOENT) return;
+    throw FileError(path_ + "/" + name, errno);
+  }
+  sync();
+}
+
 void Folder::lock() const {
   while (::flock(fd_, LOCK_EX) != 0)
     if (errno != EINTR) throw FileError(path_, errno);

@@ -36,6 +36,8 @@ class Folder {
   bool has(const std::string& name) const;
   // Flushes the folder's entries (new names, renames) to the disk.
   void sync() const;
+  // Removes the file `name` if it is there, and flushes the folder's entries.
+  void remove(const std::string& name) const;
   // Waits for the exclusive lock on the folder, held until this Folder goes: writers of one
   // folder in several processes take turns. The lock goes with a process that is killed.
   void lock() const;

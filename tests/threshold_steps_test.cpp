@@ -388,6 +388,29 @@ TEST(ThresholdElection, OpenWaitsForEveryTrusteesRoundOrLeavesOutWhoDidNotFinish
   EXPECT_EQ(verified.status, 0) << verified.out;
 }
 
+// An open with --close-dealing stopped after it wrote `left-out` and before the joint key
+// leaves the file behind; the trustee it names finishes its round, and the next open, which
+// leaves nobody out, must not let the stale file make the record one that never verifies.
+TEST(ThresholdElection, AnOpenThatLeavesNobodyOutTakesAwayAStaleLeftOut) {
+  TempFolder folder;
+  const Election e = make_election(folder.path() + "/e", 3, 2);
+  for (const char* word : {"commit", "reveal", "shares"}) e.each(word);
+  for (const std::size_t k : std::vector<std::size_t>{1, 2})
+    ASSERT_EQ(e.step("check-shares", k).status, 0);
+  write_file(e.file("left-out"), "3\n");  // as the stopped open wrote it
+  ASSERT_EQ(e.step("check-shares", 3).status, 0);
+  const testing::Run opened = run_cli({"election", "open", e.record()});
+  ASSERT_EQ(opened.status, 0) << opened.err;
+  EXPECT_FALSE(fs::exists(e.file("left-out")));
+  EXPECT_EQ(read_file(e.file("qualified")), "1 2 3\n");
+  vote_and_close(e);
+  for (const std::size_t k : std::vector<std::size_t>{1, 2})
+    ASSERT_EQ(e.step("decrypt", k).status, 0);
+  EXPECT_EQ(run_cli({"election", "tally", e.record()}).out, "1 1 2\n");
+  const testing::Run verified = run_cli({"verify", e.record()});
+  EXPECT_EQ(verified.status, 0) << verified.out;
+}
+
 // A trustee that lost its secret file after its reveal can send no share: every step it tries
 // says what the loss means, open waits for it, and closing the round leaves it out, so that the
 // election is still counted by three of the four that remain.
