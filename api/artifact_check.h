@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "api/verdict.h"
+#include "base/verdict.h"
 #include "group/curve.h"
 #include "proof/strict_text.h"
 

@@ -9,9 +9,9 @@
 #include <utility>
 #include <vector>
 
-#include "api/verdict.h"
 #include "base/library_error.h"
 #include "base/text.h"
+#include "base/verdict.h"
 
 namespace ectally::steps {
 

@@ -19,11 +19,6 @@
 
 namespace ectally {
 
-// A refusal on the way through a call: the verdict it ends with.
-struct Refusal {
-  Verdict verdict;
-};
-
 void require_valid(ectally_artifact kind, const char* text, std::int32_t option_count);
 
 // The points of a text read strictly; each is decompressed once, by the check.

@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
-#include "api/verdict.h"
 #include "base/text.h"
+#include "base/verdict.h"
 
 namespace ectally {
 

@@ -11,9 +11,9 @@
 #include <string_view>
 
 #include "api/result_text.h"
-#include "api/verdict.h"
 #include "base/library_error.h"
 #include "base/text.h"
+#include "base/verdict.h"
 #include "ectally_safe.h"
 
 namespace ectally {

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "api/artifact_check.h"
-#include "api/verdict.h"
 #include "base/text.h"
+#include "base/verdict.h"
 #include "base/worker_pool.h"
 #include "ectally_safe.h"
 #include "group/byte_source.h"
