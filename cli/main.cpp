@@ -25,6 +25,7 @@
 #include "cli/bound_warning.h"
 #include "cli/command_warnings.h"
 #include "cli/election_command.h"
+#include "cli/manifest_command.h"
 #include "cli/standard_streams.h"
 #include "cli/text_sources.h"
 #include "cli/trustee_command.h"
@@ -253,6 +254,7 @@ int main(int argc, char** argv) {
     if (word == "trustee") step = ectally::trustee_command;
     if (word == "vote") step = ectally::vote_command;
     if (word == "ballot-box") step = ectally::ballot_box_command;
+    if (word == "manifest") step = ectally::manifest_command;
     // A person runs them: their advice names the commands to run, not the C calls.
     const ectally::steps::CommandAdvice commands;
     if (step != nullptr)

@@ -31,6 +31,12 @@ The public steps of an election, on texts of radix-64 integers and point token p
       checks audited ballots, one per line of standard input (a ballot's line in the
       ballots file, one space, its audit text), under the election of FOLDER; one line
       each, naming the option the ballot opens to
+  ectally manifest check FILE
+      checks the election manifest in FILE: what it holds, or its first fault by its line
+  ectally manifest make --label TEXT --options NAME,... [--select K|MIN-MAX] [--contest NAME]
+      the canonical manifest of one contest choosing K (or MIN to MAX) of the options
+  ectally manifest make --label TEXT --options NAME,... --trustees N [--threshold T]
+      the same for N trustees, any T of whom decrypt (all N unless given)
 
 A whole election on its record folder FOLDER, step by step (each word has its own --help):
 

@@ -214,6 +214,12 @@ TEST(CommandLineHelp, EveryOptionOfEveryCommandIsInEachHelp) {
       {{"trustee", "decrypt"}, "--secret", true},
       {{"vote"}, "--out", true},
       {{"ballot-box", "add"}, "--progress", true},
+      {{"manifest", "make"}, "--label", true},
+      {{"manifest", "make"}, "--options", true},
+      {{"manifest", "make"}, "--select", true},
+      {{"manifest", "make"}, "--contest", true},
+      {{"manifest", "make"}, "--trustees", true},
+      {{"manifest", "make"}, "--threshold", true},
   };
   const std::string usage = run_cli({"--help"}).out;
   std::vector<std::string> usage_lines;
@@ -330,6 +336,11 @@ TEST(CommandLineHelp, EveryCommandWordAnswersItsHelpWordsWithItsUsage) {
       {{"ballot-box"}, "usage: ectally ballot-box STEP FOLDER ...\n"},
       {{"ballot-box", "add"}, "usage: ectally ballot-box add FOLDER [--progress] [FILE...|-]\n"},
       {{"ballot-box", "find"}, "usage: ectally ballot-box find FOLDER CODE\n"},
+      {{"manifest"}, "usage: ectally manifest STEP ...\n"},
+      {{"manifest", "check"}, "usage: ectally manifest check FILE\n"},
+      {{"manifest", "make"},
+       "usage: ectally manifest make --label TEXT --options NAME,... [--select K|MIN-MAX] "
+       "[--contest NAME]\n"},
   };
   for (const auto& c : cases) {
     for (const std::string help : {"--help", "-h"}) {
