@@ -150,7 +150,7 @@ std::string name_of(const ManifestLines& lines, std::string_view written, std::s
       const int high = i + 2 < written.size() ? hex_value(written[i + 2]) : -1;
       const int low = i + 3 < written.size() ? hex_value(written[i + 3]) : -1;
       if (kind != 'x' || high < 0 || low < 0)
-        lines.fail(at_byte(i) + quoted(written.substr(i, 4)) +
+        lines.fail(at_byte(i) + quoted(written.substr(i, kind == 'x' ? 4 : 2)) +
                    ": no escape of a name (\\n, \\\\, or \\x and two lower-case hex digits)");
       const auto escaped = static_cast<unsigned char>(high * 16 + low);
       if (escaped == '\n') lines.fail(at_byte(i) + "\"\\x0a\": a line feed is written \\n");
