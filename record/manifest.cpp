@@ -99,6 +99,15 @@ class ManifestLines {
   std::string_view line_;
 };
 
+// "ectally-manifest-" and a number other than this reader's.
+bool is_other_version(std::string_view head) {
+  constexpr std::string_view kPrefix = "ectally-manifest-";
+  if (head.size() <= kPrefix.size() || head.substr(0, kPrefix.size()) != kPrefix) return false;
+  for (const char c : head.substr(kPrefix.size()))
+    if (c < '0' || c > '9') return false;
+  return true;
+}
+
 std::string_view keyword_of(std::string_view line) { return line.substr(0, line.find(' ')); }
 
 // What follows "KEYWORD " on the current line, which must begin so; a refusal otherwise.
@@ -278,7 +287,7 @@ Manifest parse_manifest(std::string_view text) {
   const std::string first(kManifestFirstLine);
   const std::string_view head = lines.next(first);
   if (head != kManifestFirstLine)
-    lines.fail(head.rfind("ectally-manifest-", 0) == 0
+    lines.fail(is_other_version(head)
                    ? quoted(head) + ": a manifest of another version; this one reads " + first
                    : quoted(head) + " where " + first + ", a manifest's first line, belongs");
 
