@@ -207,13 +207,15 @@ def read(data: bytes) -> Manifest:
             got = lines.take("option")
         option_wanted = "cumulative or option" if contest.per_option == 1 else "option"
         option = parse_name(_value(lines, b"option", option_wanted, got), lines.number)
+        seen_options = set()
         while True:
-            if option in contest.options:
+            if option in seen_options:
                 raise Refused(lines.number, "an option name given twice in its contest")
             option_total += 1
             if option_total > MAX_OPTIONS:
                 raise Refused(lines.number, f"an option beyond {MAX_OPTIONS} in all")
             contest.options.append(option)
+            seen_options.add(option)
             # The options end at the first line that is not one: the contest is then whole
             # and its two late checks run before that line is read.
             if lines.at_end() or lines.peek_keyword() != b"option":
