@@ -22,6 +22,7 @@ MAX_OPTIONS = 100000
 MAX_TEXT = 16 * 1024 * 1024
 MAX_NAME = 1000
 MIN_CUMULATIVE, MAX_CUMULATIVE = 2, 1000
+MAX_VOTES = MAX_OPTIONS * MAX_CUMULATIVE  # no contest allows a MAX above it
 
 NUMBER = re.compile(rb"0|[1-9][0-9]*")
 HASH = re.compile(rb"[0-9a-f]{64}")
@@ -113,6 +114,9 @@ class _Lines:
     def at_end(self) -> bool:
         return self.pos == len(self.data)
 
+    def next_is_whole(self) -> bool:
+        return self.data.find(b"\n", self.pos) >= 0
+
     def peek_keyword(self) -> bytes:
         end = self.data.find(b"\n", self.pos)
         line = self.data[self.pos : end if end >= 0 else len(self.data)]
@@ -142,17 +146,16 @@ def _value(lines: _Lines, keyword: bytes, wanted: str, got) -> bytes:
 
 
 def _close_contest(contest: Contest, contest_line: int, select_line: int, seen: set) -> None:
+    if contest.most > len(contest.options) * contest.per_option:
+        raise Refused(select_line, "the most above the votes its options allow")
     if contest.name in seen:
         raise Refused(contest_line, "a contest name given twice")
     seen.add(contest.name)
-    if contest.most > len(contest.options) * contest.per_option:
-        raise Refused(select_line, "the most above the votes its options allow")
 
 
 def read(data: bytes) -> Manifest:
-    if len(data) > MAX_TEXT:
-        # The README names no line for this refusal; the first is as good as any.
-        raise Refused(1, f"a text of {len(data)} bytes, above {MAX_TEXT}")
+    if len(data) > MAX_TEXT:  # refused before any line is read, at the line of its first byte too many
+        raise Refused(data[:MAX_TEXT].count(b"\n") + 1, f"a text of {len(data)} bytes, above {MAX_TEXT}")
     lines = _Lines(data)
 
     word, spaced, value = lines.take("ectally-manifest-1")
@@ -195,6 +198,8 @@ def read(data: bytes) -> Manifest:
         least, most = (parse_number(p, lines.number) for p in parts)
         if most < 1 or least > most:
             raise Refused(lines.number, f"select {least} {most}: not 0 <= MIN <= MAX, 1 <= MAX")
+        if most > MAX_VOTES:
+            raise Refused(lines.number, f"select {least} {most}: the most above what any contest allows")
         select_line = lines.number
 
         contest = Contest(name, least, most, 1)
@@ -216,12 +221,13 @@ def read(data: bytes) -> Manifest:
                 raise Refused(lines.number, f"an option beyond {MAX_OPTIONS} in all")
             contest.options.append(option)
             seen_options.add(option)
-            # The options end at the first line that is not one: the contest is then whole
-            # and its two late checks run before that line is read.
             if lines.at_end() or lines.peek_keyword() != b"option":
                 break
             option = parse_name(_value(lines, b"option", "option", lines.take("option")), lines.number)
-        _close_contest(contest, contest_line, select_line, seen_contests)
+        # A contest or end line, whole with its line feed, closes the contest: its two late
+        # checks come before the rest of that line. Any other line is refused as it stands.
+        if lines.next_is_whole() and lines.peek_keyword() in (b"contest", b"end"):
+            _close_contest(contest, contest_line, select_line, seen_contests)
         contests.append(contest)
 
         got = lines.take("option, contest or end")
@@ -440,6 +446,36 @@ def option(name: bytes) -> list:
     return edit(7, b"option " + name)
 
 
+def of_size(total: int, head=None) -> list:
+    """A manifest of exactly `total` bytes (about 16 MiB): contests of long option names."""
+    head = BASE[:4] if head is None else head
+    block = [b"contest c{i}", b"select 1 1"] + [b"option %02d" % j + b"y" * 990 for j in range(17)]
+    times = (total - 20000) // len(expand([Repeat(1, block)]))
+    items = head + [Repeat(times, block), b"contest last", b"select 1 1"]
+    left = total - len(expand(items)) - len(b"end\n")
+    filler = Repeat(left // 1001, [b"option f{i}" + b"q" * 990])  # lines of 1000 bytes or a few more
+    items.append(filler)
+    rest = total - len(expand(items)) - len(b"end\n") - len(b"option \n")
+    while rest < 1:
+        filler.times -= 1
+        rest = total - len(expand(items)) - len(b"end\n") - len(b"option \n")
+    assert 1 <= rest <= MAX_NAME
+    items += [b"option " + b"w" * rest, b"end"]
+    assert len(expand(items)) == total
+    return items
+
+
+def line_of_byte(items: list, index: int) -> int:
+    return expand(items)[:index].count(b"\n") + 1
+
+
+SIXTEEN_MIB = of_size(MAX_TEXT)
+PAST_SIXTEEN_MIB = of_size(MAX_TEXT + 1)
+PAST_SIXTEEN_MIB_EARLY_FAULT = of_size(MAX_TEXT + 1000, head=edit(3, b"trustees 03")[:4])
+MAX_OFF = edit(6, b"select 1 3")  # its MAX is above the votes of its two options
+DUPLICATE = BASE[:8] + [b"contest C", b"select 1 1", b"option A"]
+
+
 ACCEPT = [
     ("one_of_three", [b"ectally-manifest-1", b"label Spring election 2027", b"trustees 3",
                       b"threshold 2", b"contest Mayor", b"select 1 1", b"option Alice",
@@ -473,6 +509,7 @@ ACCEPT = [
                               drop=4)),
     ("one_trustee", edit(3, [b"trustees 1", b"threshold 1"], drop=2)),
     ("all_trustees", edit(4, b"threshold 3")),
+    ("any_one_of_two", edit(3, [b"trustees 2", b"threshold 1"], drop=2)),
     ("most_trustees", edit(3, [b"trustees 1000", b"threshold 1000"], drop=2)),
     ("names_of_1_and_1000_bytes", edit(2, b"label " + b"x" * 1000, lines=option(b"a"))),
     ("name_of_1000_escaped_bytes", label(b"\\n" * 998 + b"\\x09\\\\")),
@@ -481,6 +518,9 @@ ACCEPT = [
     ("most_contests", BASE[:4] + [Repeat(1000, [b"contest c{i}", b"select 1 1", b"option a"]),
                                   b"end"]),
     ("most_options", BASE[:6] + [Repeat(100000, [b"option o{i}"]), b"end"]),
+    ("most_votes", BASE[:5] + [b"select 1 100000000", b"cumulative 1000",
+                               Repeat(100000, [b"option o{i}"]), b"end"]),
+    ("text_of_16_mib", SIXTEEN_MIB),
 ]
 
 BAD_UTF8 = [
@@ -508,6 +548,8 @@ BAD_ESCAPES = [
     ("escape_backslash_at_end", b"a\\"), ("escape_backslash_space", b"a\\ b"),
     ("escape_upper_n", b"\\N"),
 ]
+
+
 
 CONTESTS_1001 = BASE[:4] + [Repeat(1000, [b"contest c{i}", b"select 1 1", b"option a"]),
                             b"contest last", b"select 1 1", b"option a", b"end"]
@@ -553,6 +595,23 @@ REJECT = [
     ("max_above_options_times_r", edit(6, [b"select 1 7", b"cumulative 3"]), 6),
     ("max_above_options_second_contest", edit(9, [b"contest D", b"select 0 2", b"option A", b"end"]), 10),
     ("max_held_after_options_twice_named", edit(6, [b"select 1 5", b"option A", b"option A"], drop=3), 8),
+    ("max_above_any_contest_at_once", edit(6, [b"select 1 100000001", b"option A", b"option \\t"], drop=3), 6),
+    ("max_checked_before_the_contest_line", MAX_OFF[:8] + [b"contest  D", b"select 1 1", b"option A", b"end"], 6),
+    ("max_checked_before_the_end_line", MAX_OFF[:8] + [b"end x"], 6),
+    ("max_checked_before_text_after_end", MAX_OFF + [b"x"], 6),
+    ("max_then_empty_line", MAX_OFF[:8] + [b"", b"end"], 9),
+    ("max_then_other_word", MAX_OFF[:8] + [b"bogus"], 9),
+    ("max_then_cumulative", MAX_OFF[:8] + [b"cumulative 2", b"end"], 9),
+    ("max_then_end_cr", MAX_OFF[:8] + [b"end\r"], 9),
+    ("max_then_contest_tab", MAX_OFF[:8] + [b"contest\tD"], 9),
+    ("max_then_end_without_line_feed", MAX_OFF[:8] + [Tail(b"end")], 9),
+    ("max_then_text_ends", MAX_OFF[:8], 9),
+    ("max_named_before_duplicate_contest", DUPLICATE[:9] + [b"select 1 2", b"option A", b"end"], 10),
+    ("duplicate_contest_then_other_word", DUPLICATE + [b"bogus"], 12),
+    ("duplicate_contest_then_text_ends", DUPLICATE, 12),
+    ("text_past_16_mib", PAST_SIXTEEN_MIB, line_of_byte(PAST_SIXTEEN_MIB, MAX_TEXT)),
+    ("text_past_16_mib_with_an_earlier_fault", PAST_SIXTEEN_MIB_EARLY_FAULT,
+     line_of_byte(PAST_SIXTEEN_MIB_EARLY_FAULT, MAX_TEXT)),
     ("cumulative_1", edit(6, [b"select 1 1", b"cumulative 1"]), 7),
     ("cumulative_0", edit(6, [b"select 1 1", b"cumulative 0"]), 7),
     ("cumulative_above_1000", edit(6, [b"select 1 1", b"cumulative 1001"]), 7),
