@@ -117,24 +117,23 @@ int make_step(const cli::Words& words) {
   if (given("--threshold") && !given("--trustees"))
     return cli::wrong("manifest make: --threshold T goes with --trustees N");
 
+  // --trustees and --threshold: a whole number up to the most trustees, or `otherwise`.
+  const auto trustee_count = [&](const char* option,
+                                 std::uint32_t otherwise) -> std::optional<std::uint32_t> {
+    if (!given(option)) return otherwise;
+    const auto count = cli::whole_number(words.options.at(option), option,
+                                         static_cast<std::int32_t>(record::kManifestMostTrustees));
+    if (!count) return std::nullopt;
+    return static_cast<std::uint32_t>(*count);
+  };
   record::Manifest manifest;
   manifest.label = words.options.at("--label");
-  manifest.trustees = 1;
-  if (given("--trustees")) {
-    const auto trustees =
-        cli::whole_number(words.options.at("--trustees"), "--trustees",
-                          static_cast<std::int32_t>(record::kManifestMostTrustees));
-    if (!trustees) return cli::kWrongWords;
-    manifest.trustees = static_cast<std::uint32_t>(*trustees);
-  }
-  manifest.threshold = manifest.trustees;
-  if (given("--threshold")) {
-    const auto threshold =
-        cli::whole_number(words.options.at("--threshold"), "--threshold",
-                          static_cast<std::int32_t>(record::kManifestMostTrustees));
-    if (!threshold) return cli::kWrongWords;
-    manifest.threshold = static_cast<std::uint32_t>(*threshold);
-  }
+  const auto trustees = trustee_count("--trustees", 1);
+  if (!trustees) return cli::kWrongWords;
+  const auto threshold = trustee_count("--threshold", *trustees);
+  if (!threshold) return cli::kWrongWords;
+  manifest.trustees = *trustees;
+  manifest.threshold = *threshold;
   record::ManifestContest contest;
   contest.name = given("--contest") ? words.options.at("--contest") : manifest.label;
   const std::string select = given("--select") ? words.options.at("--select") : "1";
