@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <iterator>
+#include <new>
 #include <optional>
 #include <string>
 
@@ -81,6 +82,8 @@ int check_step(const cli::Words& words) {
       ectally_manifest_check(text->data(), text->size(), &summary, &error);
   const std::string said = summary == nullptr ? "" : summary;
   ectally_free(summary);
+  // Memory that ran out is the command line's "Out of space" stop, as for every command.
+  if (status == ECTALLY_E_OUT_OF_MEMORY) throw std::bad_alloc();
   if (status != ECTALLY_OK && status != ECTALLY_E_INVALID) return cli::outcome(status, error);
   const bool valid = status == ECTALLY_OK;
   const std::string line =
