@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <iterator>
+#include <new>
 #include <optional>
 #include <string>
 
@@ -81,6 +82,8 @@ int check_step(const cli::Words& words) {
       ectally_manifest_check(text->data(), text->size(), &summary, &error);
   const std::string said = summary == nullptr ? "" : summary;
   ectally_free(summary);
+  // Memory that ran out is the command line's "Out of space" stop, as for every command.
+  if (status == ECTALLY_E_OUT_OF_MEMORY) throw std::bad_alloc();
   if (status != ECTALLY_OK && status != ECTALLY_E_INVALID) return cli::outcome(status, error);
   const bool valid = status == ECTALLY_OK;
   const std::string line =
@@ -117,24 +120,23 @@ int make_step(const cli::Words& words) {
   if (given("--threshold") && !given("--trustees"))
     return cli::wrong("manifest make: --threshold T goes with --trustees N");
 
+  // --trustees and --threshold: a whole number up to the most trustees, or `otherwise`.
+  const auto trustee_count = [&](const char* option,
+                                 std::uint32_t otherwise) -> std::optional<std::uint32_t> {
+    if (!given(option)) return otherwise;
+    const auto count = cli::whole_number(words.options.at(option), option,
+                                         static_cast<std::int32_t>(record::kManifestMostTrustees));
+    if (!count) return std::nullopt;
+    return static_cast<std::uint32_t>(*count);
+  };
   record::Manifest manifest;
   manifest.label = words.options.at("--label");
-  manifest.trustees = 1;
-  if (given("--trustees")) {
-    const auto trustees =
-        cli::whole_number(words.options.at("--trustees"), "--trustees",
-                          static_cast<std::int32_t>(record::kManifestMostTrustees));
-    if (!trustees) return cli::kWrongWords;
-    manifest.trustees = static_cast<std::uint32_t>(*trustees);
-  }
-  manifest.threshold = manifest.trustees;
-  if (given("--threshold")) {
-    const auto threshold =
-        cli::whole_number(words.options.at("--threshold"), "--threshold",
-                          static_cast<std::int32_t>(record::kManifestMostTrustees));
-    if (!threshold) return cli::kWrongWords;
-    manifest.threshold = static_cast<std::uint32_t>(*threshold);
-  }
+  const auto trustees = trustee_count("--trustees", 1);
+  if (!trustees) return cli::kWrongWords;
+  const auto threshold = trustee_count("--threshold", *trustees);
+  if (!threshold) return cli::kWrongWords;
+  manifest.trustees = *trustees;
+  manifest.threshold = *threshold;
   record::ManifestContest contest;
   contest.name = given("--contest") ? words.options.at("--contest") : manifest.label;
   const std::string select = given("--select") ? words.options.at("--select") : "1";

@@ -172,6 +172,15 @@ seeds["arithmetic"] = [
     (1).to_bytes(32, "little") + p.to_bytes(32, "little") + (2**300 - 1).to_bytes(40, "little")
     + b"\x02\xff" + (p - 1).to_bytes(40, "little") + (2**320 - 1).to_bytes(40, "little"),
 ]
+# The manifest: one of each line, escapes and UTF-8 in its names, and one refused.
+seeds["manifest"] = [
+    b"ectally-manifest-1\nlabel Z\xc3\xbcrich \\\\ zwei\\nZeilen\\x09\ntrustees 3\nthreshold 2\n"
+    b"credentials " + b"0f" * 32 + b"\ncontest Mayor\nselect 1 1\noption Alice\noption Bob\n"
+    b"contest Budget\nselect 0 4\ncumulative 2\noption Parks\noption Roads\nend\n",
+    b"ectally-manifest-1\nlabel Poll\ntrustees 1\nthreshold 1\ncontest Poll\nselect 0 1\n"
+    b"option Yes\nend\n",
+    b"ectally-manifest-1\r\nlabel A\x00\xed\xa0\x80\ntrustees 01\n",
+]
 for name, inputs in seeds.items():
     folder = os.path.join("fuzz", "corpus", name)
     os.makedirs(folder, exist_ok=True)

@@ -18,6 +18,7 @@
 
 #include "ectally_audit.h"
 #include "ectally_election.h"
+#include "ectally_manifest.h"
 #include "ectally_proof.h"
 #include "ectally_safe.h"
 #include "ectally_threshold.h"
@@ -30,13 +31,15 @@ namespace {
 namespace fs = std::filesystem;
 
 // The headers of the own face; ectally.h is the exact face, whose calls stop instead.
-constexpr const char* kHeaders[] = {"ectally_safe.h", "ectally_proof.h", "ectally_audit.h",
-                                    "ectally_election.h", "ectally_threshold.h"};
+constexpr const char* kHeaders[] = {"ectally_safe.h",      "ectally_proof.h",
+                                    "ectally_audit.h",     "ectally_election.h",
+                                    "ectally_threshold.h", "ectally_manifest.h"};
 // Headers whose every call is held to a row for each status it lists; the simple safe twins
 // are checked only for statuses their header does not list (tests/safe_api_test.cpp drives
 // them through their failures).
 const std::set<std::string> kEveryStatusReached = {"ectally_proof.h", "ectally_audit.h",
-                                                   "ectally_election.h", "ectally_threshold.h"};
+                                                   "ectally_election.h", "ectally_threshold.h",
+                                                   "ectally_manifest.h"};
 
 std::string header_text(const std::string& name) {
   std::ifstream file(fs::path(ECTALLY_SOURCE_DIR) / "include" / name);
@@ -1113,6 +1116,19 @@ std::vector<Row> safe_rows() {
          return dropped(ectally_tally(at.a.params.c_str(), at.a.aggregate.c_str(),
                                       at.a.partial.c_str(), 2, &counts, e),
                         counts);
+       }},
+      {"ectally_manifest_check", ECTALLY_OK, "a manifest of one option",
+       [](P, E e) {
+         const std::string text =
+             "ectally-manifest-1\nlabel L\ntrustees 1\nthreshold 1\ncontest C\nselect 1 "
+             "1\noption O\nend\n";
+         char* summary = nullptr;
+         return dropped(ectally_manifest_check(text.data(), text.size(), &summary, e), summary);
+       }},
+      {"ectally_manifest_check", ECTALLY_E_INVALID, "a first line of another version",
+       [](P, E e) {
+         char* summary = nullptr;
+         return dropped(ectally_manifest_check("ectally-manifest-2\n", 19, &summary, e), summary);
        }},
       {"ectally_tally_bounded", ECTALLY_E_ARGUMENT, "a bound of 0",
        [](P at, E e) {

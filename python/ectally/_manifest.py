@@ -2,12 +2,9 @@
 
 from __future__ import annotations
 
-import ctypes
 from typing import Union
 
-from . import _library
-from ._calls import _failure, _lib
-from ._errors import InternalError, Status
+from ._calls import _invoke, _lib, _result
 
 
 def check_manifest(text: Union[str, bytes, bytearray, memoryview]) -> str:
@@ -25,18 +22,5 @@ def check_manifest(text: Union[str, bytes, bytearray, memoryview]) -> str:
         data = bytes(text)
     else:
         raise TypeError(f"text: expected str or bytes, not {type(text).__name__}")
-    result = ctypes.c_void_p()
-    report = _library.ErrorReport()
-    status = _lib.ectally_manifest_check(data, len(data), ctypes.byref(result),
-                                         ctypes.byref(report))
-    summary = None
-    if result.value:
-        try:
-            summary = ctypes.string_at(result.value)
-        finally:
-            _lib.ectally_free(result)
-    if status != Status.OK:
-        raise _failure(status, report.message.decode("utf-8", "backslashreplace"))
-    if summary is None:
-        raise InternalError("the library reported success without a result", Status.INTERNAL)
-    return summary.decode("ascii")
+    status, summary, message = _invoke(_lib.ectally_manifest_check, data, len(data))
+    return _result(status, summary, message)

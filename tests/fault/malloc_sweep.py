@@ -65,6 +65,7 @@ def cases(exe, host, proved):
     yield from threshold_cases(os.path.join(os.path.dirname(host), "threshold_election"))
     yield from election_step_cases(os.path.join(os.path.dirname(host), "election_steps"))
     yield from verify_cases(exe)
+    yield from manifest_cases(exe)
 
 
 # The steps of the election of any 2 of 3 trustees, each its own case: only that step's
@@ -97,6 +98,19 @@ def verify_cases(exe):
     yield "verify version 2", [exe, "verify", os.path.join(here, "record-v2")], "", None
     yield ("verify of a 2-of-3 election with a complaint answered",
            [exe, "verify", os.path.join(here, "record-threshold")], "", None)
+
+
+MANIFEST = ("ectally-manifest-1\nlabel Z\u00fcrich \\\\ 2027\\n\ntrustees 3\nthreshold 2\n"
+            "contest Mayor\nselect 1 1\noption Alice\noption Bob\n"
+            "contest Budget\nselect 0 4\ncumulative 2\noption Parks\noption Roads\nend\n")
+
+
+def manifest_cases(exe):
+    """The manifest on the command line: one of two contests checked, one of one contest made,
+    and one refused by its line."""
+    yield "manifest check", [exe, "manifest", "check", "-"], MANIFEST, None
+    yield ("manifest make", [exe, "manifest", "make", "--label", "Poll", "--options", "Yes,No",
+                             "--select", "0-1", "--trustees", "3"], "", None)
 
 
 def openssl_config(folder):
