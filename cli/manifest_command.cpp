@@ -34,7 +34,11 @@ constexpr cli::StepHelp kSteps[] = {
      "separated by commas, of which a ballot chooses K (1 unless given), or MIN to MAX; the\n"
      "contest named as the label unless --contest names it; one trustee\n"
      "With --trustees N [--threshold T]: N trustees, any T of whom decrypt (T = N unless\n"
-     "given)"}};
+     "given)"},
+    {"hash", "ectally manifest hash FILE --params PARAMS --nonce HEX",
+     "the election's base hash of the manifest in FILE, the parameters in the file PARAMS (a\n"
+     "record's params) and the nonce's 32 bytes in 64 lower-case hexadecimal digits, on\n"
+     "standard output: for a reader to check its own hash against ectally's"}};
 
 constexpr cli::StepsHelp kHelp{
     "usage: ectally manifest STEP ...\n\n"
@@ -42,7 +46,8 @@ constexpr cli::StepsHelp kHelp{
     "trustees, and the hash of its voters' credential list, as one canonical text:\n\n",
     kSteps, std::size(kSteps),
     "Exit status: 0 done (check: the manifest is valid), 1 wrong command line or a FILE that\n"
-    "cannot be read, 3 the result could not be written, 4 check: the manifest is not valid.\n"
+    "cannot be read, 3 the result could not be written, 4 check: the manifest is not valid\n"
+    "(hash: the manifest, the parameters or the nonce).\n"
     "See ectally(1).\n"};
 
 // The bytes of FILE ("-": standard input), at most one more than a manifest may hold; nothing
@@ -111,12 +116,44 @@ std::optional<std::pair<std::uint32_t, std::uint32_t>> selection(const std::stri
   return std::make_pair(*least, *most);
 }
 
+int hash_step(const cli::Words& words) {
+  if (!cli::expect_positional(words, 2, "ectally manifest hash FILE --params PARAMS --nonce HEX"))
+    return cli::kWrongWords;
+  for (const auto& option : words.options)
+    if (option.first != "--params" && option.first != "--nonce")
+      return cli::wrong("manifest hash: takes no " + option.first);
+  if (words.options.count("--params") == 0)
+    return cli::wrong("manifest hash: --params PARAMS is missing");
+  if (words.options.count("--nonce") == 0)
+    return cli::wrong("manifest hash: --nonce HEX is missing");
+  const std::optional<std::string> manifest = file_bytes(words.positional[1]);
+  if (!manifest) return cli::kWrongWords;
+  std::optional<std::string> params = file_bytes(words.options.at("--params"));
+  if (!params) return cli::kWrongWords;
+  if (!params->empty() && params->back() == '\n') params->pop_back();
+  char* hash = nullptr;
+  ectally_error error{};
+  const ectally_status status =
+      ectally_base_hash(params->c_str(), manifest->data(), manifest->size(),
+                        words.options.at("--nonce").c_str(), &hash, &error);
+  const std::string said = hash == nullptr ? "" : hash;
+  ectally_free(hash);
+  if (status == ECTALLY_E_INVALID) {
+    cli::refused(error.message);
+    return kManifestFails;
+  }
+  if (status != ECTALLY_OK) return cli::outcome(status, error);
+  return cli::print(said + "\n") ? cli::kStepDone : cli::kOutputFailed;
+}
+
 int make_step(const cli::Words& words) {
   if (!cli::expect_positional(words, 1, "ectally manifest make --label TEXT --options NAME,..."))
     return cli::kWrongWords;
   const auto given = [&](const char* option) { return words.options.count(option) != 0; };
   if (!given("--label")) return cli::wrong("manifest make: --label TEXT is missing");
   if (!given("--options")) return cli::wrong("manifest make: --options NAME,... is missing");
+  if (given("--params") || given("--nonce"))
+    return cli::wrong("manifest make: --params and --nonce go with manifest hash");
   if (given("--threshold") && !given("--trustees"))
     return cli::wrong("manifest make: --threshold T goes with --trustees N");
 
@@ -166,18 +203,19 @@ int make_step(const cli::Words& words) {
 }  // namespace
 
 int manifest_command(int argc, char** argv) {
-  const auto words = cli::read_words(
-      argc, argv, 2,
-      {"--label", "--options", "--select", "--contest", "--trustees", "--threshold"});
+  const auto words = cli::read_words(argc, argv, 2,
+                                     {"--label", "--options", "--select", "--contest", "--trustees",
+                                      "--threshold", "--params", "--nonce"});
   if (!words) return cli::kWrongWords;
   if (words->help || words->positional.empty()) {
-    if (!words->help) return cli::wrong("manifest: which step? check or make");
+    if (!words->help) return cli::wrong("manifest: which step? check, make or hash");
     return kHelp.print(*words);
   }
   const std::string& step = words->positional[0];
   if (step == "check") return check_step(*words);
   if (step == "make") return make_step(*words);
-  return cli::wrong("manifest " + step + ": no such step (check, make)");
+  if (step == "hash") return hash_step(*words);
+  return cli::wrong("manifest " + step + ": no such step (check, make, hash)");
 }
 
 }  // namespace ectally

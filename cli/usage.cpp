@@ -37,6 +37,8 @@ The public steps of an election, on texts of radix-64 integers and point token p
       the canonical manifest of one contest choosing K (or MIN to MAX) of the options
   ectally manifest make --label TEXT --options NAME,... --trustees N [--threshold T]
       the same for N trustees, any T of whom decrypt (all N unless given)
+  ectally manifest hash FILE --params PARAMS --nonce HEX
+      the election's base hash of the manifest, the parameters and the nonce
 
 A whole election on its record folder FOLDER, step by step (each word has its own --help):
 

@@ -34,6 +34,19 @@ ECTALLY_NODISCARD
 ECTALLY_API ectally_status ectally_manifest_check(const char* text, size_t size, char** summary,
                                                   ectally_error* error);
 
+/* ectally_base_hash: the base hash of a version-3 election, in 64 lower-case hexadecimal
+ * digits and a NUL (released with ectally_free), of the parameters `params` (g and h as
+ * ectally_check(ECTALLY_PARAMS) accepts them), the `manifest_size` bytes at `manifest` (a
+ * manifest that ectally_manifest_check accepts) and the `nonce`, its 32 bytes as 64 lower-case
+ * hexadecimal digits. The README's "Version 3: the election manifest" gives the bytes hashed;
+ * this call lets a reader check its own hash against ectally's. A parameter text, manifest or
+ * nonce that is not valid is ECTALLY_E_INVALID naming it, and `hash` receives NULL.
+ * Statuses: ECTALLY_OK, ECTALLY_E_INVALID, ECTALLY_E_NULL_ARGUMENT. */
+ECTALLY_NODISCARD
+ECTALLY_API ectally_status ectally_base_hash(const char* params, const char* manifest,
+                                             size_t manifest_size, const char* nonce, char** hash,
+                                             ectally_error* error);
+
 #ifdef __cplusplus
 }
 #endif

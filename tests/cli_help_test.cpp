@@ -220,6 +220,8 @@ TEST(CommandLineHelp, EveryOptionOfEveryCommandIsInEachHelp) {
       {{"manifest", "make"}, "--contest", true},
       {{"manifest", "make"}, "--trustees", true},
       {{"manifest", "make"}, "--threshold", true},
+      {{"manifest", "hash"}, "--params", true},
+      {{"manifest", "hash"}, "--nonce", true},
   };
   const std::string usage = run_cli({"--help"}).out;
   std::vector<std::string> usage_lines;

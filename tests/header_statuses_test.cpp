@@ -1130,6 +1130,21 @@ std::vector<Row> safe_rows() {
          char* summary = nullptr;
          return dropped(ectally_manifest_check("ectally-manifest-2\n", 19, &summary, e), summary);
        }},
+      {"ectally_base_hash", ECTALLY_OK, "the election's parameters, a manifest and a nonce",
+       [](P at, E e) {
+         const std::string text =
+             "ectally-manifest-1\nlabel L\ntrustees 1\nthreshold 1\ncontest C\nselect 1 "
+             "1\noption O\nend\n";
+         char* hash = nullptr;
+         return dropped(ectally_base_hash(at.a.params.c_str(), text.data(), text.size(),
+                                          std::string(64, '0').c_str(), &hash, e),
+                        hash);
+       }},
+      {"ectally_base_hash", ECTALLY_E_INVALID, "a nonce of one byte",
+       [](P at, E e) {
+         char* hash = nullptr;
+         return dropped(ectally_base_hash(at.a.params.c_str(), "", 0, "00", &hash, e), hash);
+       }},
       {"ectally_tally_bounded", ECTALLY_E_ARGUMENT, "a bound of 0",
        [](P at, E e) {
          char* counts = nullptr;

@@ -369,6 +369,53 @@ TEST(BaseHash, TheWorkedExampleHashesTheBytesItFrames) {
   EXPECT_NE(proof::draw_base_nonce(), proof::draw_base_nonce());
 }
 
+// The call a reader checks its own base hash against: the worked example, and each argument
+// that is not valid refused by name, with no hash handed over.
+TEST(BaseHash, TheCallHashesValidArgumentsAndRefusesTheRest) {
+  const std::string params =
+      "ABisFg/P6v48v7Rs8Cf8vaEfS6ojvHqGjnRCrC6Fhr7Q 0 ACGaFIU0qpcOmTtPa4284hIixGZtPGmWrDml8oxzA53g "
+      "0";
+  const std::string manifest =
+      "ectally-manifest-1\nlabel Spring election 2027\ntrustees 3\nthreshold 2\ncontest "
+      "Mayor\nselect 1 1\noption Alice\noption Bob\noption Carol\nend\n";
+  const std::string nonce = "000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f";
+  const struct {
+    const char* params;
+    std::string manifest;
+    const char* nonce;
+    ectally_status status;
+    std::string said;  // the hash, or the start of the message
+  } cases[] = {
+      {params.c_str(), manifest, nonce.c_str(), ECTALLY_OK,
+       "c2794e3d54476f7b83f66749fb91d52d15f924accbb77882c3dde683b7e3ab05"},
+      {params.c_str(), manifest, "000102030405060708090A0B0C0D0E0F101112131415161718191a1b1c1d1e1f",
+       ECTALLY_E_INVALID, "base_hash: nonce: "},
+      {params.c_str(), manifest, "0001", ECTALLY_E_INVALID, "base_hash: nonce: "},
+      {params.c_str(), manifest.substr(0, manifest.size() - 1), nonce.c_str(), ECTALLY_E_INVALID,
+       "manifest line 10: "},
+      {"ABisFg/P6v48v7Rs8Cf8vaEfS6ojvHqGjnRCrC6Fhr7Q 0", manifest, nonce.c_str(), ECTALLY_E_INVALID,
+       ""},
+      {nullptr, manifest, nonce.c_str(), ECTALLY_E_NULL_ARGUMENT, "base_hash: Null argument"},
+      {params.c_str(), manifest, nullptr, ECTALLY_E_NULL_ARGUMENT, "base_hash: Null argument"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.said);
+    char* hash = nullptr;
+    ectally_error error{};
+    EXPECT_EQ(
+        ectally_base_hash(c.params, c.manifest.data(), c.manifest.size(), c.nonce, &hash, &error),
+        c.status);
+    if (c.status == ECTALLY_OK) {
+      ASSERT_NE(hash, nullptr);
+      EXPECT_EQ(std::string(hash), c.said);
+    } else {
+      EXPECT_EQ(hash, nullptr);
+      EXPECT_EQ(std::string(error.message).substr(0, c.said.size()), c.said);
+    }
+    ectally_free(hash);
+  }
+}
+
 // `ectally manifest check` and `make` as a real subprocess: status, both streams, exact bytes.
 class ManifestCommand : public ::testing::Test {
  protected:
@@ -390,6 +437,15 @@ TEST_F(ManifestCommand, CheckSaysWhatTheManifestHoldsOrItsFault) {
   const std::string good = file("good", kText);
   const std::string bad = file("bad", replaced(4, "threshold 4"));
   const std::string binary = file("binary", replaced(9, std::string("option B\0ob", 11)));
+  const std::string spring =
+      file("spring",
+           "ectally-manifest-1\nlabel Spring election 2027\ntrustees 3\nthreshold 2\ncontest "
+           "Mayor\nselect 1 1\noption Alice\noption Bob\noption Carol\nend\n");
+  const std::string params = file(
+      "params",
+      "ABisFg/P6v48v7Rs8Cf8vaEfS6ojvHqGjnRCrC6Fhr7Q 0 ACGaFIU0qpcOmTtPa4284hIixGZtPGmWrDml8oxzA53g "
+      "0\n");
+  const std::string kNonce = "000102030405060708090a0b0c0d0e0f101112131415161718191a1b1c1d1e1f";
   const struct {
     std::vector<std::string> args;
     std::string input;
@@ -441,12 +497,32 @@ TEST_F(ManifestCommand, CheckSaysWhatTheManifestHoldsOrItsFault) {
        "",
        1,
        "",
-       "ectally: manifest: which step? check or make\ntry 'ectally --help'\n"},
+       "ectally: manifest: which step? check, make or hash\ntry 'ectally --help'\n"},
+      {{"manifest", "hash", spring, "--params", params, "--nonce", kNonce},
+       "",
+       0,
+       "c2794e3d54476f7b83f66749fb91d52d15f924accbb77882c3dde683b7e3ab05\n",
+       ""},
+      {{"manifest", "hash", bad, "--params", params, "--nonce", kNonce},
+       "",
+       4,
+       "",
+       "ectally: manifest line 4: threshold 4: above the 3 trustees\n"},
+      {{"manifest", "hash", spring, "--params", params, "--nonce", "00"},
+       "",
+       4,
+       "",
+       "ectally: base_hash: nonce: not 32 bytes as 64 lower-case hexadecimal digits\n"},
+      {{"manifest", "hash", spring, "--nonce", kNonce},
+       "",
+       1,
+       "",
+       "ectally: manifest hash: --params PARAMS is missing\ntry 'ectally --help'\n"},
       {{"manifest", "show", good},
        "",
        1,
        "",
-       "ectally: manifest show: no such step (check, make)\ntry 'ectally --help'\n"},
+       "ectally: manifest show: no such step (check, make, hash)\ntry 'ectally --help'\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.args));

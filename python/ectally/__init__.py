@@ -24,7 +24,7 @@ from ._proofs import (ballot_code, combpk_checked, dec_proved, election_id, enc_
                       keygen_proved, verify, verify_ballot, verify_key, verify_partial)
 from ._election import Election
 from ._audit import AuditableBallot, audit, enc_audited
-from ._manifest import check_manifest
+from ._manifest import base_hash, check_manifest
 from ._errors import (ArgumentError, CountNotFoundError, EntropyError, Error, InfinityError,
                       InputFormatError, InternalError, InvalidArtifactError, NoPermissionError,
                       NotAFolderError, NotFoundError, NullArgumentError, NumberTooBigError,
@@ -43,6 +43,7 @@ __all__ = [
     "OutOfMemoryError", "EntropyError", "ReadError", "NotFoundError", "NoPermissionError",
     "NotAFolderError", "InfinityError", "CountNotFoundError",
     "InvalidArtifactError", "ArgumentError", "InternalError", "Election", "StepError",
+    "check_manifest", "base_hash",
 ]
 
 # The public names are ectally's own: help() and reprs name this module, not where each is

@@ -24,3 +24,33 @@ def check_manifest(text: Union[str, bytes, bytearray, memoryview]) -> str:
         raise TypeError(f"text: expected str or bytes, not {type(text).__name__}")
     status, summary, message = _invoke(_lib.ectally_manifest_check, data, len(data))
     return _result(status, summary, message)
+
+
+def base_hash(params: str, manifest: Union[str, bytes, bytearray, memoryview],
+              nonce: Union[str, bytes]) -> str:
+    """The base hash of a version-3 election in 64 lower-case hex digits: of the parameters
+    ``params`` (g and h, four tokens, as a record's ``params`` holds them without its line
+    feed), the manifest's bytes and the 32-byte ``nonce`` (bytes, or its 64 lower-case hex
+    digits), framed as the README's "Version 3: the election manifest" says; for a reader to
+    check its own hash against the library's. InvalidArtifactError names what is not valid."""
+    if not isinstance(params, str):
+        raise TypeError(f"params: expected str, not {type(params).__name__}")
+    if isinstance(manifest, str):
+        data = manifest.encode("utf-8", "surrogatepass")
+    elif isinstance(manifest, (bytes, bytearray, memoryview)):
+        data = bytes(manifest)
+    else:
+        raise TypeError(f"manifest: expected str or bytes, not {type(manifest).__name__}")
+    if isinstance(nonce, (bytes, bytearray)):
+        digits = bytes(nonce).hex()
+    elif isinstance(nonce, str):
+        digits = nonce
+    else:
+        raise TypeError(f"nonce: expected bytes or str, not {type(nonce).__name__}")
+    for name, text in (("params", params), ("nonce", digits)):
+        if "\0" in text:
+            raise ValueError(f"{name}: holds a NUL character")
+    status, hash_text, message = _invoke(
+        _lib.ectally_base_hash, params.encode("utf-8", "surrogatepass"), data, len(data),
+        digits.encode("utf-8", "surrogatepass"))
+    return _result(status, hash_text, message)

@@ -39,3 +39,27 @@ def test_any_other_text_is_refused_by_its_line(text, message):
 def test_a_text_of_another_type_is_a_type_error():
     with pytest.raises(TypeError):
         ectally.check_manifest(12)  # type: ignore[arg-type]
+
+
+PARAMS = ("ABisFg/P6v48v7Rs8Cf8vaEfS6ojvHqGjnRCrC6Fhr7Q 0 "
+          "ACGaFIU0qpcOmTtPa4284hIixGZtPGmWrDml8oxzA53g 0")
+SPRING = ("ectally-manifest-1\nlabel Spring election 2027\ntrustees 3\nthreshold 2\n"
+          "contest Mayor\nselect 1 1\noption Alice\noption Bob\noption Carol\nend\n")
+
+
+def test_the_base_hash_is_the_readmes_worked_example():
+    expected = "c2794e3d54476f7b83f66749fb91d52d15f924accbb77882c3dde683b7e3ab05"
+    assert ectally.base_hash(PARAMS, SPRING, bytes(range(32))) == expected
+    assert ectally.base_hash(PARAMS, SPRING.encode(), bytes(range(32)).hex()) == expected
+
+
+@pytest.mark.parametrize("params, manifest, nonce, fault", [
+    (PARAMS, SPRING, bytes(31), "nonce"),
+    (PARAMS, SPRING, "00" * 31 + "0G", "nonce"),
+    (PARAMS, SPRING[:-1], bytes(32), "manifest line 10"),
+    (PARAMS.split(" 0 ")[0], SPRING, bytes(32), ""),
+])
+def test_base_hash_refuses_what_is_not_valid(params, manifest, nonce, fault):
+    with pytest.raises(ectally.InvalidArtifactError) as refused:
+        ectally.base_hash(params, manifest, nonce)
+    assert fault in str(refused.value)

@@ -43,6 +43,9 @@ def reference_faults(vectors):
 def ectally_faults(vectors, exe):
     faults = []
     with tempfile.TemporaryDirectory() as tmp:
+        params = os.path.join(tmp, "params")
+        with open(params, "wb") as f:
+            f.write(ref.PARAMS + b"\n")
         for v in vectors:
             data = ref.expand(v.items)
             path = os.path.join(tmp, v.name)
@@ -54,6 +57,12 @@ def ectally_faults(vectors, exe):
                 want = f"manifest {path}: ok: {ref.summary(ref.read(data))}"
                 if run.returncode != 0 or out != want:
                     faults.append(f"{v.name}: status {run.returncode}, {out!r}, expected {want!r}")
+                hashed = subprocess.run([exe, "manifest", "hash", path, "--params", params,
+                                         "--nonce", ref.NONCE.hex()], capture_output=True)
+                said = hashed.stdout.decode("ascii", "replace").rstrip("\n")
+                if hashed.returncode != 0 or said != v.hash:
+                    faults.append(f"{v.name}: ectally's base hash {said!r} "
+                                  f"(status {hashed.returncode}), the vector's {v.hash}")
             else:
                 want = f"manifest {path}: FAIL: manifest line {v.line}: "
                 if run.returncode != 4 or not out.startswith(want):
