@@ -23,7 +23,7 @@ struct StopFaults {
   const char* routine;
   bool name_token;
   std::string report;
-  bool out_of_space_ = false;
+  bool ran_out_of_space = false;
 
   void library_error(const LibraryError& error) {
     report = error.report();
@@ -34,7 +34,7 @@ struct StopFaults {
     if (name_token && of_a_token && !error.where().empty())
       report += "ectally: " + error.where() + "\n";
   }
-  void out_of_space() noexcept { out_of_space_ = true; }
+  void out_of_space() noexcept { ran_out_of_space = true; }
   void internal() { report = LibraryError::internal(routine).report(); }
 };
 
@@ -50,7 +50,7 @@ auto at_boundary(const char* routine, Operation&& operation, bool name_token = f
   std::optional<decltype(operation())> value;
   StopFaults faults{routine, name_token, {}};
   if (run_at_edge([&] { value.emplace(operation()); }, faults)) return std::move(*value);
-  if (faults.out_of_space_) stop_out_of_space(routine);
+  if (faults.ran_out_of_space) stop_out_of_space(routine);
   stop_process(faults.report);
 }
 

@@ -1089,11 +1089,29 @@ ectally_proof_options proof_options(int32_t version, const std::string* id, int3
   return options;
 }
 
-// The proving and verifying calls with options, in each status they list.
-std::vector<Row> proof_options_rows() {
+// The calls with options: addec's and tally's briefly, as their safe twins, and the proving and
+// verifying calls in each status they list.
+std::vector<Row> options_rows() {
   using P = const Place&;
   using E = ectally_error*;
   return {
+      {"ectally_addec_with", ECTALLY_E_ARGUMENT, "options of no size",
+       [](P at, E e) {
+         char* aggregate = nullptr;
+         ectally_addec_options options = ECTALLY_ADDEC_OPTIONS_INIT;
+         options.size = 0;
+         return dropped(ectally_addec_with(at.a.ballot.c_str(), 2, &options, &aggregate, e),
+                        aggregate);
+       }},
+      {"ectally_tally_with", ECTALLY_E_ARGUMENT, "a bound beyond the largest",
+       [](P at, E e) {
+         char* counts = nullptr;
+         ectally_tally_options options = ECTALLY_TALLY_OPTIONS_INIT;
+         options.search_bound = ECTALLY_MAX_SEARCH_BOUND + 1;
+         return dropped(ectally_tally_with(at.a.params.c_str(), at.a.aggregate.c_str(),
+                                           at.a.partial.c_str(), 2, &options, &counts, e),
+                        counts);
+       }},
       {"ectally_keygen_proved_with", ECTALLY_OK, "version 2, trustee 1",
        [](P at, E e) {
          char *share = nullptr, *proof = nullptr;
@@ -1306,23 +1324,6 @@ std::vector<Row> safe_rows() {
                                       at.a.partial.c_str(), 2, &counts, e),
                         counts);
        }},
-      {"ectally_addec_with", ECTALLY_E_ARGUMENT, "options of no size",
-       [](P at, E e) {
-         char* aggregate = nullptr;
-         ectally_addec_options options = ECTALLY_ADDEC_OPTIONS_INIT;
-         options.size = 0;
-         return dropped(ectally_addec_with(at.a.ballot.c_str(), 2, &options, &aggregate, e),
-                        aggregate);
-       }},
-      {"ectally_tally_with", ECTALLY_E_ARGUMENT, "a bound beyond the largest",
-       [](P at, E e) {
-         char* counts = nullptr;
-         ectally_tally_options options = ECTALLY_TALLY_OPTIONS_INIT;
-         options.search_bound = ECTALLY_MAX_SEARCH_BOUND + 1;
-         return dropped(ectally_tally_with(at.a.params.c_str(), at.a.aggregate.c_str(),
-                                           at.a.partial.c_str(), 2, &options, &counts, e),
-                        counts);
-       }},
       {"ectally_tally_bounded", ECTALLY_E_ARGUMENT, "a bound of 0",
        [](P at, E e) {
          char* counts = nullptr;
@@ -1347,7 +1348,7 @@ TEST(HeaderStatuses, EveryCallReturnsOnlyTheStatusesItsHeaderLists) {
   EXPECT_EQ(documented.at("ectally_addec_stream_threads").statuses.count("ECTALLY_E_READ"), 1u);
   const Artifacts artifacts = make_artifacts();
   std::vector<Row> rows = election_rows();
-  for (auto more : {threshold_rows(), proof_rows(), proof_options_rows(), safe_rows()})
+  for (auto more : {threshold_rows(), proof_rows(), options_rows(), safe_rows()})
     rows.insert(rows.end(), more.begin(), more.end());
   std::map<std::string, std::set<std::string>> reached;
   for (const Row& row : rows) {
