@@ -13,13 +13,13 @@ extern "C" {
 
 char* param(int32_t seed_input) {
   return ectally::at_boundary("param",
-                              [&] { return ectally::toCharStr(ectally::param(seed_input)); });
+                              [&] { return ectally::to_c_text(ectally::param(seed_input)); });
 }
 
 char* keygen(const char* params) {
   return ectally::at_boundary("keygen", [&] {
     TextTokens params_stream(require_text(params, "keygen", "params"), "params");
-    return ectally::toCharStr(ectally::keygen(params_stream));
+    return ectally::to_c_text(ectally::keygen(params_stream));
   });
 }
 
@@ -27,7 +27,7 @@ char* combpk(const char* params, const char* public_lines) {
   return ectally::at_boundary("combpk", [&] {
     TextTokens params_stream(require_text(params, "combpk", "params"), "params");
     TextTokens lines_stream(require_text(public_lines, "combpk", "public_lines"), "public_lines");
-    return ectally::toCharStr(ectally::combpk(params_stream, lines_stream));
+    return ectally::to_c_text(ectally::combpk(params_stream, lines_stream));
   });
 }
 
@@ -35,14 +35,14 @@ char* enc(const char* params, const char* joint_key, int32_t choice, int32_t opt
   return ectally::at_boundary("enc", [&] {
     TextTokens params_stream(require_text(params, "enc", "params"), "params");
     TextTokens key_stream(require_text(joint_key, "enc", "joint_key"), "joint_key");
-    return ectally::toCharStr(ectally::enc(params_stream, key_stream, choice, option_count));
+    return ectally::to_c_text(ectally::enc(params_stream, key_stream, choice, option_count));
   });
 }
 
 char* addec(const char* ballots, int32_t option_count) {
   return ectally::at_boundary("addec", [&] {
     ectally::TextSource ballots_text(require_text(ballots, "addec", "ballots"));
-    return ectally::toCharStr(ectally::addec(ballots_text, option_count, 0));
+    return ectally::to_c_text(ectally::addec(ballots_text, option_count, 0));
   });
 }
 
@@ -50,7 +50,7 @@ char* dec(const char* secret, const char* aggregate) {
   return ectally::at_boundary("dec", [&] {
     const char* secret_line = require_text(secret, "dec", "secret");
     TextTokens aggregate_stream(require_text(aggregate, "dec", "aggregate"), "aggregate");
-    return ectally::toCharStr(ectally::dec(ectally::secret_text(secret_line), aggregate_stream));
+    return ectally::to_c_text(ectally::dec(ectally::secret_text(secret_line), aggregate_stream));
   });
 }
 
@@ -59,7 +59,7 @@ char* tally(const char* params, const char* aggregate, const char* partials, int
     TextTokens params_stream(require_text(params, "tally", "params"), "params");
     TextTokens aggregate_stream(require_text(aggregate, "tally", "aggregate"), "aggregate");
     TextTokens partials_stream(require_text(partials, "tally", "partials"), "partials");
-    return ectally::toCharStr(
+    return ectally::to_c_text(
         ectally::tally(params_stream, aggregate_stream, partials_stream, option_count));
   });
 }

@@ -111,7 +111,7 @@ ectally_status ectally_election_vote(const char* folder, int32_t choice, char** 
     ectally::steps::Vote vote =
         ectally::steps::vote(require_text(folder, "election_vote", "folder"), choice);
     text = std::move(vote.line);
-    code_copy = ectally::toCharStr(Text(vote.code.c_str()));
+    code_copy = ectally::to_c_text(Text(vote.code.c_str()));
   });
   // The line could not be handed over after the code was copied: that copy goes.
   if (status != ECTALLY_OK) {

@@ -9,18 +9,10 @@
 #include <initializer_list>
 #include <string_view>
 
+#include "base/posix_io.h"
+
 namespace ectally {
 namespace {
-
-void write_all(int fd, const char* text, std::size_t size) {
-  while (size > 0) {
-    const ssize_t put = ::write(fd, text, size);
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) return;
-    text += put;
-    size -= static_cast<std::size_t>(put);
-  }
-}
 
 [[noreturn]] void stop_with(std::initializer_list<std::string_view> report) noexcept {
   // The one process-wide state of the library: the first call to stop reports; a second one,
@@ -30,7 +22,9 @@ void write_all(int fd, const char* text, std::size_t size) {
     for (;;) pause();
   }
   std::fflush(stdout);  // what the host printed before stays printed
-  for (const std::string_view part : report) write_all(STDERR_FILENO, part.data(), part.size());
+  // A part that cannot be written is lost: there is no one else to tell.
+  for (const std::string_view part : report)
+    (void)write_all(STDERR_FILENO, part.data(), part.size());
   // No exit handlers, static destructors or library clean-up: other threads of the host may
   // still be inside OpenSSL, and tearing it down under them would crash them or make them
   // print false reports.

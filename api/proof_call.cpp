@@ -7,9 +7,58 @@
 #include "api/result_check.h"
 #include "election/operations.h"
 #include "group/group.h"
+#include "proof/election_id.h"
 #include "proof/strict_text.h"
 
 namespace ectally {
+
+namespace {
+
+std::string_view require_election_id(const char* id, const char* routine) {
+  const std::string_view text = require_text(id, routine, "election_id");
+  const std::string problem = proof::election_id_problem(text);
+  if (!problem.empty())
+    throw Refusal{{ECTALLY_E_INVALID, std::string(routine) + ": election_id: " + problem}};
+  return text;
+}
+
+std::size_t require_trustee(std::int32_t trustee, const char* routine) {
+  if (trustee < 1)
+    throw Refusal{{ECTALLY_E_ARGUMENT, std::string(routine) + ": the trustee index is below 1"}};
+  return static_cast<std::size_t>(trustee);
+}
+
+[[noreturn]] void refuse_option(const char* routine, const std::string& problem) {
+  throw Refusal{{ECTALLY_E_ARGUMENT, std::string(routine) + ": options: " + problem}};
+}
+
+constexpr ectally_proof_options kProofDefaults = ECTALLY_PROOF_OPTIONS_INIT;
+
+}  // namespace
+
+ProofVersion proof_version(const ectally_proof_options* options, const char* routine,
+                           TakesTrustee takes_trustee) {
+  const ectally_proof_options chosen = options_or_defaults(options, kProofDefaults, routine);
+  ProofVersion version;
+  if (chosen.version == 0 || chosen.version == 1) {
+    if (chosen.election_id != nullptr) refuse_option(routine, "version 1 takes no election id");
+    if (chosen.trustee != 0) refuse_option(routine, "version 1 takes no trustee index");
+    return version;
+  }
+  if (chosen.version != 2) {
+    refuse_option(routine, "version " + std::to_string(chosen.version) +
+                               ", which this library does not know");
+  }
+  // In the order the version-2 calls have always read them: the id first, then the trustee.
+  version.second = true;
+  version.election_id = require_election_id(chosen.election_id, routine);
+  if (takes_trustee == TakesTrustee::kYes) {
+    version.trustee = require_trustee(chosen.trustee, routine);
+  } else if (chosen.trustee != 0) {
+    refuse_option(routine, "this call takes no trustee index");
+  }
+  return version;
+}
 
 void require_valid(ectally_artifact kind, const char* text, std::int32_t option_count) {
   Verdict verdict = check_artifact(kind, text, option_count);

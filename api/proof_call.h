@@ -1,6 +1,6 @@
 #pragma once
-// What the proving and verifying calls of every version share: strict reading of their
-// arguments, refusals as verdicts, and the boundary of a call with two results or none.
+// What the proving and verifying calls of every version share: their options, and strict
+// reading of their arguments, each refusal thrown as a Refusal.
 
 #include <cstddef>
 #include <cstdint>
@@ -18,6 +18,17 @@
 #include "proof/proofs.h"
 
 namespace ectally {
+
+// The options of a proving or verifying call, read and checked: the version of its proofs and,
+// for version 2, the election id and (for a call that takes one) the trustee's index.
+struct ProofVersion {
+  bool second = false;
+  std::string_view election_id;
+  std::size_t trustee = 0;
+};
+enum class TakesTrustee { kNo, kYes };
+ProofVersion proof_version(const ectally_proof_options* options, const char* routine,
+                           TakesTrustee takes_trustee);
 
 void require_valid(ectally_artifact kind, const char* text, std::int32_t option_count);
 
@@ -71,53 +82,5 @@ Verdict checked_joint_key(const char* params, const char* public_lines, const ch
 
 // The first point token pair of a line (a public line's A1), as written.
 std::string_view first_pair(std::string_view line);
-
-// Runs a call's body: a refusal is its verdict.
-template <class Body>
-Verdict refusing(Body&& body) {
-  try {
-    return body();
-  } catch (Refusal& refusal) {
-    return std::move(refusal.verdict);
-  }
-}
-
-// A safe call with two results, such as a ballot and its proof: both are handed over, or
-// neither.
-template <class Operation>
-ectally_status safe_call_pair(const char* routine, char** first, char** second,
-                              const char* second_name, ectally_error* error,
-                              Operation&& operation) noexcept {
-  if (second == nullptr) {
-    if (first != nullptr) *first = nullptr;
-    fill(error, ECTALLY_E_NULL_ARGUMENT, {routine, ": ", second_name, " is NULL"});
-    return ECTALLY_E_NULL_ARGUMENT;
-  }
-  *second = nullptr;
-  char* copy = nullptr;
-  const ectally_status status = safe_call(routine, first, error, [&](Text& text) {
-    Text second_text;
-    const Verdict verdict = refusing([&] { return operation(text, second_text); });
-    if (verdict.status == ECTALLY_OK) copy = toCharStr(second_text);
-    return verdict;
-  });
-  // The first result could not be handed over after the second was copied: that copy goes.
-  if (status != ECTALLY_OK) {
-    ectally_free(copy);
-    return status;
-  }
-  *second = copy;
-  return status;
-}
-
-// A call whose only answer is its status.
-template <class Check>
-ectally_status verdict_call(const char* routine, ectally_error* error, Check&& check) {
-  char* unused = nullptr;
-  const ectally_status status =
-      safe_call(routine, &unused, error, [&](Text&) { return refusing(check); });
-  ectally_free(unused);
-  return status;
-}
 
 }  // namespace ectally

@@ -6,6 +6,6 @@
 namespace ectally {
 
 // A malloc copy of `text` that the caller releases with free.
-char* toCharStr(const Text& text);
+char* to_c_text(const Text& text);
 
 }  // namespace ectally

@@ -75,25 +75,14 @@ Text dec_naming_no_secret(const char* secret, TokenStream& aggregate) {
   }
 }
 
-Failure counted(Text& text, Text counts, std::uint64_t search_bound) {
+Verdict counted(Text& text, Text counts, std::uint64_t search_bound) {
   text = std::move(counts);
   return unmatched_counts(text, search_bound);
 }
 
-// A safe call's body, which reads its inputs strictly: a refusal is its verdict.
-template <class Body>
-Failure strictly(Body&& body) {
-  try {
-    return body();
-  } catch (StrictRefusal& refusal) {
-    return std::move(refusal.verdict);
-  }
-}
-
 void require_options(std::int32_t option_count, const char* routine) {
   if (option_count < 1) {
-    throw StrictRefusal{
-        {ECTALLY_E_ARGUMENT, std::string(routine) + ": the option count is below 1"}};
+    throw Refusal{{ECTALLY_E_ARGUMENT, std::string(routine) + ": the option count is below 1"}};
   }
 }
 
@@ -106,10 +95,10 @@ void require_aggregate(const char* aggregate) {
     if (!white && !in_token) ++tokens;
     in_token = !white;
   }
-  if (tokens == 0) throw StrictRefusal{{ECTALLY_E_INVALID, "aggregate: no option"}};
+  if (tokens == 0) throw Refusal{{ECTALLY_E_INVALID, "aggregate: no option"}};
   const std::size_t options = (tokens + 3) / 4;
   if (options > static_cast<std::size_t>(INT32_MAX))
-    throw StrictRefusal{{ECTALLY_E_INVALID, "aggregate: more options than an option count holds"}};
+    throw Refusal{{ECTALLY_E_INVALID, "aggregate: more options than an option count holds"}};
   require_artifact(ECTALLY_AGGREGATE, aggregate, static_cast<std::int32_t>(options));
 }
 
@@ -131,6 +120,21 @@ Text read_strictly(StrictArtifacts& strict, Operation&& operation) {
   }
 }
 
+// The defaults of the options, which a NULL options pointer means.
+constexpr ectally_addec_options kAddecDefaults = ECTALLY_ADDEC_OPTIONS_INIT;
+constexpr ectally_tally_options kTallyDefaults = ECTALLY_TALLY_OPTIONS_INIT;
+
+constexpr const char* kSearchBoundRange = "tally: the search bound is outside 1 to 2^40";
+
+[[noreturn]] void refuse_search_bound() { throw Refusal{{ECTALLY_E_ARGUMENT, kSearchBoundRange}}; }
+
+// A text and a reader of the same argument: the call could read only one of them.
+void refuse_text_beside_reader(const char* text, const char* routine, const char* argument) {
+  if (text == nullptr) return;
+  throw Refusal{{ECTALLY_E_ARGUMENT, std::string(routine) + ": " + argument +
+                                         " is not NULL, yet the options give a reader of them"}};
+}
+
 // A call refused before it starts, for an argument outside what it takes.
 ectally_status argument_error(const char* message, char** result, ectally_error* error) {
   if (result != nullptr) *result = nullptr;
@@ -139,9 +143,9 @@ ectally_status argument_error(const char* message, char** result, ectally_error*
 }
 
 // The tally with its three texts, the partial decryptions as a stream of bytes.
-Failure bounded_tally(Text& text, const char* params, const char* aggregate, ByteSource& partials,
+Verdict bounded_tally(Text& text, const char* params, const char* aggregate, ByteSource& partials,
                       std::int32_t option_count, std::uint64_t search_bound) {
-  return strictly([&] {
+  return refusing([&] {
     require_text(params, "tally", "params");
     require_text(aggregate, "tally", "aggregate");
     require_options(option_count, "tally");
@@ -167,8 +171,8 @@ Failure bounded_tally(Text& text, const char* params, const char* aggregate, Byt
 constexpr std::int32_t kMostOptionsOnThreads = 1000;
 
 // The aggregate of ballots read strictly from `ballots`.
-Failure strict_addec(Text& text, ByteSource& ballots, std::int32_t option_count, unsigned threads) {
-  return strictly([&] {
+Verdict strict_addec(Text& text, ByteSource& ballots, std::int32_t option_count, unsigned threads) {
+  return refusing([&] {
     require_options(option_count, "addec");
     // Each ballot is checked and its points added up on the checking threads, every point
     // decompressed once: for ballots that the check accepts, the plain addec's sum. Past a
@@ -189,11 +193,11 @@ Failure strict_addec(Text& text, ByteSource& ballots, std::int32_t option_count,
 }  // namespace
 }  // namespace ectally
 
-using ectally::Failure;
 using ectally::require_text;
 using ectally::safe_call;
 using ectally::Text;
 using ectally::TextTokens;
+using ectally::Verdict;
 
 extern "C" {
 
@@ -251,7 +255,7 @@ ectally_status ectally_param(int32_t seed_input, char** result, ectally_error* e
 
 ectally_status ectally_keygen(const char* params, char** result, ectally_error* error) {
   return safe_call("keygen", result, error, [&](Text& text) {
-    return ectally::strictly([&] {
+    return ectally::refusing([&] {
       ectally::require_artifact(ECTALLY_PARAMS, require_text(params, "keygen", "params"), 0);
       TextTokens params_stream(params, "params");
       text = ectally::keygen(params_stream);
@@ -262,38 +266,22 @@ ectally_status ectally_keygen(const char* params, char** result, ectally_error* 
 
 ectally_status ectally_keygen_split(const char* params, char** public_line, char** secret_line,
                                     ectally_error* error) {
-  if (secret_line == nullptr) {
-    if (public_line != nullptr) *public_line = nullptr;
-    ectally::fill(error, ECTALLY_E_NULL_ARGUMENT, "keygen: secret_line is NULL");
-    return ECTALLY_E_NULL_ARGUMENT;
-  }
-  *secret_line = nullptr;
-  char* secret_copy = nullptr;
-  const ectally_status status = safe_call("keygen", public_line, error, [&](Text& text) {
-    return ectally::strictly([&] {
-      ectally::require_artifact(ECTALLY_PARAMS, require_text(params, "keygen", "params"), 0);
-      TextTokens params_stream(params, "params");
-      const Text share = ectally::keygen(params_stream);
-      const std::size_t feed = share.find('\n');
-      text.assign(share, 0, feed);
-      const Failure failure = ectally::without_infinity(text, ectally::PointNames::kPublicLine);
-      if (failure.status == ECTALLY_OK) secret_copy = ectally::toCharStr(share.substr(feed + 1));
-      return failure;
-    });
-  });
-  // The public line could not be handed over after the secret was copied: that copy goes.
-  if (status != ECTALLY_OK) {
-    ectally_free(secret_copy);
-    return status;
-  }
-  *secret_line = secret_copy;
-  return status;
+  return ectally::safe_call_pair(
+      "keygen", public_line, secret_line, "secret_line", error, [&](Text& text, Text& secret) {
+        ectally::require_artifact(ECTALLY_PARAMS, require_text(params, "keygen", "params"), 0);
+        TextTokens params_stream(params, "params");
+        const Text share = ectally::keygen(params_stream);
+        const std::size_t feed = share.find('\n');
+        text.assign(share, 0, feed);
+        secret.assign(share, feed + 1, Text::npos);
+        return ectally::without_infinity(text, ectally::PointNames::kPublicLine);
+      });
 }
 
 ectally_status ectally_combpk(const char* params, const char* public_lines, char** result,
                               ectally_error* error) {
   return safe_call("combpk", result, error, [&](Text& text) {
-    return ectally::strictly([&] {
+    return ectally::refusing([&] {
       require_text(params, "combpk", "params");
       ectally::TextSource lines_text(require_text(public_lines, "combpk", "public_lines"));
       ectally::require_artifact(ECTALLY_PARAMS, params, 0);
@@ -312,7 +300,7 @@ ectally_status ectally_combpk(const char* params, const char* public_lines, char
 ectally_status ectally_enc(const char* params, const char* joint_key, int32_t choice,
                            int32_t option_count, char** result, ectally_error* error) {
   return safe_call("enc", result, error, [&](Text& text) {
-    return ectally::strictly([&] {
+    return ectally::refusing([&] {
       require_text(params, "enc", "params");
       require_text(joint_key, "enc", "joint_key");
       ectally::require_options(option_count, "enc");
@@ -326,9 +314,28 @@ ectally_status ectally_enc(const char* params, const char* joint_key, int32_t ch
   });
 }
 
+ectally_status ectally_addec_with(const char* ballots, int32_t option_count,
+                                  const ectally_addec_options* options, char** result,
+                                  ectally_error* error) {
+  return safe_call("addec", result, error, [&](Text& text) {
+    return ectally::refusing([&] {
+      const ectally_addec_options chosen =
+          ectally::options_or_defaults(options, ectally::kAddecDefaults, "addec");
+      if (chosen.ballots_reader == nullptr) {
+        ectally::TextSource ballots_text(require_text(ballots, "addec", "ballots"));
+        return ectally::strict_addec(text, ballots_text, option_count, chosen.threads);
+      }
+      ectally::refuse_text_beside_reader(ballots, "addec", "ballots");
+      ectally::ReaderSource source(
+          ectally::require_reader(chosen.ballots_reader, "addec", "ballots"));
+      return ectally::strict_addec(text, source, option_count, chosen.threads);
+    });
+  });
+}
+
 ectally_status ectally_addec(const char* ballots, int32_t option_count, char** result,
                              ectally_error* error) {
-  return ectally_addec_threads(ballots, option_count, 0, result, error);
+  return ectally_addec_with(ballots, option_count, nullptr, result, error);
 }
 
 ectally_status ectally_addec_stream(const ectally_reader* ballots, int32_t option_count,
@@ -338,24 +345,21 @@ ectally_status ectally_addec_stream(const ectally_reader* ballots, int32_t optio
 
 ectally_status ectally_addec_threads(const char* ballots, int32_t option_count, uint32_t threads,
                                      char** result, ectally_error* error) {
-  return safe_call("addec", result, error, [&](Text& text) {
-    ectally::TextSource ballots_text(require_text(ballots, "addec", "ballots"));
-    return ectally::strict_addec(text, ballots_text, option_count, threads);
-  });
+  const ectally_addec_options options = {sizeof options, threads, nullptr};
+  return ectally_addec_with(ballots, option_count, &options, result, error);
 }
 
 ectally_status ectally_addec_stream_threads(const ectally_reader* ballots, int32_t option_count,
                                             uint32_t threads, char** result, ectally_error* error) {
-  return safe_call("addec", result, error, [&](Text& text) {
-    ectally::ReaderSource source(ectally::require_reader(ballots, "addec", "ballots"));
-    return ectally::strict_addec(text, source, option_count, threads);
-  });
+  // A NULL reader is read as no ballots at all, which the call names as it always has.
+  const ectally_addec_options options = {sizeof options, threads, ballots};
+  return ectally_addec_with(nullptr, option_count, &options, result, error);
 }
 
 ectally_status ectally_dec(const char* secret, const char* aggregate, char** result,
                            ectally_error* error) {
   return safe_call("dec", result, error, [&](Text& text) {
-    return ectally::strictly([&] {
+    return ectally::refusing([&] {
       const char* secret_line = require_text(secret, "dec", "secret");
       ectally::require_text(aggregate, "dec", "aggregate");
       ectally::require_artifact(ECTALLY_SECRET_LINE, secret_line, 0);
@@ -367,29 +371,49 @@ ectally_status ectally_dec(const char* secret, const char* aggregate, char** res
   });
 }
 
+ectally_status ectally_tally_with(const char* params, const char* aggregate, const char* partials,
+                                  int32_t option_count, const ectally_tally_options* options,
+                                  char** result, ectally_error* error) {
+  return safe_call("tally", result, error, [&](Text& text) {
+    return ectally::refusing([&] {
+      const ectally_tally_options chosen =
+          ectally::options_or_defaults(options, ectally::kTallyDefaults, "tally");
+      const std::uint64_t bound =
+          chosen.search_bound == 0 ? ectally::kSearchBound : chosen.search_bound;
+      if (bound > ECTALLY_MAX_SEARCH_BOUND) ectally::refuse_search_bound();
+      if (chosen.partials_reader == nullptr) {
+        ectally::TextSource partials_text(require_text(partials, "tally", "partials"));
+        return ectally::bounded_tally(text, params, aggregate, partials_text, option_count, bound);
+      }
+      ectally::refuse_text_beside_reader(partials, "tally", "partials");
+      ectally::ReaderSource source(
+          ectally::require_reader(chosen.partials_reader, "tally", "partials"));
+      return ectally::bounded_tally(text, params, aggregate, source, option_count, bound);
+    });
+  });
+}
+
 ectally_status ectally_tally(const char* params, const char* aggregate, const char* partials,
                              int32_t option_count, char** result, ectally_error* error) {
-  return ectally_tally_bounded(params, aggregate, partials, option_count, ectally::kSearchBound,
-                               result, error);
+  return ectally_tally_with(params, aggregate, partials, option_count, nullptr, result, error);
 }
 
 ectally_status ectally_tally_stream(const char* params, const char* aggregate,
                                     const ectally_reader* partials, int32_t option_count,
                                     char** result, ectally_error* error) {
-  return ectally_tally_bounded_stream(params, aggregate, partials, option_count,
-                                      ectally::kSearchBound, result, error);
+  const ectally_tally_options options = {sizeof options, 0, partials};
+  return ectally_tally_with(params, aggregate, nullptr, option_count, &options, result, error);
 }
 
 ectally_status ectally_tally_bounded(const char* params, const char* aggregate,
                                      const char* partials, int32_t option_count,
                                      uint64_t search_bound, char** result, ectally_error* error) {
+  // A bound of 0 is the default of the options, but a refusal here: it is refused before the
+  // call begins, as it always was.
   if (search_bound < 1 || search_bound > ECTALLY_MAX_SEARCH_BOUND)
-    return ectally::argument_error("tally: the search bound is outside 1 to 2^40", result, error);
-  return safe_call("tally", result, error, [&](Text& text) {
-    ectally::TextSource partials_text(require_text(partials, "tally", "partials"));
-    return ectally::bounded_tally(text, params, aggregate, partials_text, option_count,
-                                  search_bound);
-  });
+    return ectally::argument_error(ectally::kSearchBoundRange, result, error);
+  const ectally_tally_options options = {sizeof options, search_bound, nullptr};
+  return ectally_tally_with(params, aggregate, partials, option_count, &options, result, error);
 }
 
 ectally_status ectally_tally_bounded_stream(const char* params, const char* aggregate,
@@ -397,23 +421,16 @@ ectally_status ectally_tally_bounded_stream(const char* params, const char* aggr
                                             uint64_t search_bound, char** result,
                                             ectally_error* error) {
   if (search_bound < 1 || search_bound > ECTALLY_MAX_SEARCH_BOUND)
-    return ectally::argument_error("tally: the search bound is outside 1 to 2^40", result, error);
-  return safe_call("tally", result, error, [&](Text& text) {
-    ectally::ReaderSource source(ectally::require_reader(partials, "tally", "partials"));
-    return ectally::bounded_tally(text, params, aggregate, source, option_count, search_bound);
-  });
+    return ectally::argument_error(ectally::kSearchBoundRange, result, error);
+  const ectally_tally_options options = {sizeof options, search_bound, partials};
+  return ectally_tally_with(params, aggregate, nullptr, option_count, &options, result, error);
 }
 
 ectally_status ectally_check(int32_t kind, const char* text, int32_t option_count,
                              ectally_error* error) {
-  char* unused = nullptr;
-  const ectally_status status = safe_call("check", &unused, error, [&](Text&) {
-    const auto verdict =
-        ectally::check_artifact(kind, require_text(text, "check", "text"), option_count);
-    return Failure{verdict.status, verdict.message};
+  return ectally::verdict_call("check", error, [&] {
+    return ectally::check_artifact(kind, require_text(text, "check", "text"), option_count);
   });
-  ectally_free(unused);
-  return status;
 }
 
 }  // extern "C"

@@ -1,6 +1,8 @@
 #pragma once
-// How a safe call runs: the operation returns its text or throws, and the boundary turns every
-// exception into a status and a message, handing the result over only when the call succeeded.
+// The edge of every exported call: one catch ladder (run_at_edge), whose faults become a
+// status and a message on the own face (safe_call and the calls built on it) or the report of
+// the error stop on the exact face (api/error_stop.h). A result is handed over only when the
+// call succeeded.
 
 #include <algorithm>
 #include <cstring>
@@ -17,8 +19,6 @@
 #include "ectally_safe.h"
 
 namespace ectally {
-
-using Failure = Verdict;
 
 inline ectally_status status_of(LibraryError::Kind kind) {
   switch (kind) {
@@ -85,9 +85,65 @@ inline ectally_status fill_library_error(ectally_error* error, const char* routi
   }
 }
 
-// Runs one safe call: `operation` returns the result text or throws. Nothing escapes, and the
-// result is handed over only when the whole call has succeeded (or, for a tally, when its
-// counts are complete).
+// The one edge of every exported call, of both faces: `operation` runs, and whatever stops it
+// reaches exactly one handler of `faults` (a library error, exhausted memory, anything else),
+// inside the catch, so that nothing escapes into the host. A handler that runs out of memory
+// itself ends in `faults.out_of_space()`, which must not allocate. True when the operation ran
+// through.
+template <class Operation, class Faults>
+bool run_at_edge(Operation&& operation, Faults& faults) noexcept {
+  try {
+    try {
+      operation();
+      return true;
+    } catch (const LibraryError& library_error) {
+      faults.library_error(library_error);
+    } catch (const std::bad_alloc&) {
+      faults.out_of_space();
+    } catch (const std::length_error&) {
+      faults.out_of_space();
+    } catch (...) {
+      faults.internal();
+    }
+  } catch (...) {
+    faults.out_of_space();
+  }
+  return false;
+}
+
+// The faults of the own face: each becomes a status and a message, written without
+// allocating or inside a try of its own.
+struct StatusFaults {
+  const char* routine;
+  ectally_error* error;
+  ectally_status status = ECTALLY_E_INTERNAL;
+
+  void library_error(const LibraryError& library_error) noexcept {
+    status = fill_library_error(error, routine, library_error);
+  }
+  void out_of_space() noexcept {
+    status = ECTALLY_E_OUT_OF_MEMORY;
+    fill(error, status, {routine, ": Out of space"});
+  }
+  void internal() noexcept {
+    status = ECTALLY_E_INTERNAL;
+    fill(error, status, {routine, ": Internal error"});
+  }
+};
+
+// Runs a call's body: a refusal is its verdict.
+template <class Body>
+Verdict refusing(Body&& body) {
+  try {
+    return body();
+  } catch (Refusal& refusal) {
+    return std::move(refusal.verdict);
+  }
+}
+
+// Runs one safe call: `operation` returns its verdict, its text left in the Text it is given,
+// or throws. The result is handed over only when the whole call has succeeded (or, for a
+// tally, when its counts are complete).
 template <class Operation>
 ectally_status safe_call(const char* routine, char** result, ectally_error* error,
                          Operation&& operation) noexcept {
@@ -97,25 +153,57 @@ ectally_status safe_call(const char* routine, char** result, ectally_error* erro
     return ECTALLY_E_NULL_ARGUMENT;
   }
   *result = nullptr;
-  // Every handler reports without allocating, or inside a try of its own: nothing that runs
-  // out of memory here can leave the call.
-  try {
-    Text text;
-    const Failure failure = operation(text);
-    if (failure.status == ECTALLY_OK || failure.status == ECTALLY_E_COUNT_NOT_FOUND)
-      *result = toCharStr(text);
-    fill(error, failure.status, failure.message);
-    return failure.status;
-  } catch (const LibraryError& library_error) {
-    return fill_library_error(error, routine, library_error);
-  } catch (const std::bad_alloc&) {
-  } catch (const std::length_error&) {
-  } catch (...) {
-    fill(error, ECTALLY_E_INTERNAL, {routine, ": Internal error"});
-    return ECTALLY_E_INTERNAL;
+  StatusFaults faults{routine, error};
+  ectally_status status = ECTALLY_OK;
+  const bool ran = run_at_edge(
+      [&] {
+        Text text;
+        const Verdict verdict = operation(text);
+        if (verdict.status == ECTALLY_OK || verdict.status == ECTALLY_E_COUNT_NOT_FOUND)
+          *result = to_c_text(text);
+        fill(error, verdict.status, verdict.message);
+        status = verdict.status;
+      },
+      faults);
+  return ran ? status : faults.status;
+}
+
+// A safe call with two results, such as a ballot and its proof: both are handed over, or
+// neither. `operation` fills both texts; a refusal is its verdict.
+template <class Operation>
+ectally_status safe_call_pair(const char* routine, char** first, char** second,
+                              const char* second_name, ectally_error* error,
+                              Operation&& operation) noexcept {
+  if (second == nullptr) {
+    if (first != nullptr) *first = nullptr;
+    fill(error, ECTALLY_E_NULL_ARGUMENT, {routine, ": ", second_name, " is NULL"});
+    return ECTALLY_E_NULL_ARGUMENT;
   }
-  fill(error, ECTALLY_E_OUT_OF_MEMORY, {routine, ": Out of space"});
-  return ECTALLY_E_OUT_OF_MEMORY;
+  *second = nullptr;
+  char* copy = nullptr;
+  const ectally_status status = safe_call(routine, first, error, [&](Text& text) {
+    Text second_text;
+    const Verdict verdict = refusing([&] { return operation(text, second_text); });
+    if (verdict.status == ECTALLY_OK) copy = to_c_text(second_text);
+    return verdict;
+  });
+  // The first result could not be handed over after the second was copied: that copy goes.
+  if (status != ECTALLY_OK) {
+    ectally_free(copy);
+    return status;
+  }
+  *second = copy;
+  return status;
+}
+
+// A call whose only answer is its status; a refusal is its verdict.
+template <class Check>
+ectally_status verdict_call(const char* routine, ectally_error* error, Check&& check) noexcept {
+  char* unused = nullptr;
+  const ectally_status status =
+      safe_call(routine, &unused, error, [&](Text&) { return refusing(check); });
+  ectally_free(unused);
+  return status;
 }
 
 }  // namespace ectally

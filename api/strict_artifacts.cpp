@@ -68,7 +68,7 @@ Verdict refusal(const char* argument, const char* artifact, std::size_t index,
 
 void require_artifact(ectally_artifact kind, const char* text, std::int32_t option_count) {
   Verdict verdict = check_artifact(kind, text, option_count);
-  if (verdict.status != ECTALLY_OK) throw StrictRefusal{std::move(verdict)};
+  if (verdict.status != ECTALLY_OK) throw Refusal{std::move(verdict)};
 }
 
 StrictArtifacts::StrictArtifacts(ByteSource& input, ectally_artifact kind,
@@ -116,7 +116,7 @@ std::string_view StrictArtifacts::next_piece() {
     ended_ = true;
     if (!collected_.empty()) finish_artifact();
     if (artifacts_ == 0)
-      throw StrictRefusal{{ECTALLY_E_INVALID, std::string(argument_) + ": no " + artifact_}};
+      throw Refusal{{ECTALLY_E_INVALID, std::string(argument_) + ": no " + artifact_}};
   }
   return piece;
 }
@@ -209,7 +209,7 @@ void StrictArtifacts::submit_batch() {
       const std::string& text = batch_.artifacts[i];
       const Verdict verdict = check_whole(text, context_, points_, sums_);
       if (verdict.status != ECTALLY_OK) {
-        throw StrictRefusal{
+        throw Refusal{
             refusal(argument_, artifact_, batch_.first + i, text, without_name(verdict.message))};
       }
     }
@@ -250,7 +250,7 @@ void StrictArtifacts::check_batches(std::size_t checker) {
 void StrictArtifacts::stop_checkers() { checkers_.join(); }
 
 void StrictArtifacts::throw_first_refusal() {
-  if (first_refused_) throw StrictRefusal{std::move(first_refused_->second)};
+  if (first_refused_) throw Refusal{std::move(first_refused_->second)};
 }
 
 void StrictArtifacts::refuse(const std::string& problem) {
@@ -259,7 +259,7 @@ void StrictArtifacts::refuse(const std::string& problem) {
   submit_batch();
   stop_checkers();
   throw_first_refusal();
-  throw StrictRefusal{std::move(verdict)};
+  throw Refusal{std::move(verdict)};
 }
 
 }  // namespace ectally

@@ -23,11 +23,8 @@
 
 namespace ectally {
 
-// Thrown when an artifact is refused: its verdict names the argument, the artifact by its
-// number from 1 and the token.
-struct StrictRefusal {
-  Verdict verdict;
-};
+// An artifact refused is a Refusal whose verdict names the argument, the artifact by its number
+// from 1 and the token.
 
 // Refuses a single artifact that ectally_check would refuse, naming it.
 void require_artifact(ectally_artifact kind, const char* text, std::int32_t option_count);

@@ -32,26 +32,22 @@ FileError::FileError(const std::string& name, int error)
 FileError::FileError(const std::string& name, const std::string& problem)
     : std::runtime_error(name + ": " + problem), error_(0) {}
 
-Folder::Folder(const std::string& path) : fd_(-1), path_(path) {
-  fd_ = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd_ < 0) throw FileError(path, errno);
-}
-
-Folder::~Folder() {
-  if (fd_ >= 0) ::close(fd_);
+Folder::Folder(const std::string& path)
+    : fd_(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)), path_(path) {
+  if (!fd_.is_open()) throw FileError(path, errno);
 }
 
 bool Folder::has(const std::string& name) const {
   struct stat status {};
-  return ::fstatat(fd_, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0;
+  return ::fstatat(fd(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
 void Folder::sync() const {
-  if (::fsync(fd_) != 0 && errno != EINVAL) throw FileError(path_, errno);
+  if (::fsync(fd()) != 0 && errno != EINVAL) throw FileError(path_, errno);
 }
 
 void Folder::remove(const std::string& name) const {
-  if (::unlinkat(fd_, name.c_str(), 0) != 0) {
+  if (::unlinkat(fd(), name.c_str(), 0) != 0) {
     if (errno == ENOENT) return;
     throw FileError(path_ + "/" + name, errno);
   }
@@ -59,8 +55,7 @@ void Folder::remove(const std::string& name) const {
 }
 
 void Folder::lock() const {
-  while (::flock(fd_, LOCK_EX) != 0)
-    if (errno != EINTR) throw FileError(path_, errno);
+  if (retry_interrupted([&] { return ::flock(fd(), LOCK_EX); }) != 0) throw FileError(path_, errno);
 }
 
 bool is_temporary_name(const std::string& name) {
@@ -70,44 +65,34 @@ bool is_temporary_name(const std::string& name) {
 void Folder::remove_stale_temporaries() const {
   // The copy of the descriptor shares the folder's lock: it must be closed however the listing
   // ends, or the lock stays held by this process.
-  const int copy = ::dup(fd_);
-  if (copy < 0) throw FileError(path_, errno);
-  std::unique_ptr<DIR, int (*)(DIR*)> listing(::fdopendir(copy), ::closedir);
+  FileDescriptor copy(::dup(fd()));
+  if (!copy.is_open()) throw FileError(path_, errno);
+  std::unique_ptr<DIR, int (*)(DIR*)> listing(::fdopendir(copy.get()), ::closedir);
   if (!listing) {
     const int error = errno;
-    ::close(copy);
     if (error == ENOMEM) throw std::bad_alloc();
     throw FileError(path_, error);
   }
+  copy.release();  // the listing closes it now
   // The copy shares the folder's reading offset: start from the first entry.
   ::rewinddir(listing.get());
   std::vector<std::string> stale;
   while (const dirent* entry = ::readdir(listing.get()))
     if (is_temporary_name(entry->d_name)) stale.emplace_back(entry->d_name);
   listing.reset();
-  for (const std::string& name : stale) ::unlinkat(fd_, name.c_str(), 0);
-}
-
-bool write_all(int fd, const char* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t put = ::write(fd, data, size);
-    if (put < 0 && errno == EINTR) continue;
-    if (put < 0) return false;
-    data += put;
-    size -= static_cast<std::size_t>(put);
-  }
-  return true;
+  for (const std::string& name : stale) ::unlinkat(fd(), name.c_str(), 0);
 }
 
 void write_atomically(const Folder& folder, const std::string& name, std::string_view text,
                       Existing existing) {
   const std::string temporary = temporary_name(name);
-  const int fd = ::openat(folder.fd(), temporary.c_str(),
-                          O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
-  if (fd < 0) throw FileError(name, errno);
+  FileDescriptor file(::openat(folder.fd(), temporary.c_str(),
+                               O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644));
+  if (!file.is_open()) throw FileError(name, errno);
   int error = 0;
-  if (!write_all(fd, text.data(), text.size()) || ::fsync(fd) != 0) error = errno;
-  if (::close(fd) != 0 && error == 0) error = errno;
+  if (!write_all(file.get(), text.data(), text.size()) || ::fsync(file.get()) != 0) error = errno;
+  const int closed = file.close();
+  if (closed != 0 && error == 0) error = closed;
   if (error == 0) {
     const int renamed = existing == Existing::kReplace
                             ? ::renameat(folder.fd(), temporary.c_str(), folder.fd(), name.c_str())

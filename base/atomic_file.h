@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/posix_io.h"
+
 namespace ectally {
 
 // A file operation that failed: the message names the file and the system's reason.
@@ -24,14 +26,12 @@ class FileError : public std::runtime_error {
 class Folder {
  public:
   explicit Folder(const std::string& path);  // throws FileError
-  Folder(Folder&& other) noexcept : fd_(other.fd_), path_(std::move(other.path_)) {
-    other.fd_ = -1;
-  }
+  Folder(Folder&& other) noexcept = default;
   Folder(const Folder&) = delete;
   Folder& operator=(const Folder&) = delete;
   Folder& operator=(Folder&&) = delete;
-  ~Folder();
-  int fd() const { return fd_; }
+  ~Folder() = default;
+  int fd() const { return fd_.get(); }
   const std::string& path() const { return path_; }
   bool has(const std::string& name) const;
   // Flushes the folder's entries (new names, renames) to the disk.
@@ -46,7 +46,7 @@ class Folder {
   void remove_stale_temporaries() const;
 
  private:
-  int fd_;
+  FileDescriptor fd_;
   std::string path_;
 };
 
@@ -59,8 +59,5 @@ void write_atomically(const Folder& folder, const std::string& name, std::string
 
 // Whether `name` is a temporary name of write_atomically.
 bool is_temporary_name(const std::string& name);
-
-// Writes every byte, retrying after interruptions and short writes; false with errno set.
-bool write_all(int fd, const char* data, std::size_t size);
 
 }  // namespace ectally

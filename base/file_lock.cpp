@@ -10,26 +10,14 @@
 
 namespace ectally {
 
-FileLock::FileLock(int folder_fd, const std::string& name) : fd_(-1) {
-  fd_ = ::openat(folder_fd, name.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
-  if (fd_ < 0) throw FileError(name, errno);
-  while (::flock(fd_, LOCK_EX) != 0) {
-    if (errno == EINTR) continue;
-    const int error = errno;
-    ::close(fd_);
-    throw FileError(name, error);
-  }
-}
-
-FileLock::~FileLock() {
-  // Closing the file releases the lock.
-  ::close(fd_);
+FileLock::FileLock(int folder_fd, const std::string& name)
+    : fd_(::openat(folder_fd, name.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW)) {
+  if (!fd_.is_open()) throw FileError(name, errno);
+  if (retry_interrupted([&] { return ::flock(fd(), LOCK_EX); }) != 0) throw FileError(name, errno);
 }
 
 bool lock_shared(int fd) {
-  while (::flock(fd, LOCK_SH) != 0)
-    if (errno != EINTR) return false;
-  return true;
+  return retry_interrupted([&] { return ::flock(fd, LOCK_SH); }) == 0;
 }
 
 }  // namespace ectally

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "base/posix_io.h"
+
 namespace ectally {
 
 class FileLock {
@@ -14,11 +16,11 @@ class FileLock {
   FileLock(int folder_fd, const std::string& name);
   FileLock(const FileLock&) = delete;
   FileLock& operator=(const FileLock&) = delete;
-  ~FileLock();
-  int fd() const { return fd_; }
+  ~FileLock() = default;  // closing the file releases the lock
+  int fd() const { return fd_.get(); }
 
  private:
-  int fd_;
+  FileDescriptor fd_;
 };
 
 // Waits for a shared lock on the open file `fd`: readers hold it together, never while a

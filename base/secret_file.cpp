@@ -14,33 +14,11 @@
 
 #include "base/atomic_file.h"
 #include "base/constant_time.h"
+#include "base/posix_io.h"
 #include "base/wipe.h"
 
 namespace ectally {
 namespace {
-
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  ~Descriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-  int release() {
-    const int fd = fd_;
-    fd_ = -1;
-    return fd;
-  }
-  void reset(int fd) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = fd;
-  }
-
- private:
-  int fd_;
-};
 
 std::string mode_text(mode_t mode) {
   char text[8];
@@ -65,7 +43,7 @@ void overwrite_with_zeros(int fd) noexcept {
   const std::array<char, 256> zeros{};
   for (off_t left = status.st_size; left > 0;) {
     const auto size = static_cast<std::size_t>(std::min<off_t>(left, 256));
-    if (::pwrite(fd, zeros.data(), size, status.st_size - left) != static_cast<ssize_t>(size))
+    if (!pwrite_all(fd, zeros.data(), size, static_cast<std::uint64_t>(status.st_size - left)))
       break;
     left -= static_cast<off_t>(size);
   }
@@ -107,8 +85,7 @@ bool is_copy_name(const std::string& entry, const std::string& name) {
 int create_locked(const std::string& path) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) return fd;
-  while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
-  }
+  retry_interrupted([&] { return ::flock(fd, LOCK_EX); });
   return fd;
 }
 
@@ -124,7 +101,7 @@ int write_secret(int fd, std::string_view secret) {
 void remove_stale_secret_copies(const std::string& path) noexcept {
   std::string name;
   std::vector<std::string> copies;
-  Descriptor directory(-1);
+  FileDescriptor directory(-1);
   try {
     const auto parts = split_path(path);
     name = parts.second;
@@ -151,8 +128,8 @@ void remove_stale_secret_copies(const std::string& path) noexcept {
   struct stat live {};
   const bool has_live = ::fstatat(directory.get(), name.c_str(), &live, AT_SYMLINK_NOFOLLOW) == 0;
   for (const std::string& copy : copies) {
-    const Descriptor file(::openat(directory.get(), copy.c_str(),
-                                   O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    const FileDescriptor file(::openat(directory.get(), copy.c_str(),
+                                       O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     struct stat status {};
     // Only what a writer of ours makes: a regular file of this user that no one else may read.
     if (file.get() < 0 || ::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode) ||
@@ -175,12 +152,13 @@ void write_secret_file(const std::string& path, std::string_view secret) {
   // Written under a temporary name and linked into place: the final name appears only whole,
   // and link refuses an existing file.
   const std::string temporary = path + ".tmp." + std::to_string(::getpid());
-  Descriptor file(create_locked(temporary));
+  FileDescriptor file(create_locked(temporary));
   if (file.get() < 0) throw FileError(path, errno);
   int error = write_secret(file.get(), secret);
   if (error == 0 && ::link(temporary.c_str(), path.c_str()) != 0) error = errno;
   ::unlink(temporary.c_str());
-  if (::close(file.release()) != 0 && error == 0) error = errno;
+  const int closed = file.close();
+  if (closed != 0 && error == 0) error = closed;
   if (error != 0) throw FileError(path, error);
 }
 
@@ -188,28 +166,30 @@ void replace_secret_file(const std::string& path, std::string_view secret) {
   remove_stale_secret_copies(path);
   // The old file stays open across the rename, so that its bytes can be overwritten with zeros
   // once the new one is in place: a rename alone leaves them on the disk until reused.
-  Descriptor old(::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+  FileDescriptor old(::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
   if (old.get() < 0 && errno == ELOOP) refuse_link(path);
   const std::string temporary = path + ".new." + std::to_string(::getpid());
-  Descriptor file(create_locked(temporary));
+  FileDescriptor file(create_locked(temporary));
   if (file.get() < 0) throw FileError(path, errno);
   int error = write_secret(file.get(), secret);
   if (error == 0 && ::rename(temporary.c_str(), path.c_str()) != 0) error = errno;
   if (error != 0) ::unlink(temporary.c_str());
-  if (::close(file.release()) != 0 && error == 0) error = errno;
+  const int closed = file.close();
+  if (closed != 0 && error == 0) error = closed;
   if (error != 0) throw FileError(path, error);
   overwrite_with_zeros(old.get());
 }
 
 void remove_secret_file(const std::string& path) noexcept {
-  const Descriptor file(::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+  const FileDescriptor file(::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
   overwrite_with_zeros(file.get());
   ::unlink(path.c_str());
 }
 
 Text read_secret_file(const std::string& path, std::size_t largest) {
   remove_stale_secret_copies(path);
-  Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW));
+  FileDescriptor file(
+      ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW));
   if (file.get() < 0 && errno == ELOOP) refuse_link(path);
   if (file.get() < 0) throw FileError(path, errno);
   struct stat status {};
@@ -223,8 +203,7 @@ Text read_secret_file(const std::string& path, std::size_t largest) {
   std::array<char, 256> buffer{};
   field::WipedOnExit<std::array<char, 256>> wiped(buffer);
   while (true) {
-    const ssize_t got = ::read(file.get(), buffer.data(), buffer.size());
-    if (got < 0 && errno == EINTR) continue;
+    const long got = read_some(file.get(), buffer.data(), buffer.size());
     if (got < 0) throw FileError(path, errno);
     if (got == 0) break;
     // A secret line is short; a long file is no secret file.
@@ -242,14 +221,14 @@ bool lies_in_folder(const std::string& path, const std::string& folder) {
   struct stat target {};
   if (::stat(folder.c_str(), &target) != 0) throw FileError(folder, errno);
   const std::string holder = split_path(path).first;
-  Descriptor at(::open(holder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  FileDescriptor at(::open(holder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
   if (at.get() < 0) throw FileError(holder, errno);
   struct stat here {};
   if (::fstat(at.get(), &here) != 0) throw FileError(holder, errno);
   // Up through "..", which leads out of the real directory whatever path led into it.
   for (int depth = 0; depth < 4096; ++depth) {
     if (same_file(here, target)) return true;
-    Descriptor up(::openat(at.get(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    FileDescriptor up(::openat(at.get(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
     struct stat above {};
     if (up.get() < 0 || ::fstat(up.get(), &above) != 0) throw FileError(holder, errno);
     if (same_file(above, here)) return false;  // the root

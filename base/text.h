@@ -34,6 +34,9 @@ struct WipingAllocator {
 
 using Text = std::basic_string<char, std::char_traits<char>, WipingAllocator<char>>;
 
+// "1 ballot", "3 ballots": a count with the word for one or for many.
+std::string plural(std::size_t count, const char* one, const char* many);
+
 // Reserves room for the whole result up front; one too large for memory gives the
 // "Out of space" report at once.
 void reserve_text(Text& text, std::size_t size, const char* routine);

@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #include "base/library_error.h"
+#include "base/posix_io.h"
 
 namespace ectally {
 
@@ -19,14 +20,13 @@ DescriptorSource::DescriptorSource(int fd) : fd_(fd), buffer_(new char[kBufferSi
 
 std::string_view DescriptorSource::next_piece() {
   for (;;) {
-    const ssize_t got = ::read(fd_, buffer_.get(), kBufferSize);
+    const long got = read_some(fd_, buffer_.get(), kBufferSize);
     if (got > 0) return {buffer_.get(), static_cast<std::size_t>(got)};
     if (got == 0) return {};
-    if (errno == EINTR) continue;
     if (errno == EAGAIN || errno == EWOULDBLOCK) {
       // A descriptor left non-blocking by whoever opened it: wait until it has more.
       pollfd wait_for{fd_, POLLIN, 0};
-      if (::poll(&wait_for, 1, -1) >= 0 || errno == EINTR) continue;
+      if (retry_interrupted([&] { return ::poll(&wait_for, 1, -1); }) >= 0) continue;
     }
     // A closed descriptor, a directory or an I/O error is no end of the ballots.
     throw LibraryError::input_read();

@@ -32,6 +32,7 @@
 #ifndef ECTALLY_PROOF_H
 #define ECTALLY_PROOF_H
 
+#include <stddef.h>
 #include <stdint.h>
 
 #include "ectally_safe.h"
@@ -116,7 +117,8 @@ ECTALLY_API ectally_status ectally_verify_partial(const char* params, const char
  * keep version 1's text. README.md gives every challenge item by item.
  * `election_id` is the record's election id: exactly 64 lower-case hexadecimal digits
  * (ECTALLY_E_INVALID otherwise). `trustee` is the trustee's index K, from 1 (ECTALLY_E_ARGUMENT
- * below 1). */
+ * below 1). Each call of either version is the call with options below (ectally_X_with) with
+ * its version, election id and trustee in the options. */
 
 /* ectally_election_id: a fresh election id in `id`: 32 bytes from the operating system's
  * entropy source, as 64 lower-case hexadecimal digits.
@@ -189,6 +191,102 @@ ECTALLY_API ectally_status ectally_verify_partial_v2(const char* params, const c
                                                      const char* public_line, const char* aggregate,
                                                      const char* partial, const char* proof,
                                                      int32_t option_count, ectally_error* error);
+
+/* The proving and verifying calls with options: one call for each operation, whatever the
+ * version of its proofs, so that a later version or binding is a new field, not a new call.
+ * The options follow the habit of ectally_safe.h: `size` first, NULL for the defaults, a size
+ * that this library does not know refused with ECTALLY_E_ARGUMENT. Each call gives byte for
+ * byte what the call of the chosen version above gives, with the same statuses and messages. */
+
+/* The options of the proving and verifying calls. */
+typedef struct ectally_proof_options {
+  size_t size; /* sizeof(ectally_proof_options) */
+  /* The version of the proofs: 1 (the default; 0 means 1 too) or 2. Any other is
+   * ECTALLY_E_ARGUMENT. */
+  int32_t version;
+  /* Version 2: the election id, as ectally_election_id makes it. Version 1 takes none: it must
+   * be NULL there (ECTALLY_E_ARGUMENT otherwise). */
+  const char* election_id;
+  /* Version 2, for the key and partial decryption proofs: the trustee's index K, from 1. Every
+   * other call, and version 1, take none: it must be 0 there (ECTALLY_E_ARGUMENT otherwise). */
+  int32_t trustee;
+} ectally_proof_options;
+
+#define ECTALLY_PROOF_OPTIONS_INIT \
+  { sizeof(ectally_proof_options), 1, NULL, 0 }
+
+/* ectally_keygen_proved_with: ectally_keygen_proved, or ectally_keygen_proved_v2 for the
+ * options' election id and trustee.
+ * Statuses: ECTALLY_OK, ECTALLY_E_INVALID, ECTALLY_E_ARGUMENT, ECTALLY_E_ENTROPY,
+ * ECTALLY_E_INFINITY. */
+ECTALLY_NODISCARD
+ECTALLY_API ectally_status ectally_keygen_proved_with(const char* params,
+                                                      const ectally_proof_options* options,
+                                                      char** share, char** proof,
+                                                      ectally_error* error);
+
+/* ectally_verify_key_with: ectally_verify_key, or ectally_verify_key_v2 for the options'
+ * election id and trustee.
+ * Statuses: ECTALLY_OK, ECTALLY_E_INVALID, ECTALLY_E_ARGUMENT, ECTALLY_E_PROOF. */
+ECTALLY_NODISCARD
+ECTALLY_API ectally_status ectally_verify_key_with(const char* params, const char* public_line,
+                                                   const char* proof,
+                                                   const ectally_proof_options* options,
+                                                   ectally_error* error);
+
+/* ectally_combpk_checked_with: ectally_combpk_checked, or ectally_combpk_checked_v2 for the
+ * options' election id (the trustee of the K-th line is trustee K; the options name none).
+ * Statuses: ECTALLY_OK, ECTALLY_E_INVALID, ECTALLY_E_ARGUMENT, ECTALLY_E_PROOF,
+ * ECTALLY_E_INFINITY. */
+ECTALLY_NODISCARD
+ECTALLY_API ectally_status ectally_combpk_checked_with(const char* params, const char* public_lines,
+                                                       const char* key_proofs,
+                                                       const ectally_proof_options* options,
+                                                       char** result, ectally_error* error);
+
+/* ectally_enc_proved_with: ectally_enc_proved, or ectally_enc_proved_v2 for the options'
+ * election id (the options name no trustee).
+ * Statuses: ECTALLY_OK, ECTALLY_E_INVALID, ECTALLY_E_ARGUMENT, ECTALLY_E_ENTROPY,
+ * ECTALLY_E_INFINITY. */
+ECTALLY_NODISCARD
+ECTALLY_API ectally_status ectally_enc_proved_with(const char* params, const char* joint_key,
+                                                   int32_t choice, int32_t option_count,
+                                                   const ectally_proof_options* options,
+                                                   char** ballot, char** proof,
+                                                   ectally_error* error);
+
+/* ectally_verify_ballot_with: ectally_verify_ballot, or ectally_verify_ballot_v2 for the
+ * options' election id (the options name no trustee).
+ * Statuses: ECTALLY_OK, ECTALLY_E_INVALID, ECTALLY_E_ARGUMENT, ECTALLY_E_PROOF. */
+ECTALLY_NODISCARD
+ECTALLY_API ectally_status ectally_verify_ballot_with(const char* params, const char* joint_key,
+                                                      const char* ballot, const char* proof,
+                                                      int32_t option_count,
+                                                      const ectally_proof_options* options,
+                                                      ectally_error* error);
+
+/* ectally_dec_proved_with: ectally_dec_proved, or ectally_dec_proved_v2 for the options'
+ * election id and trustee. No message names any part of the secret.
+ * Statuses: ECTALLY_OK, ECTALLY_E_INVALID, ECTALLY_E_ARGUMENT, ECTALLY_E_ENTROPY,
+ * ECTALLY_E_INFINITY. */
+ECTALLY_NODISCARD
+ECTALLY_API ectally_status ectally_dec_proved_with(const char* params, const char* joint_key,
+                                                   const char* secret, const char* aggregate,
+                                                   int32_t option_count,
+                                                   const ectally_proof_options* options,
+                                                   char** partial, char** proof,
+                                                   ectally_error* error);
+
+/* ectally_verify_partial_with: ectally_verify_partial, or ectally_verify_partial_v2 for the
+ * options' election id and trustee.
+ * Statuses: ECTALLY_OK, ECTALLY_E_INVALID, ECTALLY_E_ARGUMENT, ECTALLY_E_PROOF. */
+ECTALLY_NODISCARD
+ECTALLY_API ectally_status ectally_verify_partial_with(const char* params, const char* joint_key,
+                                                       const char* public_line,
+                                                       const char* aggregate, const char* partial,
+                                                       const char* proof, int32_t option_count,
+                                                       const ectally_proof_options* options,
+                                                       ectally_error* error);
 
 /* ectally_ballot_code: the code a voter keeps, to find the ballot in the published record: the
  * SHA-256 of the ballot text, one space and the proof text (the ballot's line in the record's

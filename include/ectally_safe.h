@@ -178,14 +178,16 @@ ECTALLY_API ectally_status ectally_addec(const char* ballots, int32_t option_cou
                                          ectally_error* error);
 
 /* ectally_addec_stream: the same with the ballots handed over in pieces by `ballots` (which
- * must not be NULL), in constant memory however many there are.
+ * must not be NULL), in constant memory however many there are: ectally_addec_with with the
+ * reader in its options.
  * Statuses: those of ectally_addec, and ECTALLY_E_READ. */
 ECTALLY_NODISCARD
 ECTALLY_API ectally_status ectally_addec_stream(const ectally_reader* ballots, int32_t option_count,
                                                 char** result, ectally_error* error);
 
 /* ectally_addec_threads, ectally_addec_stream_threads: the same on `threads` worker threads;
- * 0 chooses as above, 1 keeps the call on the calling thread.
+ * 0 chooses as above, 1 keeps the call on the calling thread: ectally_addec_with with the
+ * thread count (and the reader) in its options.
  * Statuses: those of ectally_addec and ectally_addec_stream. */
 ECTALLY_NODISCARD
 ECTALLY_API ectally_status ectally_addec_threads(const char* ballots, int32_t option_count,
@@ -214,7 +216,8 @@ ECTALLY_API ectally_status ectally_tally(const char* params, const char* aggrega
                                          const char* partials, int32_t option_count, char** result,
                                          ectally_error* error);
 
-/* ectally_tally_stream: the same with the partial decryptions handed over in pieces.
+/* ectally_tally_stream: the same with the partial decryptions handed over in pieces:
+ * ectally_tally_with with the reader in its options.
  * Statuses: those of ectally_tally, and ECTALLY_E_READ. */
 ECTALLY_NODISCARD
 ECTALLY_API ectally_status ectally_tally_stream(const char* params, const char* aggregate,
@@ -231,7 +234,8 @@ ECTALLY_API ectally_status ectally_tally_stream(const char* params, const char* 
  * ceil(sqrt(search_bound)) steps (1 MiB for 2^32, 16 MiB for 2^40), and each option then costs
  * about sqrt(search_bound) point additions at most. A count not found below the bound is
  * ECTALLY_E_COUNT_NOT_FOUND as for ectally_tally, such options written as the bound; a bound
- * outside the range is ECTALLY_E_ARGUMENT. With a bound of 100000 it is ectally_tally.
+ * outside the range is ECTALLY_E_ARGUMENT. With a bound of 100000 it is ectally_tally. It is
+ * ectally_tally_with with the bound in its options, save that a bound of 0 is refused here.
  * Statuses: those of ectally_tally. */
 ECTALLY_NODISCARD
 ECTALLY_API ectally_status ectally_tally_bounded(const char* params, const char* aggregate,
@@ -239,13 +243,73 @@ ECTALLY_API ectally_status ectally_tally_bounded(const char* params, const char*
                                                  uint64_t search_bound, char** result,
                                                  ectally_error* error);
 
-/* ectally_tally_bounded_stream: the same with the partial decryptions handed over in pieces.
+/* ectally_tally_bounded_stream: the same with the partial decryptions handed over in pieces
+ * (ectally_tally_with with the bound and the reader in its options).
  * Statuses: those of ectally_tally, and ECTALLY_E_READ. */
 ECTALLY_NODISCARD
 ECTALLY_API ectally_status ectally_tally_bounded_stream(const char* params, const char* aggregate,
                                                         const ectally_reader* partials,
                                                         int32_t option_count, uint64_t search_bound,
                                                         char** result, ectally_error* error);
+
+/* Options. A call that takes options takes a pointer to a struct whose first field, `size`,
+ * the host sets to the size of the struct it was built with (the ECTALLY_*_OPTIONS_INIT
+ * initialisers do, and set every other field to its default). Later versions of the library add
+ * fields at the end and keep reading the sizes they knew before, so a host built today keeps
+ * working; a size that the library does not know is refused with ECTALLY_E_ARGUMENT, naming the
+ * options. A NULL options pointer means every default. */
+
+/* The options of ectally_addec_with. */
+typedef struct ectally_addec_options {
+  size_t size; /* sizeof(ectally_addec_options) */
+  /* The worker threads that check and sum the ballots: 0 (the default) as many as the
+   * processors this process may run on, once the ballots are past a few hundred; 1 keeps the
+   * call on the calling thread. */
+  uint32_t threads;
+  /* When not NULL, the ballots are handed over in pieces by this reader, in constant memory
+   * however many there are, and the `ballots` text must be NULL. */
+  const ectally_reader* ballots_reader;
+} ectally_addec_options;
+
+#define ECTALLY_ADDEC_OPTIONS_INIT \
+  { sizeof(ectally_addec_options), 0, NULL }
+
+/* ectally_addec_with: the aggregate of ectally_addec, with `options` (NULL for the defaults,
+ * which make it ectally_addec). An options struct of a size this library does not know, or one
+ * that gives a reader while `ballots` is not NULL, is ECTALLY_E_ARGUMENT.
+ * Statuses: ECTALLY_OK, ECTALLY_E_INVALID (a ballot, or none at all), ECTALLY_E_ARGUMENT (an
+ * option count below 1, the options), ECTALLY_E_INFINITY, ECTALLY_E_READ (the reader). */
+ECTALLY_NODISCARD
+ECTALLY_API ectally_status ectally_addec_with(const char* ballots, int32_t option_count,
+                                              const ectally_addec_options* options, char** result,
+                                              ectally_error* error);
+
+/* The options of ectally_tally_with. */
+typedef struct ectally_tally_options {
+  size_t size; /* sizeof(ectally_tally_options) */
+  /* The search bound, from 1 to ECTALLY_MAX_SEARCH_BOUND, as ectally_tally_bounded takes it;
+   * 0 (the default) is tally's own bound of 100000. */
+  uint64_t search_bound;
+  /* When not NULL, the partial decryptions are handed over in pieces by this reader, and the
+   * `partials` text must be NULL. */
+  const ectally_reader* partials_reader;
+} ectally_tally_options;
+
+#define ECTALLY_TALLY_OPTIONS_INIT \
+  { sizeof(ectally_tally_options), 0, NULL }
+
+/* ectally_tally_with: the counts of ectally_tally, with `options` (NULL for the defaults, which
+ * make it ectally_tally). An options struct of a size this library does not know, a search bound
+ * above ECTALLY_MAX_SEARCH_BOUND, or a reader while `partials` is not NULL is
+ * ECTALLY_E_ARGUMENT.
+ * Statuses: ECTALLY_OK, ECTALLY_E_COUNT_NOT_FOUND, ECTALLY_E_INVALID (params, aggregate, a
+ * partial decryption, or none at all), ECTALLY_E_ARGUMENT (an option count below 1, the
+ * options), ECTALLY_E_READ (the reader). */
+ECTALLY_NODISCARD
+ECTALLY_API ectally_status ectally_tally_with(const char* params, const char* aggregate,
+                                              const char* partials, int32_t option_count,
+                                              const ectally_tally_options* options, char** result,
+                                              ectally_error* error);
 
 /* ectally_check: strict validation of one artifact before a host accepts it. The plain calls
  * read anything; this one accepts exactly what the writers produce: the right number of

@@ -11,8 +11,6 @@
 // operation, and hand back the artifact in exactly the plain operation's form. The verifiers
 // see public data only, so they may compare challenges in variable time.
 
-#include <openssl/bn.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <string>

@@ -11,17 +11,6 @@
 
 namespace ectally::proof {
 
-SecretBnPtr scalar_to_bn(const Scalar& value) {
-  unsigned char bytes[32];
-  field::scalar_to_bytes(value, bytes);
-  SecretBnPtr bn(BN_new());
-  const bool ok = bn != nullptr && BN_bin2bn(bytes, static_cast<int>(sizeof bytes), bn.get());
-  field::wipe(bytes, sizeof bytes);
-  check_alloc(ok, "scalar");
-  BN_set_flags(bn.get(), BN_FLG_CONSTTIME);
-  return bn;
-}
-
 Scalar random_scalar_mod_n(Curve& curve) {
   // Each draw is uniform in [2^255, 2^256): 255 random bits below a fixed top bit. Two of them
   // side by side hold 510 random bits.

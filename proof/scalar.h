@@ -1,16 +1,12 @@
 #pragma once
 // The proofs' nonces, challenges and responses are the field's scalars mod n (field/scalar.h,
 // constant-time, wiped when they go); these names bring that arithmetic in, and add what only
-// the proofs need: uniform draws, the radix-64 text read and written without a BIGNUM, and a
-// BIGNUM form of a scalar for the tests that check against OpenSSL.
-
-#include <openssl/bn.h>
+// the proofs need: uniform draws and the radix-64 text read and written without a BIGNUM.
 
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
-#include "base/openssl_ptr.h"
 #include "base/text.h"
 #include "field/scalar.h"
 #include "group/curve.h"
@@ -27,9 +23,6 @@ using field::scalar_negate;
 using field::scalar_select;
 using field::scalar_sub;
 
-// A BIGNUM of a scalar's value, cleared when released: for public values and tests, since a
-// BIGNUM's length steers OpenSSL's code.
-SecretBnPtr scalar_to_bn(const Scalar& value);
 // A secret scalar as drawn or read (below 2^320) modulo n, and back: the form the group's
 // constant-time multiplication takes.
 Scalar scalar_from_secret(const SecretScalar& value);

@@ -78,9 +78,7 @@ std::string BoxView::read_at(std::uint64_t offset, std::size_t length) const {
   std::string text(length, '\0');
   std::size_t got = 0;
   while (got < length) {
-    const ssize_t some =
-        ::pread(fd, text.data() + got, length - got, static_cast<off_t>(offset + got));
-    if (some < 0 && errno == EINTR) continue;
+    const long some = pread_some(fd, text.data() + got, length - got, offset + got);
     if (some < 0) throw FileError(kBallotsFile, errno);
     if (some == 0) break;
     got += static_cast<std::size_t>(some);
@@ -193,9 +191,7 @@ std::uint64_t BoxReader::each_line(std::uint64_t offset,
   std::string pending;  // the start of a line that goes on in the next read
   std::uint64_t lines = 0;
   while (true) {
-    const ssize_t got =
-        ::pread(file_.get(), buffer.data(), buffer.size(), static_cast<off_t>(offset));
-    if (got < 0 && errno == EINTR) continue;
+    const long got = pread_some(file_.get(), buffer.data(), buffer.size(), offset);
     if (got < 0) throw FileError(kBallotsFile, errno);
     if (got == 0) return lines;
     offset += static_cast<std::uint64_t>(got);

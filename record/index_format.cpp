@@ -113,28 +113,4 @@ std::optional<IndexHeader> read_index_header(int fd, const char* mark, const Box
   return IndexHeader{capacity, count, covered, lines, last_offset, last_digest};
 }
 
-bool pread_all(int fd, unsigned char* into, std::size_t size, std::uint64_t offset) {
-  while (size > 0) {
-    const ssize_t got = ::pread(fd, into, size, static_cast<off_t>(offset));
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return false;
-    into += got;
-    size -= static_cast<std::size_t>(got);
-    offset += static_cast<std::uint64_t>(got);
-  }
-  return true;
-}
-
-bool pwrite_all(int fd, const unsigned char* from, std::size_t size, std::uint64_t offset) {
-  while (size > 0) {
-    const ssize_t put = ::pwrite(fd, from, size, static_cast<off_t>(offset));
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) return false;
-    from += put;
-    size -= static_cast<std::size_t>(put);
-    offset += static_cast<std::uint64_t>(put);
-  }
-  return true;
-}
-
 }  // namespace ectally::record

@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/posix_io.h"
 #include "record/ballot_box.h"
 
 namespace ectally::record {
@@ -68,8 +69,5 @@ std::optional<IndexHeader> read_index_header(int fd, const char* mark, const Box
 constexpr std::uint64_t index_slot_place(std::uint64_t at) {
   return kIndexHeaderBytes + at * kIndexSlotBytes;
 }
-
-bool pread_all(int fd, unsigned char* into, std::size_t size, std::uint64_t offset);
-bool pwrite_all(int fd, const unsigned char* from, std::size_t size, std::uint64_t offset);
 
 }  // namespace ectally::record

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "base/text.h"
 #include "proof/ballot_audit.h"
 
 namespace ectally::record {
@@ -11,10 +12,6 @@ namespace {
 
 // An audited file holds a few ballots, not an election's worth: this many lines at most.
 constexpr std::size_t kMostAuditedLines = 10000;
-
-std::string plural(std::size_t count, const char* one, const char* many) {
-  return std::to_string(count) + " " + (count == 1 ? one : many);
-}
 
 // The whole file, up to `largest` bytes; "" in `problem` when it reads.
 std::string whole_file(int fd, std::size_t largest, std::string& problem) {

@@ -45,10 +45,6 @@ std::vector<proof::Scalar> scalars_in(const std::string& name, const std::string
   return scalars;
 }
 
-std::string plural(std::size_t count, const char* one, const char* many) {
-  return std::to_string(count) + " " + (count == 1 ? one : many);
-}
-
 std::string compare_tally(Curve& curve, const Point& g, const std::vector<Point>& aggregate,
                           const std::vector<const std::vector<Point>*>& partials,
                           std::uint64_t ballots, const std::string& text) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/text.h"
 #include "group/curve.h"
 #include "proof/scalar.h"
 #include "record/record.h"
@@ -31,8 +32,6 @@ std::vector<Point> points_in(const Curve& curve, const std::string& name, const 
                              std::size_t count, bool trailing_space);
 std::vector<proof::Scalar> scalars_in(const std::string& name, const std::string& text,
                                       std::size_t count);
-
-std::string plural(std::size_t count, const char* one, const char* many);
 
 inline RecordCheck fails(const std::string& name, const std::string& detail) {
   return {name, false, detail};

@@ -36,26 +36,6 @@ FolderError::FolderError(const std::string& folder, int error)
       error_(error),
       reason_(std::strerror(error)) {}
 
-FileHandle& FileHandle::operator=(FileHandle&& other) noexcept {
-  if (this != &other) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = other.fd_;
-    other.fd_ = -1;
-  }
-  return *this;
-}
-
-FileHandle::~FileHandle() {
-  if (fd_ >= 0) ::close(fd_);
-}
-
-long read_some(int fd, char* buffer, std::size_t size) {
-  while (true) {
-    const ssize_t got = ::read(fd, buffer, size);
-    if (got >= 0 || errno != EINTR) return static_cast<long>(got);
-  }
-}
-
 RecordFolder::RecordFolder(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) {

@@ -8,6 +8,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "base/posix_io.h"
+
 namespace ectally::record {
 
 // The record's folder itself cannot be opened: there is no record to judge.
@@ -22,20 +24,9 @@ class FolderError : public std::runtime_error {
   std::string reason_;
 };
 
-// An open file descriptor, closed when it goes.
-class FileHandle {
- public:
-  explicit FileHandle(int fd = -1) : fd_(fd) {}
-  FileHandle(FileHandle&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
-  FileHandle& operator=(FileHandle&& other) noexcept;
-  FileHandle(const FileHandle&) = delete;
-  FileHandle& operator=(const FileHandle&) = delete;
-  ~FileHandle();
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
+// The owner of an open descriptor, under the name the record's readers know it by.
+using FileHandle = FileDescriptor;
+using ectally::read_some;
 
 // The one line of an artifact file, or what keeps it from being read.
 struct ArtifactText {
@@ -65,9 +56,5 @@ class RecordFolder {
  private:
   FileHandle folder_;
 };
-
-// Reads up to `size` bytes into `buffer`, retrying when interrupted: the count read, 0 at the
-// end, -1 with errno set on an error.
-long read_some(int fd, char* buffer, std::size_t size);
 
 }  // namespace ectally::record

@@ -68,6 +68,29 @@ TEST(CInterface, TheHeadersDeclareThePlainSevenAndTheSafeCalls) {
     EXPECT_EQ(declared.count(name), 1u) << name;
 }
 
+// The calls with options stand beside the released calls with suffixes, which stay exported:
+// a host built against them keeps linking with the same SONAME.
+TEST(CInterface, TheReleasedCallsStayExportedBesideTheCallsWithOptions) {
+  const auto exported = exported_functions(ECTALLY_LIBRARY);
+  for (const char* name : {"ectally_addec_with",           "ectally_tally_with",
+                           "ectally_keygen_proved_with",   "ectally_verify_key_with",
+                           "ectally_combpk_checked_with",  "ectally_enc_proved_with",
+                           "ectally_verify_ballot_with",   "ectally_dec_proved_with",
+                           "ectally_verify_partial_with",  "ectally_addec",
+                           "ectally_addec_stream",         "ectally_addec_threads",
+                           "ectally_addec_stream_threads", "ectally_tally",
+                           "ectally_tally_stream",         "ectally_tally_bounded",
+                           "ectally_tally_bounded_stream", "ectally_keygen_proved",
+                           "ectally_verify_key",           "ectally_combpk_checked",
+                           "ectally_enc_proved",           "ectally_verify_ballot",
+                           "ectally_dec_proved",           "ectally_verify_partial",
+                           "ectally_keygen_proved_v2",     "ectally_verify_key_v2",
+                           "ectally_combpk_checked_v2",    "ectally_enc_proved_v2",
+                           "ectally_verify_ballot_v2",     "ectally_dec_proved_v2",
+                           "ectally_verify_partial_v2"})
+    EXPECT_EQ(exported.count(name), 1u) << name;
+}
+
 TEST(CInterface, TheLibraryExportsExactlyWhatTheHeadersDeclare) {
   EXPECT_EQ(exported_functions(ECTALLY_LIBRARY), declared_functions());
 }

@@ -1083,6 +1083,216 @@ std::vector<Row> proof_rows() {
   };
 }
 
+// Proof options of version 2 for the election `id` as trustee `trustee`, or of another version.
+ectally_proof_options proof_options(int32_t version, const std::string* id, int32_t trustee) {
+  ectally_proof_options options = ECTALLY_PROOF_OPTIONS_INIT;
+  options.version = version;
+  options.election_id = id == nullptr ? nullptr : id->c_str();
+  options.trustee = trustee;
+  return options;
+}
+
+// The calls with options: addec's and tally's briefly, as their safe twins, and the proving and
+// verifying calls in each status they list.
+std::vector<Row> options_rows() {
+  using P = const Place&;
+  using E = ectally_error*;
+  return {
+      {"ectally_addec_with", ECTALLY_E_ARGUMENT, "options of no size",
+       [](P at, E e) {
+         char* aggregate = nullptr;
+         ectally_addec_options options = ECTALLY_ADDEC_OPTIONS_INIT;
+         options.size = 0;
+         return dropped(ectally_addec_with(at.a.ballot.c_str(), 2, &options, &aggregate, e),
+                        aggregate);
+       }},
+      {"ectally_tally_with", ECTALLY_E_ARGUMENT, "a bound beyond the largest",
+       [](P at, E e) {
+         char* counts = nullptr;
+         ectally_tally_options options = ECTALLY_TALLY_OPTIONS_INIT;
+         options.search_bound = ECTALLY_MAX_SEARCH_BOUND + 1;
+         return dropped(ectally_tally_with(at.a.params.c_str(), at.a.aggregate.c_str(),
+                                           at.a.partial.c_str(), 2, &options, &counts, e),
+                        counts);
+       }},
+      {"ectally_keygen_proved_with", ECTALLY_OK, "version 2, trustee 1",
+       [](P at, E e) {
+         char *share = nullptr, *proof = nullptr;
+         const auto o = proof_options(2, &at.a.id, 1);
+         return dropped(ectally_keygen_proved_with(at.a.params.c_str(), &o, &share, &proof, e),
+                        share, proof);
+       }},
+      {"ectally_keygen_proved_with", ECTALLY_E_INVALID, "parameters of one token",
+       [](P, E e) {
+         char *share = nullptr, *proof = nullptr;
+         return dropped(ectally_keygen_proved_with("AAAA", nullptr, &share, &proof, e), share,
+                        proof);
+       }},
+      {"ectally_keygen_proved_with", ECTALLY_E_ARGUMENT, "version 3",
+       [](P at, E e) {
+         char *share = nullptr, *proof = nullptr;
+         const auto o = proof_options(3, nullptr, 0);
+         return dropped(ectally_keygen_proved_with(at.a.params.c_str(), &o, &share, &proof, e),
+                        share, proof);
+       }},
+      {"ectally_verify_key_with", ECTALLY_OK, "version 2, trustee 1",
+       [](P at, E e) {
+         const auto o = proof_options(2, &at.a.id, 1);
+         return ectally_verify_key_with(at.a.params.c_str(), at.a.public_v2.c_str(),
+                                        at.a.key_proof_v2.c_str(), &o, e);
+       }},
+      {"ectally_verify_key_with", ECTALLY_E_INVALID, "a public line of one token",
+       [](P at, E e) {
+         return ectally_verify_key_with(at.a.params.c_str(), "AAAA", at.a.key_proof.c_str(),
+                                        nullptr, e);
+       }},
+      {"ectally_verify_key_with", ECTALLY_E_ARGUMENT, "options of no size",
+       [](P at, E e) {
+         auto o = proof_options(1, nullptr, 0);
+         o.size = 0;
+         return ectally_verify_key_with(at.a.params.c_str(), at.a.public_line.c_str(),
+                                        at.a.key_proof.c_str(), &o, e);
+       }},
+      {"ectally_verify_key_with", ECTALLY_E_PROOF, "trustee 1's proof as trustee 2's",
+       [](P at, E e) {
+         const auto o = proof_options(2, &at.a.id, 2);
+         return ectally_verify_key_with(at.a.params.c_str(), at.a.public_v2.c_str(),
+                                        at.a.key_proof_v2.c_str(), &o, e);
+       }},
+      {"ectally_combpk_checked_with", ECTALLY_OK, "version 1",
+       [](P at, E e) {
+         char* joint = nullptr;
+         return dropped(ectally_combpk_checked_with(at.a.params.c_str(), at.a.public_line.c_str(),
+                                                    at.a.key_proof.c_str(), nullptr, &joint, e),
+                        joint);
+       }},
+      {"ectally_combpk_checked_with", ECTALLY_E_INVALID, "a public line of one token",
+       [](P at, E e) {
+         char* joint = nullptr;
+         return dropped(ectally_combpk_checked_with(at.a.params.c_str(), "AAAA",
+                                                    at.a.key_proof.c_str(), nullptr, &joint, e),
+                        joint);
+       }},
+      {"ectally_combpk_checked_with", ECTALLY_E_ARGUMENT, "version 1 with an id",
+       [](P at, E e) {
+         char* joint = nullptr;
+         const auto o = proof_options(1, &at.a.id, 0);
+         return dropped(ectally_combpk_checked_with(at.a.params.c_str(), at.a.public_line.c_str(),
+                                                    at.a.key_proof.c_str(), &o, &joint, e),
+                        joint);
+       }},
+      {"ectally_combpk_checked_with", ECTALLY_E_PROOF, "a version-1 proof read as version 2",
+       [](P at, E e) {
+         char* joint = nullptr;
+         const auto o = proof_options(2, &at.a.id, 0);
+         return dropped(ectally_combpk_checked_with(at.a.params.c_str(), at.a.public_line.c_str(),
+                                                    at.a.key_proof.c_str(), &o, &joint, e),
+                        joint);
+       }},
+      {"ectally_enc_proved_with", ECTALLY_OK, "version 2",
+       [](P at, E e) {
+         char *ballot = nullptr, *proof = nullptr;
+         const auto o = proof_options(2, &at.a.id, 0);
+         return dropped(ectally_enc_proved_with(at.a.params.c_str(), at.a.joint_v2.c_str(), 1, 2,
+                                                &o, &ballot, &proof, e),
+                        ballot, proof);
+       }},
+      {"ectally_enc_proved_with", ECTALLY_E_INVALID, "a joint key of one token",
+       [](P at, E e) {
+         char *ballot = nullptr, *proof = nullptr;
+         return dropped(ectally_enc_proved_with(at.a.params.c_str(), "AAAA", 1, 2, nullptr, &ballot,
+                                                &proof, e),
+                        ballot, proof);
+       }},
+      {"ectally_enc_proved_with", ECTALLY_E_ARGUMENT, "no option",
+       [](P at, E e) {
+         char *ballot = nullptr, *proof = nullptr;
+         return dropped(ectally_enc_proved_with(at.a.params.c_str(), at.a.joint.c_str(), 1, 0,
+                                                nullptr, &ballot, &proof, e),
+                        ballot, proof);
+       }},
+      {"ectally_verify_ballot_with", ECTALLY_OK, "version 2",
+       [](P at, E e) {
+         const auto o = proof_options(2, &at.a.id, 0);
+         return ectally_verify_ballot_with(at.a.params.c_str(), at.a.joint_v2.c_str(),
+                                           at.a.ballot_v2.c_str(), at.a.ballot_proof_v2.c_str(), 2,
+                                           &o, e);
+       }},
+      {"ectally_verify_ballot_with", ECTALLY_E_INVALID, "a ballot of one token",
+       [](P at, E e) {
+         return ectally_verify_ballot_with(at.a.params.c_str(), at.a.joint.c_str(), "AAAA",
+                                           at.a.ballot_proof.c_str(), 2, nullptr, e);
+       }},
+      {"ectally_verify_ballot_with", ECTALLY_E_ARGUMENT, "version 3",
+       [](P at, E e) {
+         const auto o = proof_options(3, nullptr, 0);
+         return ectally_verify_ballot_with(at.a.params.c_str(), at.a.joint.c_str(),
+                                           at.a.ballot.c_str(), at.a.ballot_proof.c_str(), 2, &o,
+                                           e);
+       }},
+      {"ectally_verify_ballot_with", ECTALLY_E_PROOF, "another ballot's proof",
+       [](P at, E e) {
+         return ectally_verify_ballot_with(at.a.params.c_str(), at.a.joint.c_str(),
+                                           at.a.ballot.c_str(), at.a.other_proof.c_str(), 2,
+                                           nullptr, e);
+       }},
+      {"ectally_dec_proved_with", ECTALLY_OK, "version 1",
+       [](P at, E e) {
+         char *partial = nullptr, *proof = nullptr;
+         return dropped(
+             ectally_dec_proved_with(at.a.params.c_str(), at.a.joint.c_str(), at.a.secret.c_str(),
+                                     at.a.aggregate.c_str(), 2, nullptr, &partial, &proof, e),
+             partial, proof);
+       }},
+      {"ectally_dec_proved_with", ECTALLY_E_INVALID, "an aggregate of one token",
+       [](P at, E e) {
+         char *partial = nullptr, *proof = nullptr;
+         return dropped(
+             ectally_dec_proved_with(at.a.params.c_str(), at.a.joint.c_str(), at.a.secret.c_str(),
+                                     "AAAA", 2, nullptr, &partial, &proof, e),
+             partial, proof);
+       }},
+      {"ectally_dec_proved_with", ECTALLY_E_ARGUMENT, "version 2, trustee 0",
+       [](P at, E e) {
+         char *partial = nullptr, *proof = nullptr;
+         const auto o = proof_options(2, &at.a.id, 0);
+         return dropped(ectally_dec_proved_with(at.a.params.c_str(), at.a.joint_v2.c_str(),
+                                                at.a.secret_v2.c_str(), at.a.aggregate.c_str(), 2,
+                                                &o, &partial, &proof, e),
+                        partial, proof);
+       }},
+      {"ectally_verify_partial_with", ECTALLY_OK, "version 2, trustee 1",
+       [](P at, E e) {
+         const auto o = proof_options(2, &at.a.id, 1);
+         return ectally_verify_partial_with(at.a.params.c_str(), at.a.joint_v2.c_str(),
+                                            at.a.public_v2.c_str(), at.a.aggregate.c_str(),
+                                            at.a.partial_v2.c_str(), at.a.partial_proof_v2.c_str(),
+                                            2, &o, e);
+       }},
+      {"ectally_verify_partial_with", ECTALLY_E_INVALID, "a partial decryption of one token",
+       [](P at, E e) {
+         return ectally_verify_partial_with(at.a.params.c_str(), at.a.joint.c_str(),
+                                            at.a.public_line.c_str(), at.a.aggregate.c_str(),
+                                            "AAAA", at.a.partial_proof.c_str(), 2, nullptr, e);
+       }},
+      {"ectally_verify_partial_with", ECTALLY_E_ARGUMENT, "version 1 with a trustee",
+       [](P at, E e) {
+         const auto o = proof_options(1, nullptr, 1);
+         return ectally_verify_partial_with(
+             at.a.params.c_str(), at.a.joint.c_str(), at.a.public_line.c_str(),
+             at.a.aggregate.c_str(), at.a.partial.c_str(), at.a.partial_proof.c_str(), 2, &o, e);
+       }},
+      {"ectally_verify_partial_with", ECTALLY_E_PROOF, "trustee 1's proof as trustee 2's",
+       [](P at, E e) {
+         const auto o = proof_options(2, &at.a.id, 2);
+         return ectally_verify_partial_with(at.a.params.c_str(), at.a.joint_v2.c_str(),
+                                            at.a.public_v2.c_str(), at.a.aggregate.c_str(),
+                                            at.a.partial_v2.c_str(), at.a.partial_proof_v2.c_str(),
+                                            2, &o, e);
+       }},
+  };
+}
+
 // The safe twins, briefly: a status of each kind they give.
 std::vector<Row> safe_rows() {
   using P = const Place&;
@@ -1169,7 +1379,7 @@ TEST(HeaderStatuses, EveryCallReturnsOnlyTheStatusesItsHeaderLists) {
   EXPECT_EQ(documented.at("ectally_addec_stream_threads").statuses.count("ECTALLY_E_READ"), 1u);
   const Artifacts artifacts = make_artifacts();
   std::vector<Row> rows = election_rows();
-  for (auto more : {threshold_rows(), proof_rows(), safe_rows()})
+  for (auto more : {threshold_rows(), proof_rows(), options_rows(), safe_rows()})
     rows.insert(rows.end(), more.begin(), more.end());
   std::map<std::string, std::set<std::string>> reached;
   for (const Row& row : rows) {

@@ -116,7 +116,7 @@ ProvedBallot forged_ballot(const ProvedElection& election, const std::vector<int
   std::vector<std::uint32_t> marks;
   for (std::size_t i = 0; i < plaintexts.size(); ++i) {
     randomness.push_back(proof::random_scalar_mod_n(curve));
-    const SecretBnPtr r = proof::scalar_to_bn(randomness.back());
+    const SecretBnPtr r = reference::scalar_to_bn(randomness.back());
     // m*g for any integer m: |m|*g, negated for m < 0.
     const BnPtr m(BN_new());
     BN_set_word(m.get(), static_cast<BN_ULONG>(plaintexts[i] < 0 ? -plaintexts[i] : plaintexts[i]));

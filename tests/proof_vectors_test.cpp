@@ -21,6 +21,7 @@
 #include "proof/threshold.h"
 #include "proof/threshold_combine.h"
 #include "proof/threshold_share.h"
+#include "tests/reference/bn_scalars.h"
 #include "tests/test_support.h"
 
 namespace ectally::testing {
@@ -361,7 +362,7 @@ TEST(ProofVectors, EveryChallengeHashesExactlyTheBytesGiven) {
       }
     }
     EXPECT_EQ(std::string(input.bytes().c_str()), c.input);
-    const SecretBnPtr value = proof::scalar_to_bn(input.challenge());
+    const SecretBnPtr value = reference::scalar_to_bn(input.challenge());
     // to_hex writes no leading zeros; the script writes 64 digits.
     EXPECT_EQ(to_hex(value.get()), c.value.substr(c.value.find_first_not_of('0')));
   }

@@ -12,9 +12,14 @@ from ectally import _library
 
 # The seven operations under their plain names end the whole process on bad input: the package
 # offers the safe calls instead and never declares these. Its addec leaves the number of worker
-# threads to the library, so the calls that take one are not wrapped either.
+# threads to the library, so the calls that take one are not wrapped either. The calls with an
+# options struct reach what the package's calls already reach.
 NOT_WRAPPED = {"param", "keygen", "combpk", "enc", "addec", "dec", "tally",
-               "ectally_addec_threads", "ectally_addec_stream_threads"}
+               "ectally_addec_threads", "ectally_addec_stream_threads",
+               "ectally_addec_with", "ectally_tally_with", "ectally_keygen_proved_with",
+               "ectally_verify_key_with", "ectally_combpk_checked_with",
+               "ectally_enc_proved_with", "ectally_verify_ballot_with",
+               "ectally_dec_proved_with", "ectally_verify_partial_with"}
 
 HEADERS = pathlib.Path(__file__).resolve().parents[2] / "include"
 

@@ -4,11 +4,17 @@
 
 #include <openssl/bn.h>
 
+#include "base/openssl_ptr.h"
 #include "group/curve.h"
+#include "proof/scalar.h"
 
 namespace ectally::reference {
 
 // k*P by the library's constant-time multiplication, for a nonnegative k below 2^320.
 void multiply(const Curve& curve, Point& product, const Point& point, const BIGNUM* k);
+
+// A BIGNUM of a proof scalar's value, cleared when released, to check the proofs' arithmetic
+// against OpenSSL's integers.
+SecretBnPtr scalar_to_bn(const proof::Scalar& value);
 
 }  // namespace ectally::reference
