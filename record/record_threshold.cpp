@@ -46,9 +46,10 @@ bool contains(const std::vector<std::size_t>& indices, std::size_t index) {
 }  // namespace
 
 ThresholdChecks::ThresholdChecks(const RecordFolder& folder, Curve& curve,
-                                 proof::Election& election, int version, const std::string& id)
+                                 proof::Election& election, const RecordVersion& version,
+                                 const std::string& id)
     : folder_(folder), curve_(curve), election_(election), id_(id) {
-  if (version != 2) {
+  if (!version.holds_threshold) {
     dealing_problem_ = "threshold: a t-of-n record is of version 2, with a version file";
     return;
   }
