@@ -4,7 +4,9 @@
 #include <cstring>
 #include <iterator>
 
+#include "base/library_error.h"
 #include "group/error_place.h"
+#include "proof/ballot_proof_text_v2.h"
 #include "proof/proofs_v2.h"
 #include "record/record_checks.h"
 
@@ -27,8 +29,9 @@ std::string partial_proof_v1(const Curve& curve, const proof::Election& election
 }
 
 constexpr RecordVersion kVersions[] = {
-    {1, nullptr, false, false, key_proof_v1, partial_proof_v1},
-    {2, "ectally-record-2", true, true, proof::verify_key_proof_v2, proof::verify_partial_proof_v2},
+    {1, nullptr, false, false, false, proof::ballot_proof_scalars, key_proof_v1, partial_proof_v1},
+    {2, "ectally-record-2", true, true, true, proof::ballot_proof_tokens_v2,
+     proof::verify_key_proof_v2, proof::verify_partial_proof_v2},
 };
 
 }  // namespace
@@ -48,6 +51,12 @@ const RecordVersion& version_in(const ArtifactText& file) {
   throw Fault{"version line 1: \"" + printable(text.substr(0, 24)) +
               "\" is no record version known here (" + known +
               ", or no version file for version 1)"};
+}
+
+const RecordVersion& record_version(int number) {
+  for (const RecordVersion& version : kVersions)
+    if (version.number == number) return version;
+  throw LibraryError::internal("record_version");
 }
 
 std::size_t version_file_size() {

@@ -32,6 +32,9 @@ struct RecordVersion {
   const char* tag;       // the `version` file's text; nullptr: the version of a record without one
   bool names_election;   // an `election-id` file describes the election, and its proofs name it
   bool holds_threshold;  // a t-of-n record may be of this version
+  // Its ballot proofs carry their commitments, so that a batch of them is checked at once.
+  bool batched_ballots;
+  std::size_t (*ballot_proof_tokens)(std::size_t options);
   KeyProofCheck key_proof;
   PartialProofCheck partial_proof;
 };
@@ -39,6 +42,9 @@ struct RecordVersion {
 // The record's version from its `version` file, as read: a missing file is the first record
 // format. Throws the fault naming the file when its text is no version known here.
 const RecordVersion& version_in(const ArtifactText& file);
+// The version of that number, for a reader handed the number; an unknown one is a fault of
+// the caller, not of the record.
+const RecordVersion& record_version(int number);
 // The largest `version` file of a known version, with room to name a longer one.
 std::size_t version_file_size();
 

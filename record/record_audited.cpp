@@ -5,16 +5,14 @@
 #include <cstring>
 
 #include "proof/ballot_audit.h"
+#include "record/check_files.h"
+#include "record/record_checks.h"
 
 namespace ectally::record {
 namespace {
 
 // An audited file holds a few ballots, not an election's worth: this many lines at most.
 constexpr std::size_t kMostAuditedLines = 10000;
-
-std::string plural(std::size_t count, const char* one, const char* many) {
-  return std::to_string(count) + " " + (count == 1 ? one : many);
-}
 
 // The whole file, up to `largest` bytes; "" in `problem` when it reads.
 std::string whole_file(int fd, std::size_t largest, std::string& problem) {
@@ -71,9 +69,9 @@ AuditedBallots check_audited_lines(const Curve& curve, const proof::Election& el
 AuditedBallots check_audited_file(const RecordFolder& folder, const Curve& curve,
                                   const proof::Election& election, std::string_view id) {
   AuditedBallots audited;
-  if (!folder.has("audited")) return audited;
+  if (!folder.has(files::kAudited)) return audited;
   std::string problem;
-  const FileHandle file = folder.open_regular("audited", problem);
+  const FileHandle file = folder.open_regular(files::kAudited, problem);
   std::string text;
   if (file.get() >= 0)
     text = whole_file(file.get(),
@@ -85,7 +83,7 @@ AuditedBallots check_audited_file(const RecordFolder& folder, const Curve& curve
     audited.read_problem = problem;
     return audited;
   }
-  return check_audited_lines(curve, election, id, text, "audited");
+  return check_audited_lines(curve, election, id, text, files::kAudited);
 }
 
 RecordCheck audited_check(const AuditedBallots& audited, const BallotSummary* ballots) {

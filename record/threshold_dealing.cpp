@@ -7,6 +7,7 @@
 #include "proof/proofs_v2.h"
 #include "proof/scalar.h"
 #include "proof/strict_text.h"
+#include "record/check_files.h"
 
 namespace ectally::record {
 
@@ -65,21 +66,21 @@ struct Answers {
 // Trustee K's commit and reveal; throws the first fault that disqualifies it.
 void judge_files(const RecordFolder& folder, const Curve& curve, const proof::Election& election,
                  std::string_view id, std::size_t t, std::size_t k, DealerFiles& out) {
-  const std::string hash_name = dealing_file(k, "commitment-hash");
+  const std::string hash_name = dealing_file(k, files::kCommitmentHash);
   const std::string hash = line_of(folder.artifact(hash_name, kHashDigits + 2));
   if (!is_lower_hex(hash, kHashDigits))
     throw TrusteeFault{hash_name + " line 1: \"" + printable(hash.substr(0, 24)) +
                        "\" is not 64 lower-case hexadecimal digits"};
 
-  const std::string public_name = dealing_file(k, "public");
+  const std::string public_name = dealing_file(k, files::kPublic);
   out.public_line = line_of(folder.artifact(public_name, file_size(6)));
   std::vector<Point> line;
   std::string problem = proof::read_point_text(curve, out.public_line, 3, false, line);
   if (!problem.empty()) throw TrusteeFault{public_name + " line 1: " + problem};
 
   // For t = 1 there are no coefficients beyond a_0, and neither file is written.
-  const std::string commitments_name = dealing_file(k, "commitments");
-  const std::string proofs_name = dealing_file(k, "commitment-proofs");
+  const std::string commitments_name = dealing_file(k, files::kCommitments);
+  const std::string proofs_name = dealing_file(k, files::kCommitmentProofs);
   std::string commitments_text;
   std::vector<Scalar> coefficient_proofs;
   if (t == 1) {
@@ -96,7 +97,7 @@ void judge_files(const RecordFolder& folder, const Curve& curve, const proof::El
     throw TrusteeFault{hash_name + " line 1: differs from the hash of " + public_name +
                        (t == 1 ? "" : " and " + commitments_name)};
 
-  const std::string key_name = dealing_file(k, "key-proof");
+  const std::string key_name = dealing_file(k, files::kKeyProof);
   std::vector<Scalar> key_proof;
   problem = proof::read_scalar_text(
       line_of(folder.artifact(key_name, file_size(proof::kKeyProofScalars))),
@@ -136,13 +137,13 @@ void answer_complaints(const RecordFolder& folder, const Curve& curve,
   std::string problem;
   for (std::size_t l = 1; l <= n; ++l) {
     if (l == k) continue;
-    const std::string complaint = dealing_file(l, "complaint-" + std::to_string(k));
+    const std::string complaint = dealing_file(l, files::kComplaintOf + std::to_string(k));
     if (!folder.has(complaint)) continue;
     ++out.complaints;
     problem = complaint_problem(folder, complaint);
     if (!problem.empty()) malformed.push_back(problem);
     if (!files.fault.empty()) continue;
-    const std::string answer = dealing_file(k, "reveal-" + std::to_string(l));
+    const std::string answer = dealing_file(k, files::kRevealTo + std::to_string(l));
     try {
       const ArtifactText file = folder.artifact(answer, file_size(1));
       if (file.missing) throw TrusteeFault{answer + ": not there: " + complaint + " has no answer"};
@@ -229,35 +230,35 @@ RoundOwed round_owed(const RecordFolder& folder, std::size_t n, std::size_t k,
     if (!folder.has(dealing_file(k, name)))
       return {name[0] == 'c' ? "commit" : "reveal", dealing_file(k, name)};
   const auto complaint_of = [&](std::size_t l) {
-    return dealing_file(l, "complaint-" + std::to_string(k));
+    return dealing_file(l, files::kComplaintOf + std::to_string(k));
   };
   for (std::size_t l = 1; l <= n; ++l) {
-    const std::string share = dealing_file(k, "share-for-" + std::to_string(l));
+    const std::string share = dealing_file(k, files::kShareFor + std::to_string(l));
     if (l != k && !folder.has(share) && !folder.has(complaint_of(l)) && !contains(unfit, l))
       return {"shares", share};
   }
   if (!folder.has(dealing_file(k, kSharesChecked)))
     return {"check-shares", dealing_file(k, kSharesChecked)};
   for (std::size_t l = 1; l <= n; ++l) {
-    const std::string answer = dealing_file(k, "reveal-" + std::to_string(l));
+    const std::string answer = dealing_file(k, files::kRevealTo + std::to_string(l));
     if (l != k && folder.has(complaint_of(l)) && !folder.has(answer)) return {"answer", answer};
   }
   return {};
 }
 
 std::size_t trustee_count_in(const RecordFolder& folder) {
-  return count_in(folder, "trustee-count", kMostTrustees, "a trustee count");
+  return count_in(folder, files::kTrusteeCount, kMostTrustees, "a trustee count");
 }
 
 std::size_t threshold_in(const RecordFolder& folder, std::size_t trustees) {
-  return count_in(folder, "threshold", trustees, "a threshold");
+  return count_in(folder, files::kThreshold, trustees, "a threshold");
 }
 
 std::string dealing_file(std::size_t index, const std::string& name) {
   return "trustee-" + std::to_string(index) + "." + name;
 }
 
-bool is_threshold(const RecordFolder& folder) { return folder.has("threshold"); }
+bool is_threshold(const RecordFolder& folder) { return folder.has(files::kThreshold); }
 
 DealerFiles read_dealer(const RecordFolder& folder, const Curve& curve,
                         const proof::Election& election, std::string_view id, std::size_t threshold,
