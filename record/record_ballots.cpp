@@ -18,6 +18,7 @@
 #include "proof/ballot_batch_v2.h"
 #include "proof/ballot_proof_text_v2.h"
 #include "proof/digest.h"
+#include "proof/group_invariants.h"
 #include "proof/proofs.h"
 #include "proof/proofs_v2.h"
 #include "proof/strict_text.h"
@@ -139,6 +140,7 @@ std::vector<Point> points_of(const Curve& curve, const std::string& text, std::s
   // The texts were read and checked before the ballots are.
   if (!read_point_text(curve, text, count, false, points).empty())
     throw LibraryError::internal("verify");
+  proof::check_in_group(points, "the ballot verifier's election");
   return points;
 }
 
@@ -242,7 +244,10 @@ class BallotVerifier {
       note(result_.unreadable, number, problem);
       return;
     }
+    // The batch and the sums take the points as read; the checking build holds them to G1.
+    proof::check_in_group(points_, "the ballot verifier's reading");
     if (batch_) {
+      proof::check_in_group(bits_, "the ballot verifier's batch");
       batch_->add(ballot_text(line), points_, bits_);
       batched_lines_.push_back(number - batch_first_line_);
     } else {
