@@ -26,12 +26,6 @@ int fault_kind(const std::string& fault) {
   return kKeys;
 }
 
-std::string indices_text(const std::vector<std::size_t>& indices) {
-  std::string text;
-  for (std::size_t index : indices) text += (text.empty() ? "" : " ") + std::to_string(index);
-  return text;
-}
-
 // `qualified` as its writer gives it, the same indices as `left-out`.
 std::vector<std::size_t> listed_in(const std::string& text, std::size_t trustees) {
   std::vector<std::size_t> listed;

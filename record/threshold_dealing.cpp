@@ -323,13 +323,15 @@ proof::DealerCommitments joint_commitments(const Curve& curve, const Dealing& de
   return joint;
 }
 
-std::string qualified_text(const Dealing& dealing) {
+std::string indices_text(const std::vector<std::size_t>& indices) {
   std::string text;
-  for (std::size_t index : dealing.qualified) {
+  for (std::size_t index : indices) {
     if (!text.empty()) text += ' ';
     text += std::to_string(index);
   }
   return text;
 }
+
+std::string qualified_text(const Dealing& dealing) { return indices_text(dealing.qualified); }
 
 }  // namespace ectally::record

@@ -116,7 +116,9 @@ Point verification_key(const Curve& curve, const Dealing& dealing, std::size_t i
 // j. VK_L is its share commitment at L, which costs t products instead of t for each dealer.
 proof::DealerCommitments joint_commitments(const Curve& curve, const Dealing& dealing);
 
-// The `qualified` text of a dealing: "1 2 4 5".
+// Trustee indices as `qualified` and `left-out` hold them: "1 2 4 5".
+std::string indices_text(const std::vector<std::size_t>& indices);
+// The `qualified` text of a dealing.
 std::string qualified_text(const Dealing& dealing);
 
 // Trustee K's file NAME: "trustee-K.NAME".
