@@ -14,18 +14,12 @@ namespace {
 
 constexpr std::size_t kMostRecordOptions = 100000;
 
-// The option count as its writer gives it: canonical decimal from 1 to 100000.
+// The option count as its writer gives it.
 std::size_t option_count_in(const std::string& text) {
-  const Fault fault{std::string(files::kOptionCount) + " line 1: \"" +
-                    printable(text.substr(0, 24)) + "\" is not an option count from 1 to " +
-                    std::to_string(kMostRecordOptions) + " in decimal without leading zeros"};
-  if (text.empty() || text.size() > 6 || text[0] == '0') throw fault;
   std::size_t options = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') throw fault;
-    options = options * 10 + static_cast<std::size_t>(c - '0');
-  }
-  if (options > kMostRecordOptions) throw fault;
+  const std::string problem =
+      count_problem(files::kOptionCount, text, kMostRecordOptions, "an option count", options);
+  if (!problem.empty()) throw Fault{problem};
   return options;
 }
 
@@ -37,6 +31,23 @@ std::string election_id_in(const ArtifactText& file) {
 }
 
 }  // namespace
+
+std::string count_problem(const std::string& name, const std::string& text, std::size_t most,
+                          const std::string& what, std::size_t& count) {
+  const std::string fault = name + " line 1: \"" + printable(text.substr(0, 24)) + "\" is not " +
+                            what + " from 1 to " + std::to_string(most) +
+                            " in decimal without leading zeros";
+  // Longer than `most` is no count of it, and could not be summed without overflow.
+  if (text.empty() || text.size() > std::to_string(most).size() || text[0] == '0') return fault;
+  std::size_t value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return fault;
+    value = value * 10 + static_cast<std::size_t>(c - '0');
+  }
+  if (value > most) return fault;
+  count = value;
+  return "";
+}
 
 ElectionFiles read_election_files(const RecordFolder& folder, const Curve& curve) {
   ElectionFiles out;

@@ -7,6 +7,7 @@
 #include "proof/proofs_v2.h"
 #include "proof/scalar.h"
 #include "proof/strict_text.h"
+#include "record/check_election.h"
 #include "record/check_files.h"
 
 namespace ectally::record {
@@ -32,22 +33,14 @@ const std::string& line_of(const ArtifactText& file) {
   return file.line;
 }
 
-// A count as its writer gives it: decimal without leading zeros, from 1 to `most`.
+// A count of `name`, from 1 to `most`.
 std::size_t count_in(const RecordFolder& folder, const std::string& name, std::size_t most,
                      const std::string& what) {
   const ArtifactText file = folder.artifact(name, 8);
   if (!file.readable()) throw DealingError(file.problem);
-  const std::string& text = file.line;
-  const DealingError fault(name + " line 1: \"" + printable(text.substr(0, 24)) + "\" is not " +
-                           what + " from 1 to " + std::to_string(most) +
-                           " in decimal without leading zeros");
-  if (text.empty() || text.size() > 4 || text[0] == '0') throw fault;
   std::size_t value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') throw fault;
-    value = value * 10 + static_cast<std::size_t>(c - '0');
-  }
-  if (value > most) throw fault;
+  const std::string problem = count_problem(name, file.line, most, what, value);
+  if (!problem.empty()) throw DealingError(problem);
   return value;
 }
 
