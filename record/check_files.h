@@ -21,6 +21,7 @@ inline constexpr char kAudited[] = "audited";
 inline constexpr char kThreshold[] = "threshold";
 inline constexpr char kQualified[] = "qualified";
 inline constexpr char kCombinedPartial[] = "combined-partial";
+inline constexpr char kLeftOut[] = "left-out";
 
 // The endings of a trustee's own files, after "trustee-K.".
 inline constexpr char kPublic[] = "public";
@@ -30,6 +31,7 @@ inline constexpr char kPartialProof[] = "partial-proof";
 inline constexpr char kCommitmentHash[] = "commitment-hash";
 inline constexpr char kCommitments[] = "commitments";
 inline constexpr char kCommitmentProofs[] = "commitment-proofs";
+inline constexpr char kSharesChecked[] = "shares-checked";
 // Followed by the other trustee's index.
 inline constexpr char kComplaintOf[] = "complaint-";
 inline constexpr char kRevealTo[] = "reveal-";
