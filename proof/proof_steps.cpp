@@ -3,6 +3,7 @@
 #include "election/cores.h"
 #include "group/point_select.h"
 #include "group/public_multiply.h"
+#include "proof/group_invariants.h"
 
 namespace ectally::proof {
 
@@ -109,6 +110,9 @@ ProvedText prove_key_share(Curve& curve, const Election& election,
 
 std::string check_key_share(const Election& election, const std::vector<Point>& public_line,
                             const std::vector<Scalar>& proof, const KeyChallenges& begin) {
+  check_in_group(election.g, "check_key_share");
+  check_in_group(election.h, "check_key_share");
+  check_in_group(public_line, "check_key_share");
   const std::vector<PublicTable> tables = public_tables_var(
       {&election.g, &election.h, &public_line[0], &public_line[1], &public_line[2]}, 5);
   const Point a = response_minus_challenge(tables[0], proof[1], tables[2], proof[0]);
@@ -154,6 +158,10 @@ std::string check_partial(const Curve& curve, const Election& election, const Po
                           const std::vector<Point>& aggregate, const std::vector<Point>& partial,
                           const std::vector<Scalar>& proof, const PartialChallenge& begin) {
   const std::size_t options = election.option_count;
+  check_in_group(election.g, "check_partial");
+  check_in_group(a1, "check_partial");
+  check_in_group(aggregate, "check_partial");
+  check_in_group(partial, "check_partial");
   // b = s*C1 - c*(-D) = s*C1 + c*D: the tables of g, A1, and each option's C1 and -D, made
   // with one shared inversion.
   std::vector<Point> minus_d(partial.begin(),

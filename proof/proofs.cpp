@@ -8,6 +8,7 @@
 #include "group/radix64.h"
 #include "proof/ballot_lanes.h"
 #include "proof/challenge.h"
+#include "proof/group_invariants.h"
 #include "proof/proof_steps.h"
 #include "proof/proved_ballot.h"
 
@@ -197,6 +198,8 @@ std::string verify_ballot_in_lanes(const Curve& curve, const Election& election,
 std::string verify_ballot_proof(const Curve& curve, const Election& election,
                                 const BallotBases& bases, const std::vector<Point>& ballot,
                                 const std::vector<Scalar>& proof) {
+  check_election_in_group(election, "verify_ballot_proof");
+  check_in_group(ballot, "verify_ballot_proof");
   if (!bases.lanes.empty()) return verify_ballot_in_lanes(curve, election, bases, ballot, proof);
   const Text context = counted_context(curve, election);
   const std::size_t options = election.option_count;

@@ -7,6 +7,7 @@
 #include "proof/ballot_proof_text_v2.h"
 #include "proof/challenge.h"
 #include "proof/digest.h"
+#include "proof/group_invariants.h"
 #include "proof/proved_ballot.h"
 
 namespace ectally::proof {
@@ -131,6 +132,9 @@ std::string verify_ballot_proof_v2(const Curve& curve, const Election& election,
                                    const BallotBases& bases, std::string_view id,
                                    std::string_view ballot_text, const std::vector<Point>& ballot,
                                    std::vector<BitProof>& proof) {
+  check_election_in_group(election, "verify_ballot_proof_v2");
+  check_in_group(ballot, "verify_ballot_proof_v2");
+  check_in_group(proof, "verify_ballot_proof_v2");
   const std::size_t options = election.option_count;
   const Text context = ballot_context_v2(curve, election, id);
   const std::string digest = sha256_hex(ballot_text, "verify_ballot");

@@ -5,6 +5,7 @@
 #include "group/public_multiply.h"
 #include "proof/challenge.h"
 #include "proof/digest.h"
+#include "proof/group_invariants.h"
 #include "proof/proof_steps.h"
 
 namespace ectally::proof {
@@ -52,6 +53,8 @@ std::string verify_coefficient_proofs(const Curve& curve, const Election& electi
                                       std::string_view id, std::size_t trustee,
                                       const std::vector<Point>& commitments,
                                       const std::vector<Scalar>& proof) {
+  check_in_group(election.g, "verify_coefficient_proofs");
+  check_in_group(commitments, "verify_coefficient_proofs");
   if (proof.size() != 2 * commitments.size())
     return std::to_string(proof.size()) + " scalars where " +
            std::to_string(2 * commitments.size()) + " belong";
@@ -87,6 +90,8 @@ Scalar evaluate_share(const Polynomial& polynomial, std::size_t index) {
 
 Point share_commitment(const Curve& curve, const Point& a1, const std::vector<Point>& commitments,
                        std::size_t index) {
+  check_in_group(a1, "share_commitment");
+  check_in_group(commitments, "share_commitment");
   // Horner's rule on the points: ((F_{t-1}*L + F_{t-2})*L + ... + F_1)*L + A1.
   const Scalar at = small_scalar(index);
   const Scalar one = small_scalar(1);

@@ -4,6 +4,7 @@
 
 #include "field/constants.h"
 #include "group/public_multiply.h"
+#include "proof/group_invariants.h"
 
 namespace ectally::proof {
 namespace {
@@ -56,6 +57,8 @@ std::string combine_partials(const Curve& curve, std::vector<TrusteePartial> par
              "'s partial decryption has another option count";
   }
   partials.resize(threshold);
+  for (const TrusteePartial& partial : partials)
+    check_in_group(partial.entries, "combine_partials");
   std::vector<std::size_t> indices;
   for (const TrusteePartial& partial : partials) indices.push_back(partial.index);
   const std::vector<Scalar> lambdas = lagrange_at_zero(indices);

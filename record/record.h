@@ -5,7 +5,8 @@
 // every partial decryption proof, and that the tally is tally of them; a t-of-n record's dealing,
 // qualified set and combined partial are checked in record/record_threshold.h. Each file is read
 // once and every check works on that reading; ballots are streamed from their file and verified on
-// several threads.
+// several threads. The checks are the rows of one table, each a function of
+// record/check_reading.h, run in the report's order.
 
 #include <cstddef>
 #include <functional>

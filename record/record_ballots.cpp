@@ -18,9 +18,11 @@
 #include "proof/ballot_batch_v2.h"
 #include "proof/ballot_proof_text_v2.h"
 #include "proof/digest.h"
+#include "proof/group_invariants.h"
 #include "proof/proofs.h"
 #include "proof/proofs_v2.h"
 #include "proof/strict_text.h"
+#include "record/check_version.h"
 #include "record/record_files.h"
 
 namespace ectally::record {
@@ -133,16 +135,12 @@ struct WorkerResult {
   std::vector<std::size_t> rejected;
 };
 
-// The tokens of a ballot's proof in a record of `version`.
-std::size_t proof_tokens(std::size_t options, int version) {
-  return version == 2 ? proof::ballot_proof_tokens_v2(options) : ballot_proof_scalars(options);
-}
-
 std::vector<Point> points_of(const Curve& curve, const std::string& text, std::size_t count) {
   std::vector<Point> points;
   // The texts were read and checked before the ballots are.
   if (!read_point_text(curve, text, count, false, points).empty())
     throw LibraryError::internal("verify");
+  proof::check_in_group(points, "the ballot verifier's election");
   return points;
 }
 
@@ -152,8 +150,8 @@ class BallotVerifier {
   BallotVerifier(const ElectionTexts& texts, WorkerResult& result, std::atomic<std::size_t>& done)
       : options_(texts.option_count),
         ballot_tokens_(4 * options_),
-        proof_tokens_(proof_tokens(options_, texts.version)),
-        version_(texts.version),
+        version_(record_version(texts.version)),
+        proof_tokens_(version_.ballot_proof_tokens(options_)),
         election_id_(texts.election_id),
         result_(result),
         done_(done) {
@@ -164,7 +162,7 @@ class BallotVerifier {
     election_.option_count = options_;
     bases_.emplace(curve_, election_);
     sums_.assign(2 * options_, Point());
-    if (version_ == 2) batch_.emplace(curve_, election_, election_id_);
+    if (version_.batched_ballots) batch_.emplace(curve_, election_, election_id_);
   }
 
   void verify(const Batch& batch) {
@@ -216,7 +214,7 @@ class BallotVerifier {
     }
     if (problem.empty()) problem = read_points(curve_, tokens_, 0, 2 * options_, points_);
     if (problem.empty()) {
-      problem = version_ == 2
+      problem = version_.batched_ballots
                     ? proof::read_ballot_proof_v2(curve_, tokens_, ballot_tokens_, options_, bits_)
                     : read_scalars(tokens_, ballot_tokens_, proof_tokens_, scalars_);
     }
@@ -233,9 +231,10 @@ class BallotVerifier {
   // The line's proof verified alone: "" or what fails.
   std::string verify_single(const std::string& line) {
     if (!read_line(line, false).empty()) throw LibraryError::internal("verify");
-    return version_ == 2 ? proof::verify_ballot_proof_v2(curve_, election_, *bases_, election_id_,
-                                                         ballot_text(line), points_, bits_)
-                         : verify_ballot_proof(curve_, election_, *bases_, points_, scalars_);
+    return version_.batched_ballots
+               ? proof::verify_ballot_proof_v2(curve_, election_, *bases_, election_id_,
+                                               ballot_text(line), points_, bits_)
+               : verify_ballot_proof(curve_, election_, *bases_, points_, scalars_);
   }
 
   void verify_line(const std::string& line, bool too_long, std::size_t number) {
@@ -245,7 +244,10 @@ class BallotVerifier {
       note(result_.unreadable, number, problem);
       return;
     }
+    // The batch and the sums take the points as read; the checking build holds them to G1.
+    proof::check_in_group(points_, "the ballot verifier's reading");
     if (batch_) {
+      proof::check_in_group(bits_, "the ballot verifier's batch");
       batch_->add(ballot_text(line), points_, bits_);
       batched_lines_.push_back(number - batch_first_line_);
     } else {
@@ -268,8 +270,8 @@ class BallotVerifier {
   std::optional<proof::BallotBases> bases_;  // once g and Y are read
   std::size_t options_;
   std::size_t ballot_tokens_;
+  const RecordVersion& version_;
   std::size_t proof_tokens_;
-  int version_;
   std::string election_id_;
   WorkerResult& result_;
   std::atomic<std::size_t>& done_;
@@ -330,7 +332,7 @@ void FirstFault::merge(const FirstFault& other) {
 }
 
 std::size_t longest_ballot_line(std::size_t options, int version) {
-  return (4 * options + proof_tokens(options, version)) * 45;
+  return (4 * options + record_version(version).ballot_proof_tokens(options)) * 45;
 }
 
 BallotSummary verify_ballot_file(int fd, const ElectionTexts& texts, unsigned threads,
@@ -368,7 +370,7 @@ BallotSummary verify_ballot_file(int fd, const ElectionTexts& texts, unsigned th
     }
   };
   LineReader lines(fd, longest_ballot_line(texts.option_count, texts.version));
-  const bool v2 = texts.version == 2;
+  const bool v2 = record_version(texts.version).batched_ballots;
   const std::size_t lines_per_batch = v2 ? kLinesPerBatchV2 : kLinesPerBatch;
   const std::size_t batch_bytes = v2 ? kBatchBytesV2 : kBatchBytes;
   std::string line;
@@ -435,7 +437,8 @@ struct BallotLineVerifier::Worker {
 };
 
 BallotLineVerifier::BallotLineVerifier(const ElectionTexts& texts, unsigned threads)
-    : batch_lines_(texts.version == 2 ? kLinesPerBatchV2 : kLinesPerBatch) {
+    : batch_lines_(record_version(texts.version).batched_ballots ? kLinesPerBatchV2
+                                                                 : kLinesPerBatch) {
   threads = std::max(threads, 1u);
   for (unsigned t = 0; t < threads; ++t) {
     workers_.push_back(std::make_unique<Worker>(texts));

@@ -7,6 +7,7 @@
 #include "election/cores.h"
 #include "election/small_log.h"
 #include "group/error_place.h"
+#include "proof/group_invariants.h"
 #include "proof/strict_text.h"
 
 namespace ectally::record {
@@ -34,6 +35,7 @@ std::vector<Point> points_in(const Curve& curve, const std::string& name, const 
   std::vector<Point> points;
   const std::string problem = proof::read_point_text(curve, text, count, trailing_space, points);
   if (!problem.empty()) throw Fault{name + " line 1: " + problem};
+  proof::check_in_group(points, "the record verifier's reading");
   return points;
 }
 

@@ -5,6 +5,7 @@
 #include "election/cores.h"
 #include "group/error_place.h"
 #include "proof/proofs_v2.h"
+#include "record/check_files.h"
 #include "record/record_checks.h"
 
 namespace ectally::record {
@@ -19,22 +20,16 @@ int fault_kind(const std::string& fault) {
   if (fault.rfind(kLeftOutFile, 0) == 0) return kComplaints;
   const std::size_t dot = fault.find('.');
   const std::string name = fault.substr(dot + 1, fault.find_first_of(" :", dot) - dot - 1);
-  if (name == "commitment-hash") return kHashes;
-  if (name == "commitments" || name == "commitment-proofs") return kCoefficients;
-  if (name.rfind("reveal-", 0) == 0) return kComplaints;
+  if (name == files::kCommitmentHash) return kHashes;
+  if (name == files::kCommitments || name == files::kCommitmentProofs) return kCoefficients;
+  if (name.rfind(files::kRevealTo, 0) == 0) return kComplaints;
   return kKeys;
-}
-
-std::string indices_text(const std::vector<std::size_t>& indices) {
-  std::string text;
-  for (std::size_t index : indices) text += (text.empty() ? "" : " ") + std::to_string(index);
-  return text;
 }
 
 // `qualified` as its writer gives it, the same indices as `left-out`.
 std::vector<std::size_t> listed_in(const std::string& text, std::size_t trustees) {
   std::vector<std::size_t> listed;
-  const std::string problem = indices_in("qualified", text, trustees, listed);
+  const std::string problem = indices_in(files::kQualified, text, trustees, listed);
   if (!problem.empty()) throw Fault{problem};
   return listed;
 }
@@ -46,9 +41,10 @@ bool contains(const std::vector<std::size_t>& indices, std::size_t index) {
 }  // namespace
 
 ThresholdChecks::ThresholdChecks(const RecordFolder& folder, Curve& curve,
-                                 proof::Election& election, int version, const std::string& id)
+                                 proof::Election& election, const RecordVersion& version,
+                                 const std::string& id)
     : folder_(folder), curve_(curve), election_(election), id_(id) {
-  if (version != 2) {
+  if (!version.holds_threshold) {
     dealing_problem_ = "threshold: a t-of-n record is of version 2, with a version file";
     return;
   }
@@ -58,7 +54,7 @@ ThresholdChecks::ThresholdChecks(const RecordFolder& folder, Curve& curve,
     dealing_problem_ = error.what();
   }
   if (dealing_) {
-    const std::string after = dealing_file(dealing_->trustees + 1, "public");
+    const std::string after = dealing_file(dealing_->trustees + 1, files::kPublic);
     if (folder.has(after)) {
       dealing_problem_ =
           after + ": there, though trustee-count is " + std::to_string(dealing_->trustees);
@@ -68,7 +64,7 @@ ThresholdChecks::ThresholdChecks(const RecordFolder& folder, Curve& curve,
   if (!dealing_) return;
   // Read once: the trustee checks and the qualified check judge the same text.
   try {
-    listed_ = listed_in(line_of(folder.artifact("qualified", 5 * dealing_->trustees + 2)),
+    listed_ = listed_in(line_of(folder.artifact(files::kQualified, 5 * dealing_->trustees + 2)),
                         dealing_->trustees);
   } catch (const Fault& fault) {
     listed_problem_ = fault.message;
@@ -164,15 +160,15 @@ bool ThresholdChecks::check_dealing(std::vector<RecordCheck>& checks, std::strin
 
   bool joint_known = false;
   checks.push_back(checked("joint key", [&] {
-    joint_key = line_of(folder_.artifact("joint-key", file_size(6)));
-    election_.joint = points_in(curve_, "joint-key", joint_key, 3, false)[0];
+    joint_key = line_of(folder_.artifact(files::kJointKey, file_size(6)));
+    election_.joint = points_in(curve_, files::kJointKey, joint_key, 3, false)[0];
     joint_known = true;
     if (!dealing_) throw Fault{"not compared: " + dealing_problem_};
     if (dealing_->qualified.empty()) throw Fault{"not compared: no trustee is qualified"};
     std::vector<Point> sums(3, Point());
     for (std::size_t q = 0; q < dealing_->qualified.size(); ++q) {
       const std::vector<Point> line =
-          points_in(curve_, dealing_file(dealing_->qualified[q], "public"),
+          points_in(curve_, dealing_file(dealing_->qualified[q], files::kPublic),
                     dealing_->public_lines[q], 3, false);
       add_public_line(curve_, sums, line[0], line[1], line[2]);
     }
@@ -199,8 +195,8 @@ void ThresholdChecks::check_decryption(const std::vector<Point>& aggregate, bool
     std::size_t present = 0, failing = 0;
     std::string first;
     for (std::size_t k = 1; k <= dealing_->trustees; ++k) {
-      const std::string name = dealing_file(k, "partial");
-      const std::string proof_name = dealing_file(k, "partial-proof");
+      const std::string name = dealing_file(k, files::kPartial);
+      const std::string proof_name = dealing_file(k, files::kPartialProof);
       if (!folder_.has(name) && !folder_.has(proof_name)) continue;
       ++present;
       try {
@@ -243,8 +239,8 @@ void ThresholdChecks::check_decryption(const std::vector<Point>& aggregate, bool
   std::vector<Point> combined;
   checks.push_back(checked("combined partial", [&] {
     const std::string text =
-        line_of(folder_.artifact("combined-partial", file_size(2 * options + 1)));
-    combined = points_in(curve_, "combined-partial", text, options, true);
+        line_of(folder_.artifact(files::kCombinedPartial, file_size(2 * options + 1)));
+    combined = points_in(curve_, files::kCombinedPartial, text, options, true);
     if (!enough) throw Fault{"not compared: the partial proofs fail"};
     std::vector<Point> expected;
     const std::string problem =
@@ -260,7 +256,7 @@ void ThresholdChecks::check_decryption(const std::vector<Point>& aggregate, bool
   }));
 
   checks.push_back(checked("tally", [&] {
-    const std::string text = line_of(folder_.artifact("tally", tally_file_size(options)));
+    const std::string text = line_of(folder_.artifact(files::kTally, tally_file_size(options)));
     if (aggregate.empty()) throw Fault{"not compared: the aggregate cannot be read"};
     if (combined.empty()) throw Fault{"not compared: the combined partial cannot be read"};
     if (!ballots)

@@ -13,6 +13,7 @@
 #include "group/curve.h"
 #include "proof/proofs.h"
 #include "proof/threshold_combine.h"
+#include "record/check_version.h"
 #include "record/record.h"
 #include "record/record_files.h"
 #include "record/threshold_dealing.h"
@@ -21,8 +22,8 @@ namespace ectally::record {
 
 class ThresholdChecks {
  public:
-  ThresholdChecks(const RecordFolder& folder, Curve& curve, proof::Election& election, int version,
-                  const std::string& id);
+  ThresholdChecks(const RecordFolder& folder, Curve& curve, proof::Election& election,
+                  const RecordVersion& version, const std::string& id);
 
   // The checks of the dealing, the qualified list and the joint key, appended to `checks`.
   // Once the joint key reads, it is in `joint_key` and the election's Y, and this returns

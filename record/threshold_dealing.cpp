@@ -7,6 +7,8 @@
 #include "proof/proofs_v2.h"
 #include "proof/scalar.h"
 #include "proof/strict_text.h"
+#include "record/check_election.h"
+#include "record/check_files.h"
 
 namespace ectally::record {
 
@@ -31,22 +33,14 @@ const std::string& line_of(const ArtifactText& file) {
   return file.line;
 }
 
-// A count as its writer gives it: decimal without leading zeros, from 1 to `most`.
+// A count of `name`, from 1 to `most`.
 std::size_t count_in(const RecordFolder& folder, const std::string& name, std::size_t most,
                      const std::string& what) {
   const ArtifactText file = folder.artifact(name, 8);
   if (!file.readable()) throw DealingError(file.problem);
-  const std::string& text = file.line;
-  const DealingError fault(name + " line 1: \"" + printable(text.substr(0, 24)) + "\" is not " +
-                           what + " from 1 to " + std::to_string(most) +
-                           " in decimal without leading zeros");
-  if (text.empty() || text.size() > 4 || text[0] == '0') throw fault;
   std::size_t value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') throw fault;
-    value = value * 10 + static_cast<std::size_t>(c - '0');
-  }
-  if (value > most) throw fault;
+  const std::string problem = count_problem(name, file.line, most, what, value);
+  if (!problem.empty()) throw DealingError(problem);
   return value;
 }
 
@@ -65,21 +59,21 @@ struct Answers {
 // Trustee K's commit and reveal; throws the first fault that disqualifies it.
 void judge_files(const RecordFolder& folder, const Curve& curve, const proof::Election& election,
                  std::string_view id, std::size_t t, std::size_t k, DealerFiles& out) {
-  const std::string hash_name = dealing_file(k, "commitment-hash");
+  const std::string hash_name = dealing_file(k, files::kCommitmentHash);
   const std::string hash = line_of(folder.artifact(hash_name, kHashDigits + 2));
   if (!is_lower_hex(hash, kHashDigits))
     throw TrusteeFault{hash_name + " line 1: \"" + printable(hash.substr(0, 24)) +
                        "\" is not 64 lower-case hexadecimal digits"};
 
-  const std::string public_name = dealing_file(k, "public");
+  const std::string public_name = dealing_file(k, files::kPublic);
   out.public_line = line_of(folder.artifact(public_name, file_size(6)));
   std::vector<Point> line;
   std::string problem = proof::read_point_text(curve, out.public_line, 3, false, line);
   if (!problem.empty()) throw TrusteeFault{public_name + " line 1: " + problem};
 
   // For t = 1 there are no coefficients beyond a_0, and neither file is written.
-  const std::string commitments_name = dealing_file(k, "commitments");
-  const std::string proofs_name = dealing_file(k, "commitment-proofs");
+  const std::string commitments_name = dealing_file(k, files::kCommitments);
+  const std::string proofs_name = dealing_file(k, files::kCommitmentProofs);
   std::string commitments_text;
   std::vector<Scalar> coefficient_proofs;
   if (t == 1) {
@@ -96,7 +90,7 @@ void judge_files(const RecordFolder& folder, const Curve& curve, const proof::El
     throw TrusteeFault{hash_name + " line 1: differs from the hash of " + public_name +
                        (t == 1 ? "" : " and " + commitments_name)};
 
-  const std::string key_name = dealing_file(k, "key-proof");
+  const std::string key_name = dealing_file(k, files::kKeyProof);
   std::vector<Scalar> key_proof;
   problem = proof::read_scalar_text(
       line_of(folder.artifact(key_name, file_size(proof::kKeyProofScalars))),
@@ -136,13 +130,13 @@ void answer_complaints(const RecordFolder& folder, const Curve& curve,
   std::string problem;
   for (std::size_t l = 1; l <= n; ++l) {
     if (l == k) continue;
-    const std::string complaint = dealing_file(l, "complaint-" + std::to_string(k));
+    const std::string complaint = dealing_file(l, files::kComplaintOf + std::to_string(k));
     if (!folder.has(complaint)) continue;
     ++out.complaints;
     problem = complaint_problem(folder, complaint);
     if (!problem.empty()) malformed.push_back(problem);
     if (!files.fault.empty()) continue;
-    const std::string answer = dealing_file(k, "reveal-" + std::to_string(l));
+    const std::string answer = dealing_file(k, files::kRevealTo + std::to_string(l));
     try {
       const ArtifactText file = folder.artifact(answer, file_size(1));
       if (file.missing) throw TrusteeFault{answer + ": not there: " + complaint + " has no answer"};
@@ -229,35 +223,35 @@ RoundOwed round_owed(const RecordFolder& folder, std::size_t n, std::size_t k,
     if (!folder.has(dealing_file(k, name)))
       return {name[0] == 'c' ? "commit" : "reveal", dealing_file(k, name)};
   const auto complaint_of = [&](std::size_t l) {
-    return dealing_file(l, "complaint-" + std::to_string(k));
+    return dealing_file(l, files::kComplaintOf + std::to_string(k));
   };
   for (std::size_t l = 1; l <= n; ++l) {
-    const std::string share = dealing_file(k, "share-for-" + std::to_string(l));
+    const std::string share = dealing_file(k, files::kShareFor + std::to_string(l));
     if (l != k && !folder.has(share) && !folder.has(complaint_of(l)) && !contains(unfit, l))
       return {"shares", share};
   }
   if (!folder.has(dealing_file(k, kSharesChecked)))
     return {"check-shares", dealing_file(k, kSharesChecked)};
   for (std::size_t l = 1; l <= n; ++l) {
-    const std::string answer = dealing_file(k, "reveal-" + std::to_string(l));
+    const std::string answer = dealing_file(k, files::kRevealTo + std::to_string(l));
     if (l != k && folder.has(complaint_of(l)) && !folder.has(answer)) return {"answer", answer};
   }
   return {};
 }
 
 std::size_t trustee_count_in(const RecordFolder& folder) {
-  return count_in(folder, "trustee-count", kMostTrustees, "a trustee count");
+  return count_in(folder, files::kTrusteeCount, kMostTrustees, "a trustee count");
 }
 
 std::size_t threshold_in(const RecordFolder& folder, std::size_t trustees) {
-  return count_in(folder, "threshold", trustees, "a threshold");
+  return count_in(folder, files::kThreshold, trustees, "a threshold");
 }
 
 std::string dealing_file(std::size_t index, const std::string& name) {
   return "trustee-" + std::to_string(index) + "." + name;
 }
 
-bool is_threshold(const RecordFolder& folder) { return folder.has("threshold"); }
+bool is_threshold(const RecordFolder& folder) { return folder.has(files::kThreshold); }
 
 DealerFiles read_dealer(const RecordFolder& folder, const Curve& curve,
                         const proof::Election& election, std::string_view id, std::size_t threshold,
@@ -322,13 +316,15 @@ proof::DealerCommitments joint_commitments(const Curve& curve, const Dealing& de
   return joint;
 }
 
-std::string qualified_text(const Dealing& dealing) {
+std::string indices_text(const std::vector<std::size_t>& indices) {
   std::string text;
-  for (std::size_t index : dealing.qualified) {
+  for (std::size_t index : indices) {
     if (!text.empty()) text += ' ';
     text += std::to_string(index);
   }
   return text;
 }
+
+std::string qualified_text(const Dealing& dealing) { return indices_text(dealing.qualified); }
 
 }  // namespace ectally::record

@@ -17,6 +17,7 @@
 #include "group/curve.h"
 #include "proof/proofs.h"
 #include "proof/threshold.h"
+#include "record/check_files.h"
 #include "record/record_files.h"
 
 namespace ectally::record {
@@ -54,10 +55,10 @@ struct Dealing {
 
 // The file a trustee writes once it has checked the shares sent to it: only its receiver can
 // open a share, so without it nobody else knows whether the trustee holds its shares.
-constexpr char kSharesChecked[] = "shares-checked";
+constexpr const char* kSharesChecked = files::kSharesChecked;
 constexpr char kSharesCheckedText[] = "checked";
 // The trustees an election opened without, their round of the dealing unfinished.
-constexpr char kLeftOutFile[] = "left-out";
+constexpr const char* kLeftOutFile = files::kLeftOut;
 
 // What a trustee still owes its round of the dealing, the first of: commit, reveal, shares
 // (a share to another trustee neither sent nor complained of), check-shares, answer (a
@@ -116,7 +117,9 @@ Point verification_key(const Curve& curve, const Dealing& dealing, std::size_t i
 // j. VK_L is its share commitment at L, which costs t products instead of t for each dealer.
 proof::DealerCommitments joint_commitments(const Curve& curve, const Dealing& dealing);
 
-// The `qualified` text of a dealing: "1 2 4 5".
+// Trustee indices as `qualified` and `left-out` hold them: "1 2 4 5".
+std::string indices_text(const std::vector<std::size_t>& indices);
+// The `qualified` text of a dealing.
 std::string qualified_text(const Dealing& dealing);
 
 // Trustee K's file NAME: "trustee-K.NAME".

@@ -1,0 +1,99 @@
+#include "record/check_election.h"
+
+#include "group/error_place.h"
+#include "proof/election_id.h"
+#include "record/check_files.h"
+#include "record/check_reading.h"
+#include "record/record_audited.h"
+#include "record/record_checks.h"
+#include "record/threshold_dealing.h"
+
+namespace ectally::record {
+
+namespace {
+
+constexpr std::size_t kMostRecordOptions = 100000;
+
+// The option count as its writer gives it.
+std::size_t option_count_in(const std::string& text) {
+  std::size_t options = 0;
+  const std::string problem =
+      count_problem(files::kOptionCount, text, kMostRecordOptions, "an option count", options);
+  if (!problem.empty()) throw Fault{problem};
+  return options;
+}
+
+std::string election_id_in(const ArtifactText& file) {
+  const std::string& text = line_of(file);
+  const std::string problem = proof::election_id_problem(text);
+  if (!problem.empty()) throw Fault{std::string(files::kElectionId) + " line 1: " + problem};
+  return text;
+}
+
+}  // namespace
+
+std::string count_problem(const std::string& name, const std::string& text, std::size_t most,
+                          const std::string& what, std::size_t& count) {
+  const std::string fault = name + " line 1: \"" + printable(text.substr(0, 24)) + "\" is not " +
+                            what + " from 1 to " + std::to_string(most) +
+                            " in decimal without leading zeros";
+  // Longer than `most` is no count of it, and could not be summed without overflow.
+  if (text.empty() || text.size() > std::to_string(most).size() || text[0] == '0') return fault;
+  std::size_t value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return fault;
+    value = value * 10 + static_cast<std::size_t>(c - '0');
+  }
+  if (value > most) return fault;
+  count = value;
+  return "";
+}
+
+ElectionFiles read_election_files(const RecordFolder& folder, const Curve& curve) {
+  ElectionFiles out;
+  out.version = &version_in(folder.artifact(files::kVersion, version_file_size()));
+  if (out.version->names_election)
+    out.election_id =
+        election_id_in(folder.artifact(files::kElectionId, proof::kElectionIdDigits + 2));
+  out.params = line_of(folder.artifact(files::kParams, file_size(4)));
+  out.election.option_count = option_count_in(line_of(folder.artifact(files::kOptionCount, 8)));
+  const auto g_h = points_in(curve, files::kParams, out.params, 2, false);
+  out.election.g = g_h[0];
+  out.election.h = g_h[1];
+  return out;
+}
+
+void check_election(RecordReading& reading, Checks& checks) {
+  checks.push_back(checked("election", [&] {
+    ElectionFiles read = read_election_files(reading.folder, reading.curve);
+    const RecordVersion& version = *read.version;
+    reading.version = &version;
+    reading.texts.version = version.number;
+    reading.texts.election_id = std::move(read.election_id);
+    reading.texts.params = std::move(read.params);
+    reading.texts.option_count = read.election.option_count;
+    reading.election = read.election;
+    const std::string covered =
+        "params and " + plural(read.election.option_count, "option", "options");
+    return version.names_election ? "record version " + std::to_string(version.number) +
+                                        ", election " + reading.texts.election_id + ", " + covered
+                                  : covered;
+  }));
+  if (checks.back().holds) reading.t_of_n = is_threshold(reading.folder);
+}
+
+FolderElection election_of_folder(const RecordFolder& folder, const Curve& curve) {
+  FolderElection out{proof::Election(), ""};
+  try {
+    ElectionFiles read = read_election_files(folder, curve);
+    out.election = read.election;
+    out.id = std::move(read.election_id);
+    const std::string joint_key = line_of(folder.artifact(files::kJointKey, file_size(6)));
+    out.election.joint = points_in(curve, files::kJointKey, joint_key, 3, false)[0];
+  } catch (const Fault& fault) {
+    throw std::runtime_error(fault.message);
+  }
+  return out;
+}
+
+}  // namespace ectally::record
