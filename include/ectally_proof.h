@@ -216,6 +216,24 @@ ECTALLY_NODISCARD
 ECTALLY_API ectally_status ectally_verify_record(const char* folder, int32_t threads, char** report,
                                                  ectally_error* error);
 
+/* ectally_ballot_starts: where the file `path`, a text of ballots of `option_count` options
+ * as ectally_addec reads it, may be cut into parts of whole ballots, for parts summed apart
+ * (on several machines) whose aggregates add up to the file's. The file is read once, as the
+ * library's threaded addec cuts its runs: tokens are the runs between white space, and a
+ * ballot is 4 * option_count of them. `starts` receives the byte offsets, in decimal one
+ * space apart ("" for none), of the first token of ballots at least `step` bytes after the
+ * previous offset (the first at least `step` bytes into the file): never the first ballot,
+ * and only a ballot whose every token is in the file, so the last part opens with a whole
+ * ballot. Past a token longer than any writer writes (64 characters) no offset is given.
+ * `length` receives the bytes read, so that a caller can tell a file that changed.
+ * Statuses: ECTALLY_OK, ECTALLY_E_ARGUMENT (an option count below 1, or `step` 0),
+ * ECTALLY_E_NULL_ARGUMENT, ECTALLY_E_READ (a file that cannot be opened or read),
+ * ECTALLY_E_OUT_OF_MEMORY. */
+ECTALLY_NODISCARD
+ECTALLY_API ectally_status ectally_ballot_starts(const char* path, int32_t option_count,
+                                                 uint64_t step, uint64_t* length, char** starts,
+                                                 ectally_error* error);
+
 #ifdef __cplusplus
 }
 #endif

@@ -107,6 +107,8 @@ _PROTOTYPES = {
                                              _error]),
     "ectally_election_vote": (_status, [_text, _int32, _result, _result, _error]),
     "ectally_election_add": (_status, [_text, _text, _result, _error]),
+    "ectally_ballot_starts": (_status, [_text, _int32, ctypes.c_uint64,
+                                        ctypes.POINTER(ctypes.c_uint64), _result, _error]),
     "ectally_election_vote_typed": (_status, [_text, _text, ctypes.c_void_p, ctypes.c_size_t,
                                               _result, _result, _error]),
     "ectally_election_close": (_status, [_text, _result, _error]),

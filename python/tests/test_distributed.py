@@ -120,6 +120,40 @@ def test_parts_of_whole_ballots_add_up_to_the_file(pool, tmp_path, ballots, extr
     assert summed == outcome(lambda: ectally.addec(data, OPTIONS))
 
 
+def _ballot_starts(path, step, options=OPTIONS):
+    return distributed_tally._ballot_starts(str(path), options, step)
+
+
+def test_the_library_cuts_a_file_at_the_first_token_of_whole_ballots(pool, tmp_path):
+    rng = seeded_random("starts")
+    tokens = [token for _ in range(12) for token in rng.choice(pool).split()]
+    data = joined(tokens + tokens[:5], rng).encode()  # twelve ballots and a short one
+    path = tmp_path / "ballots.txt"
+    path.write_bytes(data)
+    firsts = [match.start() for number, match in enumerate(re.finditer(rb"\S+", data))
+              if number % BALLOT_TOKENS == 0]
+    assert _ballot_starts(path, 1) == (len(data), firsts[1:12])
+    ballot = len(pool[0])
+    every_third = _ballot_starts(path, 3 * ballot)[1]
+    assert every_third and all(later - earlier >= 3 * ballot
+                               for earlier, later in zip([0] + every_third, every_third))
+    assert _ballot_starts(path, len(data)) == (len(data), [])
+    # Past a token no writer writes, the rest of the file is one part.
+    path.write_bytes(data[:firsts[6]] + b"A" * 65 + b" " + data[firsts[6]:])
+    assert _ballot_starts(path, 1) == (len(data) + 66, firsts[1:6])
+
+
+@pytest.mark.parametrize("options, step, path, error", [
+    (0, 1, "ballots.txt", ectally.ArgumentError),
+    (OPTIONS, 0, "ballots.txt", ectally.ArgumentError),
+    (OPTIONS, 1, "missing.txt", ectally.ReadError),
+])
+def test_the_library_refuses_a_cut_it_cannot_make(tmp_path, options, step, path, error):
+    (tmp_path / "ballots.txt").write_text("")
+    with pytest.raises(error):
+        _ballot_starts(tmp_path / path, step, options)
+
+
 @pytest.mark.parametrize("text", ["", " ", "\n\t \r\n\x0b\x0c" * 1000])
 def test_a_file_without_ballots_has_no_part_that_counts(tmp_path, text):
     path = tmp_path / "empty.txt"

@@ -55,6 +55,7 @@ from __future__ import annotations
 
 import argparse
 import contextlib
+import ctypes
 import errno
 import glob
 import io
@@ -107,37 +108,15 @@ def _ballot_tokens(option_count: Any) -> Tuple[int, int]:
     return count, 4 * count
 
 
-def _boundaries(file: Any, ballot_tokens: int, step: int,
-                scan_bytes: int) -> Tuple[int, int, List[int]]:
-    """Scans a binary file once: its length, its token count, and the offsets where a part may
-    start. A part starts at the first token of a ballot (a token whose index is a multiple of
-    ballot_tokens, never the first) lying at least `step` bytes after the previous start, and
-    only where at least one whole ballot follows: the last part of a file then opens with a
-    whole ballot, so a short last ballot is completed from the same tokens as in the whole
-    file."""
-    starts: List[Tuple[int, int]] = []  # (offset, token index)
-    target = step
-    tokens = 0  # tokens that start before the chunk at hand
-    base = 0
-    inside = False  # the previous chunk ended inside a token
-    while True:
-        chunk = file.read(scan_bytes)
-        if not chunk:
-            break
-        if base + len(chunk) > target:
-            for match in _TOKEN.finditer(chunk):
-                if match.start() == 0 and inside:
-                    continue  # the rest of a token counted in the previous chunk
-                offset = base + match.start()
-                if offset >= target and tokens and tokens % ballot_tokens == 0:
-                    starts.append((offset, tokens))
-                    target = offset + step
-                tokens += 1
-        else:
-            tokens += len(chunk.split()) - (1 if inside and chunk[0] not in _WHITE else 0)
-        inside = chunk[-1] not in _WHITE
-        base += len(chunk)
-    return base, tokens, [offset for offset, index in starts if index + ballot_tokens <= tokens]
+def _ballot_starts(path: str, option_count: int, step: int) -> Tuple[int, List[int]]:
+    """The file's length as read and the offsets where a part of whole ballots may start, at
+    least `step` bytes apart, as the library's cutter of runs of ballots finds them."""
+    length = ctypes.c_uint64()
+    status, starts, message = _calls._invoke(
+        _calls._lib.ectally_ballot_starts, _calls._path(path, "path"), option_count, step,
+        ctypes.byref(length))
+    text = _calls._result(status, starts, message)
+    return length.value, [int(offset) for offset in text.split()]
 
 
 def _line_boundaries(file: Any, step: int, scan_bytes: int) -> Tuple[int, List[Tuple[int, int]]]:
@@ -202,7 +181,7 @@ def _plan(path: str, option_count: int, block_bytes: Optional[int],
           record_lines: bool = False) -> Tuple[int, int, List[Tuple[int, ...]]]:
     """A file's size, modification time and parts: the plan of its tasks. A part is its byte
     range [start, end), and with record_lines the number of its first line after them."""
-    _, ballot_tokens = _ballot_tokens(option_count)
+    _ballot_tokens(option_count)
     with open(path, "rb") as file:
         status = os.fstat(file.fileno())
         size = status.st_size
@@ -216,7 +195,7 @@ def _plan(path: str, option_count: int, block_bytes: Optional[int],
                 starts = [offset for offset, _ in numbered]
                 lines = [number for _, number in numbered]
             else:
-                length, _, starts = _boundaries(file, ballot_tokens, step, scan_bytes)
+                length, starts = _ballot_starts(path, option_count, step)
             if length != size:
                 raise ReadError(f"{path}: changed while its parts were planned ({size} bytes,"
                                 f" then {length})", Status.READ)
