@@ -153,6 +153,13 @@ RecordReport verify_record(const std::string& path, unsigned threads,
                            const BallotProgress& progress) {
   if (threads == 0) threads = available_processors();
   threads = std::min(threads, kMostBallotThreads);
+  return verify_record(
+      path, [&](int fd, const ElectionTexts& texts, const std::vector<BallotPrint>& watched) {
+        return verify_ballot_file(fd, texts, threads, progress, watched);
+      });
+}
+
+RecordReport verify_record(const std::string& path, const BallotFileCheck& check_ballots) {
   const RecordFolder folder(path);
   RecordReport report;
   ElectionTexts texts;
@@ -298,8 +305,7 @@ RecordReport verify_record(const std::string& path, unsigned threads,
   }
   if (joint_known) {
     FileHandle file = folder.open_regular("ballots", ballots_problem);
-    if (file.get() >= 0)
-      ballots = verify_ballot_file(file.get(), texts, threads, progress, audited.prints);
+    if (file.get() >= 0) ballots = check_ballots(file.get(), texts, audited.prints);
     if (ballots && !ballots->read_problem.empty()) {
       ballots_problem = ballots->read_problem;
       ballots.reset();

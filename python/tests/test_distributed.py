@@ -456,3 +456,79 @@ def test_a_record_line_of_another_shape_is_refused_naming_its_line(client, recor
                                         record_lines=True)
         assert re.match(re.escape(str(spoiled)) + " " + says, str(refusal.value)), \
             str(refusal.value)
+
+
+# Verification of a record on the cluster ----------------------------------------------------
+
+
+@pytest.fixture(scope="module")
+def counted(tmp_path_factory):
+    """A counted election's record of 40 ballots (version 2)."""
+    folder = tmp_path_factory.mktemp("counted")
+    election = ectally.Election(folder / "record")
+    election.new(3, trustees=1)
+    election.keygen(1, folder / "trustee-1.secret")
+    election.open()
+    election.add_ballots([election.vote(1 + index % 3)[0] for index in range(40)])
+    election.close()
+    election.decrypt(1, folder / "trustee-1.secret")
+    election.tally()
+    return folder / "record"
+
+
+@pytest.fixture(scope="module")
+def two_workers():
+    distributed = pytest.importorskip("distributed")
+    with distributed.LocalCluster(n_workers=2, threads_per_worker=1, processes=True,
+                                  host="127.0.0.1", dashboard_address=None) as cluster, \
+            distributed.Client(cluster) as client:
+        yield client
+
+
+def _proof_of(line):
+    return line.split(" ")[4 * 3:]
+
+
+def _with_proof_of(lines, at, other):
+    tokens = lines[at].split(" ")
+    lines[at] = " ".join(tokens[:4 * 3] + _proof_of(lines[other]))
+
+
+# (name, how the ballot lines are changed): each record's report from the cluster is the
+# command line's, byte for byte, the faults named by their lines in the whole file.
+# The verdict named: what the report says, as worked out by hand.
+RECORDS = [
+    ("an honest record", lambda lines: None, "the record verifies: every check holds\n"),
+    ("a ballot with another's proof", lambda lines: _with_proof_of(lines, 33, 2),
+     "FAIL  ballot proofs: 1 of 40 ballots fail; first: ballots line 34: "),
+    ("a ballot twice, in parts apart", lambda lines: lines.__setitem__(36, lines[4]),
+     "FAIL  no ballot twice: ballots line 37: the same ballot as line 5\n"),
+    ("a line with a CR", lambda lines: lines.__setitem__(21, lines[21] + "\r"),
+     "FAIL  ballot proofs: 1 of 40 ballots fail; first: ballots line 22: ends with CR"),
+]
+
+
+@pytest.mark.parametrize("change, says", [case[1:] for case in RECORDS],
+                         ids=[case[0] for case in RECORDS])
+def test_a_record_verified_on_the_cluster_has_the_command_lines_report(counted, two_workers,
+                                                                       tmp_path, change, says):
+    import shutil
+
+    folder = tmp_path / "record"
+    shutil.copytree(counted, folder)
+    lines = (folder / "ballots").read_text().split("\n")
+    change(lines)
+    (folder / "ballots").write_text("\n".join(lines))
+    command_line = subprocess.run(
+        [os.path.join(os.path.dirname(os.environ["ECTALLY_LIBRARY"]), "ectally"), "verify",
+         str(folder)], capture_output=True, text=True, check=False)
+    assert command_line.returncode in (0, 4), command_line.stderr
+    size = (folder / "ballots").stat().st_size
+    try:
+        # Parts of about five lines: a fault far down is named by its line in the whole file.
+        report = distributed_tally.verify(folder, two_workers, block_bytes=size // 8)
+        holds = True
+    except ectally.ProofError as failure:
+        report, holds = failure.report, False
+    assert report == command_line.stdout and says in report
+    assert holds == (command_line.returncode == 0)
