@@ -20,6 +20,8 @@
 #include "ectally_proof.h"
 #include "election/run_cutter.h"
 #include "group/byte_source.h"
+#include "proof/ballot_proof_text_v2.h"
+#include "proof/proofs.h"
 #include "record/ballot_range.h"
 #include "record/record.h"
 #include "record/record_files.h"
@@ -219,4 +221,31 @@ extern "C" ectally_status ectally_verify_ballot_range(const char* folder, const 
     text.assign(out.data(), out.size());
     return {};
   });
+}
+
+extern "C" ectally_status ectally_ballot_line_tokens(int32_t option_count, int32_t version,
+                                                     uint64_t* ballot_tokens,
+                                                     uint64_t* proof_tokens, ectally_error* error) {
+  char* unused = nullptr;
+  const ectally_status status =
+      ectally::safe_call("ballot_line_tokens", &unused, error, [&](Text&) -> Verdict {
+        if (ballot_tokens == nullptr || proof_tokens == nullptr)
+          return {ECTALLY_E_NULL_ARGUMENT,
+                  std::string("ballot_line_tokens: ") +
+                      (ballot_tokens == nullptr ? "ballot_tokens" : "proof_tokens") + " is NULL"};
+        if (option_count < 1 || option_count > 100000)
+          return {ECTALLY_E_ARGUMENT, "ballot_line_tokens: option_count " +
+                                          std::to_string(option_count) +
+                                          " is not an option count from 1 to 100000"};
+        if (version != 1 && version != 2)
+          return {ECTALLY_E_ARGUMENT, "ballot_line_tokens: version " + std::to_string(version) +
+                                          " is no record version (1 or 2)"};
+        const auto options = static_cast<std::size_t>(option_count);
+        *ballot_tokens = 4 * options;
+        *proof_tokens = version == 2 ? ectally::proof::ballot_proof_tokens_v2(options)
+                                     : ectally::proof::ballot_proof_scalars(options);
+        return {};
+      });
+  ectally_free(unused);
+  return status;
 }

@@ -287,6 +287,17 @@ ECTALLY_NODISCARD
 ECTALLY_API ectally_status ectally_ballot_parts_add(ectally_ballot_parts* parts, const char* part,
                                                     ectally_error* error);
 
+/* ectally_ballot_line_tokens: the shape of a line of a record's `ballots` file for
+ * `option_count` options (1 to 100000) in a record of `version` (1 or 2): `ballot_tokens`
+ * receives the tokens of its ballot (4 * option_count), `proof_tokens` those of the ballot's
+ * proof that follows it (4 * (option_count + 1) in version 1, 11 * (option_count + 1) in
+ * version 2). Statuses: ECTALLY_OK, ECTALLY_E_ARGUMENT, ECTALLY_E_NULL_ARGUMENT. */
+ECTALLY_NODISCARD
+ECTALLY_API ectally_status ectally_ballot_line_tokens(int32_t option_count, int32_t version,
+                                                      uint64_t* ballot_tokens,
+                                                      uint64_t* proof_tokens,
+                                                      ectally_error* error);
+
 #ifdef __cplusplus
 }
 #endif

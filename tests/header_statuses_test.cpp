@@ -1149,6 +1149,21 @@ std::vector<Row> proof_rows() {
          return dropped(ectally_ballot_starts(at.folder.c_str(), 2, 1, nullptr, &starts, e),
                         starts);
        }},
+      {"ectally_ballot_line_tokens", ECTALLY_OK, "2 options, version 2",
+       [](P, E e) {
+         std::uint64_t ballot = 0, proof = 0;
+         return ectally_ballot_line_tokens(2, 2, &ballot, &proof, e);
+       }},
+      {"ectally_ballot_line_tokens", ECTALLY_E_ARGUMENT, "version 3",
+       [](P, E e) {
+         std::uint64_t ballot = 0, proof = 0;
+         return ectally_ballot_line_tokens(2, 3, &ballot, &proof, e);
+       }},
+      {"ectally_ballot_line_tokens", ECTALLY_E_NULL_ARGUMENT, "no proof_tokens",
+       [](P, E e) {
+         std::uint64_t ballot = 0;
+         return ectally_ballot_line_tokens(2, 2, &ballot, nullptr, e);
+       }},
       {"ectally_verify_record_shared", ECTALLY_OK, "a counted election",
        [](P at, E e) {
          at.stage(Stage::kCounted);

@@ -127,6 +127,8 @@ _PROTOTYPES = {
     "ectally_verify_ballot_range": (_status, [_text, _text, ctypes.c_uint64, ctypes.c_uint64,
                                               ctypes.c_uint64, _int32, _result, _error]),
     "ectally_ballot_parts_add": (_status, [ctypes.c_void_p, _text, _error]),
+    "ectally_ballot_line_tokens": (_status, [_int32, _int32, ctypes.POINTER(ctypes.c_uint64),
+                                             ctypes.POINTER(ctypes.c_uint64), _error]),
     "ectally_election_vote_typed": (_status, [_text, _text, ctypes.c_void_p, ctypes.c_size_t,
                                               _result, _result, _error]),
     "ectally_election_close": (_status, [_text, _result, _error]),

@@ -532,3 +532,19 @@ def test_a_record_verified_on_the_cluster_has_the_command_lines_report(counted, 
         report, holds = failure.report, False
     assert report == command_line.stdout and says in report
     assert holds == (command_line.returncode == 0)
+
+
+# The shape of a record's ballot line, by the format: a ballot of 4·n tokens, then a proof of
+# four scalars a choice and the sum (version 1) or eleven tokens each (version 2).
+@pytest.mark.parametrize("options, version, tokens", [
+    (1, 1, (4, 8)), (4, 1, (16, 20)), (1, 2, (4, 22)), (4, 2, (16, 55)),
+    (100000, 2, (400000, 1100011)),
+])
+def test_the_library_gives_the_tokens_of_a_ballot_line(options, version, tokens):
+    assert distributed_tally._line_tokens(options, version) == tokens
+
+
+@pytest.mark.parametrize("options, version", [(0, 1), (100001, 2), (4, 0), (4, 3)])
+def test_the_library_refuses_a_ballot_line_of_no_record(options, version):
+    with pytest.raises(ectally.ArgumentError):
+        distributed_tally._line_tokens(options, version)

@@ -254,6 +254,17 @@ class _Range(io.RawIOBase):
         return count
 
 
+def _line_tokens(option_count: int, version: int) -> Tuple[int, int]:
+    """The tokens of a record's ballot line, as the library has it: its ballot's, its proof's."""
+    ballot, proof = ctypes.c_uint64(), ctypes.c_uint64()
+    report = _calls._library.ErrorReport()
+    status = _calls._lib.ectally_ballot_line_tokens(option_count, version, ctypes.byref(ballot),
+                                                    ctypes.byref(proof), ctypes.byref(report))
+    if status != Status.OK:
+        raise _calls._failure(status, report.message.decode("utf-8", "backslashreplace"))
+    return ballot.value, proof.value
+
+
 class _RecordLines:
     """The ciphertexts of each ballot line in the bytes [start, stop) of an open binary file,
     which start at a line's beginning; every line is checked to be a ballot and its proof."""
@@ -264,7 +275,7 @@ class _RecordLines:
         self._stop = stop
         self._name = name
         self._ballot_tokens = 4 * option_count
-        self._proof_tokens = (4 * (option_count + 1), 11 * (option_count + 1))
+        self._proof_tokens = tuple(_line_tokens(option_count, version)[1] for version in (1, 2))
         self._most_bytes = _LINE_BYTES_PER_TOKEN * (self._ballot_tokens + self._proof_tokens[1])
         self._options = option_count
         self.first_line = first_line
