@@ -295,8 +295,7 @@ ECTALLY_API ectally_status ectally_ballot_parts_add(ectally_ballot_parts* parts,
 ECTALLY_NODISCARD
 ECTALLY_API ectally_status ectally_ballot_line_tokens(int32_t option_count, int32_t version,
                                                       uint64_t* ballot_tokens,
-                                                      uint64_t* proof_tokens,
-                                                      ectally_error* error);
+                                                      uint64_t* proof_tokens, ectally_error* error);
 
 #ifdef __cplusplus
 }
