@@ -23,6 +23,7 @@
 #include "election/ballot_sums.h"
 #include "election/cores.h"
 #include "election/operations.h"
+#include "election/run_cutter.h"
 #include "group/group.h"
 
 namespace ectally {
@@ -31,102 +32,7 @@ namespace {
 // A written ballot takes about 23 bytes a token: a 44-character x and its parity, with spaces.
 constexpr std::size_t kBytesPerToken = 23;
 
-bool is_white_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-
 constexpr std::int32_t kMostOptionsInParallel = 1024;
-
-// No token that the writers write is longer than this: a 44-character x or a parity.
-constexpr std::size_t kLongestWrittenToken = 64;
-
-// Cuts the text of a byte source into runs of a fixed number of tokens, the tokens being the
-// runs of characters between white space, each run's white space made single spaces (which
-// the reading rules cannot tell from any other white space). It gives up at a token longer
-// than any the writers write: such a text is the sequential reader's from there on, in its
-// constant memory. What is left, fewer tokens than a run, stays in the tail; a read that
-// fails is kept to be met where the reading gets to it.
-class RunCutter {
- public:
-  RunCutter(ByteSource& source, std::size_t tokens_per_run)
-      : source_(source), tokens_per_run_(tokens_per_run) {}
-
-  // The next run, or nullopt once there is no whole run more or the cutter has given up.
-  std::optional<std::string> next() {
-    while (!gave_up_) {
-      for (; at_ < piece_.size(); ++at_) {
-        const char c = piece_[at_];
-        if (!is_white_space(c)) {
-          token_length_ = in_token_ ? token_length_ + 1 : 1;
-          in_token_ = true;
-          if (token_length_ > kLongestWrittenToken) {
-            gave_up_ = true;
-            return std::nullopt;
-          }
-          run_ += c;
-        } else if (in_token_) {
-          in_token_ = false;
-          if (++tokens_ == tokens_per_run_) {
-            ++at_;
-            return take_run();
-          }
-          run_ += ' ';
-        } else if (!run_.empty() && run_.back() != ' ') {
-          run_ += ' ';
-        }
-      }
-      if (ended_) {
-        if (in_token_ && tokens_ + 1 == tokens_per_run_) {
-          in_token_ = false;
-          return take_run();
-        }
-        return std::nullopt;
-      }
-      at_ = 0;
-      try {
-        piece_ = source_.next_piece();
-        ended_ = piece_.empty();
-      } catch (...) {
-        read_error_ = std::current_exception();
-        piece_ = {};
-        ended_ = true;
-      }
-    }
-    return std::nullopt;
-  }
-
-  // What was read after the last run and is in no run: the run begun, and the rest of the
-  // piece being read, which the source will not hand out again.
-  std::string take_tail() {
-    std::string tail = std::move(run_);
-    run_.clear();
-    tail.append(piece_.data() + at_, piece_.size() - at_);
-    at_ = piece_.size();
-    return tail;
-  }
-  // Whether the source has been read to its end (or its error).
-  bool ended() const { return ended_; }
-  std::exception_ptr read_error() const { return read_error_; }
-  ByteSource& source() { return source_; }
-
- private:
-  std::string take_run() {
-    std::string run = std::move(run_);
-    run_.clear();
-    tokens_ = 0;
-    return run;
-  }
-
-  ByteSource& source_;
-  std::size_t tokens_per_run_;
-  std::string run_;
-  std::string_view piece_;
-  std::size_t at_ = 0;
-  std::size_t tokens_ = 0;
-  std::size_t token_length_ = 0;
-  bool in_token_ = false;
-  bool ended_ = false;
-  bool gave_up_ = false;
-  std::exception_ptr read_error_;
-};
 
 // The texts left for the sequential reader, one after the other with a space between them,
 // then the rest of the source, then the read error met on it, if there was one.

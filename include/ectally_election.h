@@ -177,6 +177,23 @@ ECTALLY_NODISCARD
 ECTALLY_API ectally_status ectally_election_status(const char* folder, char** report,
                                                    ectally_error* error);
 
+/* ectally_election_vote_typed: ectally_election_vote for the choice as the voter typed it,
+ * typed[0..size) (not NUL-terminated; NULL when size is 0), read as `ectally vote` reads its
+ * standard input: one line of decimal digits, 1 to the option count without leading zeros,
+ * ended by a line feed (or CR LF) or by the end of the text. The text is read without a branch
+ * or a memory index on its bytes, and the choice never leaves the library; the caller wipes
+ * its copy of the text. `source` names where the text came from, for the refusal: "SOURCE
+ * line 1: not a choice (a whole number from 1 to N)", or "SOURCE: more than one line; the
+ * choice is one line, a whole number from 1 to N" when anything follows the first line feed;
+ * neither says what was typed. A folder that cannot be read, an election not open or a
+ * closed box is refused before the text is looked at, as ectally_election_vote refuses it.
+ * Statuses: those of ectally_election_vote, ECTALLY_E_NULL_ARGUMENT. */
+ECTALLY_NODISCARD
+ECTALLY_API ectally_status ectally_election_vote_typed(const char* folder, const char* source,
+                                                       const unsigned char* typed, size_t size,
+                                                       char** line, char** code,
+                                                       ectally_error* error);
+
 #ifdef __cplusplus
 }
 #endif

@@ -314,6 +314,87 @@ ECTALLY_NODISCARD
 ECTALLY_API ectally_status ectally_verify_record(const char* folder, int32_t threads, char** report,
                                                  ectally_error* error);
 
+/* ectally_ballot_starts: where the file `path`, a text of ballots of `option_count` options
+ * as ectally_addec reads it, may be cut into parts of whole ballots, for parts summed apart
+ * (on several machines) whose aggregates add up to the file's. The file is read once, as the
+ * library's threaded addec cuts its runs: tokens are the runs between white space, and a
+ * ballot is 4 * option_count of them. `starts` receives the byte offsets, in decimal one
+ * space apart ("" for none), of the first token of ballots at least `step` bytes after the
+ * previous offset (the first at least `step` bytes into the file): never the first ballot,
+ * and only a ballot whose every token is in the file, so the last part opens with a whole
+ * ballot. Past a token longer than any writer writes (64 characters) no offset is given.
+ * `length` receives the bytes read, so that a caller can tell a file that changed.
+ * Statuses: ECTALLY_OK, ECTALLY_E_ARGUMENT (an option count below 1, or `step` 0),
+ * ECTALLY_E_NULL_ARGUMENT, ECTALLY_E_READ (a file that cannot be opened or read),
+ * ECTALLY_E_OUT_OF_MEMORY. */
+ECTALLY_NODISCARD
+ECTALLY_API ectally_status ectally_ballot_starts(const char* path, int32_t option_count,
+                                                 uint64_t step, uint64_t* length, char** starts,
+                                                 ectally_error* error);
+
+/* A record's ballots verified on many machines. ectally_verify_record_shared verifies the
+ * record in `folder` as ectally_verify_record does, except for its `ballots` file, which it
+ * hands to the host's `sharer`: the host cuts the file into parts at line boundaries, has
+ * each part verified where it likes by ectally_verify_ballot_range (on the machines of a
+ * cluster, which open the record by the same path), and gives every part's text back, in the
+ * order of the file, to ectally_ballot_parts_add. The report, its status and its first
+ * failure are then those of ectally_verify_record, byte for byte: a failing ballot is named
+ * by its line in the whole file, and a ballot in two parts is found twice. */
+typedef struct ectally_ballot_parts ectally_ballot_parts;
+
+/* The host's side; set `size` to sizeof(ectally_ballot_sharer). `share` is called once, on the
+ * calling thread, with the election as the verifier read it (a text, NUL-terminated, to hand
+ * to every ectally_verify_ballot_range), the size in bytes of the `ballots` file it opened,
+ * and the parts to add to; it returns 0 once every part is added, or any other value when it
+ * could not have them verified (the call then fails with ECTALLY_E_READ and no report). */
+typedef struct ectally_ballot_sharer {
+  size_t size;
+  int32_t (*share)(void* context, const char* election, uint64_t ballots_size,
+                   ectally_ballot_parts* parts);
+  void* context;
+} ectally_ballot_sharer;
+
+/* ectally_verify_record_shared: see above. Statuses: those of ectally_verify_record,
+ * ECTALLY_E_NULL_ARGUMENT (`sharer` or its `share` NULL), ECTALLY_E_ARGUMENT (`size` not
+ * sizeof(ectally_ballot_sharer), or a part that ectally_ballot_parts_add refused). */
+ECTALLY_NODISCARD
+ECTALLY_API ectally_status ectally_verify_record_shared(const char* folder,
+                                                        const ectally_ballot_sharer* sharer,
+                                                        char** report, ectally_error* error);
+
+/* ectally_verify_ballot_range: the lines of bytes [start, end) of the `ballots` file of the
+ * record in `folder` (`start` the start of a line, `end` the start of one or the file's end),
+ * the first of them line `first_line` of the file, verified on `threads` threads (0: one per
+ * processor) for `election`, the text the sharer was given. `part` receives the part's text
+ * for ectally_ballot_parts_add: its count of lines, its first faults, its aggregate and the
+ * fingerprints of its ballots (about 50 bytes a ballot).
+ * Statuses: ECTALLY_OK, ECTALLY_E_ARGUMENT (an election text that is not one, a negative
+ * thread count, `end` before `start`, `first_line` 0), ECTALLY_E_NULL_ARGUMENT, ECTALLY_E_READ
+ * (a folder or ballots file that cannot be opened), ECTALLY_E_OUT_OF_MEMORY. */
+ECTALLY_NODISCARD
+ECTALLY_API ectally_status ectally_verify_ballot_range(const char* folder, const char* election,
+                                                       uint64_t start, uint64_t end,
+                                                       uint64_t first_line, int32_t threads,
+                                                       char** part, ectally_error* error);
+
+/* ectally_ballot_parts_add: the text of the next part, in the order of the file, as
+ * ectally_verify_ballot_range gave it; only while `share` runs. A text that is not a part is
+ * ECTALLY_E_ARGUMENT, and the verification then fails with it.
+ * Statuses: ECTALLY_OK, ECTALLY_E_ARGUMENT, ECTALLY_E_NULL_ARGUMENT, ECTALLY_E_OUT_OF_MEMORY. */
+ECTALLY_NODISCARD
+ECTALLY_API ectally_status ectally_ballot_parts_add(ectally_ballot_parts* parts, const char* part,
+                                                    ectally_error* error);
+
+/* ectally_ballot_line_tokens: the shape of a line of a record's `ballots` file for
+ * `option_count` options (1 to 100000) in a record of `version` (1 or 2): `ballot_tokens`
+ * receives the tokens of its ballot (4 * option_count), `proof_tokens` those of the ballot's
+ * proof that follows it (4 * (option_count + 1) in version 1, 11 * (option_count + 1) in
+ * version 2). Statuses: ECTALLY_OK, ECTALLY_E_ARGUMENT, ECTALLY_E_NULL_ARGUMENT. */
+ECTALLY_NODISCARD
+ECTALLY_API ectally_status ectally_ballot_line_tokens(int32_t option_count, int32_t version,
+                                                      uint64_t* ballot_tokens,
+                                                      uint64_t* proof_tokens, ectally_error* error);
+
 #ifdef __cplusplus
 }
 #endif

@@ -17,8 +17,7 @@ void check_ballot_proofs(RecordReading& reading, Checks& checks) {
     reading.audited = check_audited_file(reading.folder, reading.curve, reading.election, id);
     FileHandle file = reading.folder.open_regular(files::kBallots, reading.ballots_problem);
     if (file.get() >= 0)
-      reading.ballots = verify_ballot_file(file.get(), reading.texts, reading.threads,
-                                           reading.progress, reading.audited.prints);
+      reading.ballots = reading.check_ballots(file.get(), reading.texts, reading.audited.prints);
     if (reading.ballots && !reading.ballots->read_problem.empty()) {
       reading.ballots_problem = reading.ballots->read_problem;
       reading.ballots.reset();

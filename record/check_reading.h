@@ -29,11 +29,10 @@ struct Trustee {
 };
 
 struct RecordReading {
-  RecordReading(const std::string& path, unsigned threads, const BallotProgress& progress);
+  RecordReading(const std::string& path, const BallotFileCheck& check_ballots);
 
   const RecordFolder folder;
-  const unsigned threads;
-  const BallotProgress& progress;
+  const BallotFileCheck& check_ballots;  // on this machine's threads or shared out
   Curve curve{Seeding::at_first_draw};
   proof::Election election;
   ElectionTexts texts;

@@ -78,15 +78,21 @@ constexpr CheckRow kChecks[] = {
 
 }  // namespace
 
-RecordReading::RecordReading(const std::string& path, unsigned ballot_threads,
-                             const BallotProgress& ballot_progress)
-    : folder(path), threads(ballot_threads), progress(ballot_progress) {}
+RecordReading::RecordReading(const std::string& path, const BallotFileCheck& ballot_check)
+    : folder(path), check_ballots(ballot_check) {}
 
 RecordReport verify_record(const std::string& path, unsigned threads,
                            const BallotProgress& progress) {
   if (threads == 0) threads = available_processors();
   threads = std::min(threads, kMostBallotThreads);
-  RecordReading reading(path, threads, progress);
+  return verify_record(
+      path, [&](int fd, const ElectionTexts& texts, const std::vector<BallotPrint>& watched) {
+        return verify_ballot_file(fd, texts, threads, progress, watched);
+      });
+}
+
+RecordReport verify_record(const std::string& path, const BallotFileCheck& check_ballots) {
+  RecordReading reading(path, check_ballots);
   RecordReport report;
   for (const CheckRow& row : kChecks) {
     if (!row.applies(reading)) continue;

@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "record/record_ballots.h"
+
 namespace ectally::record {
 
 // The ballot code a voter keeps: SHA-256 of "BALLOT PROOF" (the ballot's line in the record),
@@ -49,5 +51,13 @@ using BallotProgress = std::function<void(std::size_t)>;
 constexpr unsigned kMostBallotThreads = 256;
 RecordReport verify_record(const std::string& folder, unsigned threads,
                            const BallotProgress& progress);
+
+// How the ballots file, open as `fd`, is verified for the election `texts`, each of the
+// `watched` ballots looked for: on this machine's threads, or shared out among machines.
+using BallotFileCheck = std::function<BallotSummary(int fd, const ElectionTexts& texts,
+                                                    const std::vector<BallotPrint>& watched)>;
+// The same verifier with the ballots checked by `check_ballots`: the same report for the same
+// summary of them.
+RecordReport verify_record(const std::string& folder, const BallotFileCheck& check_ballots);
 
 }  // namespace ectally::record

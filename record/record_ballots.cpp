@@ -114,14 +114,7 @@ class LineReader {
   int error_ = 0;
 };
 
-// A ballot's ciphertexts, by the first 16 bytes of their SHA-256, and its line.
-struct Fingerprint {
-  BallotPrint digest;
-  std::size_t line;
-  bool operator<(const Fingerprint& other) const {
-    return digest != other.digest ? digest < other.digest : line < other.line;
-  }
-};
+using Fingerprint = LinePrint;
 
 struct WorkerResult {
   std::size_t ballots = 0;
@@ -337,7 +330,8 @@ std::size_t longest_ballot_line(std::size_t options, int version) {
 
 BallotSummary verify_ballot_file(int fd, const ElectionTexts& texts, unsigned threads,
                                  const std::function<void(std::size_t)>& progress,
-                                 const std::vector<BallotPrint>& watched) {
+                                 const std::vector<BallotPrint>& watched, std::size_t first_line,
+                                 std::vector<LinePrint>* prints_out) {
   threads = std::max(threads, 1u);
   std::atomic<std::size_t> done{0};
   std::vector<WorkerResult> results(threads);
@@ -351,9 +345,9 @@ BallotSummary verify_ballot_file(int fd, const ElectionTexts& texts, unsigned th
 
   BallotSummary summary;
   auto last_report = std::chrono::steady_clock::now();
-  std::size_t line_number = 0;
+  std::size_t line_number = first_line - 1;
   Batch batch;
-  batch.first_line = 1;
+  batch.first_line = first_line;
   const auto hand_over = [&] {
     if (own) {
       own->verify(batch);
@@ -409,6 +403,13 @@ BallotSummary verify_ballot_file(int fd, const ElectionTexts& texts, unsigned th
     prints.insert(prints.end(), result.fingerprints.begin(), result.fingerprints.end());
     std::vector<Fingerprint>().swap(result.fingerprints);  // the peak holds one copy, not two
   }
+  note_repeats(prints, watched, summary);
+  if (prints_out != nullptr) *prints_out = std::move(prints);
+  return summary;
+}
+
+void note_repeats(std::vector<LinePrint>& prints, const std::vector<BallotPrint>& watched,
+                  BallotSummary& summary) {
   std::sort(prints.begin(), prints.end());
   std::size_t first_repeat = kNoLine, repeated = 0;
   for (std::size_t i = 1; i < prints.size(); ++i) {
@@ -426,7 +427,6 @@ BallotSummary verify_ballot_file(int fd, const ElectionTexts& texts, unsigned th
     if (at != prints.end() && at->digest == watched[w])
       summary.watched_found.emplace_back(w, at->line);
   }
-  return summary;
 }
 
 struct BallotLineVerifier::Worker {

@@ -54,6 +54,20 @@ struct BallotSummary {
   std::vector<std::pair<std::size_t, std::size_t>> watched_found;
 };
 
+// A ballot's fingerprint and its line in the ballots file.
+struct LinePrint {
+  BallotPrint digest;
+  std::size_t line;
+  bool operator<(const LinePrint& other) const {
+    return digest != other.digest ? digest < other.digest : line < other.line;
+  }
+};
+
+// Sorts `prints` and notes in `summary` the first ballot that repeats an earlier one, and
+// where each of the `watched` ballots is.
+void note_repeats(std::vector<LinePrint>& prints, const std::vector<BallotPrint>& watched,
+                  BallotSummary& summary);
+
 // The longest line a ballot of `options` options with its proof of `version` can be: every
 // token is at most 44 characters and a space.
 std::size_t longest_ballot_line(std::size_t options, int version);
@@ -62,9 +76,13 @@ std::size_t longest_ballot_line(std::size_t options, int version);
 // system refuses more, down to the calling thread alone). `progress`, when set, is called
 // from the calling thread now and then with the number of ballots verified so far. Each of the
 // `watched` ballots (such as the audited ones) that is among them is reported.
+// The file may be a part of the ballots, whose first line is line `first_line` of them; with
+// `prints`, the fingerprints of its ballots are handed back there, for a check across parts.
 BallotSummary verify_ballot_file(int fd, const ElectionTexts& texts, unsigned threads,
                                  const std::function<void(std::size_t)>& progress,
-                                 const std::vector<BallotPrint>& watched = {});
+                                 const std::vector<BallotPrint>& watched = {},
+                                 std::size_t first_line = 1,
+                                 std::vector<LinePrint>* prints = nullptr);
 
 // The proofs of an intake's ballot lines verified many at once, as the record's verifier
 // verifies them (version 2's a batch of lines in one multi-scalar multiplication), on up to

@@ -339,6 +339,13 @@ std::vector<Row> election_rows() {
     char *line = nullptr, *code = nullptr;
     return dropped(ectally_election_vote(at.record().c_str(), choice, &line, &code, e), line, code);
   };
+  const auto vote_typed = [](P at, const std::string& typed, E e) {
+    char *line = nullptr, *code = nullptr;
+    return dropped(ectally_election_vote_typed(at.record().c_str(), "standard input",
+                                               reinterpret_cast<const unsigned char*>(typed.data()),
+                                               typed.size(), &line, &code, e),
+                   line, code);
+  };
   const auto add = [](P at, const std::string& lines, E e) {
     char* report = nullptr;
     return dropped(ectally_election_add(at.record().c_str(), lines.c_str(), &report, e), report);
@@ -475,6 +482,35 @@ std::vector<Row> election_rows() {
          at.stage(Stage::kOpen);
          at.damage();
          return vote(at, 1, e);
+       }},
+      {"ectally_election_vote_typed", ECTALLY_OK, "\"1\\n\" typed",
+       [=](P at, E e) {
+         at.stage(Stage::kOpen);
+         return vote_typed(at, "1\n", e);
+       }},
+      {"ectally_election_vote_typed", ECTALLY_E_ARGUMENT, "\" 1\" typed",
+       [=](P at, E e) {
+         at.stage(Stage::kOpen);
+         return vote_typed(at, " 1", e);
+       }},
+      {"ectally_election_vote_typed", ECTALLY_E_STEP, "before open",
+       [=](P at, E e) {
+         at.stage(Stage::kKeys);
+         return vote_typed(at, "1", e);
+       }},
+      {"ectally_election_vote_typed", ECTALLY_E_INVALID, "a damaged option count",
+       [=](P at, E e) {
+         at.stage(Stage::kOpen);
+         at.damage();
+         return vote_typed(at, "1", e);
+       }},
+      {"ectally_election_vote_typed", ECTALLY_E_NULL_ARGUMENT, "no source",
+       [=](P at, E e) {
+         char *line = nullptr, *code = nullptr;
+         const auto* typed = reinterpret_cast<const unsigned char*>("1");
+         return dropped(
+             ectally_election_vote_typed(at.record().c_str(), nullptr, typed, 1, &line, &code, e),
+             line, code);
        }},
       {"ectally_election_add", ECTALLY_OK, "a ballot",
        [=](P at, E e) {
@@ -694,6 +730,79 @@ std::vector<Row> threshold_rows() {
       {"ectally_threshold_answer", ECTALLY_E_INVALID, "a damaged threshold",
        after(4, texted(5, 1, 0), damage_threshold)},
   };
+}
+
+ectally_status ballot_starts(const std::string& path, int options, std::uint64_t step,
+                             ectally_error* e) {
+  char* starts = nullptr;
+  std::uint64_t length = 0;
+  return dropped(ectally_ballot_starts(path.c_str(), options, step, &length, &starts, e), starts);
+}
+
+// How a row's host shares out the ballots: the whole file as one part, a text that is no
+// part, or not at all.
+enum Sharing { kShareWhole, kShareNoPart, kShareFails };
+
+struct ShareContext {
+  std::string record;
+  Sharing sharing;
+  std::string election;  // as the verifier handed it out
+  ectally_status added = ECTALLY_OK;
+};
+
+ectally_status verify_range(const std::string& record, const std::string& election,
+                            std::uint64_t size, ectally_error* e) {
+  char* part = nullptr;
+  return dropped(
+      ectally_verify_ballot_range(record.c_str(), election.c_str(), 0, size, 1, 1, &part, e), part);
+}
+
+int32_t share(void* context, const char* election, uint64_t ballots_size,
+              ectally_ballot_parts* parts) {
+  auto& host = *static_cast<ShareContext*>(context);
+  host.election = election;
+  if (host.sharing == kShareFails) return 1;
+  std::string text = "no part";
+  if (host.sharing == kShareWhole) {
+    char* part = nullptr;
+    ectally_error error{};
+    if (ectally_verify_ballot_range(host.record.c_str(), election, 0, ballots_size, 1, 1, &part,
+                                    &error) != ECTALLY_OK)
+      return 1;
+    text = part;
+    ectally_free(part);
+  }
+  ectally_error error{};
+  host.added = ectally_ballot_parts_add(parts, text.c_str(), &error);
+  return 0;
+}
+
+ShareContext shared(const std::string& record, Sharing sharing, ectally_status& status,
+                    ectally_error* e) {
+  ShareContext host{record, sharing, "", ECTALLY_OK};
+  const ectally_ballot_sharer sharer{sizeof(ectally_ballot_sharer), share, &host};
+  char* report = nullptr;
+  status = dropped(ectally_verify_record_shared(record.c_str(), &sharer, &report, e), report);
+  return host;
+}
+
+ectally_status verify_shared(const std::string& record, Sharing sharing, ectally_error* e) {
+  ectally_status status = ECTALLY_OK;
+  shared(record, sharing, status, e);
+  return status;
+}
+
+// The status of the one ectally_ballot_parts_add of a row's host.
+ectally_status share_status(const std::string& record, Sharing sharing, ectally_error* e) {
+  ectally_status status = ECTALLY_OK;
+  const ectally_status added = shared(record, sharing, status, e).added;
+  if (e != nullptr) e->status = added;
+  return added;
+}
+
+std::string election_of_record(const std::string& record) {
+  ectally_status status = ECTALLY_OK;
+  return shared(record, kShareWhole, status, nullptr).election;
 }
 
 std::vector<Row> proof_rows() {
@@ -1024,6 +1133,100 @@ std::vector<Row> proof_rows() {
        [](P at, E e) {
          char* report = nullptr;
          return dropped(ectally_verify_record(at.record().c_str(), 1, &report, e), report);
+       }},
+      {"ectally_ballot_starts", ECTALLY_OK, "a file of two ballots",
+       [](P at, E e) {
+         write_file(at.folder + "/ballots.txt", at.a.ballot + "\n" + at.a.ballot + "\n");
+         return ballot_starts(at.folder + "/ballots.txt", 2, 1, e);
+       }},
+      {"ectally_ballot_starts", ECTALLY_E_ARGUMENT, "a step of 0",
+       [](P at, E e) {
+         write_file(at.folder + "/ballots.txt", at.a.ballot);
+         return ballot_starts(at.folder + "/ballots.txt", 2, 0, e);
+       }},
+      {"ectally_ballot_starts", ECTALLY_E_READ, "a file that is not there",
+       [](P at, E e) { return ballot_starts(at.folder + "/ballots.txt", 2, 1, e); }},
+      {"ectally_ballot_starts", ECTALLY_E_NULL_ARGUMENT, "no length",
+       [](P at, E e) {
+         char* starts = nullptr;
+         return dropped(ectally_ballot_starts(at.folder.c_str(), 2, 1, nullptr, &starts, e),
+                        starts);
+       }},
+      {"ectally_ballot_line_tokens", ECTALLY_OK, "2 options, version 2",
+       [](P, E e) {
+         std::uint64_t ballot = 0, proof = 0;
+         return ectally_ballot_line_tokens(2, 2, &ballot, &proof, e);
+       }},
+      {"ectally_ballot_line_tokens", ECTALLY_E_ARGUMENT, "version 3",
+       [](P, E e) {
+         std::uint64_t ballot = 0, proof = 0;
+         return ectally_ballot_line_tokens(2, 3, &ballot, &proof, e);
+       }},
+      {"ectally_ballot_line_tokens", ECTALLY_E_NULL_ARGUMENT, "no proof_tokens",
+       [](P, E e) {
+         std::uint64_t ballot = 0;
+         return ectally_ballot_line_tokens(2, 2, &ballot, nullptr, e);
+       }},
+      {"ectally_verify_record_shared", ECTALLY_OK, "a counted election",
+       [](P at, E e) {
+         at.stage(Stage::kCounted);
+         return verify_shared(at.record(), kShareWhole, e);
+       }},
+      {"ectally_verify_record_shared", ECTALLY_E_PROOF, "an election not counted",
+       [](P at, E e) {
+         at.stage(Stage::kClosed);
+         return verify_shared(at.record(), kShareWhole, e);
+       }},
+      {"ectally_verify_record_shared", ECTALLY_E_ARGUMENT, "a part that is not one",
+       [](P at, E e) {
+         at.stage(Stage::kCounted);
+         return verify_shared(at.record(), kShareNoPart, e);
+       }},
+      {"ectally_verify_record_shared", ECTALLY_E_READ, "a sharing that fails",
+       [](P at, E e) {
+         at.stage(Stage::kCounted);
+         return verify_shared(at.record(), kShareFails, e);
+       }},
+      {"ectally_verify_record_shared", ECTALLY_E_NULL_ARGUMENT, "no sharer",
+       [](P at, E e) {
+         char* report = nullptr;
+         return dropped(ectally_verify_record_shared(at.record().c_str(), nullptr, &report, e),
+                        report);
+       }},
+      {"ectally_ballot_parts_add", ECTALLY_OK, "the part of the whole file",
+       [](P at, E e) {
+         at.stage(Stage::kCounted);
+         return share_status(at.record(), kShareWhole, e);
+       }},
+      {"ectally_ballot_parts_add", ECTALLY_E_ARGUMENT, "a part that is not one",
+       [](P at, E e) {
+         at.stage(Stage::kCounted);
+         return share_status(at.record(), kShareNoPart, e);
+       }},
+      {"ectally_ballot_parts_add", ECTALLY_E_NULL_ARGUMENT, "no parts",
+       [](P, E e) { return ectally_ballot_parts_add(nullptr, "", e); }},
+      {"ectally_verify_ballot_range", ECTALLY_OK, "the whole file",
+       [](P at, E e) {
+         at.stage(Stage::kCounted);
+         return verify_range(at.record(), election_of_record(at.record()), 0, e);
+       }},
+      {"ectally_verify_ballot_range", ECTALLY_E_ARGUMENT, "an election that is not one",
+       [](P at, E e) {
+         at.stage(Stage::kCounted);
+         return verify_range(at.record(), "two", 0, e);
+       }},
+      {"ectally_verify_ballot_range", ECTALLY_E_READ, "a record without its ballots",
+       [](P at, E e) {
+         at.stage(Stage::kCounted);
+         const std::string election = election_of_record(at.record());
+         fs::remove(at.record() + "/ballots");
+         return verify_range(at.record(), election, 0, e);
+       }},
+      {"ectally_verify_ballot_range", ECTALLY_E_NULL_ARGUMENT, "no election",
+       [](P at, E e) {
+         char* part = nullptr;
+         return dropped(
+             ectally_verify_ballot_range(at.record().c_str(), nullptr, 0, 0, 1, 1, &part, e), part);
        }},
       {"ectally_enc_audited", ECTALLY_OK, "choice 1",
        [](P at, E e) {

@@ -31,6 +31,9 @@ from ._election import Election
 from ._errors import Error, ProofError
 from ._proofs import verify
 
+# More than the longest choice with its line end, so that a longer text is seen to be one.
+_MOST_TYPED = 33
+
 
 class _Parser(argparse.ArgumentParser):
     """A wrong command line exits with 1, as the command line's does."""
@@ -85,10 +88,27 @@ def _parser() -> argparse.ArgumentParser:
     return parser
 
 
-def _read_choice() -> str:
+def _read_choice() -> typing.Tuple[bytearray, int]:
+    """What the voter typed, as bytes the caller wipes: the library reads the choice in it."""
     if sys.stdin.isatty():
-        return getpass.getpass("your choice (its number; not shown): ")
-    return sys.stdin.readline()
+        typed = bytearray(getpass.getpass("your choice (its number; not shown): "), "ascii",
+                          "replace")
+        return typed, len(typed)
+    # As the command line: a choice is one short line, so a few bytes more than the longest
+    # say all there is to say about the rest.
+    typed = bytearray(_MOST_TYPED)
+    stdin = typing.cast(typing.Any, sys.stdin.buffer)
+    size = stdin.readinto(typed) or 0
+    while 0 < size < len(typed):
+        more = stdin.readinto(memoryview(typed)[size:]) or 0
+        if more == 0:
+            break
+        size += more
+    return typed, size
+
+
+def _wipe(buffer: bytearray) -> None:
+    buffer[:] = bytes(len(buffer))
 
 
 def _add(election: Election, files: List[str]) -> int:
@@ -96,16 +116,15 @@ def _add(election: Election, files: List[str]) -> int:
     for name in files or ["-"]:
         shown = "standard input" if name == "-" else name
         if name == "-":
-            text = sys.stdin.read()
+            text = sys.stdin.buffer.read()
         else:
-            with open(name, encoding="ascii", errors="surrogateescape", newline="") as source:
+            with open(name, "rb") as source:
                 text = source.read()
         if not text:
             print(f"ectally: {shown}: an empty file, with no ballot in it", file=sys.stderr)
             status = 2
             continue
-        lines = text[:-1].split("\n") if text.endswith("\n") else text.split("\n")
-        for number, (accepted, what) in enumerate(election.add_ballots(lines), 1):
+        for number, (accepted, what) in enumerate(election.add_text(text), 1):
             if accepted:
                 print(what)
             else:
@@ -170,12 +189,11 @@ def _run(arguments: argparse.Namespace) -> int:
         election.decrypt(arguments.trustee, arguments.secret)
         print(f"trustee {arguments.trustee}: partial decryption made")
     elif word == "vote":
-        choice = _read_choice().strip()
-        if not choice.isdigit():
-            print("ectally: standard input line 1: not a choice (a whole number from 1 to the "
-                  "option count)", file=sys.stderr)
-            return 2
-        line, code = election.vote(int(choice))
+        typed, size = _read_choice()
+        try:
+            line, code = election.vote_typed(memoryview(typed)[:size])
+        finally:
+            _wipe(typed)
         if arguments.out:
             descriptor = os.open(arguments.out, os.O_WRONLY | os.O_CREAT | os.O_EXCL, 0o644)
             with os.fdopen(descriptor, "w", encoding="ascii") as out:

@@ -196,6 +196,30 @@ class Election:
         status = _lib.ectally_election_vote(self._folder, _int32(choice, "choice"),
                                             ctypes.byref(line), ctypes.byref(code),
                                             ctypes.byref(report))
+        return self._vote_results(status, report, line, code)
+
+    def vote_typed(self, typed: Union[bytearray, memoryview],
+                   source: str = "standard input") -> Tuple[str, str]:
+        """A ballot line and its ballot code for the choice as the voter typed it: ``typed``
+        holds what was typed, one line of digits, read by the library's own reader (a choice
+        that is not one is refused naming ``source``, never what was typed). ``typed`` is the
+        caller's to wipe."""
+        if not isinstance(typed, (bytearray, memoryview)) or (
+                isinstance(typed, memoryview) and typed.readonly):
+            raise TypeError("typed: expected a bytearray (or a writable view), which can be "
+                            "wiped")
+        line, code = ctypes.c_void_p(), ctypes.c_void_p()
+        report = _library.ErrorReport()
+        buffer = (ctypes.c_char * len(typed)).from_buffer(typed) if typed else None
+        status = _lib.ectally_election_vote_typed(
+            self._folder, _text(source, "source"),
+            ctypes.cast(buffer, ctypes.c_void_p) if buffer is not None else None, len(typed),
+            ctypes.byref(line), ctypes.byref(code), ctypes.byref(report))
+        del buffer
+        return self._vote_results(status, report, line, code)
+
+    @staticmethod
+    def _vote_results(status: int, report: Any, line: Any, code: Any) -> Tuple[str, str]:
         texts = []
         for pointer in (line, code):
             texts.append(ctypes.string_at(pointer.value).decode("ascii") if pointer.value else "")
@@ -205,12 +229,11 @@ class Election:
             raise _failure(status, report.message.decode("utf-8", "backslashreplace"))
         return texts[0], texts[1]
 
-    def add_ballots(self, lines: Sequence[str]) -> List[Tuple[bool, str]]:
-        """Each ballot line checked and the ones that hold appended at once: for each line,
-        (True, its ballot code), also for a line that is in the box already byte for byte, or
-        (False, why it was refused)."""
-        text = _text("\n".join(lines) + "\n", "lines")
-        status, report, message = _invoke(_lib.ectally_election_add, self._folder, text)
+    def add_text(self, text: Union[str, bytes]) -> List[Tuple[bool, str]]:
+        """add_ballots for the ballot lines of ``text`` as a file holds them, each ended by a
+        line feed (the last may lack it), read by the library."""
+        status, report, message = _invoke(_lib.ectally_election_add, self._folder,
+                                          _text(text, "lines"))
         if report is None:
             raise _failure(status, message)
         outcomes = []
@@ -219,6 +242,12 @@ class Election:
             words = entry.split(" ")
             outcomes.append((accepted, words[1] if accepted else entry.split(" ", 1)[1]))
         return outcomes
+
+    def add_ballots(self, lines: Sequence[str]) -> List[Tuple[bool, str]]:
+        """Each ballot line checked and the ones that hold appended at once: for each line,
+        (True, its ballot code), also for a line that is in the box already byte for byte, or
+        (False, why it was refused)."""
+        return self.add_text("\n".join(lines) + "\n")
 
     def add_ballot(self, line: str) -> str:
         """The board's intake of one ballot line: its ballot code, or the refusal raised."""

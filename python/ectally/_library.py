@@ -51,6 +51,19 @@ class OpenOptions(ctypes.Structure):
     _fields_ = [("size", ctypes.c_size_t), ("close_dealing", ctypes.c_int32)]
 
 
+# int32_t (*share)(void* context, const char* election, uint64_t ballots_size,
+#                  ectally_ballot_parts* parts): the host shares out a record's ballots.
+SHARE_CALLBACK = ctypes.CFUNCTYPE(ctypes.c_int32, ctypes.c_void_p, ctypes.c_char_p,
+                                  ctypes.c_uint64, ctypes.c_void_p)
+
+
+class BallotSharer(ctypes.Structure):
+    """struct ectally_ballot_sharer: its size, the share callback and its context."""
+
+    _fields_ = [("size", ctypes.c_size_t), ("share", SHARE_CALLBACK),
+                ("context", ctypes.c_void_p)]
+
+
 _text = ctypes.c_char_p
 _int32 = ctypes.c_int32
 _status = ctypes.c_int
@@ -107,6 +120,17 @@ _PROTOTYPES = {
                                              _error]),
     "ectally_election_vote": (_status, [_text, _int32, _result, _result, _error]),
     "ectally_election_add": (_status, [_text, _text, _result, _error]),
+    "ectally_ballot_starts": (_status, [_text, _int32, ctypes.c_uint64,
+                                        ctypes.POINTER(ctypes.c_uint64), _result, _error]),
+    "ectally_verify_record_shared": (_status, [_text, ctypes.POINTER(BallotSharer), _result,
+                                               _error]),
+    "ectally_verify_ballot_range": (_status, [_text, _text, ctypes.c_uint64, ctypes.c_uint64,
+                                              ctypes.c_uint64, _int32, _result, _error]),
+    "ectally_ballot_parts_add": (_status, [ctypes.c_void_p, _text, _error]),
+    "ectally_ballot_line_tokens": (_status, [_int32, _int32, ctypes.POINTER(ctypes.c_uint64),
+                                             ctypes.POINTER(ctypes.c_uint64), _error]),
+    "ectally_election_vote_typed": (_status, [_text, _text, ctypes.c_void_p, ctypes.c_size_t,
+                                              _result, _result, _error]),
     "ectally_election_close": (_status, [_text, _result, _error]),
     "ectally_election_decrypt": (_status, [_text, _int32, _text, _error]),
     "ectally_election_tally": (_status, [_text, _result, _error]),

@@ -228,6 +228,12 @@ def verify(folder: Union[str, os.PathLike], threads: int = 0) -> str:
     report = _library.ErrorReport()
     status = _lib.ectally_verify_record(_path(folder, "folder"), _int32(threads, "threads"),
                                         ctypes.byref(result), ctypes.byref(report))
+    return _record_report(folder, status, result, report)
+
+
+def _record_report(folder: Union[str, os.PathLike], status: int, result: ctypes.c_void_p,
+                   report: _library.ErrorReport) -> str:
+    """The verifier's report of a record verifying call, or its failure raised."""
     text = _take(result)
     lines = text.decode("utf-8", "backslashreplace") if text is not None else ""
     if status == Status.PROOF:

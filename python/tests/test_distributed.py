@@ -120,6 +120,40 @@ def test_parts_of_whole_ballots_add_up_to_the_file(pool, tmp_path, ballots, extr
     assert summed == outcome(lambda: ectally.addec(data, OPTIONS))
 
 
+def _ballot_starts(path, step, options=OPTIONS):
+    return distributed_tally._ballot_starts(str(path), options, step)
+
+
+def test_the_library_cuts_a_file_at_the_first_token_of_whole_ballots(pool, tmp_path):
+    rng = seeded_random("starts")
+    tokens = [token for _ in range(12) for token in rng.choice(pool).split()]
+    data = joined(tokens + tokens[:5], rng).encode()  # twelve ballots and a short one
+    path = tmp_path / "ballots.txt"
+    path.write_bytes(data)
+    firsts = [match.start() for number, match in enumerate(re.finditer(rb"\S+", data))
+              if number % BALLOT_TOKENS == 0]
+    assert _ballot_starts(path, 1) == (len(data), firsts[1:12])
+    ballot = len(pool[0])
+    every_third = _ballot_starts(path, 3 * ballot)[1]
+    assert every_third and all(later - earlier >= 3 * ballot
+                               for earlier, later in zip([0] + every_third, every_third))
+    assert _ballot_starts(path, len(data)) == (len(data), [])
+    # Past a token no writer writes, the rest of the file is one part.
+    path.write_bytes(data[:firsts[6]] + b"A" * 65 + b" " + data[firsts[6]:])
+    assert _ballot_starts(path, 1) == (len(data) + 66, firsts[1:6])
+
+
+@pytest.mark.parametrize("options, step, path, error", [
+    (0, 1, "ballots.txt", ectally.ArgumentError),
+    (OPTIONS, 0, "ballots.txt", ectally.ArgumentError),
+    (OPTIONS, 1, "missing.txt", ectally.ReadError),
+])
+def test_the_library_refuses_a_cut_it_cannot_make(tmp_path, options, step, path, error):
+    (tmp_path / "ballots.txt").write_text("")
+    with pytest.raises(error):
+        _ballot_starts(tmp_path / path, step, options)
+
+
 @pytest.mark.parametrize("text", ["", " ", "\n\t \r\n\x0b\x0c" * 1000])
 def test_a_file_without_ballots_has_no_part_that_counts(tmp_path, text):
     path = tmp_path / "empty.txt"
@@ -422,3 +456,95 @@ def test_a_record_line_of_another_shape_is_refused_naming_its_line(client, recor
                                         record_lines=True)
         assert re.match(re.escape(str(spoiled)) + " " + says, str(refusal.value)), \
             str(refusal.value)
+
+
+# Verification of a record on the cluster ----------------------------------------------------
+
+
+@pytest.fixture(scope="module")
+def counted(tmp_path_factory):
+    """A counted election's record of 40 ballots (version 2)."""
+    folder = tmp_path_factory.mktemp("counted")
+    election = ectally.Election(folder / "record")
+    election.new(3, trustees=1)
+    election.keygen(1, folder / "trustee-1.secret")
+    election.open()
+    election.add_ballots([election.vote(1 + index % 3)[0] for index in range(40)])
+    election.close()
+    election.decrypt(1, folder / "trustee-1.secret")
+    election.tally()
+    return folder / "record"
+
+
+@pytest.fixture(scope="module")
+def two_workers():
+    distributed = pytest.importorskip("distributed")
+    with distributed.LocalCluster(n_workers=2, threads_per_worker=1, processes=True,
+                                  host="127.0.0.1", dashboard_address=None) as cluster, \
+            distributed.Client(cluster) as client:
+        yield client
+
+
+def _proof_of(line):
+    return line.split(" ")[4 * 3:]
+
+
+def _with_proof_of(lines, at, other):
+    tokens = lines[at].split(" ")
+    lines[at] = " ".join(tokens[:4 * 3] + _proof_of(lines[other]))
+
+
+# (name, how the ballot lines are changed): each record's report from the cluster is the
+# command line's, byte for byte, the faults named by their lines in the whole file.
+# The verdict named: what the report says, as worked out by hand.
+RECORDS = [
+    ("an honest record", lambda lines: None, "the record verifies: every check holds\n"),
+    ("a ballot with another's proof", lambda lines: _with_proof_of(lines, 33, 2),
+     "FAIL  ballot proofs: 1 of 40 ballots fail; first: ballots line 34: "),
+    ("a ballot twice, in parts apart", lambda lines: lines.__setitem__(36, lines[4]),
+     "FAIL  no ballot twice: ballots line 37: the same ballot as line 5\n"),
+    ("a line with a CR", lambda lines: lines.__setitem__(21, lines[21] + "\r"),
+     "FAIL  ballot proofs: 1 of 40 ballots fail; first: ballots line 22: ends with CR"),
+]
+
+
+@pytest.mark.parametrize("change, says", [case[1:] for case in RECORDS],
+                         ids=[case[0] for case in RECORDS])
+def test_a_record_verified_on_the_cluster_has_the_command_lines_report(counted, two_workers,
+                                                                       tmp_path, change, says):
+    import shutil
+
+    folder = tmp_path / "record"
+    shutil.copytree(counted, folder)
+    lines = (folder / "ballots").read_text().split("\n")
+    change(lines)
+    (folder / "ballots").write_text("\n".join(lines))
+    command_line = subprocess.run(
+        [os.path.join(os.path.dirname(os.environ["ECTALLY_LIBRARY"]), "ectally"), "verify",
+         str(folder)], capture_output=True, text=True, check=False)
+    assert command_line.returncode in (0, 4), command_line.stderr
+    size = (folder / "ballots").stat().st_size
+    try:
+        # Parts of about five lines: a fault far down is named by its line in the whole file.
+        report = distributed_tally.verify(folder, two_workers, block_bytes=size // 8)
+        holds = True
+    except ectally.ProofError as failure:
+        report, holds = failure.report, False
+    assert report == command_line.stdout and says in report
+    assert holds == (command_line.returncode == 0)
+
+
+# The shape of a record's ballot line, by the format: a ballot of 4·n tokens, then a proof of
+# four scalars a choice and the sum (version 1) or eleven tokens each (version 2).
+@pytest.mark.parametrize("options, version, tokens", [
+    (1, 1, (4, 8)), (4, 1, (16, 20)), (1, 2, (4, 22)), (4, 2, (16, 55)),
+    (100000, 2, (400000, 1100011)),
+])
+def test_the_library_gives_the_tokens_of_a_ballot_line(options, version, tokens):
+    assert distributed_tally._line_tokens(options, version) == tokens
+
+
+@pytest.mark.parametrize("options, version", [(0, 1), (100001, 2), (4, 0), (4, 3)])
+def test_the_library_refuses_a_ballot_line_of_no_record(options, version):
+    with pytest.raises(ectally.ArgumentError):
+        distributed_tally._line_tokens(options, version)

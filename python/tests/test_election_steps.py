@@ -151,3 +151,64 @@ def test_a_path_with_a_nul_is_refused_before_the_library_cuts_it(tmp_path, call,
     with pytest.raises(ectally.InputFormatError, match=f"^{name}: character \\d+ is NUL"):
         call(folder, str(tmp_path / "secret"))
     assert sorted(os.listdir(tmp_path)) == ["record"]
+
+
+def _command_line():
+    """The build's ectally beside the library the tests load."""
+    found = os.path.join(os.path.dirname(os.environ["ECTALLY_LIBRARY"]), "ectally")
+    if not os.access(found, os.X_OK):
+        pytest.skip("no ectally executable beside the library")
+    return found
+
+
+@pytest.fixture(scope="module")
+def open_record(tmp_path_factory):
+    folder = tmp_path_factory.mktemp("typed")
+    election = ectally.Election(folder / "record")
+    election.new(2)
+    election.keygen(1, folder / "secret-1")
+    election.open()
+    return folder / "record"
+
+
+# What a voter may type that is no choice: each is refused by python3 -m ectally with the
+# command line's own report, byte for byte, and no ballot is made.
+@pytest.mark.parametrize("typed", [b" 2\n", b"02\n", b"2\n\n", b"2\nmore\n", b"3\n", b"0\n",
+                                   b"", b"two\n", b"1" * 40])
+def test_python_m_ectally_reads_the_choice_as_the_command_line_does(open_record, typed):
+    def run(*command):
+        return subprocess.run([*command, "vote", str(open_record)], input=typed,
+                              capture_output=True, check=False)
+
+    package = run(sys.executable, "-m", "ectally")
+    command_line = run(_command_line())
+    assert command_line.returncode == 2 and command_line.stdout == b""
+    assert (package.returncode, package.stdout, package.stderr) == (
+        command_line.returncode, command_line.stdout, command_line.stderr)
+
+
+def test_python_m_ectally_takes_a_typed_choice_as_the_command_line_does(open_record):
+    for typed in (b"1", b"2\n", b"2\r\n"):
+        vote = subprocess.run([sys.executable, "-m", "ectally", "vote", str(open_record)],
+                              input=typed, capture_output=True, check=False)
+        assert vote.returncode == 0 and vote.stderr.startswith(b"ballot code: ")
+        found = ectally.Election(open_record).add_ballot(vote.stdout.decode())
+        assert vote.stderr == f"ballot code: {found}\n".encode()
+
+
+def test_python_m_ectally_refuses_each_line_of_a_file_as_the_command_line_does(open_record,
+                                                                               tmp_path):
+    line, code = ectally.Election(open_record).vote(1)
+    lines = tmp_path / "lines"
+    lines.write_bytes(line.encode() + b"\n\xff\n" + line.encode()[:-3] + b"\r\n")
+
+    def run(*command):
+        return subprocess.run([*command, "ballot-box", "add", str(open_record), str(lines)],
+                              capture_output=True, check=False)
+
+    package = run(sys.executable, "-m", "ectally")
+    command_line = run(_command_line())
+    assert package.returncode == command_line.returncode == 2
+    assert package.stdout == command_line.stdout == f"{code}\n".encode()
+    refusals = [text for text in command_line.stderr.splitlines() if b" line " in text]
+    assert len(refusals) == 2 and package.stderr.splitlines() == refusals

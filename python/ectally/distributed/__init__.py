@@ -55,6 +55,7 @@ from __future__ import annotations
 
 import argparse
 import contextlib
+import ctypes
 import errno
 import glob
 import io
@@ -67,11 +68,12 @@ import uuid
 import warnings
 from typing import Any, Iterable, Iterator, List, Optional, Sequence, Tuple, Union
 
-from .. import _calls
+from .. import _calls, _proofs
 from .._errors import (ArgumentError, Error, InfinityError, InvalidArtifactError, ReadError,
                        Status)
 
-__all__ = ["aggregate", "ballot_blocks", "aggregate_part", "expand_paths", "main",
+__all__ = ["aggregate", "ballot_blocks", "aggregate_part", "expand_paths", "main", "verify",
+           "verify_part", "VERIFY_BLOCK_BYTES",
            "NoMatchError", "PathLike", "BLOCK_BYTES", "FAN_IN", "CONNECT_TIMEOUT"]
 
 #: Files larger than this are cut into parts of about this size (32 MiB: some 90000 ballots of
@@ -79,6 +81,9 @@ __all__ = ["aggregate", "ballot_blocks", "aggregate_part", "expand_paths", "main
 BLOCK_BYTES = 32 * 1024 * 1024
 #: How many partial aggregates one sum task adds.
 FAN_IN = 8
+#: The ballots file of a record is verified in parts of about this size (8 MiB: some 5000
+#: version-2 ballots of four options, about 1.5 s on one core).
+VERIFY_BLOCK_BYTES = 8 * 1024 * 1024
 #: Seconds the command line waits for a scheduler named with --scheduler.
 CONNECT_TIMEOUT = 5.0
 
@@ -107,37 +112,15 @@ def _ballot_tokens(option_count: Any) -> Tuple[int, int]:
     return count, 4 * count
 
 
-def _boundaries(file: Any, ballot_tokens: int, step: int,
-                scan_bytes: int) -> Tuple[int, int, List[int]]:
-    """Scans a binary file once: its length, its token count, and the offsets where a part may
-    start. A part starts at the first token of a ballot (a token whose index is a multiple of
-    ballot_tokens, never the first) lying at least `step` bytes after the previous start, and
-    only where at least one whole ballot follows: the last part of a file then opens with a
-    whole ballot, so a short last ballot is completed from the same tokens as in the whole
-    file."""
-    starts: List[Tuple[int, int]] = []  # (offset, token index)
-    target = step
-    tokens = 0  # tokens that start before the chunk at hand
-    base = 0
-    inside = False  # the previous chunk ended inside a token
-    while True:
-        chunk = file.read(scan_bytes)
-        if not chunk:
-            break
-        if base + len(chunk) > target:
-            for match in _TOKEN.finditer(chunk):
-                if match.start() == 0 and inside:
-                    continue  # the rest of a token counted in the previous chunk
-                offset = base + match.start()
-                if offset >= target and tokens and tokens % ballot_tokens == 0:
-                    starts.append((offset, tokens))
-                    target = offset + step
-                tokens += 1
-        else:
-            tokens += len(chunk.split()) - (1 if inside and chunk[0] not in _WHITE else 0)
-        inside = chunk[-1] not in _WHITE
-        base += len(chunk)
-    return base, tokens, [offset for offset, index in starts if index + ballot_tokens <= tokens]
+def _ballot_starts(path: str, option_count: int, step: int) -> Tuple[int, List[int]]:
+    """The file's length as read and the offsets where a part of whole ballots may start, at
+    least `step` bytes apart, as the library's cutter of runs of ballots finds them."""
+    length = ctypes.c_uint64()
+    status, starts, message = _calls._invoke(
+        _calls._lib.ectally_ballot_starts, _calls._path(path, "path"), option_count, step,
+        ctypes.byref(length))
+    text = _calls._result(status, starts, message)
+    return length.value, [int(offset) for offset in text.split()]
 
 
 def _line_boundaries(file: Any, step: int, scan_bytes: int) -> Tuple[int, List[Tuple[int, int]]]:
@@ -202,7 +185,7 @@ def _plan(path: str, option_count: int, block_bytes: Optional[int],
           record_lines: bool = False) -> Tuple[int, int, List[Tuple[int, ...]]]:
     """A file's size, modification time and parts: the plan of its tasks. A part is its byte
     range [start, end), and with record_lines the number of its first line after them."""
-    _, ballot_tokens = _ballot_tokens(option_count)
+    _ballot_tokens(option_count)
     with open(path, "rb") as file:
         status = os.fstat(file.fileno())
         size = status.st_size
@@ -216,7 +199,7 @@ def _plan(path: str, option_count: int, block_bytes: Optional[int],
                 starts = [offset for offset, _ in numbered]
                 lines = [number for _, number in numbered]
             else:
-                length, _, starts = _boundaries(file, ballot_tokens, step, scan_bytes)
+                length, starts = _ballot_starts(path, option_count, step)
             if length != size:
                 raise ReadError(f"{path}: changed while its parts were planned ({size} bytes,"
                                 f" then {length})", Status.READ)
@@ -271,6 +254,17 @@ class _Range(io.RawIOBase):
         return count
 
 
+def _line_tokens(option_count: int, version: int) -> Tuple[int, int]:
+    """The tokens of a record's ballot line, as the library has it: its ballot's, its proof's."""
+    ballot, proof = ctypes.c_uint64(), ctypes.c_uint64()
+    report = _calls._library.ErrorReport()
+    status = _calls._lib.ectally_ballot_line_tokens(option_count, version, ctypes.byref(ballot),
+                                                    ctypes.byref(proof), ctypes.byref(report))
+    if status != Status.OK:
+        raise _calls._failure(status, report.message.decode("utf-8", "backslashreplace"))
+    return ballot.value, proof.value
+
+
 class _RecordLines:
     """The ciphertexts of each ballot line in the bytes [start, stop) of an open binary file,
     which start at a line's beginning; every line is checked to be a ballot and its proof."""
@@ -281,7 +275,7 @@ class _RecordLines:
         self._stop = stop
         self._name = name
         self._ballot_tokens = 4 * option_count
-        self._proof_tokens = (4 * (option_count + 1), 11 * (option_count + 1))
+        self._proof_tokens = tuple(_line_tokens(option_count, version)[1] for version in (1, 2))
         self._most_bytes = _LINE_BYTES_PER_TOKEN * (self._ballot_tokens + self._proof_tokens[1])
         self._options = option_count
         self.first_line = first_line
@@ -525,6 +519,107 @@ def aggregate(paths_or_globs: Union[PathLike, Iterable[PathLike]], option_count:
             with _local_client(None) as own:
                 return _run(own, files, count, block_bytes, fan_in, show, bool(record_lines))
     return _run(client, files, count, block_bytes, fan_in, show, bool(record_lines))
+
+
+# Verification of a record ------------------------------------------------------------------
+
+
+def verify_part(folder: PathLike, election: str, start: int, end: int, first_line: int,
+                size: Optional[int] = None, mtime_ns: Optional[int] = None,
+                threads: int = 1) -> str:
+    """The bytes [start, end) of the record's ``ballots`` (whole lines, the first of them line
+    first_line), verified through the library on `threads` threads for `election`, the text
+    the library's verifier hands out: the part's text, for the verifier to take back. With
+    size and mtime_ns, a file that changed since the parts were planned is refused with
+    ReadError."""
+    name = os.path.join(os.fspath(folder), "ballots")
+    status = os.stat(name)
+    if (size is not None and status.st_size != size) or (
+            mtime_ns is not None and status.st_mtime_ns != mtime_ns):
+        raise ReadError(f"{name}: changed since the verification began", Status.READ)
+    return _calls._result(*_calls._invoke(
+        _calls._lib.ectally_verify_ballot_range, _calls._path(folder, "folder"),
+        _calls._text(election, "election"), start, end, first_line,
+        _calls._int32(threads, "threads")))
+
+
+def _share_ballots(client: Any, folder: str, election: str, size: int, parts: int,
+                   block_bytes: int, threads: int) -> None:
+    """Has every part of the ballots file verified on the cluster and hands the parts back to
+    the library's verifier in the order of the file, each as soon as it is there."""
+    from dask.base import tokenize
+
+    ballots = os.path.join(folder, "ballots")
+    planned, mtime_ns, ranges = _plan(ballots, 1, block_bytes, record_lines=True)
+    if planned != size:
+        raise ReadError(f"{ballots}: changed while it was verified ({size} bytes, then "
+                        f"{planned})", Status.READ)
+    run = uuid.uuid4().hex
+    futures = [client.submit(verify_part, folder, election, start, end, first, size, mtime_ns,
+                             threads, key=f"ectally-verify-{tokenize(folder, start, end, run)}")
+               for start, end, first in ranges]
+    report = _calls._library.ErrorReport()
+    for at, future in enumerate(futures):
+        part = future.result()
+        futures[at] = None  # its result goes as soon as the verifier has it
+        status = _calls._lib.ectally_ballot_parts_add(parts, part.encode("ascii"),
+                                                      ctypes.byref(report))
+        if status != Status.OK:
+            raise _calls._failure(status, report.message.decode("utf-8", "backslashreplace"))
+
+
+def verify(folder: PathLike, client: Any = None, *, block_bytes: int = VERIFY_BLOCK_BYTES,
+           threads: int = 1) -> str:
+    """The verifier's report of the election record in `folder`, as ``ectally verify`` and
+    ``ectally.verify`` give it, byte for byte, with its ballots verified on a Dask cluster: the
+    ``ballots`` file is cut at line starts into parts of about block_bytes, each part is
+    verified by a worker through the library (on `threads` threads; the workers open the
+    record by the same path), and the library's verifier checks the rest of the record once,
+    on this machine, with what the parts found: their faults, named by the line in the whole
+    file, their aggregates and their ballots' fingerprints, for the check that no ballot is
+    there twice.
+
+    `client` is a dask.distributed Client; by default the current one, or a local cluster of
+    worker processes made for this call. Raises ProofError carrying the report when a check
+    fails, ReadError (an OSError) when the folder cannot be read or the ballots file changed
+    while it was verified, and the first failure of a part's task."""
+    if operator.index(block_bytes) < 1:
+        raise ArgumentError(f"block_bytes: {block_bytes} is fewer than 1", Status.ARGUMENT)
+    try:
+        import distributed
+    except ImportError as exc:
+        raise ImportError("ectally.distributed needs Dask's distributed scheduler (Debian: "
+                          "apt-get install python3-distributed python3-dask)") from exc
+    if client is None:
+        try:
+            client = distributed.default_client()
+        except ValueError:
+            with _local_client(None) as own:
+                return verify(folder, own, block_bytes=block_bytes, threads=threads)
+    name = os.fspath(folder)
+    failures: List[BaseException] = []
+
+    def share(_context: Any, election: bytes, size: int, parts: int) -> int:
+        try:
+            _share_ballots(client, name, election.decode("ascii"), size, parts, block_bytes,
+                           threads)
+        except BaseException as exc:  # raised once the library's call has returned
+            failures.append(exc)
+            return 1
+        return 0
+
+    callback = _calls._library.SHARE_CALLBACK(share)
+    sharer = _calls._library.BallotSharer(size=ctypes.sizeof(_calls._library.BallotSharer),
+                                          share=callback, context=None)
+    result = ctypes.c_void_p()
+    report = _calls._library.ErrorReport()
+    status = _calls._lib.ectally_verify_record_shared(
+        _calls._path(folder, "folder"), ctypes.byref(sharer), ctypes.byref(result),
+        ctypes.byref(report))
+    if failures:
+        _proofs._take(result)
+        raise failures[0]
+    return _proofs._record_report(folder, status, result, report)
 
 
 def _cpus() -> int:
