@@ -1,4 +1,4 @@
-#include "api/election_steps.h"
+#include "steps/election_steps.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,10 +11,6 @@
 #include <set>
 #include <unordered_map>
 
-#include "api/artifact_check.h"
-#include "api/step_record.h"
-#include "api/threshold_steps.h"
-#include "api/trustee_secret.h"
 #include "base/atomic_file.h"
 #include "base/constant_time.h"
 #include "base/printable.h"
@@ -28,6 +24,9 @@
 #include "record/record_ballots.h"
 #include "record/record_files.h"
 #include "record/threshold_dealing.h"
+#include "steps/step_record.h"
+#include "steps/threshold_steps.h"
+#include "steps/trustee_secret.h"
 
 namespace ectally::steps {
 namespace {
@@ -97,17 +96,18 @@ std::size_t declared_trustees(const Record& record) {
 
 }  // namespace
 
-void new_election(const std::string& folder, std::int32_t options, const std::string& label,
-                  std::int32_t trustees) {
-  if (trustees == 0) return new_election_with(folder, options, label, {});
+void new_election(const Context& context, const std::string& folder, std::int32_t options,
+                  const std::string& label, std::int32_t trustees) {
+  if (trustees == 0) return new_election_with(context, folder, options, label, {});
   if (trustees < 1 || trustees > kMostTrustees)
     refuse(ECTALLY_E_ARGUMENT, "trustee count " + std::to_string(trustees) +
                                    ": must be from 1 to " + std::to_string(kMostTrustees) +
                                    " (or 0 for a count the opening decides)");
-  new_election_with(folder, options, label, {{"trustee-count", std::to_string(trustees)}});
+  new_election_with(context, folder, options, label, {{"trustee-count", std::to_string(trustees)}});
 }
 
-void new_election_with(const std::string& folder, std::int32_t options, const std::string& label,
+void new_election_with(const Context& context, const std::string& folder, std::int32_t options,
+                       const std::string& label,
                        const std::vector<std::pair<std::string, std::string>>& files) {
   if (options < 1 || options > kMostOptions)
     refuse(ECTALLY_E_ARGUMENT, "option count " + std::to_string(options) + ": must be from 1 to " +
@@ -121,7 +121,7 @@ void new_election_with(const std::string& folder, std::int32_t options, const st
     // someone else's is touched. What an earlier `new`, stopped before params, wrote is
     // written again; anything else is someone's other files, which the published record must
     // not take in.
-    const Record probe(folder, Record::Access::kRead);
+    const Record probe(context, folder, Record::Access::kRead);
     std::set<std::string> own = {"option-count", "label"};
     for (const auto& written : {version, files})
       for (const auto& [name, text] : written) own.insert(name);
@@ -131,7 +131,7 @@ void new_election_with(const std::string& folder, std::int32_t options, const st
                                        " is there): an election is made in a new or empty "
                                        "folder; choose another; nothing changed");
   }
-  Record record(folder, Record::Access::kWrite);
+  Record record(context, folder, Record::Access::kWrite);
   if (record.has("params"))
     refuse(ECTALLY_E_STEP, folder +
                                ": holds an election already (params is there); nothing "
@@ -149,14 +149,15 @@ void new_election_with(const std::string& folder, std::int32_t options, const st
   record.write("params", params_text, Existing::kRefuse);
 }
 
-void keygen(const std::string& folder, std::int32_t trustee, const std::string& secret_file) {
+void keygen(const Context& context, const std::string& folder, std::int32_t trustee,
+            const std::string& secret_file) {
   require_trustee(trustee);
-  Record record(folder, Record::Access::kWrite);
+  Record record(context, folder, Record::Access::kWrite);
   const ElectionNames election = record.election();
   if (threshold::is_threshold(record))
     refuse(ECTALLY_E_STEP,
            "an election of any t of n trustees (threshold is there): its trustees run " +
-               step_name("trustee commit") + " instead; nothing changed");
+               step_name(record, "trustee commit") + " instead; nothing changed");
   if (record.has("joint-key"))
     refuse(ECTALLY_E_STEP,
            "the election is open (joint-key is there): no trustee can be added; "
@@ -184,8 +185,8 @@ void keygen(const std::string& folder, std::int32_t trustee, const std::string& 
   record.write(public_name, public_line, Existing::kRefuse);
 }
 
-std::string open(const std::string& folder, bool close_dealing) {
-  Record record(folder, Record::Access::kWrite);
+std::string open(const Context& context, const std::string& folder, bool close_dealing) {
+  Record record(context, folder, Record::Access::kWrite);
   const ElectionNames election = record.election();
   if (record.has("joint-key"))
     refuse(ECTALLY_E_STEP, "the election is open already (joint-key is there); nothing changed");
@@ -206,12 +207,13 @@ std::string open(const std::string& folder, bool close_dealing) {
     std::string due;
     for (std::size_t t = static_cast<std::size_t>(trustees) + 1; t <= count; ++t)
       due += (due.empty() ? "" : ", ") + std::to_string(t);
-    refuse(ECTALLY_E_STEP,
-           plural(static_cast<std::size_t>(trustees), "trustee has", "trustees have") +
-               " made a key of the " + std::to_string(count) +
-               " the election has (trustee-count): trustee " + due + " must run " +
-               command("trustee keygen", record, advised(std::to_string(trustees + 1), "")) +
-               "; nothing changed");
+    refuse(
+        ECTALLY_E_STEP,
+        plural(static_cast<std::size_t>(trustees), "trustee has", "trustees have") +
+            " made a key of the " + std::to_string(count) +
+            " the election has (trustee-count): trustee " + due + " must run " +
+            command("trustee keygen", record, advised(record, std::to_string(trustees + 1), "")) +
+            "; nothing changed");
   }
   if (trustees == 0)
     refuse(ECTALLY_E_STEP, "no trustee has made a key: run " +
@@ -228,7 +230,7 @@ std::string open(const std::string& folder, bool close_dealing) {
   std::string joint;
   try {
     joint = joint_key(election, lines, proofs);
-  } catch (StepFailure& failure) {
+  } catch (Refusal& failure) {
     // combpk names the trustee by its line; the record names it by its file.
     std::string& message = failure.verdict.message;
     for (std::int32_t t = trustees; t >= 1; --t) {
@@ -260,13 +262,13 @@ ElectionNames election_taking_ballots(const Record& record) {
 
 }  // namespace
 
-std::int32_t vote_options(const std::string& folder) {
-  const Record record(folder, Record::Access::kRead);
+std::int32_t vote_options(const Context& context, const std::string& folder) {
+  const Record record(context, folder, Record::Access::kRead);
   return election_taking_ballots(record).options;
 }
 
-Vote vote(const std::string& folder, std::int32_t choice) {
-  Record record(folder, Record::Access::kRead);
+Vote vote(const Context& context, const std::string& folder, std::int32_t choice) {
+  Record record(context, folder, Record::Access::kRead);
   const ElectionNames election = election_taking_ballots(record);
   const std::string joint = record.line("joint-key");
   // The choice is the voter's secret: only whether it is one of the options is looked at, by
@@ -397,9 +399,10 @@ class IntakeSpool {
 
 }  // namespace
 
-void add_ballot_stream(const std::string& folder, const NextBallotLine& next, const IntakeOf& each,
+void add_ballot_stream(const Context& context, const std::string& folder,
+                       const NextBallotLine& next, const IntakeOf& each,
                        const AddProgress& progress, unsigned threads) {
-  Record record(folder, Record::Access::kRead);
+  Record record(context, folder, Record::Access::kRead);
   const ElectionNames election = record.election();
   require_open(record);
   const std::string joint = record.line("joint-key");
@@ -456,7 +459,7 @@ void add_ballot_stream(const std::string& folder, const NextBallotLine& next, co
           if (holds[i] == 0) check_ballot(election, joint, parts->ballot, parts->proof);
           intake.accepted = true;
           intake.code = record::ballot_code(parts->ballot, parts->proof);
-        } catch (const StepFailure& failure) {
+        } catch (const Refusal& failure) {
           intake.reason = failure.verdict.message;
         }
       }
@@ -487,11 +490,12 @@ void add_ballot_stream(const std::string& folder, const NextBallotLine& next, co
   intakes.replay(each);
 }
 
-std::vector<Intake> add_ballots(const std::string& folder, const std::vector<std::string>& lines) {
+std::vector<Intake> add_ballots(const Context& context, const std::string& folder,
+                                const std::vector<std::string>& lines) {
   std::size_t at = 0;
   std::vector<Intake> intakes;
   add_ballot_stream(
-      folder,
+      context, folder,
       [&](std::string& line) {
         if (at == lines.size()) return false;
         line = lines[at++];
@@ -501,8 +505,8 @@ std::vector<Intake> add_ballots(const std::string& folder, const std::vector<std
   return intakes;
 }
 
-std::string close(const std::string& folder) {
-  Record record(folder, Record::Access::kWrite);
+std::string close(const Context& context, const std::string& folder) {
+  Record record(context, folder, Record::Access::kWrite);
   const ElectionNames election = record.election();
   require_open(record);
   record::BallotBox box(record.folder());
@@ -538,9 +542,10 @@ std::string close(const std::string& folder) {
   return "the ballot box is closed: the aggregate of " + plural(lines.size(), "ballot", "ballots");
 }
 
-void decrypt(const std::string& folder, std::int32_t trustee, const std::string& secret_file) {
+void decrypt(const Context& context, const std::string& folder, std::int32_t trustee,
+             const std::string& secret_file) {
   require_trustee(trustee);
-  Record record(folder, Record::Access::kWrite);
+  Record record(context, folder, Record::Access::kWrite);
   const ElectionNames election = record.election();
   require_open(record);
   if (!record.has("aggregate"))
@@ -569,7 +574,7 @@ void decrypt(const std::string& folder, std::int32_t trustee, const std::string&
   try {
     check_partial(election, joint, trustee, public_line, aggregate, partial_text, partial.proof,
                   "");
-  } catch (const StepFailure&) {
+  } catch (const Refusal&) {
     refuse(ECTALLY_E_ARGUMENT, secret_file + ": not the secret of trustee " +
                                    std::to_string(trustee) + " (its decryption does not match " +
                                    public_name + "); nothing changed");
@@ -578,8 +583,8 @@ void decrypt(const std::string& folder, std::int32_t trustee, const std::string&
   record.write(partial_name, partial_text, Existing::kRefuse);
 }
 
-std::string tally(const std::string& folder) {
-  Record record(folder, Record::Access::kWrite);
+std::string tally(const Context& context, const std::string& folder) {
+  Record record(context, folder, Record::Access::kWrite);
   const ElectionNames election = record.election();
   require_open(record);
   if (!record.has("aggregate"))
@@ -622,7 +627,7 @@ std::string tally(const std::string& folder) {
   return counts_text;
 }
 
-std::string find(const std::string& folder, const std::string& typed) {
+std::string find(const Context& context, const std::string& folder, const std::string& typed) {
   // The box writes a code in lower case; one copied in upper case is the same code.
   std::string code = typed;
   std::transform(code.begin(), code.end(), code.begin(), [](char c) {
@@ -631,7 +636,7 @@ std::string find(const std::string& folder, const std::string& typed) {
   if (code.size() != 64 || code.find_first_not_of("0123456789abcdef") != std::string::npos)
     refuse(ECTALLY_E_ARGUMENT, "\"" + printable_input(typed.substr(0, 70)) +
                                    "\": not a ballot code (64 hexadecimal digits)");
-  Record record(folder, Record::Access::kRead);
+  Record record(context, folder, Record::Access::kRead);
   const ElectionNames election = record.election();
   require_open(record);
   const record::CodeFound found =
@@ -643,8 +648,8 @@ std::string find(const std::string& folder, const std::string& typed) {
              plural(static_cast<std::size_t>(found.lines), "ballot", "ballots") + ")");
 }
 
-std::string status(const std::string& folder) {
-  Record record(folder, Record::Access::kRead);
+std::string status(const Context& context, const std::string& folder) {
+  Record record(context, folder, Record::Access::kRead);
   std::string out;
   if (!record.has("params"))
     return "election: none in " + folder + "\nnext: " + command("election new", record) + "\n";

@@ -5,9 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "api/threshold_parts.h"
-#include "api/threshold_steps.h"
-#include "api/trustee_secret.h"
 #include "base/secret_file.h"
 #include "ectally_safe.h"
 #include "election/cores.h"
@@ -17,6 +14,9 @@
 #include "proof/threshold_combine.h"
 #include "record/ballot_box.h"
 #include "record/threshold_dealing.h"
+#include "steps/threshold_parts.h"
+#include "steps/threshold_steps.h"
+#include "steps/trustee_secret.h"
 
 namespace ectally::steps::threshold {
 namespace {
@@ -119,10 +119,11 @@ std::string open(const Record& record, const ElectionNames& names, bool close_de
     for (std::size_t r = 0; r < due.size(); ++r)
       if (!due[r].empty())
         owed += "trustee " + due[r] + " must run " +
-                command((std::string("trustee ") + rounds[r]).c_str(), record, advised("K", "")) +
+                command((std::string("trustee ") + rounds[r]).c_str(), record,
+                        advised(record, "K", "")) +
                 "; ";
     refuse(ECTALLY_E_STEP, "the dealing is not over: " + owed + "once the round is over, " +
-                               advised("'election open --close-dealing'",
+                               advised(record, "'election open --close-dealing'",
                                        command("election open --close-dealing", record)) +
                                " leaves them out");
   }

@@ -1,6 +1,6 @@
 #pragma once
 // The proof calls an election's steps make, in one place: the record's version decides which
-// challenges name the election. Each call throws StepFailure with the call's status and
+// challenges name the election. Each call refuses with the call's status and
 // message when it does not succeed.
 
 #include <cstdint>
@@ -12,22 +12,9 @@
 #include "base/library_error.h"
 #include "base/text.h"
 #include "base/verdict.h"
+#include "steps/refuse.h"
 
 namespace ectally::steps {
-
-// A step that cannot be done: the status and one line naming the file, line and token.
-struct StepFailure {
-  Verdict verdict;
-};
-
-// Exhausted memory and a failed entropy source are no judgement of the record or of what a
-// host hands in: they leave as themselves, so that no step that catches a refusal can take
-// them for one.
-[[noreturn]] inline void refuse(ectally_status status, std::string message) {
-  if (status == ECTALLY_E_OUT_OF_MEMORY) throw std::bad_alloc();
-  if (status == ECTALLY_E_ENTROPY) throw LibraryError::entropy_failure();
-  throw StepFailure{{status, std::move(message)}};
-}
 
 // The record versions: 1 has no `version` file, 2 holds kRecordVersion2 in it and an
 // election id in `election-id`.

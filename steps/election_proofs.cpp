@@ -1,4 +1,4 @@
-#include "api/election_proofs.h"
+#include "steps/election_proofs.h"
 
 #include <cstring>
 

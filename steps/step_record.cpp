@@ -1,4 +1,4 @@
-#include "api/step_record.h"
+#include "steps/step_record.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -35,7 +35,8 @@ std::string plural(std::size_t count, const char* one, const char* many) {
   return std::to_string(count) + " " + (count == 1 ? one : many);
 }
 
-Record::Record(const std::string& path, Access access) : folder_(open_folder(path)), reader_(path) {
+Record::Record(const Context& context, const std::string& path, Access access)
+    : advice_(context.advice), folder_(open_folder(path)), reader_(path) {
   if (access == Access::kRead) return;
   folder_.lock();
   folder_.remove_stale_temporaries();
@@ -165,74 +166,6 @@ std::string joint_key_line(const Record& record, const std::string& decrypters) 
   else if (record.has("joint-key"))
     state = "made, the election is open";
   return "joint key: " + state + "\n";
-}
-
-namespace {
-
-thread_local Advice current_advice = Advice::kCalls;
-
-struct StepAdvice {
-  const char* step;
-  const char* words;  // after 'ectally '
-  const char* rest;   // after the folder and the trustee
-  const char* name;   // for a C host
-  const char* call;
-};
-
-constexpr StepAdvice kStepAdvice[] = {
-    {"election new", "election new", " --options N", "the new step", "ectally_election_new"},
-    {"trustee keygen", "trustee keygen", " --secret FILE", "the keygen step",
-     "ectally_election_keygen"},
-    {"election open", "election open", "", "the open step", "ectally_election_open"},
-    {"election open --close-dealing", "election open", " --close-dealing",
-     "the open step with close_dealing 1", "ectally_election_open_with"},
-    {"vote", "vote", "", "the vote step", "ectally_election_vote"},
-    {"ballot-box add", "ballot-box add", " FILE", "the add step", "ectally_election_add"},
-    {"election close", "election close", "", "the close step", "ectally_election_close"},
-    {"trustee decrypt", "trustee decrypt", " --secret FILE", "the decrypt step",
-     "ectally_election_decrypt"},
-    {"election tally", "election tally", "", "the tally step", "ectally_election_tally"},
-    {"trustee commit", "trustee commit", " --secret FILE", "the commit step",
-     "ectally_threshold_commit"},
-    {"trustee reveal", "trustee reveal", " --secret FILE", "the reveal step",
-     "ectally_threshold_reveal"},
-    {"trustee shares", "trustee shares", " --secret FILE", "the shares step",
-     "ectally_threshold_shares"},
-    {"trustee check-shares", "trustee check-shares", " --secret FILE", "the check-shares step",
-     "ectally_threshold_check_shares"},
-    {"trustee answer", "trustee answer", " --secret FILE", "the answer step",
-     "ectally_threshold_answer"},
-    {"verify", "verify", "", "the record's check", "ectally_verify_record"},
-};
-
-const StepAdvice& advice_of(const std::string& step) {
-  for (const StepAdvice& known : kStepAdvice)
-    if (step == known.step) return known;
-  throw std::logic_error("no advice for the step " + step);
-}
-
-}  // namespace
-
-CommandAdvice::CommandAdvice() : before_(current_advice) { current_advice = Advice::kCommands; }
-CommandAdvice::~CommandAdvice() { current_advice = before_; }
-
-std::string advised(const std::string& for_commands, const std::string& for_calls) {
-  return current_advice == Advice::kCommands ? for_commands : for_calls;
-}
-
-std::string command(const char* step, const Record& record, const std::string& trustee) {
-  const StepAdvice& known = advice_of(step);
-  if (current_advice == Advice::kCommands)
-    return std::string("'ectally ") + known.words + " " + record.path() +
-           (trustee.empty() ? "" : " " + trustee) + known.rest + "'";
-  return std::string(known.name) + (trustee.empty() ? "" : " of trustee " + trustee) + " (" +
-         known.call + ")";
-}
-
-std::string step_name(const char* step) {
-  const StepAdvice& known = advice_of(step);
-  if (current_advice == Advice::kCommands) return std::string("'ectally ") + known.words + "'";
-  return std::string(known.name) + " (" + known.call + ")";
 }
 
 void write_new_secret_file(const std::string& secret_file, std::string_view secret) {
