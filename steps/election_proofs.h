@@ -1,7 +1,7 @@
 #pragma once
-// The proof calls an election's steps make, in one place: the record's version decides which
-// challenges name the election. Each call refuses with the call's status and
-// message when it does not succeed.
+// The proofs an election's steps make and check, in one place: the record's version, read once
+// with the election, decides which challenges name the election. Each refuses with the status
+// and message of what does not hold.
 
 #include <cstdint>
 #include <new>
@@ -12,23 +12,26 @@
 #include "base/library_error.h"
 #include "base/text.h"
 #include "base/verdict.h"
+#include "group/secret_scalar.h"
+#include "proof/proofs.h"
+#include "record/layout.h"
 #include "steps/refuse.h"
 
 namespace ectally::steps {
 
-// The record versions: 1 has no `version` file, 2 holds kRecordVersion2 in it and an
-// election id in `election-id`.
-constexpr const char* kRecordVersion2 = "ectally-record-2";
+class ElectionProofs;
 
-// The election the proofs name: its parameters and what the record's version adds.
-struct ElectionNames {
-  std::string params;
-  std::int32_t options = 0;
-  std::string election_id;  // version 2 only; "" in a version-1 record
-  bool version2() const { return !election_id.empty(); }
-  // The tokens of a ballot proof of this election.
-  std::size_t ballot_proof_tokens() const;
+// The election the proofs name, as its record declares it, with the proofs of its record's
+// version, chosen once when the record is read.
+struct ElectionNames : record::Election {
+  const ElectionProofs* proofs = nullptr;
 };
+// The election read from a record, with its version's proofs.
+ElectionNames election_names(record::Election election);
+
+// The points of the election's params and, when `joint` is given, of its joint key, read
+// strictly; a fault is refused naming "params" or "joint key" and the token.
+proof::Election election_points(const ElectionNames& election, const std::string* joint);
 
 struct Proved {
   Text artifact;
@@ -36,7 +39,7 @@ struct Proved {
 };
 
 // The files a new record holds beside params and option-count, as name and text pairs: its
-// `version` (new records are version 2) and a new `election-id`. Records of version 1 are
+// `version` (new records are of the newest) and a new `election-id`. Records of version 1 are
 // still run by the steps.
 std::vector<std::pair<std::string, std::string>> version_files();
 
@@ -51,8 +54,12 @@ std::string joint_key(const ElectionNames& election, const std::string& public_l
 Proved prove_ballot(const ElectionNames& election, const std::string& joint, std::int32_t choice);
 void check_ballot(const ElectionNames& election, const std::string& joint,
                   const std::string& ballot, const std::string& proof);
-Proved prove_partial(const ElectionNames& election, const std::string& joint, std::int32_t trustee,
-                     const char* secret, const std::string& aggregate);
+// A trustee's secret line read in constant time; one that is no secret line is refused.
+SecretScalar secret_scalar_of(const Text& line);
+// The partial decryption of `aggregate` with its proof, the election's points read already.
+Proved prove_partial(const ElectionNames& election, const proof::Election& points,
+                     std::int32_t trustee, const SecretScalar& secret,
+                     const std::string& aggregate);
 void check_partial(const ElectionNames& election, const std::string& joint, std::int32_t trustee,
                    const std::string& public_line, const std::string& aggregate,
                    const std::string& partial, const std::string& proof, const std::string& what);

@@ -48,8 +48,10 @@ std::optional<BallotLine> split_ballot_line(const std::string& line, const Elect
     reason = "an empty line";
     return std::nullopt;
   }
-  const std::size_t ballot_tokens = 4 * static_cast<std::size_t>(options);
-  const std::size_t expected = ballot_tokens + election.ballot_proof_tokens();
+  const std::size_t ballot_tokens =
+      record::RecordVersion::ballot_tokens(static_cast<std::size_t>(options));
+  const std::size_t expected =
+      election.version->ballot_line_tokens(static_cast<std::size_t>(options));
   std::size_t tokens = 1;
   std::size_t cut = std::string::npos;
   for (std::size_t i = 0; i < line.size(); ++i) {
@@ -78,7 +80,9 @@ std::string ballot_of(const std::string& line, const ElectionNames& election) {
 // ballot, its proof and its audit text).
 std::string ballot_tokens(const std::string& line, const ElectionNames& election) {
   std::size_t at = 0;
-  for (std::int32_t token = 1; token < 4 * election.options && at != std::string::npos; ++token)
+  const std::size_t tokens =
+      record::RecordVersion::ballot_tokens(static_cast<std::size_t>(election.options));
+  for (std::size_t token = 1; token < tokens && at != std::string::npos; ++token)
     at = line.find(' ', at + 1);
   return line.substr(0, at == std::string::npos ? line.size() : line.find(' ', at + 1));
 }
@@ -86,12 +90,8 @@ std::string ballot_tokens(const std::string& line, const ElectionNames& election
 // The trustee count of an election that every trustee decrypts, 0 when its record declares
 // none (made before the count was written, or without one).
 std::size_t declared_trustees(const Record& record) {
-  if (!record.has("trustee-count")) return 0;
-  try {
-    return record::trustee_count_in(record.reader());
-  } catch (const record::DealingError& error) {
-    refuse(ECTALLY_E_INVALID, error.what());
-  }
+  const ElectionNames& election = record.election();
+  return election.trustees ? election.trustees->get() : 0;
 }
 
 }  // namespace
@@ -103,7 +103,8 @@ void new_election(const Context& context, const std::string& folder, std::int32_
     refuse(ECTALLY_E_ARGUMENT, "trustee count " + std::to_string(trustees) +
                                    ": must be from 1 to " + std::to_string(kMostTrustees) +
                                    " (or 0 for a count the opening decides)");
-  new_election_with(context, folder, options, label, {{"trustee-count", std::to_string(trustees)}});
+  new_election_with(context, folder, options, label,
+                    {{record::kTrusteeCountFile, std::to_string(trustees)}});
 }
 
 void new_election_with(const Context& context, const std::string& folder, std::int32_t options,
@@ -122,17 +123,18 @@ void new_election_with(const Context& context, const std::string& folder, std::i
     // written again; anything else is someone's other files, which the published record must
     // not take in.
     const Record probe(context, folder, Record::Access::kRead);
-    std::set<std::string> own = {"option-count", "label"};
+    std::set<std::string> own = {record::kOptionCountFile, record::kLabelFile};
     for (const auto& written : {version, files})
       for (const auto& [name, text] : written) own.insert(name);
-    for (const std::string& name : probe.has("params") ? std::vector<std::string>{} : probe.names())
+    for (const std::string& name :
+         probe.has(record::kParamsFile) ? std::vector<std::string>{} : probe.names())
       if (own.count(name) == 0 && !is_temporary_name(name))
         refuse(ECTALLY_E_ARGUMENT, folder + ": not empty (" + name +
                                        " is there): an election is made in a new or empty "
                                        "folder; choose another; nothing changed");
   }
   Record record(context, folder, Record::Access::kWrite);
-  if (record.has("params"))
+  if (record.has(record::kParamsFile))
     refuse(ECTALLY_E_STEP, folder +
                                ": holds an election already (params is there); nothing "
                                "changed");
@@ -141,24 +143,24 @@ void new_election_with(const Context& context, const std::string& folder, std::i
   if (ectally_param(0, &params, &error) != ECTALLY_OK) refuse(error.status, error.message);
   const std::string params_text(params);
   ectally_free(params);
-  record.write("option-count", std::to_string(options), Existing::kReplace);
-  if (!label.empty()) record.write("label", label, Existing::kReplace);
+  record.write(record::kOptionCountFile, std::to_string(options), Existing::kReplace);
+  if (!label.empty()) record.write(record::kLabelFile, label, Existing::kReplace);
   for (const auto& [name, text] : version) record.write(name, text, Existing::kReplace);
   for (const auto& [name, text] : files) record.write(name, text, Existing::kReplace);
   // params last: it marks the election as made.
-  record.write("params", params_text, Existing::kRefuse);
+  record.write(record::kParamsFile, params_text, Existing::kRefuse);
 }
 
 void keygen(const Context& context, const std::string& folder, std::int32_t trustee,
             const std::string& secret_file) {
   require_trustee(trustee);
   Record record(context, folder, Record::Access::kWrite);
-  const ElectionNames election = record.election();
+  const ElectionNames& election = record.election();
   if (threshold::is_threshold(record))
     refuse(ECTALLY_E_STEP,
            "an election of any t of n trustees (threshold is there): its trustees run " +
                step_name(record, "trustee commit") + " instead; nothing changed");
-  if (record.has("joint-key"))
+  if (record.has(record::kJointKeyFile))
     refuse(ECTALLY_E_STEP,
            "the election is open (joint-key is there): no trustee can be added; "
            "nothing changed");
@@ -187,8 +189,8 @@ void keygen(const Context& context, const std::string& folder, std::int32_t trus
 
 std::string open(const Context& context, const std::string& folder, bool close_dealing) {
   Record record(context, folder, Record::Access::kWrite);
-  const ElectionNames election = record.election();
-  if (record.has("joint-key"))
+  const ElectionNames& election = record.election();
+  if (record.has(record::kJointKeyFile))
     refuse(ECTALLY_E_STEP, "the election is open already (joint-key is there); nothing changed");
   if (threshold::is_threshold(record)) return threshold::open(record, election, close_dealing);
   if (close_dealing)
@@ -243,7 +245,7 @@ std::string open(const Context& context, const std::string& folder, bool close_d
   }
   if (!record.has(record::kBallotsFile))
     write_atomically(record.folder(), record::kBallotsFile, "", Existing::kRefuse);
-  record.write("joint-key", joint, Existing::kRefuse);
+  record.write(record::kJointKeyFile, joint, Existing::kRefuse);
   return "the election is open: the joint key of " +
          plural(static_cast<std::size_t>(trustees), "trustee", "trustees") +
          ", every key proof checked; the ballot box takes ballots";
@@ -253,9 +255,9 @@ namespace {
 
 // The election of a record whose ballot box takes ballots; refused otherwise.
 ElectionNames election_taking_ballots(const Record& record) {
-  const ElectionNames election = record.election();
+  const ElectionNames& election = record.election();
   require_open(record);
-  if (record.has("aggregate"))
+  if (record.has(record::kAggregateFile))
     refuse(ECTALLY_E_STEP, "the ballot box is closed (aggregate is there): no ballot can be cast");
   return election;
 }
@@ -270,7 +272,7 @@ std::int32_t vote_options(const Context& context, const std::string& folder) {
 Vote vote(const Context& context, const std::string& folder, std::int32_t choice) {
   Record record(context, folder, Record::Access::kRead);
   const ElectionNames election = election_taking_ballots(record);
-  const std::string joint = record.line("joint-key");
+  const std::string& joint = record.joint_key();
   // The choice is the voter's secret: only whether it is one of the options is looked at, by
   // a mask, and the message says what it must be, never what it was.
   std::uint32_t is_option = ct::in_range_32(choice, 1, election.options);
@@ -403,14 +405,14 @@ void add_ballot_stream(const Context& context, const std::string& folder,
                        const NextBallotLine& next, const IntakeOf& each,
                        const AddProgress& progress, unsigned threads) {
   Record record(context, folder, Record::Access::kRead);
-  const ElectionNames election = record.election();
+  const ElectionNames& election = record.election();
   require_open(record);
-  const std::string joint = record.line("joint-key");
+  const std::string& joint = record.joint_key();
   record::ElectionTexts texts;
   texts.params = election.params;
   texts.joint_key = joint;
   texts.option_count = static_cast<std::size_t>(election.options);
-  texts.version = election.version2() ? 2 : 1;
+  texts.version = election.version->number();
   texts.election_id = election.election_id;
   record::BallotLineVerifier verifier(texts, threads == 0 ? available_processors() : threads);
   const std::size_t longest = record::longest_ballot_line(texts.option_count, texts.version);
@@ -422,7 +424,7 @@ void add_ballot_stream(const Context& context, const std::string& folder,
   std::map<std::string, std::size_t> audited;  // ballot text to its line in `audited`
   const auto lock_box = [&] {
     box.emplace(record.folder());
-    closed = record.has("aggregate");
+    closed = record.has(record::kAggregateFile);
     // Read under the box's lock, which a booth's audit intake also takes, so that a ballot is
     // never both cast and audited.
     const std::vector<std::string> audited_lines = record::read_audited_lines(record.folder());
@@ -507,10 +509,10 @@ std::vector<Intake> add_ballots(const Context& context, const std::string& folde
 
 std::string close(const Context& context, const std::string& folder) {
   Record record(context, folder, Record::Access::kWrite);
-  const ElectionNames election = record.election();
+  const ElectionNames& election = record.election();
   require_open(record);
   record::BallotBox box(record.folder());
-  if (record.has("aggregate"))
+  if (record.has(record::kAggregateFile))
     refuse(ECTALLY_E_STEP,
            "the ballot box is closed already (aggregate is there); nothing "
            "changed");
@@ -538,7 +540,7 @@ std::string close(const Context& context, const std::string& folder) {
     refuse(error.status, "ballots: " + std::string(error.message));
   const std::string aggregate_text(aggregate);
   ectally_free(aggregate);
-  record.write("aggregate", aggregate_text, Existing::kRefuse);
+  record.write(record::kAggregateFile, aggregate_text, Existing::kRefuse);
   return "the ballot box is closed: the aggregate of " + plural(lines.size(), "ballot", "ballots");
 }
 
@@ -546,9 +548,9 @@ void decrypt(const Context& context, const std::string& folder, std::int32_t tru
              const std::string& secret_file) {
   require_trustee(trustee);
   Record record(context, folder, Record::Access::kWrite);
-  const ElectionNames election = record.election();
+  const ElectionNames& election = record.election();
   require_open(record);
-  if (!record.has("aggregate"))
+  if (!record.has(record::kAggregateFile))
     refuse(ECTALLY_E_STEP, "the ballot box is still open (no aggregate): run " +
                                command("election close", record) + " first");
   require_outside(record, secret_file);
@@ -565,11 +567,13 @@ void decrypt(const Context& context, const std::string& folder, std::int32_t tru
     refuse(ECTALLY_E_STEP, "trustee " + std::to_string(trustee) + " has decrypted already (" +
                                partial_name + " is there); nothing changed");
   const std::string public_line = record.public_line(trustee);
-  const std::string joint = record.line("joint-key");
-  const std::string aggregate = record.line("aggregate", 1 << 30);
+  const std::string& joint = record.joint_key();
+  const std::string aggregate = record.line(record::kAggregateFile, 1 << 30);
   require_secret_there(secret_file, 0);
-  const Text secret = read_secret_line_file(secret_file);
-  Proved partial = prove_partial(election, joint, trustee, secret.c_str(), aggregate);
+  const Text secret_line = read_secret_line_file(secret_file);
+  const proof::Election points = election_points(election, &joint);
+  const SecretScalar secret = secret_scalar_of(secret_line);
+  Proved partial = prove_partial(election, points, trustee, secret, aggregate);
   const std::string partial_text(partial.artifact.c_str());
   try {
     check_partial(election, joint, trustee, public_line, aggregate, partial_text, partial.proof,
@@ -585,18 +589,18 @@ void decrypt(const Context& context, const std::string& folder, std::int32_t tru
 
 std::string tally(const Context& context, const std::string& folder) {
   Record record(context, folder, Record::Access::kWrite);
-  const ElectionNames election = record.election();
+  const ElectionNames& election = record.election();
   require_open(record);
-  if (!record.has("aggregate"))
+  if (!record.has(record::kAggregateFile))
     refuse(ECTALLY_E_STEP, "the ballot box is still open (no aggregate): run " +
                                command("election close", record) + " first");
-  if (record.has("tally"))
-    refuse(ECTALLY_E_STEP, "the tally is made already (tally is there): " + record.line("tally") +
-                               "; nothing changed");
+  if (record.has(record::kTallyFile))
+    refuse(ECTALLY_E_STEP, "the tally is made already (tally is there): " +
+                               record.line(record::kTallyFile) + "; nothing changed");
   if (threshold::is_threshold(record)) return threshold::tally(record, election);
   const std::int32_t trustees = record.trustees();
-  const std::string joint = record.line("joint-key");
-  const std::string aggregate = record.line("aggregate", 1 << 30);
+  const std::string& joint = record.joint_key();
+  const std::string aggregate = record.line(record::kAggregateFile, 1 << 30);
   std::string partials;
   for (std::int32_t t = 1; t <= trustees; ++t) {
     const std::string name = trustee_file(t, ".partial");
@@ -623,7 +627,7 @@ std::string tally(const Context& context, const std::string& folder) {
   }
   const std::string counts_text(counts);
   ectally_free(counts);
-  record.write("tally", counts_text, Existing::kRefuse);
+  record.write(record::kTallyFile, counts_text, Existing::kRefuse);
   return counts_text;
 }
 
@@ -637,7 +641,7 @@ std::string find(const Context& context, const std::string& folder, const std::s
     refuse(ECTALLY_E_ARGUMENT, "\"" + printable_input(typed.substr(0, 70)) +
                                    "\": not a ballot code (64 hexadecimal digits)");
   Record record(context, folder, Record::Access::kRead);
-  const ElectionNames election = record.election();
+  const ElectionNames& election = record.election();
   require_open(record);
   const record::CodeFound found =
       record::find_code(record.folder(), code,
@@ -651,13 +655,13 @@ std::string find(const Context& context, const std::string& folder, const std::s
 std::string status(const Context& context, const std::string& folder) {
   Record record(context, folder, Record::Access::kRead);
   std::string out;
-  if (!record.has("params"))
+  if (!record.has(record::kParamsFile))
     return "election: none in " + folder + "\nnext: " + command("election new", record) + "\n";
-  const ElectionNames election = record.election();
+  const ElectionNames& election = record.election();
   out += "election: " + plural(static_cast<std::size_t>(election.options), "option", "options");
-  if (record.has("label")) out += ", \"" + record.line("label", 4096) + "\"";
-  out += election.version2() ? ", record version 2, election id " + election.election_id
-                             : ", record version 1";
+  if (record.has(record::kLabelFile)) out += ", \"" + record.line(record::kLabelFile, 4096) + "\"";
+  out += ", record version " + std::to_string(election.version->number());
+  if (election.version->names_election()) out += ", election id " + election.election_id;
   out += "\n";
   if (threshold::is_threshold(record)) return out + threshold::status(record, election);
   const std::int32_t trustees = record.trustees();
@@ -665,9 +669,9 @@ std::string status(const Context& context, const std::string& folder) {
   out += "trustees: " + plural(static_cast<std::size_t>(trustees), "key", "keys") + " published" +
          (count == 0 ? "" : " of " + std::to_string(count)) + "\n";
   // Once counted, no secret is needed any more.
-  if (!record.has("tally")) out += "lost secret: " + lost_secret_meaning(0) + "\n";
-  const bool open = record.has("joint-key");
-  const bool closed = record.has("aggregate");
+  if (!record.has(record::kTallyFile)) out += "lost secret: " + lost_secret_meaning(0) + "\n";
+  const bool open = record.has(record::kJointKeyFile);
+  const bool closed = record.has(record::kAggregateFile);
   std::size_t ballots = 0;
   if (open) ballots = static_cast<std::size_t>(record::count_ballot_lines(record.folder()));
   out += joint_key_line(record, "every trustee decrypts");
@@ -683,8 +687,8 @@ std::string status(const Context& context, const std::string& folder) {
   if (closed)
     out += "partial decryptions: " + std::to_string(decrypted) + " of " + std::to_string(trustees) +
            "\n";
-  const bool counted = record.has("tally");
-  if (counted) out += "tally: " + record.line("tally", 1 << 24) + "\n";
+  const bool counted = record.has(record::kTallyFile);
+  if (counted) out += "tally: " + record.line(record::kTallyFile, 1 << 24) + "\n";
   std::string next;
   if (!open && trustees == 0)
     next = command("trustee keygen", record, "1");

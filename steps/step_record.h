@@ -5,22 +5,26 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "base/atomic_file.h"
+#include "record/layout.h"
 #include "record/record_files.h"
 #include "steps/advice.h"
 #include "steps/election_proofs.h"
 
 namespace ectally::steps {
 
-constexpr std::int32_t kMostOptions = 100000;
-constexpr std::int32_t kMostTrustees = 1000;
+using record::kMostOptions;
+using record::kMostTrustees;
 constexpr std::size_t kLargestLine = 45 * 8 + 2;  // a public line or joint key: 6 tokens
 
-std::string trustee_file(std::int32_t trustee, const char* suffix);
+inline std::string trustee_file(std::int32_t trustee, const char* suffix) {
+  return record::trustee_file(static_cast<std::size_t>(trustee), suffix);
+}
 std::string plural(std::size_t count, const char* one, const char* many);
 
 class Record {
@@ -38,8 +42,11 @@ class Record {
 
   // The one line of `name`; a missing, empty, torn or two-line file is refused by name.
   std::string line(const std::string& name, std::size_t largest = kLargestLine) const;
-  // The election: refused when no election was made in the folder.
-  ElectionNames election() const;
+  // The election, read once: refused when no election was made in the folder.
+  const ElectionNames& election() const;
+  // The joint key read with the election; refused as line() refuses it when it is missing or
+  // does not read.
+  const std::string& joint_key() const;
   // The trustees that published a key, 1 to N without a gap.
   std::int32_t trustees() const;
   // The names of the folder's entries, files and folders alike.
@@ -52,6 +59,7 @@ class Record {
   Advice advice_;
   Folder folder_;
   record::RecordFolder reader_;
+  mutable std::optional<ElectionNames> election_;
 };
 
 void require_open(const Record& record);

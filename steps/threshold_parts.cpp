@@ -10,32 +10,11 @@
 
 namespace ectally::steps::threshold {
 
-namespace {
-
-// One text of points read in order, as a host's artifact is: the problem names the artifact.
-std::vector<Point> artifact_points(const Curve& curve, const char* name, std::string_view text,
-                                   const proof::TextForm& form) {
-  std::vector<Point> points;
-  const std::string problem = proof::read_in_order(curve, text, form, &points);
-  if (!problem.empty()) refuse(ECTALLY_E_INVALID, std::string(name) + ": " + problem);
-  return points;
-}
-
-}  // namespace
-
 proof::Election proof_election(const ElectionNames& names, const char* joint_key) {
   const std::string what = joint_key == nullptr ? "params" : "params or joint-key";
   try {
-    const Curve curve(Seeding::at_first_draw);
-    proof::Election election;
-    const std::vector<Point> g_h =
-        artifact_points(curve, "params", names.params, {2, 0, false, true});
-    election.g = g_h[0];
-    election.h = g_h[1];
-    if (joint_key != nullptr)
-      election.joint = artifact_points(curve, "joint key", joint_key, {3, 0, false, false})[0];
-    election.option_count = static_cast<std::size_t>(names.options);
-    return election;
+    const std::string joint = joint_key == nullptr ? "" : joint_key;
+    return election_points(names, joint_key == nullptr ? nullptr : &joint);
   } catch (Refusal& refusal) {
     refuse(refusal.verdict.status, what + ": " + refusal.verdict.message);
   }

@@ -52,7 +52,7 @@ Dealt dealing_step(const Record& record, std::int32_t trustee, const char* step)
     refuse(ECTALLY_E_ARGUMENT, "trustee " + number(static_cast<std::size_t>(trustee)) +
                                    ": this election has trustees 1 to " +
                                    number(dealt.sizes.trustees));
-  if (record.has("joint-key"))
+  if (record.has(record::kJointKeyFile))
     refuse(ECTALLY_E_STEP, std::string("the election is open (joint-key is there): the dealing is "
                                        "over and no trustee can ") +
                                step + " any more; nothing changed");
@@ -72,17 +72,17 @@ void require_everyone(const Record& record, const Sizes& sizes, const char* suff
 
 }  // namespace
 
-bool is_threshold(const Record& record) { return record.has("threshold"); }
+bool is_threshold(const Record& record) { return record.has(record::kThresholdFile); }
 
 Sizes sizes_of(const Record& record) {
-  Sizes sizes;
+  const ElectionNames& election = record.election();
+  if (!election.trustees || !election.threshold)
+    refuse(ECTALLY_E_INVALID, "threshold: not an election of any t of n trustees");
   try {
-    sizes.trustees = record::trustee_count_in(record.reader());
-    sizes.threshold = record::threshold_in(record.reader(), sizes.trustees);
-  } catch (const record::DealingError& error) {
-    refuse(ECTALLY_E_INVALID, error.what());
+    return {election.trustees->get(), election.threshold->get()};
+  } catch (Refusal& refusal) {
+    refuse(refusal.verdict.status, std::move(refusal.verdict.message));
   }
-  return sizes;
 }
 
 void new_election(const Context& context, const std::string& folder, std::int32_t options,
@@ -94,9 +94,9 @@ void new_election(const Context& context, const std::string& folder, std::int32_
     refuse(ECTALLY_E_ARGUMENT, "threshold " + std::to_string(threshold) +
                                    ": must be from 1 to the trustee count, " +
                                    std::to_string(trustees));
-  steps::new_election_with(
-      context, folder, options, label,
-      {{"trustee-count", std::to_string(trustees)}, {"threshold", std::to_string(threshold)}});
+  steps::new_election_with(context, folder, options, label,
+                           {{record::kTrusteeCountFile, std::to_string(trustees)},
+                            {record::kThresholdFile, std::to_string(threshold)}});
 }
 
 void commit(const Context& context, const std::string& folder, std::int32_t trustee,
@@ -352,7 +352,7 @@ std::string status(const Record& record, const ElectionNames& election) {
          " revealed, " + number(dealt) + " sent their shares; " +
          plural(complaints, "complaint", "complaints") + ", " + number(unanswered) +
          " unanswered\n";
-  const bool open = record.has("joint-key");
+  const bool open = record.has(record::kJointKeyFile);
   // The next step is the earliest round anyone owes, by its first trustee.
   const std::vector<std::string> rounds = {"commit", "reveal", "shares", "check-shares", "answer"};
   std::string checked, unchecked, owing, due_step;
@@ -388,8 +388,9 @@ std::string status(const Record& record, const ElectionNames& election) {
     out += "left out, their round not done: trustee " +
            record.line(record::kLeftOutFile, 5 * kMostTrustees + 2) + "\n";
   // Once counted, no secret is needed any more.
-  if (!record.has("tally")) out += "lost secret: " + lost_secret_meaning(sizes.threshold) + "\n";
-  const bool closed = record.has("aggregate");
+  if (!record.has(record::kTallyFile))
+    out += "lost secret: " + lost_secret_meaning(sizes.threshold) + "\n";
+  const bool closed = record.has(record::kAggregateFile);
   std::vector<std::size_t> qualified;
   if (open) {
     const std::string line = record.line("qualified", 8 * kMostTrustees);
@@ -414,8 +415,8 @@ std::string status(const Record& record, const ElectionNames& election) {
   if (closed)
     out +=
         "partial decryptions: " + number(decrypted) + ", " + number(sizes.threshold) + " needed\n";
-  const bool counted = record.has("tally");
-  if (counted) out += "tally: " + record.line("tally", 1 << 24) + "\n";
+  const bool counted = record.has(record::kTallyFile);
+  if (counted) out += "tally: " + record.line(record::kTallyFile, 1 << 24) + "\n";
   const auto run = [&](const char* words, std::size_t trustee) {
     return command(words, record, number(trustee));
   };
