@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <map>
 #include <optional>
 #include <set>
@@ -507,6 +508,77 @@ std::vector<Intake> add_ballots(const Context& context, const std::string& folde
   return intakes;
 }
 
+namespace {
+
+// The box's ballots handed to addec as one stream, the box read once: each line's ballot and a
+// line feed, a chunk of lines at a time. Each ballot's print is kept on the way, for a ballot
+// twice in the box would be counted twice: the box's writers never let one in, but a damaged
+// index, or a hand, may have.
+class BoxBallots {
+ public:
+  BoxBallots(const record::BoxReader& box, const ElectionNames& election)
+      : box_(box), election_(election) {}
+
+  ectally_reader reader() { return {&BoxBallots::read, this}; }
+  std::size_t lines() const { return lines_; }
+  // The first ballot found again: its line and the line it was first on.
+  const std::optional<std::pair<std::size_t, std::size_t>>& repeat() const { return repeat_; }
+  // Reads what the sum left unread, looking for a repeat only.
+  void finish() {
+    while (!repeat_ && next_chunk()) pending_.clear();
+  }
+
+ private:
+  static constexpr std::size_t kChunkBytes = 1 << 20;
+
+  static ptrdiff_t read(void* context, char* buffer, std::size_t size) {
+    auto& self = *static_cast<BoxBallots*>(context);
+    if (self.at_ == self.pending_.size()) {
+      self.pending_.clear();
+      self.at_ = 0;
+      if (self.repeat_) return -1;  // the box is refused: the sum stops
+      if (!self.next_chunk()) return 0;
+    }
+    const std::size_t take = std::min(size, self.pending_.size() - self.at_);
+    std::memcpy(buffer, self.pending_.data() + self.at_, take);
+    self.at_ += take;
+    return static_cast<ptrdiff_t>(take);
+  }
+
+  bool next_chunk() {
+    const std::uint64_t taken = box_.each_line(offset_, [&](const std::string& line) {
+      offset_ += line.size() + 1;
+      ++lines_;
+      const std::string ballot = ballot_of(line, election_);
+      const auto [there, fresh] = first_line_.emplace(record::ballot_print(ballot), lines_);
+      if (!fresh) repeat_.emplace(lines_, there->second);
+      pending_ += ballot;
+      pending_ += '\n';
+      return repeat_.has_value() || pending_.size() >= kChunkBytes;
+    });
+    return taken != 0 && !repeat_;
+  }
+
+  struct PrintHash {
+    std::size_t operator()(const record::BallotPrint& print) const {
+      std::size_t hash = 0;
+      std::memcpy(&hash, print.data(), sizeof hash);
+      return hash;
+    }
+  };
+
+  const record::BoxReader& box_;
+  const ElectionNames& election_;
+  std::uint64_t offset_ = 0;
+  std::size_t lines_ = 0;
+  std::string pending_;
+  std::size_t at_ = 0;
+  std::unordered_map<record::BallotPrint, std::size_t, PrintHash> first_line_;
+  std::optional<std::pair<std::size_t, std::size_t>> repeat_;
+};
+
+}  // namespace
+
 std::string close(const Context& context, const std::string& folder) {
   Record record(context, folder, Record::Access::kWrite);
   const ElectionNames& election = record.election();
@@ -516,32 +588,31 @@ std::string close(const Context& context, const std::string& folder) {
     refuse(ECTALLY_E_STEP,
            "the ballot box is closed already (aggregate is there); nothing "
            "changed");
-  const std::vector<std::string> lines = box.read_lines();
-  if (lines.empty())
+  if (box.size() == 0)
     refuse(ECTALLY_E_STEP, "the ballot box is empty: add ballots with " +
                                command("ballot-box add", record) + " first");
-  // A ballot twice in the box would be counted twice: the box's writers never let one in,
-  // but a damaged index, or a hand, may have.
-  std::string ballots;
-  std::unordered_map<std::string, std::size_t> first_line;
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    std::string ballot = ballot_of(lines[i], election);
-    ballots += ballot + "\n";
-    const auto [there, fresh] = first_line.emplace(std::move(ballot), i + 1);
-    if (!fresh)
-      refuse(ECTALLY_E_INVALID, "ballots line " + std::to_string(i + 1) +
-                                    ": the same ballot as line " + std::to_string(there->second) +
-                                    ", which would be counted twice: the box stays open, "
-                                    "nothing changed");
-  }
+  // Read without a lock of its own: the box's lock, held above, keeps every writer out.
+  const record::BoxReader reader(record.folder());
+  BoxBallots ballots(reader, election);
+  const ectally_reader source = ballots.reader();
   char* aggregate = nullptr;
   ectally_error error{};
-  if (ectally_addec(ballots.c_str(), election.options, &aggregate, &error) != ECTALLY_OK)
-    refuse(error.status, "ballots: " + std::string(error.message));
+  const ectally_status status = ectally_addec_stream(&source, election.options, &aggregate, &error);
+  if (status != ECTALLY_OK) {
+    ectally_free(aggregate);
+    ballots.finish();
+  }
+  if (const auto& repeat = ballots.repeat())
+    refuse(ECTALLY_E_INVALID, "ballots line " + std::to_string(repeat->first) +
+                                  ": the same ballot as line " + std::to_string(repeat->second) +
+                                  ", which would be counted twice: the box stays open, "
+                                  "nothing changed");
+  if (status != ECTALLY_OK) refuse(error.status, "ballots: " + std::string(error.message));
   const std::string aggregate_text(aggregate);
   ectally_free(aggregate);
   record.write(record::kAggregateFile, aggregate_text, Existing::kRefuse);
-  return "the ballot box is closed: the aggregate of " + plural(lines.size(), "ballot", "ballots");
+  return "the ballot box is closed: the aggregate of " +
+         plural(ballots.lines(), "ballot", "ballots");
 }
 
 void decrypt(const Context& context, const std::string& folder, std::int32_t trustee,
