@@ -1,5 +1,7 @@
 #include "record/layout.h"
 
+#include <algorithm>
+
 #include "record/threshold_dealing.h"
 
 namespace ectally::record {
@@ -50,6 +52,39 @@ const RecordVersion& RecordVersion::first() {
 const RecordVersion& RecordVersion::second() {
   static constexpr RecordVersion version(2, "ectally-record-2", true, 11);
   return version;
+}
+
+std::string cut_ballot_line(const std::string& line, std::size_t options,
+                            const RecordVersion& version, BallotLine& parts) {
+  if (!line.empty() && line.back() == '\r') return "ends with CR, a Windows line ending";
+  if (line.empty()) return "an empty line";
+  const std::size_t ballot_tokens = RecordVersion::ballot_tokens(options);
+  const std::size_t expected = version.ballot_line_tokens(options);
+  std::size_t tokens = 1;
+  std::size_t cut = std::string::npos;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    if (line[i] != ' ') continue;
+    if (tokens == ballot_tokens) cut = i;
+    ++tokens;
+  }
+  if (tokens != expected || cut == std::string::npos) {
+    const std::string first = line.substr(0, std::min<std::size_t>(line.find(' '), 24));
+    return std::to_string(tokens) + (tokens == 1 ? " token" : " tokens") + " from token 1 (\"" +
+           first + "\"), but a ballot of this " + std::to_string(options) +
+           "-option election with its proof has " + std::to_string(expected) +
+           " (a ballot of another election?)";
+  }
+  parts.ballot = line.substr(0, cut);
+  parts.proof = line.substr(cut + 1);
+  return {};
+}
+
+std::string leading_ballot(const std::string& line, std::size_t options) {
+  std::size_t at = 0;
+  const std::size_t tokens = RecordVersion::ballot_tokens(options);
+  for (std::size_t token = 1; token < tokens && at != std::string::npos; ++token)
+    at = line.find(' ', at + 1);
+  return line.substr(0, at == std::string::npos ? line.size() : line.find(' ', at + 1));
 }
 
 std::optional<Verdict> read_line(const RecordFolder& folder, const std::string& path,

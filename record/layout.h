@@ -86,6 +86,20 @@ class RecordVersion {
   std::size_t proof_tokens_per_option_;
 };
 
+// A ballot line: the ballot, a space, its proof.
+struct BallotLine {
+  std::string ballot;
+  std::string proof;
+};
+// Cuts `line` after its ballot's tokens: "" or why it is no ballot line of an election of
+// `options` options and `version` (a CR at its end, an empty line, a count of tokens that is
+// not the election's).
+std::string cut_ballot_line(const std::string& line, std::size_t options,
+                            const RecordVersion& version, BallotLine& parts);
+// The ballot's tokens at the start of a line that may go on after them (an audited line: the
+// ballot, its proof and its audit text).
+std::string leading_ballot(const std::string& line, std::size_t options);
+
 // A value of the record that was read with the election and is judged where it is used, so
 // that a step refuses in the order it looks at the record: its fault, if any, is thrown there.
 template <class Value>

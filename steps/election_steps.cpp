@@ -32,60 +32,25 @@
 namespace ectally::steps {
 namespace {
 
-// The ballot and the proof of a line, split after the ballot's 4n tokens.
-struct BallotLine {
-  std::string ballot;
-  std::string proof;
-};
-
-std::optional<BallotLine> split_ballot_line(const std::string& line, const ElectionNames& election,
-                                            std::string& reason) {
-  const std::int32_t options = election.options;
-  if (!line.empty() && line.back() == '\r') {
-    reason = "ends with CR, a Windows line ending";
-    return std::nullopt;
-  }
-  if (line.empty()) {
-    reason = "an empty line";
-    return std::nullopt;
-  }
-  const std::size_t ballot_tokens =
-      record::RecordVersion::ballot_tokens(static_cast<std::size_t>(options));
-  const std::size_t expected =
-      election.version->ballot_line_tokens(static_cast<std::size_t>(options));
-  std::size_t tokens = 1;
-  std::size_t cut = std::string::npos;
-  for (std::size_t i = 0; i < line.size(); ++i) {
-    if (line[i] != ' ') continue;
-    if (tokens == ballot_tokens) cut = i;
-    ++tokens;
-  }
-  if (tokens != expected || cut == std::string::npos) {
-    const std::string first = line.substr(0, std::min<std::size_t>(line.find(' '), 24));
-    reason = plural(tokens, "token", "tokens") + " from token 1 (\"" + first +
-             "\"), but a ballot of this " + std::to_string(options) +
-             "-option election with its proof has " + std::to_string(expected) +
-             " (a ballot of another election?)";
-    return std::nullopt;
-  }
-  return BallotLine{line.substr(0, cut), line.substr(cut + 1)};
+std::optional<record::BallotLine> split_ballot_line(const std::string& line,
+                                                    const ElectionNames& election,
+                                                    std::string& reason) {
+  record::BallotLine parts;
+  reason = record::cut_ballot_line(line, static_cast<std::size_t>(election.options),
+                                   *election.version, parts);
+  if (!reason.empty()) return std::nullopt;
+  return parts;
 }
 
+// A line's ballot, by which the box tells ballots apart: the whole line when it is no ballot
+// line of the election.
 std::string ballot_of(const std::string& line, const ElectionNames& election) {
-  std::string reason;
-  const auto parts = split_ballot_line(line, election, reason);
-  return parts ? parts->ballot : line;
-}
-
-// The ballot's tokens at the start of a line that goes on after them (an audited line: the
-// ballot, its proof and its audit text).
-std::string ballot_tokens(const std::string& line, const ElectionNames& election) {
-  std::size_t at = 0;
-  const std::size_t tokens =
-      record::RecordVersion::ballot_tokens(static_cast<std::size_t>(election.options));
-  for (std::size_t token = 1; token < tokens && at != std::string::npos; ++token)
-    at = line.find(' ', at + 1);
-  return line.substr(0, at == std::string::npos ? line.size() : line.find(' ', at + 1));
+  record::BallotLine parts;
+  return record::cut_ballot_line(line, static_cast<std::size_t>(election.options),
+                                 *election.version, parts)
+                 .empty()
+             ? parts.ballot
+             : line;
 }
 
 // The trustee count of an election that every trustee decrypts, 0 when its record declares
@@ -430,7 +395,9 @@ void add_ballot_stream(const Context& context, const std::string& folder,
     // never both cast and audited.
     const std::vector<std::string> audited_lines = record::read_audited_lines(record.folder());
     for (std::size_t i = 0; i < audited_lines.size(); ++i)
-      audited.emplace(ballot_tokens(audited_lines[i], election), i + 1);
+      audited.emplace(
+          record::leading_ballot(audited_lines[i], static_cast<std::size_t>(election.options)),
+          i + 1);
   };
   // Made at the first ballot whose proof holds: an index that needs building is left for an
   // add that takes a ballot.
