@@ -11,6 +11,7 @@
 #include "base/atomic_file.h"
 #include "ectally_election.h"
 #include "record/record_files.h"
+#include "steps/ballot_audit.h"
 #include "steps/election_steps.h"
 #include "steps/threshold_steps.h"
 
@@ -194,6 +195,18 @@ ectally_status election_status(const steps::Context& context, const char* folder
   return ectally::step_call("election_status", report, error, [&](Text& text) {
     text =
         ectally::steps::status(context, require_text(folder, "election_status", "folder")).c_str();
+  });
+}
+
+ectally_status election_audit(const steps::Context& context, const char* folder, const char* line,
+                              int32_t* choice, ectally_error* error) {
+  if (choice != nullptr) *choice = -1;
+  return ectally::quiet_step_call("election_audit", error, [&] {
+    const std::string where = require_text(folder, "election_audit", "folder");
+    const std::string text = require_text(line, "election_audit", "line");
+    if (choice == nullptr)
+      ectally::steps::refuse(ECTALLY_E_NULL_ARGUMENT, "election_audit: choice is NULL");
+    *choice = ectally::steps::audit_ballot(context, where, text);
   });
 }
 

@@ -52,4 +52,10 @@ ectally_status threshold_check_shares(const steps::Context& context, const char*
 ectally_status threshold_answer(const steps::Context& context, const char* folder, int32_t trustee,
                                 const char* secret_file, char** summary, ectally_error* error);
 
+// The audited ballots' intake (steps/ballot_audit.h) as a call: `line` is the ballot's line,
+// one space and its audit text; `*choice` is the choice it opens to, -1 when refused. Exported
+// once the Python package declares it.
+ectally_status election_audit(const steps::Context& context, const char* folder, const char* line,
+                              int32_t* choice, ectally_error* error);
+
 }  // namespace ectally::calls
