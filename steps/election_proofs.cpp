@@ -23,10 +23,6 @@ class Owned {
   ~Owned() { ectally_free(text_); }
   char** out() { return &text_; }
   std::string string() const { return text_ == nullptr ? std::string() : std::string(text_); }
-  // A text with a secret in it, a key share: its length is public, its characters are not.
-  Text secret_text(std::size_t most) const {
-    return text_ == nullptr ? Text() : Text(text_, ct::public_length(text_, most));
-  }
 
  private:
   char* text_ = nullptr;
@@ -36,9 +32,6 @@ void must(ectally_status status, const ectally_error& error, const std::string& 
   if (status == ECTALLY_OK) return;
   refuse(status, what.empty() ? std::string(error.message) : what + ": " + error.message);
 }
-
-// A key share: a public line of three points, a line feed and the secret line, far below this.
-constexpr std::size_t kLargestKeyShare = 1024;
 
 // One text of points read in order, as a host's artifact is: the problem names the artifact.
 std::vector<Point> artifact_points(const Curve& curve, const char* name, std::string_view text,
@@ -70,18 +63,59 @@ void require_held(const char* what, const std::string& problem) {
   if (!problem.empty()) refuse(ECTALLY_E_PROOF, std::string(what) + ": " + problem);
 }
 
+// The election as its key proofs name it: params alone, no option count.
+proof::Election key_points(const Curve& curve, const ElectionNames& election) {
+  proof::Election points = points_of(curve, election, nullptr);
+  points.option_count = 0;
+  return points;
+}
+
+// A proof's scalars read strictly: refused naming `name` and the token.
+std::vector<proof::Scalar> proof_scalars(std::string_view text, std::size_t count,
+                                         const char* name) {
+  std::vector<proof::Scalar> scalars;
+  const std::string problem = proof::read_scalar_text(text, count, scalars);
+  if (!problem.empty()) refuse(ECTALLY_E_INVALID, std::string(name) + ": " + problem);
+  return scalars;
+}
+
+// Runs `check`; a refusal is named by `what` (a record's file and line) when it is given.
+template <class Check>
+void naming(const std::string& what, Check&& check) {
+  try {
+    check();
+  } catch (Refusal& refusal) {
+    if (what.empty()) throw;
+    refuse(refusal.verdict.status, what + ": " + refusal.verdict.message);
+  }
+}
+
+// Which artifact a result is, to name its point at infinity as the proving calls name it.
+enum class PointNames { kPublicLine, kCiphertexts, kPartials };
+
+std::string point_name(PointNames names, std::size_t pair) {
+  switch (names) {
+    case PointNames::kPublicLine:
+      return "A" + std::to_string(pair + 1);
+    case PointNames::kCiphertexts:
+      return "option " + std::to_string(pair / 2 + 1) + (pair % 2 == 0 ? " C1" : " C2");
+    case PointNames::kPartials:
+      break;
+  }
+  return "the entry of option " + std::to_string(pair + 1);
+}
+
 // A point at infinity in a result is written with an empty x token, which no reader reads back:
-// refused, naming the point as the proving call names it. Reached only by a secret that is a
-// multiple of the group's order.
-void require_finite(const Text& text, bool ciphertexts) {
+// refused, naming the point. A key share's secret line, after its public line's three pairs,
+// is no pair.
+void require_finite(const Text& text, PointNames names) {
+  const std::size_t pairs_at_most = names == PointNames::kPublicLine ? 3 : text.size();
   std::size_t at = 0;
-  for (std::size_t pair = 0; at < text.size(); ++pair) {
+  for (std::size_t pair = 0; pair < pairs_at_most && at < text.size(); ++pair) {
     if (text[at] == ' ' || text[at] == '\n')
-      refuse(
-          ECTALLY_E_INFINITY,
-          (ciphertexts ? "option " + std::to_string(pair / 2 + 1) + (pair % 2 == 0 ? " C1" : " C2")
-                       : "the entry of option " + std::to_string(pair + 1)) +
-              " of the result is the point at infinity, whose text cannot be read back");
+      refuse(ECTALLY_E_INFINITY,
+             point_name(names, pair) +
+                 " of the result is the point at infinity, whose text cannot be read back");
     for (int token = 0; token < 2; ++token) {
       while (at < text.size() && text[at] != ' ' && text[at] != '\n') ++at;
       ++at;
@@ -95,10 +129,13 @@ void require_finite(const Text& text, bool ciphertexts) {
 class ElectionProofs {
  public:
   virtual ~ElectionProofs() = default;
-  virtual Proved prove_key(const ElectionNames& election, std::int32_t trustee) const = 0;
-  virtual ectally_status check_key(const ElectionNames& election, std::int32_t trustee,
-                                   const std::string& public_line, const std::string& proof,
-                                   ectally_error& error) const = 0;
+  virtual proof::ProvedText prove_key(Curve& curve, const ElectionNames& election,
+                                      const proof::Election& points,
+                                      std::int32_t trustee) const = 0;
+  virtual std::string verify_key(const Curve& curve, const ElectionNames& election,
+                                 const proof::Election& points, std::int32_t trustee,
+                                 const std::vector<Point>& line,
+                                 const std::vector<proof::Scalar>& scalars) const = 0;
   virtual ectally_status joint_key(const ElectionNames& election, const std::string& lines,
                                    const std::string& proofs, char** joint,
                                    ectally_error& error) const = 0;
@@ -114,10 +151,11 @@ class ElectionProofs {
                                           const proof::Election& points, std::int32_t trustee,
                                           const SecretScalar& secret,
                                           const std::vector<Point>& sums) const = 0;
-  virtual ectally_status check_partial(const ElectionNames& election, const std::string& joint,
-                                       std::int32_t trustee, const std::string& public_line,
-                                       const std::string& aggregate, const std::string& partial,
-                                       const std::string& proof, ectally_error& error) const = 0;
+  virtual std::string verify_partial(const Curve& curve, const ElectionNames& election,
+                                     const proof::Election& points, std::int32_t trustee,
+                                     const Point& a1, const std::vector<Point>& sums,
+                                     const std::vector<Point>& entries,
+                                     const std::vector<proof::Scalar>& scalars) const = 0;
 };
 
 namespace {
@@ -125,17 +163,14 @@ namespace {
 // Version 1: the challenges name the election's params and key only.
 class FirstProofs final : public ElectionProofs {
  public:
-  Proved prove_key(const ElectionNames& election, std::int32_t) const override {
-    Owned share, proof;
-    ectally_error error{};
-    must(ectally_keygen_proved(election.params.c_str(), share.out(), proof.out(), &error), error,
-         "");
-    return {share.secret_text(kLargestKeyShare), proof.string()};
+  proof::ProvedText prove_key(Curve& curve, const ElectionNames&, const proof::Election& points,
+                              std::int32_t) const override {
+    return proof::keygen_with_proof(curve, points);
   }
-  ectally_status check_key(const ElectionNames& election, std::int32_t,
-                           const std::string& public_line, const std::string& proof,
-                           ectally_error& error) const override {
-    return ectally_verify_key(election.params.c_str(), public_line.c_str(), proof.c_str(), &error);
+  std::string verify_key(const Curve& curve, const ElectionNames&, const proof::Election& points,
+                         std::int32_t, const std::vector<Point>& line,
+                         const std::vector<proof::Scalar>& scalars) const override {
+    return proof::verify_key_proof(curve, points, line, scalars);
   }
   ectally_status joint_key(const ElectionNames& election, const std::string& lines,
                            const std::string& proofs, char** joint,
@@ -162,32 +197,28 @@ class FirstProofs final : public ElectionProofs {
                                   const std::vector<Point>& sums) const override {
     return proof::dec_with_proof(curve, points, secret, sums);
   }
-  ectally_status check_partial(const ElectionNames& election, const std::string& joint,
-                               std::int32_t, const std::string& public_line,
-                               const std::string& aggregate, const std::string& partial,
-                               const std::string& proof, ectally_error& error) const override {
-    return ectally_verify_partial(election.params.c_str(), joint.c_str(), public_line.c_str(),
-                                  aggregate.c_str(), partial.c_str(), proof.c_str(),
-                                  election.options, &error);
+  std::string verify_partial(const Curve& curve, const ElectionNames&,
+                             const proof::Election& points, std::int32_t, const Point& a1,
+                             const std::vector<Point>& sums, const std::vector<Point>& entries,
+                             const std::vector<proof::Scalar>& scalars) const override {
+    return proof::verify_partial_proof(curve, points, a1, sums, entries, scalars);
   }
 };
 
 // Version 2: every challenge names the election id, and a trustee's the trustee's index.
 class SecondProofs final : public ElectionProofs {
  public:
-  Proved prove_key(const ElectionNames& election, std::int32_t trustee) const override {
-    Owned share, proof;
-    ectally_error error{};
-    must(ectally_keygen_proved_v2(election.params.c_str(), election.election_id.c_str(), trustee,
-                                  share.out(), proof.out(), &error),
-         error, "");
-    return {share.secret_text(kLargestKeyShare), proof.string()};
+  proof::ProvedText prove_key(Curve& curve, const ElectionNames& election,
+                              const proof::Election& points, std::int32_t trustee) const override {
+    return proof::keygen_with_proof_v2(curve, points, election.election_id,
+                                       static_cast<std::size_t>(trustee));
   }
-  ectally_status check_key(const ElectionNames& election, std::int32_t trustee,
-                           const std::string& public_line, const std::string& proof,
-                           ectally_error& error) const override {
-    return ectally_verify_key_v2(election.params.c_str(), election.election_id.c_str(), trustee,
-                                 public_line.c_str(), proof.c_str(), &error);
+  std::string verify_key(const Curve& curve, const ElectionNames& election,
+                         const proof::Election& points, std::int32_t trustee,
+                         const std::vector<Point>& line,
+                         const std::vector<proof::Scalar>& scalars) const override {
+    return proof::verify_key_proof_v2(curve, points, election.election_id,
+                                      static_cast<std::size_t>(trustee), line, scalars);
   }
   ectally_status joint_key(const ElectionNames& election, const std::string& lines,
                            const std::string& proofs, char** joint,
@@ -216,13 +247,13 @@ class SecondProofs final : public ElectionProofs {
     return proof::dec_with_proof_v2(curve, points, election.election_id,
                                     static_cast<std::size_t>(trustee), secret, sums);
   }
-  ectally_status check_partial(const ElectionNames& election, const std::string& joint,
-                               std::int32_t trustee, const std::string& public_line,
-                               const std::string& aggregate, const std::string& partial,
-                               const std::string& proof, ectally_error& error) const override {
-    return ectally_verify_partial_v2(election.params.c_str(), election.election_id.c_str(),
-                                     joint.c_str(), trustee, public_line.c_str(), aggregate.c_str(),
-                                     partial.c_str(), proof.c_str(), election.options, &error);
+  std::string verify_partial(const Curve& curve, const ElectionNames& election,
+                             const proof::Election& points, std::int32_t trustee, const Point& a1,
+                             const std::vector<Point>& sums, const std::vector<Point>& entries,
+                             const std::vector<proof::Scalar>& scalars) const override {
+    return proof::verify_partial_proof_v2(curve, points, election.election_id,
+                                          static_cast<std::size_t>(trustee), a1, sums, entries,
+                                          scalars);
   }
 };
 
@@ -256,13 +287,25 @@ std::vector<std::pair<std::string, std::string>> version_files() {
 }
 
 Proved prove_key(const ElectionNames& election, std::int32_t trustee) {
-  return election.proofs->prove_key(election, trustee);
+  Curve curve;
+  const proof::Election points = key_points(curve, election);
+  proof::ProvedText proved = election.proofs->prove_key(curve, election, points, trustee);
+  require_finite(proved.artifact, PointNames::kPublicLine);
+  return {std::move(proved.artifact), std::string(proved.proof.c_str())};
 }
 
 void check_key(const ElectionNames& election, std::int32_t trustee, const std::string& public_line,
                const std::string& proof, const std::string& what) {
-  ectally_error error{};
-  must(election.proofs->check_key(election, trustee, public_line, proof, error), error, what);
+  naming(what, [&] {
+    const Curve curve(Seeding::at_first_draw);
+    const proof::Election points = key_points(curve, election);
+    const std::vector<Point> line =
+        artifact_points(curve, "public line", public_line, {3, 0, false, false});
+    const std::vector<proof::Scalar> scalars =
+        proof_scalars(proof, proof::kKeyProofScalars, "key proof");
+    require_held("key proof",
+                 election.proofs->verify_key(curve, election, points, trustee, line, scalars));
+  });
 }
 
 std::string joint_key(const ElectionNames& election, const std::string& public_lines,
@@ -278,7 +321,7 @@ Proved prove_ballot(const ElectionNames& election, const std::string& joint, std
   Curve curve;
   const proof::Election points = points_of(curve, election, &joint);
   proof::ProvedText proved = election.proofs->prove_ballot(curve, election, points, choice);
-  require_finite(proved.artifact, true);
+  require_finite(proved.artifact, PointNames::kCiphertexts);
   return {std::move(proved.artifact), std::string(proved.proof.c_str())};
 }
 
@@ -318,17 +361,27 @@ Proved prove_partial(const ElectionNames& election, const proof::Election& point
       artifact_points(curve, "aggregate", aggregate, {2 * options_of(election), 0, false, false});
   proof::ProvedText proved =
       election.proofs->prove_partial(curve, election, points, trustee, secret, sums);
-  require_finite(proved.artifact, false);
+  require_finite(proved.artifact, PointNames::kPartials);
   return {std::move(proved.artifact), std::string(proved.proof.c_str())};
 }
 
 void check_partial(const ElectionNames& election, const std::string& joint, std::int32_t trustee,
                    const std::string& public_line, const std::string& aggregate,
                    const std::string& partial, const std::string& proof, const std::string& what) {
-  ectally_error error{};
-  must(election.proofs->check_partial(election, joint, trustee, public_line, aggregate, partial,
-                                      proof, error),
-       error, what);
+  naming(what, [&] {
+    const Curve curve(Seeding::at_first_draw);
+    const std::size_t options = options_of(election);
+    const proof::Election points = points_of(curve, election, &joint);
+    const Point a1 = artifact_points(curve, "public line", public_line, {3, 0, false, false})[0];
+    const std::vector<Point> sums =
+        artifact_points(curve, "aggregate", aggregate, {2 * options, 0, false, false});
+    const std::vector<Point> entries =
+        artifact_points(curve, "partial decryption", partial, {options, 0, true, false});
+    const std::vector<proof::Scalar> scalars =
+        proof_scalars(proof, proof::partial_proof_scalars(options), "partial proof");
+    require_held("partial proof", election.proofs->verify_partial(curve, election, points, trustee,
+                                                                  a1, sums, entries, scalars));
+  });
 }
 
 }  // namespace ectally::steps
