@@ -4,12 +4,13 @@
 #include <string>
 
 #include "api/call_arguments.h"
-#include "api/election_steps.h"
 #include "api/step_call.h"
+#include "api/step_calls.h"
 #include "base/choice_text.h"
 #include "base/constant_time.h"
 #include "base/wipe.h"
 #include "ectally_election.h"
+#include "steps/election_steps.h"
 
 namespace ectally {
 namespace {
@@ -55,7 +56,7 @@ extern "C" ectally_status ectally_election_vote_typed(const char* folder, const 
     if (typed == nullptr && size != 0)
       ectally::steps::refuse(ECTALLY_E_NULL_ARGUMENT, "election_vote: typed is NULL");
     // A closed box or a wrong folder is said before anything about the choice.
-    const std::int32_t options = ectally::steps::vote_options(where);
+    const std::int32_t options = ectally::steps::vote_options(ectally::calls::kHost, where);
     choice = ectally::typed_choice(typed, size, named, options);
   });
   if (read != ECTALLY_OK) {

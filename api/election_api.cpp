@@ -5,13 +5,15 @@
 #include <vector>
 
 #include "api/call_arguments.h"
-#include "api/election_steps.h"
 #include "api/safe_call.h"
 #include "api/step_call.h"
-#include "api/threshold_steps.h"
+#include "api/step_calls.h"
 #include "base/atomic_file.h"
 #include "ectally_election.h"
 #include "record/record_files.h"
+#include "steps/ballot_audit.h"
+#include "steps/election_steps.h"
+#include "steps/threshold_steps.h"
 
 namespace ectally {
 namespace {
@@ -46,47 +48,49 @@ const Options& require_options(const Options* options, const char* call) {
 using ectally::require_text;
 using ectally::Text;
 
-extern "C" {
+namespace ectally::calls {
 
-ectally_status ectally_election_new(const char* folder, int32_t option_count, const char* label,
-                                    ectally_error* error) {
+ectally_status election_new(const steps::Context& context, const char* folder, int32_t option_count,
+                            const char* label, ectally_error* error) {
   return ectally::quiet_step_call("election_new", error, [&] {
-    ectally::steps::new_election(require_text(folder, "election_new", "folder"), option_count,
-                                 require_text(label, "election_new", "label"));
+    ectally::steps::new_election(context, require_text(folder, "election_new", "folder"),
+                                 option_count, require_text(label, "election_new", "label"));
   });
 }
 
-ectally_status ectally_election_new_with(const char* folder,
-                                         const ectally_election_options* options,
-                                         ectally_error* error) {
+ectally_status election_new_with(const steps::Context& context, const char* folder,
+                                 const ectally_election_options* options, ectally_error* error) {
   return ectally::quiet_step_call("election_new_with", error, [&] {
     const std::string where = require_text(folder, "election_new_with", "folder");
     const ectally_election_options& chosen = ectally::require_options(options, "election_new_with");
     const std::string label = chosen.label == nullptr ? "" : chosen.label;
     if (chosen.threshold == 0)
-      ectally::steps::new_election(where, chosen.option_count, label, chosen.trustee_count);
+      ectally::steps::new_election(context, where, chosen.option_count, label,
+                                   chosen.trustee_count);
     else
-      ectally::steps::threshold::new_election(where, chosen.option_count, chosen.trustee_count,
-                                              chosen.threshold, label);
+      ectally::steps::threshold::new_election(context, where, chosen.option_count,
+                                              chosen.trustee_count, chosen.threshold, label);
   });
 }
 
-ectally_status ectally_election_keygen(const char* folder, int32_t trustee, const char* secret_file,
-                                       ectally_error* error) {
+ectally_status election_keygen(const steps::Context& context, const char* folder, int32_t trustee,
+                               const char* secret_file, ectally_error* error) {
   return ectally::quiet_step_call("election_keygen", error, [&] {
-    ectally::steps::keygen(require_text(folder, "election_keygen", "folder"), trustee,
+    ectally::steps::keygen(context, require_text(folder, "election_keygen", "folder"), trustee,
                            require_text(secret_file, "election_keygen", "secret_file"));
   });
 }
 
-ectally_status ectally_election_open(const char* folder, char** summary, ectally_error* error) {
+ectally_status election_open(const steps::Context& context, const char* folder, char** summary,
+                             ectally_error* error) {
   return ectally::step_call("election_open", summary, error, [&](Text& text) {
-    text = ectally::steps::open(require_text(folder, "election_open", "folder")).c_str();
+    text = ectally::steps::open(context, require_text(folder, "election_open", "folder")).c_str();
   });
 }
 
-ectally_status ectally_election_open_with(const char* folder, const ectally_open_options* options,
-                                          char** summary, ectally_error* error) {
+ectally_status election_open_with(const steps::Context& context, const char* folder,
+                                  const ectally_open_options* options, char** summary,
+                                  ectally_error* error) {
   return ectally::step_call("election_open_with", summary, error, [&](Text& text) {
     const std::string where = require_text(folder, "election_open_with", "folder");
     const ectally_open_options& chosen = ectally::require_options(options, "election_open_with");
@@ -94,12 +98,12 @@ ectally_status ectally_election_open_with(const char* folder, const ectally_open
       ectally::steps::refuse(ECTALLY_E_ARGUMENT,
                              "election_open_with: close_dealing must be 0 or 1, not " +
                                  std::to_string(chosen.close_dealing));
-    text = ectally::steps::open(where, chosen.close_dealing == 1).c_str();
+    text = ectally::steps::open(context, where, chosen.close_dealing == 1).c_str();
   });
 }
 
-ectally_status ectally_election_vote(const char* folder, int32_t choice, char** line, char** code,
-                                     ectally_error* error) {
+ectally_status election_vote(const steps::Context& context, const char* folder, int32_t choice,
+                             char** line, char** code, ectally_error* error) {
   if (code == nullptr) {
     if (line != nullptr) *line = nullptr;
     ectally::fill(error, ECTALLY_E_NULL_ARGUMENT, "election_vote: code is NULL");
@@ -109,7 +113,7 @@ ectally_status ectally_election_vote(const char* folder, int32_t choice, char** 
   char* code_copy = nullptr;
   const ectally_status status = ectally::step_call("election_vote", line, error, [&](Text& text) {
     ectally::steps::Vote vote =
-        ectally::steps::vote(require_text(folder, "election_vote", "folder"), choice);
+        ectally::steps::vote(context, require_text(folder, "election_vote", "folder"), choice);
     text = std::move(vote.line);
     code_copy = ectally::to_c_text(Text(vote.code.c_str()));
   });
@@ -122,12 +126,12 @@ ectally_status ectally_election_vote(const char* folder, int32_t choice, char** 
   return status;
 }
 
-ectally_status ectally_election_add(const char* folder, const char* lines, char** report,
-                                    ectally_error* error) {
+ectally_status election_add(const steps::Context& context, const char* folder, const char* lines,
+                            char** report, ectally_error* error) {
   ectally::Verdict first_refusal;
   const ectally_status status = ectally::step_call("election_add", report, error, [&](Text& text) {
     const auto intakes = ectally::steps::add_ballots(
-        require_text(folder, "election_add", "folder"),
+        context, require_text(folder, "election_add", "folder"),
         ectally::lines_of(require_text(lines, "election_add", "lines")));
     for (std::size_t i = 0; i < intakes.size(); ++i) {
       const auto& intake = intakes[i];
@@ -155,39 +159,118 @@ ectally_status ectally_election_add(const char* folder, const char* lines, char*
   return first_refusal.status;
 }
 
-ectally_status ectally_election_close(const char* folder, char** summary, ectally_error* error) {
+ectally_status election_close(const steps::Context& context, const char* folder, char** summary,
+                              ectally_error* error) {
   return ectally::step_call("election_close", summary, error, [&](Text& text) {
-    text = ectally::steps::close(require_text(folder, "election_close", "folder")).c_str();
+    text = ectally::steps::close(context, require_text(folder, "election_close", "folder")).c_str();
   });
 }
 
-ectally_status ectally_election_decrypt(const char* folder, int32_t trustee,
-                                        const char* secret_file, ectally_error* error) {
+ectally_status election_decrypt(const steps::Context& context, const char* folder, int32_t trustee,
+                                const char* secret_file, ectally_error* error) {
   return ectally::quiet_step_call("election_decrypt", error, [&] {
-    ectally::steps::decrypt(require_text(folder, "election_decrypt", "folder"), trustee,
+    ectally::steps::decrypt(context, require_text(folder, "election_decrypt", "folder"), trustee,
                             require_text(secret_file, "election_decrypt", "secret_file"));
   });
 }
 
-ectally_status ectally_election_tally(const char* folder, char** counts, ectally_error* error) {
+ectally_status election_tally(const steps::Context& context, const char* folder, char** counts,
+                              ectally_error* error) {
   return ectally::step_call("election_tally", counts, error, [&](Text& text) {
-    text = ectally::steps::tally(require_text(folder, "election_tally", "folder")).c_str();
+    text = ectally::steps::tally(context, require_text(folder, "election_tally", "folder")).c_str();
   });
 }
 
-ectally_status ectally_election_find(const char* folder, const char* code, char** where,
-                                     ectally_error* error) {
+ectally_status election_find(const steps::Context& context, const char* folder, const char* code,
+                             char** where, ectally_error* error) {
   return ectally::step_call("election_find", where, error, [&](Text& text) {
-    text = ectally::steps::find(require_text(folder, "election_find", "folder"),
+    text = ectally::steps::find(context, require_text(folder, "election_find", "folder"),
                                 require_text(code, "election_find", "code"))
                .c_str();
   });
 }
 
-ectally_status ectally_election_status(const char* folder, char** report, ectally_error* error) {
+ectally_status election_status(const steps::Context& context, const char* folder, char** report,
+                               ectally_error* error) {
   return ectally::step_call("election_status", report, error, [&](Text& text) {
-    text = ectally::steps::status(require_text(folder, "election_status", "folder")).c_str();
+    text =
+        ectally::steps::status(context, require_text(folder, "election_status", "folder")).c_str();
   });
+}
+
+ectally_status election_audit(const steps::Context& context, const char* folder, const char* line,
+                              int32_t* choice, ectally_error* error) {
+  if (choice != nullptr) *choice = -1;
+  return ectally::quiet_step_call("election_audit", error, [&] {
+    const std::string where = require_text(folder, "election_audit", "folder");
+    const std::string text = require_text(line, "election_audit", "line");
+    if (choice == nullptr)
+      ectally::steps::refuse(ECTALLY_E_NULL_ARGUMENT, "election_audit: choice is NULL");
+    *choice = ectally::steps::audit_ballot(context, where, text);
+  });
+}
+
+}  // namespace ectally::calls
+
+extern "C" {
+
+ectally_status ectally_election_new(const char* folder, int32_t option_count, const char* label,
+                                    ectally_error* error) {
+  return ectally::calls::election_new(ectally::calls::kHost, folder, option_count, label, error);
+}
+
+ectally_status ectally_election_new_with(const char* folder,
+                                         const ectally_election_options* options,
+                                         ectally_error* error) {
+  return ectally::calls::election_new_with(ectally::calls::kHost, folder, options, error);
+}
+
+ectally_status ectally_election_keygen(const char* folder, int32_t trustee, const char* secret_file,
+                                       ectally_error* error) {
+  return ectally::calls::election_keygen(ectally::calls::kHost, folder, trustee, secret_file,
+                                         error);
+}
+
+ectally_status ectally_election_open(const char* folder, char** summary, ectally_error* error) {
+  return ectally::calls::election_open(ectally::calls::kHost, folder, summary, error);
+}
+
+ectally_status ectally_election_open_with(const char* folder, const ectally_open_options* options,
+                                          char** summary, ectally_error* error) {
+  return ectally::calls::election_open_with(ectally::calls::kHost, folder, options, summary, error);
+}
+
+ectally_status ectally_election_vote(const char* folder, int32_t choice, char** line, char** code,
+                                     ectally_error* error) {
+  return ectally::calls::election_vote(ectally::calls::kHost, folder, choice, line, code, error);
+}
+
+ectally_status ectally_election_add(const char* folder, const char* lines, char** report,
+                                    ectally_error* error) {
+  return ectally::calls::election_add(ectally::calls::kHost, folder, lines, report, error);
+}
+
+ectally_status ectally_election_close(const char* folder, char** summary, ectally_error* error) {
+  return ectally::calls::election_close(ectally::calls::kHost, folder, summary, error);
+}
+
+ectally_status ectally_election_decrypt(const char* folder, int32_t trustee,
+                                        const char* secret_file, ectally_error* error) {
+  return ectally::calls::election_decrypt(ectally::calls::kHost, folder, trustee, secret_file,
+                                          error);
+}
+
+ectally_status ectally_election_tally(const char* folder, char** counts, ectally_error* error) {
+  return ectally::calls::election_tally(ectally::calls::kHost, folder, counts, error);
+}
+
+ectally_status ectally_election_find(const char* folder, const char* code, char** where,
+                                     ectally_error* error) {
+  return ectally::calls::election_find(ectally::calls::kHost, folder, code, where, error);
+}
+
+ectally_status ectally_election_status(const char* folder, char** report, ectally_error* error) {
+  return ectally::calls::election_status(ectally::calls::kHost, folder, report, error);
 }
 
 }  // extern "C"

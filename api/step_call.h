@@ -7,10 +7,10 @@
 #include <new>
 #include <utility>
 
-#include "api/election_proofs.h"
 #include "api/safe_call.h"
 #include "base/atomic_file.h"
 #include "record/record_files.h"
+#include "steps/election_proofs.h"
 
 namespace ectally {
 
@@ -20,7 +20,7 @@ ectally_status step_call(const char* routine, char** result, ectally_error* erro
     try {
       step(text);
       return {};
-    } catch (steps::StepFailure& failure) {
+    } catch (Refusal& failure) {
       return std::move(failure.verdict);
     } catch (const FileError& failure) {
       if (failure.error() == ENOMEM) throw std::bad_alloc();

@@ -12,10 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "api/election_steps.h"
 #include "api/step_call.h"
+#include "api/step_calls.h"
 #include "cli/step_words.h"
 #include "ectally_election.h"
+#include "steps/election_steps.h"
 
 namespace ectally {
 namespace {
@@ -200,7 +201,7 @@ int add_sources(const std::string& folder, const std::vector<std::string>& names
   if (any) {
     call = quiet_step_call("election_add", &error, [&] {
       steps::add_ballot_stream(
-          folder,
+          cli::kPerson, folder,
           [&](std::string& next) {
             if (primed) {
               primed = false;
@@ -269,8 +270,8 @@ int ballot_box_command(int argc, char** argv) {
       return cli::kWrongWords;
     char* where = nullptr;
     ectally_error error{};
-    const ectally_status status = ectally_election_find(
-        words->positional[1].c_str(), words->positional[2].c_str(), &where, &error);
+    const ectally_status status = calls::election_find(
+        cli::kPerson, words->positional[1].c_str(), words->positional[2].c_str(), &where, &error);
     if (status != ECTALLY_OK) return cli::outcome(status, error);
     const std::string text = std::string(where) + "\n";
     ectally_free(where);

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "api/step_calls.h"
 #include "cli/step_words.h"
 #include "ectally_election.h"
 #include "ectally_threshold.h"
@@ -78,7 +79,8 @@ int counted_new(const cli::Words& words, std::int32_t options, const char* label
   chosen.trustee_count = *trustees;
   chosen.threshold = *threshold;
   ectally_error error{};
-  const ectally_status status = ectally_election_new_with(folder.c_str(), &chosen, &error);
+  const ectally_status status =
+      calls::election_new_with(cli::kPerson, folder.c_str(), &chosen, &error);
   if (status != ECTALLY_OK) return cli::outcome(status, error);
   const std::string made =
       "election made in " + folder + ": " + std::to_string(options) + " options, ";
@@ -102,7 +104,7 @@ int open_step(const cli::Words& words) {
   chosen.size = sizeof chosen;
   chosen.close_dealing = words.has_flag("--close-dealing") ? 1 : 0;
   return text_step(words, usage, [&](const char* folder, char** text, ectally_error* error) {
-    return ectally_election_open_with(folder, &chosen, text, error);
+    return calls::election_open_with(cli::kPerson, folder, &chosen, text, error);
   });
 }
 
@@ -136,7 +138,7 @@ int election_command(int argc, char** argv) {
     if (trustees != words->options.end()) return counted_new(*words, *count, label_text);
     ectally_error error{};
     const ectally_status status =
-        ectally_election_new(words->positional[1].c_str(), *count, label_text, &error);
+        calls::election_new(cli::kPerson, words->positional[1].c_str(), *count, label_text, &error);
     if (status == ECTALLY_OK)
       return cli::print("election made in " + words->positional[1] + ": " + std::to_string(*count) +
                         " options; next: 'ectally trustee keygen " + words->positional[1] +
@@ -150,11 +152,20 @@ int election_command(int argc, char** argv) {
   if (words->has_flag("--close-dealing"))
     return cli::wrong("election " + step + ": --close-dealing belongs to open only");
   if (step == "close")
-    return text_step(*words, "ectally election close FOLDER", ectally_election_close);
+    return text_step(*words, "ectally election close FOLDER",
+                     [](const char* folder, char** text, ectally_error* error) {
+                       return calls::election_close(cli::kPerson, folder, text, error);
+                     });
   if (step == "tally")
-    return text_step(*words, "ectally election tally FOLDER", ectally_election_tally);
+    return text_step(*words, "ectally election tally FOLDER",
+                     [](const char* folder, char** text, ectally_error* error) {
+                       return calls::election_tally(cli::kPerson, folder, text, error);
+                     });
   if (step == "status")
-    return text_step(*words, "ectally election status FOLDER", ectally_election_status);
+    return text_step(*words, "ectally election status FOLDER",
+                     [](const char* folder, char** text, ectally_error* error) {
+                       return calls::election_status(cli::kPerson, folder, text, error);
+                     });
   return cli::wrong("election " + step + ": no such step (new, open, close, tally, status)");
 }
 

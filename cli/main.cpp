@@ -19,7 +19,6 @@
 #include <string>
 
 #include "api/error_stop.h"
-#include "api/step_record.h"
 #include "cli/audit_command.h"
 #include "cli/ballot_box_command.h"
 #include "cli/bound_warning.h"
@@ -255,8 +254,6 @@ int main(int argc, char** argv) {
     if (word == "vote") step = ectally::vote_command;
     if (word == "ballot-box") step = ectally::ballot_box_command;
     if (word == "manifest") step = ectally::manifest_command;
-    // A person runs them: their advice names the commands to run, not the C calls.
-    const ectally::steps::CommandAdvice commands;
     if (step != nullptr)
       return ectally::at_boundary(word.c_str(), [&] { return step(argc, argv); });
   }

@@ -8,8 +8,12 @@
 #include <vector>
 
 #include "ectally_safe.h"
+#include "steps/advice.h"
 
 namespace ectally::cli {
+
+// A person runs the steps: their advice names the commands to run, not the C calls.
+inline constexpr steps::Context kPerson{steps::Advice::kCommands};
 
 constexpr int kStepDone = 0;
 constexpr int kWrongWords = 1;    // a wrong command line: what is wrong, then the hint

@@ -3,6 +3,7 @@
 #include <iterator>
 #include <string>
 
+#include "api/step_calls.h"
 #include "base/printable.h"
 #include "cli/step_words.h"
 #include "ectally_election.h"
@@ -58,20 +59,21 @@ int dealing_step(const std::string& step, const std::string& folder, std::int32_
   ectally_status status = ECTALLY_OK;
   std::string done = "trustee " + std::to_string(trustee) + ": ";
   if (step == "commit") {
-    status = ectally_threshold_commit(folder.c_str(), trustee, secret.c_str(), &error);
+    status = calls::threshold_commit(cli::kPerson, folder.c_str(), trustee, secret.c_str(), &error);
     done += "key share and polynomial made and kept in " + printable_input(secret) +
             ", their hash committed; keep the file safe";
   } else if (step == "reveal") {
-    status = ectally_threshold_reveal(folder.c_str(), trustee, secret.c_str(), &error);
+    status = calls::threshold_reveal(cli::kPerson, folder.c_str(), trustee, secret.c_str(), &error);
     done += "public line, key proof and commitments revealed";
   } else {
     status =
-        step == "shares"
-            ? ectally_threshold_shares(folder.c_str(), trustee, secret.c_str(), &summary, &error)
+        step == "shares" ? calls::threshold_shares(cli::kPerson, folder.c_str(), trustee,
+                                                   secret.c_str(), &summary, &error)
         : step == "check-shares"
-            ? ectally_threshold_check_shares(folder.c_str(), trustee, secret.c_str(),
-                                             complain_missing ? 1 : 0, &summary, &error)
-            : ectally_threshold_answer(folder.c_str(), trustee, secret.c_str(), &summary, &error);
+            ? calls::threshold_check_shares(cli::kPerson, folder.c_str(), trustee, secret.c_str(),
+                                            complain_missing ? 1 : 0, &summary, &error)
+            : calls::threshold_answer(cli::kPerson, folder.c_str(), trustee, secret.c_str(),
+                                      &summary, &error);
     done = summary == nullptr ? "" : summary;
     ectally_free(summary);
   }
@@ -119,9 +121,10 @@ int trustee_command(int argc, char** argv) {
     return dealing_step(step, folder, *trustee, secret->second, complain_missing);
   ectally_error error{};
   const ectally_status status =
-      step == "keygen"
-          ? ectally_election_keygen(folder.c_str(), *trustee, secret->second.c_str(), &error)
-          : ectally_election_decrypt(folder.c_str(), *trustee, secret->second.c_str(), &error);
+      step == "keygen" ? calls::election_keygen(cli::kPerson, folder.c_str(), *trustee,
+                                                secret->second.c_str(), &error)
+                       : calls::election_decrypt(cli::kPerson, folder.c_str(), *trustee,
+                                                 secret->second.c_str(), &error);
   if (status != ECTALLY_OK) return cli::outcome(status, error);
   const std::string done = step == "keygen"
                                ? "trustee " + number + ": key share made; the secret line is in " +

@@ -11,13 +11,14 @@
 #include <cstring>
 #include <string>
 
-#include "api/election_steps.h"
 #include "api/step_call.h"
+#include "api/step_calls.h"
 #include "base/atomic_file.h"
 #include "base/choice_text.h"
 #include "base/wipe.h"
 #include "cli/step_words.h"
 #include "ectally_election.h"
+#include "steps/election_steps.h"
 
 namespace ectally {
 namespace {
@@ -119,8 +120,9 @@ Typed read_choice(std::int32_t& choice, std::int32_t options, bool on_terminal) 
 int options_of(const std::string& folder, std::int32_t& options) {
   char* unused = nullptr;
   ectally_error error{};
-  const ectally_status status = step_call("election_vote", &unused, &error,
-                                          [&](Text&) { options = steps::vote_options(folder); });
+  const ectally_status status = step_call("election_vote", &unused, &error, [&](Text&) {
+    options = steps::vote_options(cli::kPerson, folder);
+  });
   ectally_free(unused);
   return cli::outcome(status, error);
 }
@@ -172,7 +174,8 @@ int vote_command(int argc, char** argv) {
   char* line = nullptr;
   char* code = nullptr;
   ectally_error error{};
-  const ectally_status status = ectally_election_vote(folder.c_str(), choice, &line, &code, &error);
+  const ectally_status status =
+      calls::election_vote(cli::kPerson, folder.c_str(), choice, &line, &code, &error);
   field::wipe(&choice, sizeof choice);
   if (status != ECTALLY_OK) return cli::outcome(status, error);
   const int written = write_ballot(out_file, line);

@@ -15,13 +15,10 @@
 
 #include "base/atomic_file.h"
 #include "base/file_lock.h"
+#include "record/layout.h"
 #include "record/record_files.h"
 
 namespace ectally::record {
-
-constexpr const char* kBallotsFile = "ballots";
-// Ballots that voters audited (ballot, proof, audit text per line): none of them may be cast.
-constexpr const char* kAuditedFile = "audited";
 
 // The lines of `text` that end with a line feed; a last line without one is torn.
 std::vector<std::string> whole_lines(const std::string& text);

@@ -25,11 +25,10 @@
 #include "base/atomic_file.h"
 #include "record/ballot_box.h"
 #include "record/index_format.h"
+#include "record/layout.h"
 
 namespace ectally::record {
 
-constexpr const char* kBallotIndexFile = ".ballots-index";
-constexpr const char* kCodeIndexFile = ".ballots-codes";
 // The marks of the first writers, whose empty slots were zeros, are built again.
 constexpr IndexKind kBallotIndex{kBallotIndexFile, "ecboxix2"};
 constexpr IndexKind kCodeIndex{kCodeIndexFile, "ecboxcd2"};

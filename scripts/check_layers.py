@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Holds the library's folders to the layers that doc/architecture.md describes:
 
-    cli -> api -> record -> proof -> election -> group -> field -> base
+    cli -> api -> steps -> record -> proof -> election -> group -> field -> base
 
 - each folder includes headers only from the folders MAY_INCLUDE gives it (itself, the layers
   below it, and field/ from group/ and proof/ alone), and never a source file;
@@ -14,15 +14,16 @@ import pathlib
 import re
 import sys
 
-LAYERS = ["base", "field", "group", "election", "proof", "record", "api", "cli"]
+LAYERS = ["base", "field", "group", "election", "proof", "record", "steps", "api", "cli"]
 
 # The folders each folder's sources may include from, besides itself. The curve's arithmetic is
 # reached through group/, and from proof/, whose batch verifier, ballot lanes and scalars work
 # on field/'s multi-multiplication, window sums and scalars mod n directly; no other folder
 # includes from field/.
 MAY_INCLUDE = {
-    "cli": ["api", "record", "proof", "election", "group", "base"],
-    "api": ["record", "proof", "election", "group", "base"],
+    "cli": ["api", "steps", "record", "proof", "election", "group", "base"],
+    "api": ["steps", "record", "proof", "election", "group", "base"],
+    "steps": ["record", "proof", "election", "group", "base"],
     "record": ["proof", "election", "group", "base"],
     "proof": ["election", "group", "field", "base"],
     "election": ["group", "base"],

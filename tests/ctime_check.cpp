@@ -23,8 +23,6 @@
 #include <string>
 #include <vector>
 
-#include "api/threshold_parts.h"
-#include "api/trustee_secret.h"
 #include "base/choice_text.h"
 #include "base/constant_time.h"
 #include "ectally.h"
@@ -45,6 +43,8 @@
 #include "proof/strict_text.h"
 #include "proof/threshold.h"
 #include "proof/threshold_share.h"
+#include "steps/threshold_parts.h"
+#include "steps/trustee_secret.h"
 
 namespace {
 

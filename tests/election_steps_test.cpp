@@ -408,6 +408,20 @@ TEST(ElectionCommands, EachMistakeIsNamedInOneLine) {
        },
        "",
        {"ballots line 3: the same ballot as line 1, which would be counted twice"}},
+      {"a ballot twice in the box, after a ballot spoiled by hand",
+       Stage::kBallots,
+       [](const StagedElection& e, const std::string&) {
+         // The spoiled ballot stands before the repeat: the repeat is named all the same.
+         std::string second = e.ballot_lines[1];
+         second[0] = second[0] == 'x' ? 'y' : 'x';
+         write_file(e.record + "/ballots",
+                    e.ballot_lines[0] + "\n" + second + "\n" + e.ballot_lines[0] + "\n");
+       },
+       [](const StagedElection& e, const std::string&) {
+         return std::vector<std::string>{"election", "close", e.record};
+       },
+       "",
+       {"ballots line 3: the same ballot as line 1, which would be counted twice"}},
       {"a trustee's secret file lost before it decrypts",
        Stage::kClosed,
        [](const StagedElection& e, const std::string&) { std::filesystem::remove(e.secrets[0]); },

@@ -1,4 +1,4 @@
-#include "api/step_record.h"
+#include "steps/step_record.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -27,51 +27,37 @@ Folder open_folder(const std::string& path) {
 
 }  // namespace
 
-std::string trustee_file(std::int32_t trustee, const char* suffix) {
-  return "trustee-" + std::to_string(trustee) + suffix;
-}
-
 std::string plural(std::size_t count, const char* one, const char* many) {
   return std::to_string(count) + " " + (count == 1 ? one : many);
 }
 
-Record::Record(const std::string& path, Access access) : folder_(open_folder(path)), reader_(path) {
+Record::Record(const Context& context, const std::string& path, Access access)
+    : advice_(context.advice), folder_(open_folder(path)), reader_(path) {
   if (access == Access::kRead) return;
   folder_.lock();
   folder_.remove_stale_temporaries();
 }
 
 std::string Record::line(const std::string& name, std::size_t largest) const {
-  record::ArtifactText file = reader_.artifact(name, largest);
-  if (file.missing) refuse(ECTALLY_E_STEP, name + ": missing from " + path());
-  if (!file.readable()) refuse(ECTALLY_E_READ, file.problem);
-  return file.line;
+  std::string line;
+  if (std::optional<Verdict> fault = record::read_line(reader_, path(), name, largest, line))
+    refuse(fault->status, std::move(fault->message));
+  return line;
 }
 
-ElectionNames Record::election() const {
-  if (!has("params"))
+const ElectionNames& Record::election() const {
+  if (election_) return *election_;
+  if (!has(record::kParamsFile))
     refuse(ECTALLY_E_STEP, path() + ": no election here (no params): run " +
                                command("election new", *this) + " first");
-  ElectionNames names;
-  names.params = line("params");
-  const std::string count = line("option-count", 8);
-  if (count.empty() || count.size() > 6 || count[0] == '0' ||
-      count.find_first_not_of("0123456789") != std::string::npos || std::stol(count) > kMostOptions)
-    refuse(ECTALLY_E_INVALID, "option-count line 1: \"" + count.substr(0, 24) +
-                                  "\" is no option count from 1 to " +
-                                  std::to_string(kMostOptions));
-  names.options = static_cast<std::int32_t>(std::stol(count));
-  if (has("version")) {
-    const std::string version = line("version", 64);
-    if (version != kRecordVersion2)
-      refuse(ECTALLY_E_INVALID, "version line 1: \"" + version.substr(0, 24) +
-                                    "\" is no record version this ectally knows");
-    names.election_id = line("election-id", 66);
-    if (names.election_id.size() != 64 ||
-        names.election_id.find_first_not_of("0123456789abcdef") != std::string::npos)
-      refuse(ECTALLY_E_INVALID, "election-id line 1: not 64 lower-case hexadecimal digits");
-  }
-  return names;
+  return election_.emplace(election_names(record::read_election(reader_, path())));
+}
+
+const std::string& Record::joint_key() const {
+  const ElectionNames& read = election();
+  if (!read.joint_key)
+    refuse(ECTALLY_E_STEP, std::string(record::kJointKeyFile) + ": missing from " + path());
+  return read.joint_key->get();
 }
 
 std::vector<std::string> Record::names() const {
@@ -136,7 +122,7 @@ void Record::write(const std::string& name, std::string_view text, Existing exis
 }
 
 void require_open(const Record& record) {
-  if (!record.has("joint-key"))
+  if (!record.has(record::kJointKeyFile))
     refuse(ECTALLY_E_STEP, "the election is not open yet (no joint-key): run " +
                                command("election open", record) +
                                " once every trustee has made a key");
@@ -158,81 +144,13 @@ void require_outside(const Record& record, const std::string& secret_file) {
 
 std::string joint_key_line(const Record& record, const std::string& decrypters) {
   std::string state = "not yet";
-  if (record.has("tally"))
+  if (record.has(record::kTallyFile))
     state = "made; the ballot box is closed and the election counted";
-  else if (record.has("aggregate"))
+  else if (record.has(record::kAggregateFile))
     state = "made; the ballot box is closed: no ballot is taken, " + decrypters;
-  else if (record.has("joint-key"))
+  else if (record.has(record::kJointKeyFile))
     state = "made, the election is open";
   return "joint key: " + state + "\n";
-}
-
-namespace {
-
-thread_local Advice current_advice = Advice::kCalls;
-
-struct StepAdvice {
-  const char* step;
-  const char* words;  // after 'ectally '
-  const char* rest;   // after the folder and the trustee
-  const char* name;   // for a C host
-  const char* call;
-};
-
-constexpr StepAdvice kStepAdvice[] = {
-    {"election new", "election new", " --options N", "the new step", "ectally_election_new"},
-    {"trustee keygen", "trustee keygen", " --secret FILE", "the keygen step",
-     "ectally_election_keygen"},
-    {"election open", "election open", "", "the open step", "ectally_election_open"},
-    {"election open --close-dealing", "election open", " --close-dealing",
-     "the open step with close_dealing 1", "ectally_election_open_with"},
-    {"vote", "vote", "", "the vote step", "ectally_election_vote"},
-    {"ballot-box add", "ballot-box add", " FILE", "the add step", "ectally_election_add"},
-    {"election close", "election close", "", "the close step", "ectally_election_close"},
-    {"trustee decrypt", "trustee decrypt", " --secret FILE", "the decrypt step",
-     "ectally_election_decrypt"},
-    {"election tally", "election tally", "", "the tally step", "ectally_election_tally"},
-    {"trustee commit", "trustee commit", " --secret FILE", "the commit step",
-     "ectally_threshold_commit"},
-    {"trustee reveal", "trustee reveal", " --secret FILE", "the reveal step",
-     "ectally_threshold_reveal"},
-    {"trustee shares", "trustee shares", " --secret FILE", "the shares step",
-     "ectally_threshold_shares"},
-    {"trustee check-shares", "trustee check-shares", " --secret FILE", "the check-shares step",
-     "ectally_threshold_check_shares"},
-    {"trustee answer", "trustee answer", " --secret FILE", "the answer step",
-     "ectally_threshold_answer"},
-    {"verify", "verify", "", "the record's check", "ectally_verify_record"},
-};
-
-const StepAdvice& advice_of(const std::string& step) {
-  for (const StepAdvice& known : kStepAdvice)
-    if (step == known.step) return known;
-  throw std::logic_error("no advice for the step " + step);
-}
-
-}  // namespace
-
-CommandAdvice::CommandAdvice() : before_(current_advice) { current_advice = Advice::kCommands; }
-CommandAdvice::~CommandAdvice() { current_advice = before_; }
-
-std::string advised(const std::string& for_commands, const std::string& for_calls) {
-  return current_advice == Advice::kCommands ? for_commands : for_calls;
-}
-
-std::string command(const char* step, const Record& record, const std::string& trustee) {
-  const StepAdvice& known = advice_of(step);
-  if (current_advice == Advice::kCommands)
-    return std::string("'ectally ") + known.words + " " + record.path() +
-           (trustee.empty() ? "" : " " + trustee) + known.rest + "'";
-  return std::string(known.name) + (trustee.empty() ? "" : " of trustee " + trustee) + " (" +
-         known.call + ")";
-}
-
-std::string step_name(const char* step) {
-  const StepAdvice& known = advice_of(step);
-  if (current_advice == Advice::kCommands) return std::string("'ectally ") + known.words + "'";
-  return std::string(known.name) + " (" + known.call + ")";
 }
 
 void write_new_secret_file(const std::string& secret_file, std::string_view secret) {

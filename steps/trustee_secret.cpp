@@ -1,17 +1,17 @@
-#include "api/trustee_secret.h"
+#include "steps/trustee_secret.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <exception>
 #include <new>
 
-#include "api/election_proofs.h"
 #include "base/atomic_file.h"
 #include "base/constant_time.h"
 #include "base/secret_file.h"
 #include "group/radix64.h"
 #include "group/secret_scalar.h"
 #include "proof/strict_text.h"
+#include "steps/election_proofs.h"
 
 namespace ectally::steps {
 namespace {

@@ -5,21 +5,26 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "api/election_proofs.h"
 #include "base/atomic_file.h"
+#include "record/layout.h"
 #include "record/record_files.h"
+#include "steps/advice.h"
+#include "steps/election_proofs.h"
 
 namespace ectally::steps {
 
-constexpr std::int32_t kMostOptions = 100000;
-constexpr std::int32_t kMostTrustees = 1000;
+using record::kMostOptions;
+using record::kMostTrustees;
 constexpr std::size_t kLargestLine = 45 * 8 + 2;  // a public line or joint key: 6 tokens
 
-std::string trustee_file(std::int32_t trustee, const char* suffix);
+inline std::string trustee_file(std::int32_t trustee, const char* suffix) {
+  return record::trustee_file(static_cast<std::size_t>(trustee), suffix);
+}
 std::string plural(std::size_t count, const char* one, const char* many);
 
 class Record {
@@ -27,17 +32,21 @@ class Record {
   enum class Access { kRead, kWrite };
   // A step that writes holds the folder's lock for its whole length, so that two steps never
   // interleave their files; it first clears what writers killed before it left behind.
-  Record(const std::string& path, Access access);
+  Record(const Context& context, const std::string& path, Access access);
 
   const Folder& folder() const { return folder_; }
   const record::RecordFolder& reader() const { return reader_; }
   const std::string& path() const { return folder_.path(); }
+  Advice advice() const { return advice_; }
   bool has(const std::string& name) const { return folder_.has(name); }
 
   // The one line of `name`; a missing, empty, torn or two-line file is refused by name.
   std::string line(const std::string& name, std::size_t largest = kLargestLine) const;
-  // The election: refused when no election was made in the folder.
-  ElectionNames election() const;
+  // The election, read once: refused when no election was made in the folder.
+  const ElectionNames& election() const;
+  // The joint key read with the election; refused as line() refuses it when it is missing or
+  // does not read.
+  const std::string& joint_key() const;
   // The trustees that published a key, 1 to N without a gap.
   std::int32_t trustees() const;
   // The names of the folder's entries, files and folders alike.
@@ -47,8 +56,10 @@ class Record {
   void write(const std::string& name, std::string_view text, Existing existing) const;
 
  private:
+  Advice advice_;
   Folder folder_;
   record::RecordFolder reader_;
+  mutable std::optional<ElectionNames> election_;
 };
 
 void require_open(const Record& record);
@@ -65,31 +76,17 @@ void require_secret_there(const std::string& secret_file, std::size_t threshold)
 // The status line of the joint key: not yet made, the election open, closed or counted;
 // `decrypters` says who decrypts once the box is closed.
 std::string joint_key_line(const Record& record, const std::string& decrypters);
-// Who a step's advice is for. A C host (and the Python package) is told the step and its C
-// call; a person at the command line the command to run.
-enum class Advice { kCalls, kCommands };
-// The advice given by the steps that run on this thread while it lives: the command line holds
-// one around its work. Without one, advice names the C calls. It is the thread's, not the
-// process's, so that a host's calls on its other threads are never told commands.
-class CommandAdvice {
- public:
-  CommandAdvice();
-  ~CommandAdvice();
-  CommandAdvice(const CommandAdvice&) = delete;
-  CommandAdvice& operator=(const CommandAdvice&) = delete;
-
- private:
-  Advice before_;
-};
-// `for_commands` or `for_calls`, as the advice of this thread is.
-std::string advised(const std::string& for_commands, const std::string& for_calls);
-
-// The step to run next, by its command-line words ("trustee keygen", "election open
-// --close-dealing"), for `trustee` when it is one trustee's: "'ectally trustee keygen FOLDER 2
-// --secret FILE'" for the command line, "the keygen step of trustee 2
-// (ectally_election_keygen)" for a C host.
-std::string command(const char* step, const Record& record, const std::string& trustee = "");
-// The same without the folder and the trustee: "'ectally trustee commit'".
-std::string step_name(const char* step);
+// The advice of the step that holds `record`: see advice.h.
+inline std::string advised(const Record& record, const std::string& for_commands,
+                           const std::string& for_calls) {
+  return advised(record.advice(), for_commands, for_calls);
+}
+inline std::string command(const char* step, const Record& record,
+                           const std::string& trustee = "") {
+  return command(record.advice(), step, record.path(), trustee);
+}
+inline std::string step_name(const Record& record, const char* step) {
+  return step_name(record.advice(), step);
+}
 
 }  // namespace ectally::steps

@@ -8,11 +8,11 @@
 #include <string_view>
 #include <vector>
 
-#include "api/election_proofs.h"
-#include "api/trustee_secret.h"
 #include "group/curve.h"
 #include "proof/proofs.h"
 #include "proof/threshold.h"
+#include "steps/election_proofs.h"
+#include "steps/trustee_secret.h"
 
 namespace ectally::steps::threshold {
 

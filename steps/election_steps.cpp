@@ -1,4 +1,4 @@
-#include "api/election_steps.h"
+#include "steps/election_steps.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -6,15 +6,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <map>
 #include <optional>
 #include <set>
 #include <unordered_map>
 
-#include "api/artifact_check.h"
-#include "api/step_record.h"
-#include "api/threshold_steps.h"
-#include "api/trustee_secret.h"
 #include "base/atomic_file.h"
 #include "base/constant_time.h"
 #include "base/printable.h"
@@ -28,86 +25,56 @@
 #include "record/record_ballots.h"
 #include "record/record_files.h"
 #include "record/threshold_dealing.h"
+#include "steps/step_record.h"
+#include "steps/threshold_steps.h"
+#include "steps/trustee_secret.h"
 
 namespace ectally::steps {
 namespace {
 
-// The ballot and the proof of a line, split after the ballot's 4n tokens.
-struct BallotLine {
-  std::string ballot;
-  std::string proof;
-};
-
-std::optional<BallotLine> split_ballot_line(const std::string& line, const ElectionNames& election,
-                                            std::string& reason) {
-  const std::int32_t options = election.options;
-  if (!line.empty() && line.back() == '\r') {
-    reason = "ends with CR, a Windows line ending";
-    return std::nullopt;
-  }
-  if (line.empty()) {
-    reason = "an empty line";
-    return std::nullopt;
-  }
-  const std::size_t ballot_tokens = 4 * static_cast<std::size_t>(options);
-  const std::size_t expected = ballot_tokens + election.ballot_proof_tokens();
-  std::size_t tokens = 1;
-  std::size_t cut = std::string::npos;
-  for (std::size_t i = 0; i < line.size(); ++i) {
-    if (line[i] != ' ') continue;
-    if (tokens == ballot_tokens) cut = i;
-    ++tokens;
-  }
-  if (tokens != expected || cut == std::string::npos) {
-    const std::string first = line.substr(0, std::min<std::size_t>(line.find(' '), 24));
-    reason = plural(tokens, "token", "tokens") + " from token 1 (\"" + first +
-             "\"), but a ballot of this " + std::to_string(options) +
-             "-option election with its proof has " + std::to_string(expected) +
-             " (a ballot of another election?)";
-    return std::nullopt;
-  }
-  return BallotLine{line.substr(0, cut), line.substr(cut + 1)};
+std::optional<record::BallotLine> split_ballot_line(const std::string& line,
+                                                    const ElectionNames& election,
+                                                    std::string& reason) {
+  record::BallotLine parts;
+  reason = record::cut_ballot_line(line, static_cast<std::size_t>(election.options),
+                                   *election.version, parts);
+  if (!reason.empty()) return std::nullopt;
+  return parts;
 }
 
+// A line's ballot, by which the box tells ballots apart: the whole line when it is no ballot
+// line of the election.
 std::string ballot_of(const std::string& line, const ElectionNames& election) {
-  std::string reason;
-  const auto parts = split_ballot_line(line, election, reason);
-  return parts ? parts->ballot : line;
-}
-
-// The ballot's tokens at the start of a line that goes on after them (an audited line: the
-// ballot, its proof and its audit text).
-std::string ballot_tokens(const std::string& line, const ElectionNames& election) {
-  std::size_t at = 0;
-  for (std::int32_t token = 1; token < 4 * election.options && at != std::string::npos; ++token)
-    at = line.find(' ', at + 1);
-  return line.substr(0, at == std::string::npos ? line.size() : line.find(' ', at + 1));
+  record::BallotLine parts;
+  return record::cut_ballot_line(line, static_cast<std::size_t>(election.options),
+                                 *election.version, parts)
+                 .empty()
+             ? parts.ballot
+             : line;
 }
 
 // The trustee count of an election that every trustee decrypts, 0 when its record declares
 // none (made before the count was written, or without one).
 std::size_t declared_trustees(const Record& record) {
-  if (!record.has("trustee-count")) return 0;
-  try {
-    return record::trustee_count_in(record.reader());
-  } catch (const record::DealingError& error) {
-    refuse(ECTALLY_E_INVALID, error.what());
-  }
+  const ElectionNames& election = record.election();
+  return election.trustees ? election.trustees->get() : 0;
 }
 
 }  // namespace
 
-void new_election(const std::string& folder, std::int32_t options, const std::string& label,
-                  std::int32_t trustees) {
-  if (trustees == 0) return new_election_with(folder, options, label, {});
+void new_election(const Context& context, const std::string& folder, std::int32_t options,
+                  const std::string& label, std::int32_t trustees) {
+  if (trustees == 0) return new_election_with(context, folder, options, label, {});
   if (trustees < 1 || trustees > kMostTrustees)
     refuse(ECTALLY_E_ARGUMENT, "trustee count " + std::to_string(trustees) +
                                    ": must be from 1 to " + std::to_string(kMostTrustees) +
                                    " (or 0 for a count the opening decides)");
-  new_election_with(folder, options, label, {{"trustee-count", std::to_string(trustees)}});
+  new_election_with(context, folder, options, label,
+                    {{record::kTrusteeCountFile, std::to_string(trustees)}});
 }
 
-void new_election_with(const std::string& folder, std::int32_t options, const std::string& label,
+void new_election_with(const Context& context, const std::string& folder, std::int32_t options,
+                       const std::string& label,
                        const std::vector<std::pair<std::string, std::string>>& files) {
   if (options < 1 || options > kMostOptions)
     refuse(ECTALLY_E_ARGUMENT, "option count " + std::to_string(options) + ": must be from 1 to " +
@@ -121,18 +88,19 @@ void new_election_with(const std::string& folder, std::int32_t options, const st
     // someone else's is touched. What an earlier `new`, stopped before params, wrote is
     // written again; anything else is someone's other files, which the published record must
     // not take in.
-    const Record probe(folder, Record::Access::kRead);
-    std::set<std::string> own = {"option-count", "label"};
+    const Record probe(context, folder, Record::Access::kRead);
+    std::set<std::string> own = {record::kOptionCountFile, record::kLabelFile};
     for (const auto& written : {version, files})
       for (const auto& [name, text] : written) own.insert(name);
-    for (const std::string& name : probe.has("params") ? std::vector<std::string>{} : probe.names())
+    for (const std::string& name :
+         probe.has(record::kParamsFile) ? std::vector<std::string>{} : probe.names())
       if (own.count(name) == 0 && !is_temporary_name(name))
         refuse(ECTALLY_E_ARGUMENT, folder + ": not empty (" + name +
                                        " is there): an election is made in a new or empty "
                                        "folder; choose another; nothing changed");
   }
-  Record record(folder, Record::Access::kWrite);
-  if (record.has("params"))
+  Record record(context, folder, Record::Access::kWrite);
+  if (record.has(record::kParamsFile))
     refuse(ECTALLY_E_STEP, folder +
                                ": holds an election already (params is there); nothing "
                                "changed");
@@ -141,23 +109,24 @@ void new_election_with(const std::string& folder, std::int32_t options, const st
   if (ectally_param(0, &params, &error) != ECTALLY_OK) refuse(error.status, error.message);
   const std::string params_text(params);
   ectally_free(params);
-  record.write("option-count", std::to_string(options), Existing::kReplace);
-  if (!label.empty()) record.write("label", label, Existing::kReplace);
+  record.write(record::kOptionCountFile, std::to_string(options), Existing::kReplace);
+  if (!label.empty()) record.write(record::kLabelFile, label, Existing::kReplace);
   for (const auto& [name, text] : version) record.write(name, text, Existing::kReplace);
   for (const auto& [name, text] : files) record.write(name, text, Existing::kReplace);
   // params last: it marks the election as made.
-  record.write("params", params_text, Existing::kRefuse);
+  record.write(record::kParamsFile, params_text, Existing::kRefuse);
 }
 
-void keygen(const std::string& folder, std::int32_t trustee, const std::string& secret_file) {
+void keygen(const Context& context, const std::string& folder, std::int32_t trustee,
+            const std::string& secret_file) {
   require_trustee(trustee);
-  Record record(folder, Record::Access::kWrite);
-  const ElectionNames election = record.election();
+  Record record(context, folder, Record::Access::kWrite);
+  const ElectionNames& election = record.election();
   if (threshold::is_threshold(record))
     refuse(ECTALLY_E_STEP,
            "an election of any t of n trustees (threshold is there): its trustees run " +
-               step_name("trustee commit") + " instead; nothing changed");
-  if (record.has("joint-key"))
+               step_name(record, "trustee commit") + " instead; nothing changed");
+  if (record.has(record::kJointKeyFile))
     refuse(ECTALLY_E_STEP,
            "the election is open (joint-key is there): no trustee can be added; "
            "nothing changed");
@@ -184,10 +153,10 @@ void keygen(const std::string& folder, std::int32_t trustee, const std::string& 
   record.write(public_name, public_line, Existing::kRefuse);
 }
 
-std::string open(const std::string& folder, bool close_dealing) {
-  Record record(folder, Record::Access::kWrite);
-  const ElectionNames election = record.election();
-  if (record.has("joint-key"))
+std::string open(const Context& context, const std::string& folder, bool close_dealing) {
+  Record record(context, folder, Record::Access::kWrite);
+  const ElectionNames& election = record.election();
+  if (record.has(record::kJointKeyFile))
     refuse(ECTALLY_E_STEP, "the election is open already (joint-key is there); nothing changed");
   if (threshold::is_threshold(record)) return threshold::open(record, election, close_dealing);
   if (close_dealing)
@@ -206,12 +175,13 @@ std::string open(const std::string& folder, bool close_dealing) {
     std::string due;
     for (std::size_t t = static_cast<std::size_t>(trustees) + 1; t <= count; ++t)
       due += (due.empty() ? "" : ", ") + std::to_string(t);
-    refuse(ECTALLY_E_STEP,
-           plural(static_cast<std::size_t>(trustees), "trustee has", "trustees have") +
-               " made a key of the " + std::to_string(count) +
-               " the election has (trustee-count): trustee " + due + " must run " +
-               command("trustee keygen", record, advised(std::to_string(trustees + 1), "")) +
-               "; nothing changed");
+    refuse(
+        ECTALLY_E_STEP,
+        plural(static_cast<std::size_t>(trustees), "trustee has", "trustees have") +
+            " made a key of the " + std::to_string(count) +
+            " the election has (trustee-count): trustee " + due + " must run " +
+            command("trustee keygen", record, advised(record, std::to_string(trustees + 1), "")) +
+            "; nothing changed");
   }
   if (trustees == 0)
     refuse(ECTALLY_E_STEP, "no trustee has made a key: run " +
@@ -228,7 +198,7 @@ std::string open(const std::string& folder, bool close_dealing) {
   std::string joint;
   try {
     joint = joint_key(election, lines, proofs);
-  } catch (StepFailure& failure) {
+  } catch (Refusal& failure) {
     // combpk names the trustee by its line; the record names it by its file.
     std::string& message = failure.verdict.message;
     for (std::int32_t t = trustees; t >= 1; --t) {
@@ -241,7 +211,7 @@ std::string open(const std::string& folder, bool close_dealing) {
   }
   if (!record.has(record::kBallotsFile))
     write_atomically(record.folder(), record::kBallotsFile, "", Existing::kRefuse);
-  record.write("joint-key", joint, Existing::kRefuse);
+  record.write(record::kJointKeyFile, joint, Existing::kRefuse);
   return "the election is open: the joint key of " +
          plural(static_cast<std::size_t>(trustees), "trustee", "trustees") +
          ", every key proof checked; the ballot box takes ballots";
@@ -251,24 +221,24 @@ namespace {
 
 // The election of a record whose ballot box takes ballots; refused otherwise.
 ElectionNames election_taking_ballots(const Record& record) {
-  const ElectionNames election = record.election();
+  const ElectionNames& election = record.election();
   require_open(record);
-  if (record.has("aggregate"))
+  if (record.has(record::kAggregateFile))
     refuse(ECTALLY_E_STEP, "the ballot box is closed (aggregate is there): no ballot can be cast");
   return election;
 }
 
 }  // namespace
 
-std::int32_t vote_options(const std::string& folder) {
-  const Record record(folder, Record::Access::kRead);
+std::int32_t vote_options(const Context& context, const std::string& folder) {
+  const Record record(context, folder, Record::Access::kRead);
   return election_taking_ballots(record).options;
 }
 
-Vote vote(const std::string& folder, std::int32_t choice) {
-  Record record(folder, Record::Access::kRead);
+Vote vote(const Context& context, const std::string& folder, std::int32_t choice) {
+  Record record(context, folder, Record::Access::kRead);
   const ElectionNames election = election_taking_ballots(record);
-  const std::string joint = record.line("joint-key");
+  const std::string& joint = record.joint_key();
   // The choice is the voter's secret: only whether it is one of the options is looked at, by
   // a mask, and the message says what it must be, never what it was.
   std::uint32_t is_option = ct::in_range_32(choice, 1, election.options);
@@ -397,17 +367,18 @@ class IntakeSpool {
 
 }  // namespace
 
-void add_ballot_stream(const std::string& folder, const NextBallotLine& next, const IntakeOf& each,
+void add_ballot_stream(const Context& context, const std::string& folder,
+                       const NextBallotLine& next, const IntakeOf& each,
                        const AddProgress& progress, unsigned threads) {
-  Record record(folder, Record::Access::kRead);
-  const ElectionNames election = record.election();
+  Record record(context, folder, Record::Access::kRead);
+  const ElectionNames& election = record.election();
   require_open(record);
-  const std::string joint = record.line("joint-key");
+  const std::string& joint = record.joint_key();
   record::ElectionTexts texts;
   texts.params = election.params;
   texts.joint_key = joint;
   texts.option_count = static_cast<std::size_t>(election.options);
-  texts.version = election.version2() ? 2 : 1;
+  texts.version = election.version->number();
   texts.election_id = election.election_id;
   record::BallotLineVerifier verifier(texts, threads == 0 ? available_processors() : threads);
   const std::size_t longest = record::longest_ballot_line(texts.option_count, texts.version);
@@ -419,12 +390,14 @@ void add_ballot_stream(const std::string& folder, const NextBallotLine& next, co
   std::map<std::string, std::size_t> audited;  // ballot text to its line in `audited`
   const auto lock_box = [&] {
     box.emplace(record.folder());
-    closed = record.has("aggregate");
+    closed = record.has(record::kAggregateFile);
     // Read under the box's lock, which a booth's audit intake also takes, so that a ballot is
     // never both cast and audited.
     const std::vector<std::string> audited_lines = record::read_audited_lines(record.folder());
     for (std::size_t i = 0; i < audited_lines.size(); ++i)
-      audited.emplace(ballot_tokens(audited_lines[i], election), i + 1);
+      audited.emplace(
+          record::leading_ballot(audited_lines[i], static_cast<std::size_t>(election.options)),
+          i + 1);
   };
   // Made at the first ballot whose proof holds: an index that needs building is left for an
   // add that takes a ballot.
@@ -456,7 +429,7 @@ void add_ballot_stream(const std::string& folder, const NextBallotLine& next, co
           if (holds[i] == 0) check_ballot(election, joint, parts->ballot, parts->proof);
           intake.accepted = true;
           intake.code = record::ballot_code(parts->ballot, parts->proof);
-        } catch (const StepFailure& failure) {
+        } catch (const Refusal& failure) {
           intake.reason = failure.verdict.message;
         }
       }
@@ -487,11 +460,12 @@ void add_ballot_stream(const std::string& folder, const NextBallotLine& next, co
   intakes.replay(each);
 }
 
-std::vector<Intake> add_ballots(const std::string& folder, const std::vector<std::string>& lines) {
+std::vector<Intake> add_ballots(const Context& context, const std::string& folder,
+                                const std::vector<std::string>& lines) {
   std::size_t at = 0;
   std::vector<Intake> intakes;
   add_ballot_stream(
-      folder,
+      context, folder,
       [&](std::string& line) {
         if (at == lines.size()) return false;
         line = lines[at++];
@@ -501,49 +475,120 @@ std::vector<Intake> add_ballots(const std::string& folder, const std::vector<std
   return intakes;
 }
 
-std::string close(const std::string& folder) {
-  Record record(folder, Record::Access::kWrite);
-  const ElectionNames election = record.election();
+namespace {
+
+// The box's ballots handed to addec as one stream, the box read once: each line's ballot and a
+// line feed, a chunk of lines at a time. Each ballot's print is kept on the way, for a ballot
+// twice in the box would be counted twice: the box's writers never let one in, but a damaged
+// index, or a hand, may have.
+class BoxBallots {
+ public:
+  BoxBallots(const record::BoxReader& box, const ElectionNames& election)
+      : box_(box), election_(election) {}
+
+  ectally_reader reader() { return {&BoxBallots::read, this}; }
+  std::size_t lines() const { return lines_; }
+  // The first ballot found again: its line and the line it was first on.
+  const std::optional<std::pair<std::size_t, std::size_t>>& repeat() const { return repeat_; }
+  // Reads what the sum left unread, looking for a repeat only.
+  void finish() {
+    while (!repeat_ && next_chunk()) pending_.clear();
+  }
+
+ private:
+  static constexpr std::size_t kChunkBytes = 1 << 20;
+
+  static ptrdiff_t read(void* context, char* buffer, std::size_t size) {
+    auto& self = *static_cast<BoxBallots*>(context);
+    if (self.at_ == self.pending_.size()) {
+      self.pending_.clear();
+      self.at_ = 0;
+      if (self.repeat_) return -1;  // the box is refused: the sum stops
+      if (!self.next_chunk()) return 0;
+    }
+    const std::size_t take = std::min(size, self.pending_.size() - self.at_);
+    std::memcpy(buffer, self.pending_.data() + self.at_, take);
+    self.at_ += take;
+    return static_cast<ptrdiff_t>(take);
+  }
+
+  bool next_chunk() {
+    const std::uint64_t taken = box_.each_line(offset_, [&](const std::string& line) {
+      offset_ += line.size() + 1;
+      ++lines_;
+      const std::string ballot = ballot_of(line, election_);
+      const auto [there, fresh] = first_line_.emplace(record::ballot_print(ballot), lines_);
+      if (!fresh) repeat_.emplace(lines_, there->second);
+      pending_ += ballot;
+      pending_ += '\n';
+      return repeat_.has_value() || pending_.size() >= kChunkBytes;
+    });
+    return taken != 0 && !repeat_;
+  }
+
+  struct PrintHash {
+    std::size_t operator()(const record::BallotPrint& print) const {
+      std::size_t hash = 0;
+      std::memcpy(&hash, print.data(), sizeof hash);
+      return hash;
+    }
+  };
+
+  const record::BoxReader& box_;
+  const ElectionNames& election_;
+  std::uint64_t offset_ = 0;
+  std::size_t lines_ = 0;
+  std::string pending_;
+  std::size_t at_ = 0;
+  std::unordered_map<record::BallotPrint, std::size_t, PrintHash> first_line_;
+  std::optional<std::pair<std::size_t, std::size_t>> repeat_;
+};
+
+}  // namespace
+
+std::string close(const Context& context, const std::string& folder) {
+  Record record(context, folder, Record::Access::kWrite);
+  const ElectionNames& election = record.election();
   require_open(record);
   record::BallotBox box(record.folder());
-  if (record.has("aggregate"))
+  if (record.has(record::kAggregateFile))
     refuse(ECTALLY_E_STEP,
            "the ballot box is closed already (aggregate is there); nothing "
            "changed");
-  const std::vector<std::string> lines = box.read_lines();
-  if (lines.empty())
+  if (box.size() == 0)
     refuse(ECTALLY_E_STEP, "the ballot box is empty: add ballots with " +
                                command("ballot-box add", record) + " first");
-  // A ballot twice in the box would be counted twice: the box's writers never let one in,
-  // but a damaged index, or a hand, may have.
-  std::string ballots;
-  std::unordered_map<std::string, std::size_t> first_line;
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    std::string ballot = ballot_of(lines[i], election);
-    ballots += ballot + "\n";
-    const auto [there, fresh] = first_line.emplace(std::move(ballot), i + 1);
-    if (!fresh)
-      refuse(ECTALLY_E_INVALID, "ballots line " + std::to_string(i + 1) +
-                                    ": the same ballot as line " + std::to_string(there->second) +
-                                    ", which would be counted twice: the box stays open, "
-                                    "nothing changed");
-  }
+  // Read without a lock of its own: the box's lock, held above, keeps every writer out.
+  const record::BoxReader reader(record.folder());
+  BoxBallots ballots(reader, election);
+  const ectally_reader source = ballots.reader();
   char* aggregate = nullptr;
   ectally_error error{};
-  if (ectally_addec(ballots.c_str(), election.options, &aggregate, &error) != ECTALLY_OK)
-    refuse(error.status, "ballots: " + std::string(error.message));
+  const ectally_status status = ectally_addec_stream(&source, election.options, &aggregate, &error);
+  if (status != ECTALLY_OK) {
+    ectally_free(aggregate);
+    ballots.finish();
+  }
+  if (const auto& repeat = ballots.repeat())
+    refuse(ECTALLY_E_INVALID, "ballots line " + std::to_string(repeat->first) +
+                                  ": the same ballot as line " + std::to_string(repeat->second) +
+                                  ", which would be counted twice: the box stays open, "
+                                  "nothing changed");
+  if (status != ECTALLY_OK) refuse(error.status, "ballots: " + std::string(error.message));
   const std::string aggregate_text(aggregate);
   ectally_free(aggregate);
-  record.write("aggregate", aggregate_text, Existing::kRefuse);
-  return "the ballot box is closed: the aggregate of " + plural(lines.size(), "ballot", "ballots");
+  record.write(record::kAggregateFile, aggregate_text, Existing::kRefuse);
+  return "the ballot box is closed: the aggregate of " +
+         plural(ballots.lines(), "ballot", "ballots");
 }
 
-void decrypt(const std::string& folder, std::int32_t trustee, const std::string& secret_file) {
+void decrypt(const Context& context, const std::string& folder, std::int32_t trustee,
+             const std::string& secret_file) {
   require_trustee(trustee);
-  Record record(folder, Record::Access::kWrite);
-  const ElectionNames election = record.election();
+  Record record(context, folder, Record::Access::kWrite);
+  const ElectionNames& election = record.election();
   require_open(record);
-  if (!record.has("aggregate"))
+  if (!record.has(record::kAggregateFile))
     refuse(ECTALLY_E_STEP, "the ballot box is still open (no aggregate): run " +
                                command("election close", record) + " first");
   require_outside(record, secret_file);
@@ -560,16 +605,18 @@ void decrypt(const std::string& folder, std::int32_t trustee, const std::string&
     refuse(ECTALLY_E_STEP, "trustee " + std::to_string(trustee) + " has decrypted already (" +
                                partial_name + " is there); nothing changed");
   const std::string public_line = record.public_line(trustee);
-  const std::string joint = record.line("joint-key");
-  const std::string aggregate = record.line("aggregate", 1 << 30);
+  const std::string& joint = record.joint_key();
+  const std::string aggregate = record.line(record::kAggregateFile, 1 << 30);
   require_secret_there(secret_file, 0);
-  const Text secret = read_secret_line_file(secret_file);
-  Proved partial = prove_partial(election, joint, trustee, secret.c_str(), aggregate);
+  const Text secret_line = read_secret_line_file(secret_file);
+  const proof::Election points = election_points(election, &joint);
+  const SecretScalar secret = secret_scalar_of(secret_line);
+  Proved partial = prove_partial(election, points, trustee, secret, aggregate);
   const std::string partial_text(partial.artifact.c_str());
   try {
     check_partial(election, joint, trustee, public_line, aggregate, partial_text, partial.proof,
                   "");
-  } catch (const StepFailure&) {
+  } catch (const Refusal&) {
     refuse(ECTALLY_E_ARGUMENT, secret_file + ": not the secret of trustee " +
                                    std::to_string(trustee) + " (its decryption does not match " +
                                    public_name + "); nothing changed");
@@ -578,20 +625,20 @@ void decrypt(const std::string& folder, std::int32_t trustee, const std::string&
   record.write(partial_name, partial_text, Existing::kRefuse);
 }
 
-std::string tally(const std::string& folder) {
-  Record record(folder, Record::Access::kWrite);
-  const ElectionNames election = record.election();
+std::string tally(const Context& context, const std::string& folder) {
+  Record record(context, folder, Record::Access::kWrite);
+  const ElectionNames& election = record.election();
   require_open(record);
-  if (!record.has("aggregate"))
+  if (!record.has(record::kAggregateFile))
     refuse(ECTALLY_E_STEP, "the ballot box is still open (no aggregate): run " +
                                command("election close", record) + " first");
-  if (record.has("tally"))
-    refuse(ECTALLY_E_STEP, "the tally is made already (tally is there): " + record.line("tally") +
-                               "; nothing changed");
+  if (record.has(record::kTallyFile))
+    refuse(ECTALLY_E_STEP, "the tally is made already (tally is there): " +
+                               record.line(record::kTallyFile) + "; nothing changed");
   if (threshold::is_threshold(record)) return threshold::tally(record, election);
   const std::int32_t trustees = record.trustees();
-  const std::string joint = record.line("joint-key");
-  const std::string aggregate = record.line("aggregate", 1 << 30);
+  const std::string& joint = record.joint_key();
+  const std::string aggregate = record.line(record::kAggregateFile, 1 << 30);
   std::string partials;
   for (std::int32_t t = 1; t <= trustees; ++t) {
     const std::string name = trustee_file(t, ".partial");
@@ -618,11 +665,11 @@ std::string tally(const std::string& folder) {
   }
   const std::string counts_text(counts);
   ectally_free(counts);
-  record.write("tally", counts_text, Existing::kRefuse);
+  record.write(record::kTallyFile, counts_text, Existing::kRefuse);
   return counts_text;
 }
 
-std::string find(const std::string& folder, const std::string& typed) {
+std::string find(const Context& context, const std::string& folder, const std::string& typed) {
   // The box writes a code in lower case; one copied in upper case is the same code.
   std::string code = typed;
   std::transform(code.begin(), code.end(), code.begin(), [](char c) {
@@ -631,8 +678,8 @@ std::string find(const std::string& folder, const std::string& typed) {
   if (code.size() != 64 || code.find_first_not_of("0123456789abcdef") != std::string::npos)
     refuse(ECTALLY_E_ARGUMENT, "\"" + printable_input(typed.substr(0, 70)) +
                                    "\": not a ballot code (64 hexadecimal digits)");
-  Record record(folder, Record::Access::kRead);
-  const ElectionNames election = record.election();
+  Record record(context, folder, Record::Access::kRead);
+  const ElectionNames& election = record.election();
   require_open(record);
   const record::CodeFound found =
       record::find_code(record.folder(), code,
@@ -643,16 +690,16 @@ std::string find(const std::string& folder, const std::string& typed) {
              plural(static_cast<std::size_t>(found.lines), "ballot", "ballots") + ")");
 }
 
-std::string status(const std::string& folder) {
-  Record record(folder, Record::Access::kRead);
+std::string status(const Context& context, const std::string& folder) {
+  Record record(context, folder, Record::Access::kRead);
   std::string out;
-  if (!record.has("params"))
+  if (!record.has(record::kParamsFile))
     return "election: none in " + folder + "\nnext: " + command("election new", record) + "\n";
-  const ElectionNames election = record.election();
+  const ElectionNames& election = record.election();
   out += "election: " + plural(static_cast<std::size_t>(election.options), "option", "options");
-  if (record.has("label")) out += ", \"" + record.line("label", 4096) + "\"";
-  out += election.version2() ? ", record version 2, election id " + election.election_id
-                             : ", record version 1";
+  if (record.has(record::kLabelFile)) out += ", \"" + record.line(record::kLabelFile, 4096) + "\"";
+  out += ", record version " + std::to_string(election.version->number());
+  if (election.version->names_election()) out += ", election id " + election.election_id;
   out += "\n";
   if (threshold::is_threshold(record)) return out + threshold::status(record, election);
   const std::int32_t trustees = record.trustees();
@@ -660,9 +707,9 @@ std::string status(const std::string& folder) {
   out += "trustees: " + plural(static_cast<std::size_t>(trustees), "key", "keys") + " published" +
          (count == 0 ? "" : " of " + std::to_string(count)) + "\n";
   // Once counted, no secret is needed any more.
-  if (!record.has("tally")) out += "lost secret: " + lost_secret_meaning(0) + "\n";
-  const bool open = record.has("joint-key");
-  const bool closed = record.has("aggregate");
+  if (!record.has(record::kTallyFile)) out += "lost secret: " + lost_secret_meaning(0) + "\n";
+  const bool open = record.has(record::kJointKeyFile);
+  const bool closed = record.has(record::kAggregateFile);
   std::size_t ballots = 0;
   if (open) ballots = static_cast<std::size_t>(record::count_ballot_lines(record.folder()));
   out += joint_key_line(record, "every trustee decrypts");
@@ -678,8 +725,8 @@ std::string status(const std::string& folder) {
   if (closed)
     out += "partial decryptions: " + std::to_string(decrypted) + " of " + std::to_string(trustees) +
            "\n";
-  const bool counted = record.has("tally");
-  if (counted) out += "tally: " + record.line("tally", 1 << 24) + "\n";
+  const bool counted = record.has(record::kTallyFile);
+  if (counted) out += "tally: " + record.line(record::kTallyFile, 1 << 24) + "\n";
   std::string next;
   if (!open && trustees == 0)
     next = command("trustee keygen", record, "1");

@@ -5,9 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "api/threshold_parts.h"
-#include "api/threshold_steps.h"
-#include "api/trustee_secret.h"
 #include "base/secret_file.h"
 #include "ectally_safe.h"
 #include "election/cores.h"
@@ -17,6 +14,9 @@
 #include "proof/threshold_combine.h"
 #include "record/ballot_box.h"
 #include "record/threshold_dealing.h"
+#include "steps/threshold_parts.h"
+#include "steps/threshold_steps.h"
+#include "steps/trustee_secret.h"
 
 namespace ectally::steps::threshold {
 namespace {
@@ -82,7 +82,7 @@ std::vector<Point> aggregate_points(const Curve& curve, const Record& record,
                                     const ElectionNames& names) {
   std::vector<Point> points;
   const std::string problem =
-      read_line_points(curve, record.line("aggregate", kLargestText),
+      read_line_points(curve, record.line(record::kAggregateFile, kLargestText),
                        2 * static_cast<std::size_t>(names.options), false, points);
   if (!problem.empty()) refuse(ECTALLY_E_INVALID, "aggregate line 1: " + problem);
   return points;
@@ -119,10 +119,11 @@ std::string open(const Record& record, const ElectionNames& names, bool close_de
     for (std::size_t r = 0; r < due.size(); ++r)
       if (!due[r].empty())
         owed += "trustee " + due[r] + " must run " +
-                command((std::string("trustee ") + rounds[r]).c_str(), record, advised("K", "")) +
+                command((std::string("trustee ") + rounds[r]).c_str(), record,
+                        advised(record, "K", "")) +
                 "; ";
     refuse(ECTALLY_E_STEP, "the dealing is not over: " + owed + "once the round is over, " +
-                               advised("'election open --close-dealing'",
+                               advised(record, "'election open --close-dealing'",
                                        command("election open --close-dealing", record)) +
                                " leaves them out");
   }
@@ -163,7 +164,7 @@ std::string open(const Record& record, const ElectionNames& names, bool close_de
   else
     record.write(record::kLeftOutFile, left_out, Existing::kReplace);
   record.write("qualified", record::qualified_text(dealing), Existing::kReplace);
-  record.write("joint-key", joint_text, Existing::kRefuse);
+  record.write(record::kJointKeyFile, joint_text, Existing::kRefuse);
   return "the election is open: the joint key of the " +
          plural(dealing.qualified.size(), "qualified trustee", "qualified trustees") + " " +
          record::qualified_text(dealing) + " of " + number(sizes.trustees) + ", any " +
@@ -178,7 +179,7 @@ void decrypt(const Record& record, const ElectionNames& names, std::int32_t trus
              const std::string& secret_file) {
   const auto l = static_cast<std::size_t>(trustee);
   Curve curve;
-  const std::string joint = record.line("joint-key");
+  const std::string& joint = record.joint_key();
   const proof::Election election = proof_election(names, joint.c_str());
   const record::Dealing dealing = dealing_of(record, curve, election, names);
   require_same_qualified(record, dealing);
@@ -240,7 +241,7 @@ void decrypt(const Record& record, const ElectionNames& names, std::int32_t trus
 std::string tally(const Record& record, const ElectionNames& names) {
   const Sizes sizes = sizes_of(record);
   Curve curve(Seeding::at_first_draw);
-  const std::string joint = record.line("joint-key");
+  const std::string& joint = record.joint_key();
   const proof::Election election = proof_election(names, joint.c_str());
   const record::Dealing dealing = dealing_of(record, curve, election, names);
   require_same_qualified(record, dealing);
@@ -272,7 +273,7 @@ std::string tally(const Record& record, const ElectionNames& names) {
   ectally_error error{};
   // No count exceeds the number of ballots.
   const ectally_status status = ectally_tally_bounded(
-      names.params.c_str(), record.line("aggregate", kLargestText).c_str(),
+      names.params.c_str(), record.line(record::kAggregateFile, kLargestText).c_str(),
       (combined_line + "\n").c_str(), names.options, ballots + 1, &counts, &error);
   if (status != ECTALLY_OK) {
     ectally_free(counts);
@@ -281,7 +282,7 @@ std::string tally(const Record& record, const ElectionNames& names) {
   const std::string counts_text(counts);
   ectally_free(counts);
   record.write("combined-partial", combined_line, Existing::kReplace);
-  record.write("tally", counts_text, Existing::kRefuse);
+  record.write(record::kTallyFile, counts_text, Existing::kRefuse);
   return counts_text;
 }
 

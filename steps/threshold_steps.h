@@ -13,21 +13,25 @@
 #include <cstdint>
 #include <string>
 
-#include "api/step_record.h"
+#include "steps/step_record.h"
 
 namespace ectally::steps::threshold {
 
-void new_election(const std::string& folder, std::int32_t options, std::int32_t trustees,
-                  std::int32_t threshold, const std::string& label);
-void commit(const std::string& folder, std::int32_t trustee, const std::string& secret_file);
-void reveal(const std::string& folder, std::int32_t trustee, const std::string& secret_file);
+void new_election(const Context& context, const std::string& folder, std::int32_t options,
+                  std::int32_t trustees, std::int32_t threshold, const std::string& label);
+void commit(const Context& context, const std::string& folder, std::int32_t trustee,
+            const std::string& secret_file);
+void reveal(const Context& context, const std::string& folder, std::int32_t trustee,
+            const std::string& secret_file);
 // Each returns what was done, for a person.
-std::string shares(const std::string& folder, std::int32_t trustee, const std::string& secret_file);
+std::string shares(const Context& context, const std::string& folder, std::int32_t trustee,
+                   const std::string& secret_file);
 // Refused while a dealer has not sent the trustee its share, unless `complain_missing` says the
 // share round is over: a complaint of a missing share makes its dealer publish it.
-std::string check_shares(const std::string& folder, std::int32_t trustee,
+std::string check_shares(const Context& context, const std::string& folder, std::int32_t trustee,
                          const std::string& secret_file, bool complain_missing);
-std::string answer(const std::string& folder, std::int32_t trustee, const std::string& secret_file);
+std::string answer(const Context& context, const std::string& folder, std::int32_t trustee,
+                   const std::string& secret_file);
 
 // Whether the record is of a threshold election (it has `threshold`).
 bool is_threshold(const Record& record);

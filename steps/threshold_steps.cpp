@@ -1,13 +1,10 @@
-#include "api/threshold_steps.h"
+#include "steps/threshold_steps.h"
 
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
 
-#include "api/election_steps.h"
-#include "api/threshold_parts.h"
-#include "api/trustee_secret.h"
 #include "base/secret_file.h"
 #include "group/point_codec.h"
 #include "group/radix64.h"
@@ -17,6 +14,9 @@
 #include "proof/threshold_share.h"
 #include "record/ballot_box.h"
 #include "record/threshold_dealing.h"
+#include "steps/election_steps.h"
+#include "steps/threshold_parts.h"
+#include "steps/trustee_secret.h"
 
 namespace ectally::steps::threshold {
 namespace {
@@ -46,13 +46,13 @@ Dealt dealing_step(const Record& record, std::int32_t trustee, const char* step)
     refuse(ECTALLY_E_STEP, record.path() +
                                ": not an election of any t of n trustees (no threshold file); "
                                "its trustees run " +
-                               step_name("trustee keygen"));
+                               step_name(record, "trustee keygen"));
   dealt.sizes = sizes_of(record);
   if (static_cast<std::size_t>(trustee) > dealt.sizes.trustees)
     refuse(ECTALLY_E_ARGUMENT, "trustee " + number(static_cast<std::size_t>(trustee)) +
                                    ": this election has trustees 1 to " +
                                    number(dealt.sizes.trustees));
-  if (record.has("joint-key"))
+  if (record.has(record::kJointKeyFile))
     refuse(ECTALLY_E_STEP, std::string("the election is open (joint-key is there): the dealing is "
                                        "over and no trustee can ") +
                                step + " any more; nothing changed");
@@ -72,21 +72,21 @@ void require_everyone(const Record& record, const Sizes& sizes, const char* suff
 
 }  // namespace
 
-bool is_threshold(const Record& record) { return record.has("threshold"); }
+bool is_threshold(const Record& record) { return record.has(record::kThresholdFile); }
 
 Sizes sizes_of(const Record& record) {
-  Sizes sizes;
+  const ElectionNames& election = record.election();
+  if (!election.trustees || !election.threshold)
+    refuse(ECTALLY_E_INVALID, "threshold: not an election of any t of n trustees");
   try {
-    sizes.trustees = record::trustee_count_in(record.reader());
-    sizes.threshold = record::threshold_in(record.reader(), sizes.trustees);
-  } catch (const record::DealingError& error) {
-    refuse(ECTALLY_E_INVALID, error.what());
+    return {election.trustees->get(), election.threshold->get()};
+  } catch (Refusal& refusal) {
+    refuse(refusal.verdict.status, std::move(refusal.verdict.message));
   }
-  return sizes;
 }
 
-void new_election(const std::string& folder, std::int32_t options, std::int32_t trustees,
-                  std::int32_t threshold, const std::string& label) {
+void new_election(const Context& context, const std::string& folder, std::int32_t options,
+                  std::int32_t trustees, std::int32_t threshold, const std::string& label) {
   if (trustees < 1 || trustees > kMostTrustees)
     refuse(ECTALLY_E_ARGUMENT, "trustee count " + std::to_string(trustees) +
                                    ": must be from 1 to " + std::to_string(kMostTrustees));
@@ -94,14 +94,15 @@ void new_election(const std::string& folder, std::int32_t options, std::int32_t 
     refuse(ECTALLY_E_ARGUMENT, "threshold " + std::to_string(threshold) +
                                    ": must be from 1 to the trustee count, " +
                                    std::to_string(trustees));
-  steps::new_election_with(
-      folder, options, label,
-      {{"trustee-count", std::to_string(trustees)}, {"threshold", std::to_string(threshold)}});
+  steps::new_election_with(context, folder, options, label,
+                           {{record::kTrusteeCountFile, std::to_string(trustees)},
+                            {record::kThresholdFile, std::to_string(threshold)}});
 }
 
-void commit(const std::string& folder, std::int32_t trustee, const std::string& secret_file) {
+void commit(const Context& context, const std::string& folder, std::int32_t trustee,
+            const std::string& secret_file) {
   require_trustee(trustee);
-  Record record(folder, Record::Access::kWrite);
+  Record record(context, folder, Record::Access::kWrite);
   const Dealt dealt = dealing_step(record, trustee, "commit");
   const auto k = static_cast<std::size_t>(trustee);
   const std::string hash_name = name_of(k, ".commitment-hash");
@@ -147,9 +148,10 @@ void commit(const std::string& folder, std::int32_t trustee, const std::string& 
   }
 }
 
-void reveal(const std::string& folder, std::int32_t trustee, const std::string& secret_file) {
+void reveal(const Context& context, const std::string& folder, std::int32_t trustee,
+            const std::string& secret_file) {
   require_trustee(trustee);
-  Record record(folder, Record::Access::kWrite);
+  Record record(context, folder, Record::Access::kWrite);
   const Dealt dealt = dealing_step(record, trustee, "reveal");
   const auto k = static_cast<std::size_t>(trustee);
   const std::string public_name = name_of(k, ".public");
@@ -175,10 +177,10 @@ void reveal(const std::string& folder, std::int32_t trustee, const std::string& 
   record.write(public_name, secret.public_line, Existing::kRefuse);
 }
 
-std::string shares(const std::string& folder, std::int32_t trustee,
+std::string shares(const Context& context, const std::string& folder, std::int32_t trustee,
                    const std::string& secret_file) {
   require_trustee(trustee);
-  Record record(folder, Record::Access::kWrite);
+  Record record(context, folder, Record::Access::kWrite);
   const Dealt dealt = dealing_step(record, trustee, "send shares");
   const auto k = static_cast<std::size_t>(trustee);
   require_everyone(record, dealt.sizes, ".public", "reveal", "before any shares are sent");
@@ -215,10 +217,10 @@ std::string shares(const std::string& folder, std::int32_t trustee,
   return done;
 }
 
-std::string check_shares(const std::string& folder, std::int32_t trustee,
+std::string check_shares(const Context& context, const std::string& folder, std::int32_t trustee,
                          const std::string& secret_file, bool complain_missing) {
   require_trustee(trustee);
-  Record record(folder, Record::Access::kWrite);
+  Record record(context, folder, Record::Access::kWrite);
   const Dealt dealt = dealing_step(record, trustee, "check shares");
   const auto l = static_cast<std::size_t>(trustee);
   require_everyone(record, dealt.sizes, ".public", "reveal", "before shares are checked");
@@ -244,7 +246,7 @@ std::string check_shares(const std::string& folder, std::int32_t trustee,
     if (!unsent.empty())
       refuse(ECTALLY_E_STEP,
              "trustee " + number(l) + " waits for its shares; once the share round is over, " +
-                 advised("--complain-missing", "complain_missing 1") +
+                 advised(record, "--complain-missing", "complain_missing 1") +
                  " complains of the missing ones; nothing changed; missing: " + unsent);
   }
   const std::size_t t = dealt.sizes.threshold;
@@ -298,10 +300,10 @@ std::string check_shares(const std::string& folder, std::int32_t trustee,
   return done + faults;
 }
 
-std::string answer(const std::string& folder, std::int32_t trustee,
+std::string answer(const Context& context, const std::string& folder, std::int32_t trustee,
                    const std::string& secret_file) {
   require_trustee(trustee);
-  Record record(folder, Record::Access::kWrite);
+  Record record(context, folder, Record::Access::kWrite);
   const Dealt dealt = dealing_step(record, trustee, "answer");
   const auto k = static_cast<std::size_t>(trustee);
   std::vector<std::size_t> complaints;
@@ -350,7 +352,7 @@ std::string status(const Record& record, const ElectionNames& election) {
          " revealed, " + number(dealt) + " sent their shares; " +
          plural(complaints, "complaint", "complaints") + ", " + number(unanswered) +
          " unanswered\n";
-  const bool open = record.has("joint-key");
+  const bool open = record.has(record::kJointKeyFile);
   // The next step is the earliest round anyone owes, by its first trustee.
   const std::vector<std::string> rounds = {"commit", "reveal", "shares", "check-shares", "answer"};
   std::string checked, unchecked, owing, due_step;
@@ -386,8 +388,9 @@ std::string status(const Record& record, const ElectionNames& election) {
     out += "left out, their round not done: trustee " +
            record.line(record::kLeftOutFile, 5 * kMostTrustees + 2) + "\n";
   // Once counted, no secret is needed any more.
-  if (!record.has("tally")) out += "lost secret: " + lost_secret_meaning(sizes.threshold) + "\n";
-  const bool closed = record.has("aggregate");
+  if (!record.has(record::kTallyFile))
+    out += "lost secret: " + lost_secret_meaning(sizes.threshold) + "\n";
+  const bool closed = record.has(record::kAggregateFile);
   std::vector<std::size_t> qualified;
   if (open) {
     const std::string line = record.line("qualified", 8 * kMostTrustees);
@@ -412,8 +415,8 @@ std::string status(const Record& record, const ElectionNames& election) {
   if (closed)
     out +=
         "partial decryptions: " + number(decrypted) + ", " + number(sizes.threshold) + " needed\n";
-  const bool counted = record.has("tally");
-  if (counted) out += "tally: " + record.line("tally", 1 << 24) + "\n";
+  const bool counted = record.has(record::kTallyFile);
+  if (counted) out += "tally: " + record.line(record::kTallyFile, 1 << 24) + "\n";
   const auto run = [&](const char* words, std::size_t trustee) {
     return command(words, record, number(trustee));
   };
@@ -421,7 +424,7 @@ std::string status(const Record& record, const ElectionNames& election) {
   if (!open && due_trustee != 0)
     next = run(("trustee " + due_step).c_str(), due_trustee) +
            (due_step == "check-shares"
-                ? " (with " + advised("--complain-missing", "complain_missing 1") +
+                ? " (with " + advised(record, "--complain-missing", "complain_missing 1") +
                       " once the share round is over)"
                 : "");
   else if (!open)

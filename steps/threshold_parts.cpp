@@ -1,23 +1,22 @@
-#include "api/threshold_parts.h"
+#include "steps/threshold_parts.h"
 
 #include <exception>
 #include <new>
 
-#include "api/proof_call.h"
-#include "api/step_record.h"
 #include "group/radix64.h"
 #include "group/secret_scalar.h"
 #include "proof/strict_text.h"
+#include "steps/step_record.h"
 
 namespace ectally::steps::threshold {
 
 proof::Election proof_election(const ElectionNames& names, const char* joint_key) {
+  const std::string what = joint_key == nullptr ? "params" : "params or joint-key";
   try {
-    return election_of(names.params.c_str(), joint_key, static_cast<std::size_t>(names.options));
+    const std::string joint = joint_key == nullptr ? "" : joint_key;
+    return election_points(names, joint_key == nullptr ? nullptr : &joint);
   } catch (Refusal& refusal) {
-    refuse(refusal.verdict.status,
-           std::string(joint_key == nullptr ? "params" : "params or joint-key") + ": " +
-               refusal.verdict.message);
+    refuse(refusal.verdict.status, what + ": " + refusal.verdict.message);
   }
 }
 

@@ -1,0 +1,142 @@
+#pragma once
+// The layout of an election record folder, written once: the names of its files, the record
+// versions and what each changes, the limits of an election, the shape of a ballot line, and
+// the election those files declare, read once from a folder.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "base/verdict.h"
+#include "record/record_files.h"
+
+namespace ectally::record {
+
+// The files of a record, one line each unless said otherwise.
+constexpr const char* kParamsFile = "params";  // written last by `new`: the election is made
+constexpr const char* kOptionCountFile = "option-count";
+constexpr const char* kLabelFile = "label";
+constexpr const char* kVersionFile = "version";  // none in a version-1 record
+constexpr const char* kElectionIdFile = "election-id";
+constexpr const char* kTrusteeCountFile = "trustee-count";
+constexpr const char* kThresholdFile = "threshold";  // only in an election of t of n trustees
+constexpr const char* kJointKeyFile = "joint-key";   // the election is open
+constexpr const char* kBallotsFile = "ballots";      // the box: one ballot line per line
+// Ballots that voters audited (ballot, proof, audit text per line): none of them may be cast.
+constexpr const char* kAuditedFile = "audited";
+constexpr const char* kAggregateFile = "aggregate";  // the box is closed
+constexpr const char* kTallyFile = "tally";          // the election is counted
+// The box's indexes, kept by its writers beside it; hidden, for they are no part of the record.
+constexpr const char* kBallotIndexFile = ".ballots-index";
+constexpr const char* kCodeIndexFile = ".ballots-codes";
+
+// A trustee's file: "trustee-K" and `suffix` (".public", ".key-proof", ...), K from 1.
+std::string trustee_file(std::size_t trustee, std::string_view suffix);
+
+// The limits of an election.
+constexpr std::int32_t kMostOptions = 100000;
+constexpr std::int32_t kMostTrustees = 1000;
+
+// A record version: what its `version` file holds and what its proofs are.
+class RecordVersion {
+ public:
+  // Version 1, the first format: no `version` file; its proofs name the election's params
+  // and key only.
+  static const RecordVersion& first();
+  // Version 2: "ectally-record-2" in `version` and an election id in `election-id`, which
+  // every proof's challenge names, with the trustee's index where a trustee proves.
+  static const RecordVersion& second();
+  // What a new record is made as.
+  static const RecordVersion& newest() { return second(); }
+
+  // Its number, as a person and the ballots' workers are told it.
+  int number() const { return number_; }
+  // The line of the `version` file; nullptr for version 1, which has none.
+  const char* tag() const { return tag_; }
+  // Whether the challenges name the election id and the trustee.
+  bool names_election() const { return names_election_; }
+  // The tokens of a ballot proof of `options` options.
+  std::size_t ballot_proof_tokens(std::size_t options) const {
+    return proof_tokens_per_option_ * (options + 1);
+  }
+  // The tokens of a ballot line: the ballot's, then its proof's.
+  std::size_t ballot_line_tokens(std::size_t options) const {
+    return ballot_tokens(options) + ballot_proof_tokens(options);
+  }
+  // The ballot's own tokens: two points, of two tokens each, per option.
+  static std::size_t ballot_tokens(std::size_t options) { return 4 * options; }
+
+  RecordVersion(const RecordVersion&) = delete;
+  RecordVersion& operator=(const RecordVersion&) = delete;
+
+ private:
+  constexpr RecordVersion(int number, const char* tag, bool names_election, std::size_t per_option)
+      : number_(number),
+        tag_(tag),
+        names_election_(names_election),
+        proof_tokens_per_option_(per_option) {}
+  int number_;
+  const char* tag_;
+  bool names_election_;
+  // Version 1's bit proofs are four scalars an option; version 2's carry their commitments
+  // too, eleven tokens an option (three points and five scalars).
+  std::size_t proof_tokens_per_option_;
+};
+
+// A ballot line: the ballot, a space, its proof.
+struct BallotLine {
+  std::string ballot;
+  std::string proof;
+};
+// Cuts `line` after its ballot's tokens: "" or why it is no ballot line of an election of
+// `options` options and `version` (a CR at its end, an empty line, a count of tokens that is
+// not the election's).
+std::string cut_ballot_line(const std::string& line, std::size_t options,
+                            const RecordVersion& version, BallotLine& parts);
+// The ballot's tokens at the start of a line that may go on after them (an audited line: the
+// ballot, its proof and its audit text).
+std::string leading_ballot(const std::string& line, std::size_t options);
+
+// A value of the record that was read with the election and is judged where it is used, so
+// that a step refuses in the order it looks at the record: its fault, if any, is thrown there.
+template <class Value>
+class Declared {
+ public:
+  Declared(Value value, std::optional<Verdict> fault)
+      : value_(std::move(value)), fault_(std::move(fault)) {}
+  // The value; throws its fault (a Refusal) when it could not be read.
+  const Value& get() const {
+    if (fault_) throw Refusal{*fault_};
+    return value_;
+  }
+  const std::optional<Verdict>& fault() const { return fault_; }
+
+ private:
+  Value value_;
+  std::optional<Verdict> fault_;
+};
+
+// The election a record folder declares, read once.
+struct Election {
+  std::string params;
+  std::int32_t options = 0;
+  const RecordVersion* version = &RecordVersion::first();
+  std::string election_id;                         // version 2's; "" for version 1
+  std::optional<Declared<std::string>> joint_key;  // when the election is open
+  std::optional<Declared<std::size_t>> trustees;   // when the record declares a count
+  std::optional<Declared<std::size_t>> threshold;  // in an election of t of n trustees
+};
+
+// The one line of `name` in `folder` (at `path`), at most `largest` bytes: a missing file is
+// ECTALLY_E_STEP ("NAME: missing from PATH"), one that cannot be read ECTALLY_E_READ.
+std::optional<Verdict> read_line(const RecordFolder& folder, const std::string& path,
+                                 const std::string& name, std::size_t largest, std::string& line);
+
+// The election of a folder that holds params: each file read strictly, a fault thrown as a
+// Refusal naming the file and line, except those of the lines judged where they are used.
+Election read_election(const RecordFolder& folder, const std::string& path);
+
+}  // namespace ectally::record
