@@ -36,11 +36,18 @@ using proof::Sha256Digest;
 using proof::split_tokens;
 using proof::verify_ballot_proof;
 
-BallotPrint ballot_print(std::string_view ballot_text) {
-  const Sha256Digest digest = sha256(ballot_text, "verify");
+namespace {
+
+BallotPrint print_of(const Sha256Digest& digest) {
   BallotPrint print{};
   std::memcpy(print.data(), digest.data(), print.size());
   return print;
+}
+
+}  // namespace
+
+BallotPrint ballot_print(std::string_view ballot_text) {
+  return print_of(sha256(ballot_text, "verify"));
 }
 
 namespace {
@@ -245,8 +252,10 @@ class BallotVerifier {
       note(result_.unreadable, number, problem);
       return;
     }
+    // A batched ballot's digest, which its challenges hash, makes its print too.
+    std::optional<Sha256Digest> digest;
     if (batch_) {
-      batch_->add(ballot_text(line), points_, bits_);
+      digest = batch_->add(ballot_text(line), tokens_, points_, bits_);
       batched_lines_.push_back(number - batch_first_line_);
     } else {
       const std::string failure =
@@ -258,7 +267,7 @@ class BallotVerifier {
     add_pairs(curve_, sums_, points_);
 
     Fingerprint print{};
-    print.digest = ballot_print(ballot_text(line));
+    print.digest = digest ? print_of(*digest) : ballot_print(ballot_text(line));
     print.line = number;
     result_.fingerprints.push_back(print);
   }

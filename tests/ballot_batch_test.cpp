@@ -8,7 +8,9 @@
 
 #include "proof/ballot_batch_v2.h"
 #include "proof/ballot_proof_text_v2.h"
+#include "proof/digest.h"
 #include "proof/proofs_v2.h"
+#include "proof/strict_text.h"
 #include "tests/proof_election.h"
 
 namespace ectally::testing {
@@ -109,7 +111,11 @@ TEST(BallotBatch, NamesExactlyTheFalseBallotsWhereverTheyAre) {
       std::vector<proof::BitProof> alone = bits;
       if (!proof::verify_ballot_proof_v2(curve, context, id, b.ballot, pairs, alone).empty())
         alone_failing.insert(i);
-      batch.add(b.ballot, pairs, bits);
+      // The batch hashes the line's tokens as they were read.
+      const std::string line = b.ballot + " " + b.proof;
+      std::vector<std::string_view> tokens;
+      ASSERT_EQ(proof::split_tokens(line, false, tokens), "");
+      EXPECT_EQ(batch.add(b.ballot, tokens, pairs, bits), proof::sha256(b.ballot, "verify"));
     }
     std::set<std::size_t> expected;
     for (const auto& entry : c.false_ballots) expected.insert(entry.first);
