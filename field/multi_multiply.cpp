@@ -177,7 +177,7 @@ class Buckets {
 
   void add(std::size_t index, const Affine& point) {
     if (state_[index] == kWaiting) {
-      deferred_.push_back(Deferred{index, point});
+      deferred_.push_back(Deferred{index, point, 0});
       return;
     }
     enqueue(index, point);
@@ -220,17 +220,21 @@ class Buckets {
     }
     batch_.clear();
     // The points put off go into the next batch; one whose bucket waits again, behind another
-    // of them, takes the projective way.
+    // of them, is put off once more, and only one that meets a waiting bucket a third time
+    // (a run of equal digits) takes the projective way.
+    retried_.clear();
     for (const Deferred& late : deferred_) {
-      if (state_[late.index] == kWaiting) {
+      if (state_[late.index] != kWaiting) {
+        enqueue(late.index, late.point);
+      } else if (late.tries == 0) {
+        retried_.push_back(Deferred{late.index, late.point, 1});
+      } else {
         G1& overflow = overflow_[late.index];
         overflow = is_infinity(overflow) ? projective(late.point)
                                          : add_affine(overflow, projective(late.point));
-      } else {
-        enqueue(late.index, late.point);
       }
     }
-    deferred_.clear();
+    deferred_.swap(retried_);
   }
 
   // For each of `windows` windows of `per_window` buckets, sum_j j B_j (j from 1), as running
@@ -286,6 +290,7 @@ class Buckets {
   struct Deferred {
     std::size_t index;
     Affine point;
+    unsigned tries;
   };
 
   // Into an empty bucket, or into the batch.
@@ -317,6 +322,7 @@ class Buckets {
   std::vector<G1> overflow_;
   std::vector<Waiting> batch_;
   std::vector<Deferred> deferred_;
+  std::vector<Deferred> retried_;
   std::vector<Fp> products_;
   std::size_t batch_limit_ = 1;
 
