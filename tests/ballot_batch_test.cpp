@@ -130,5 +130,39 @@ TEST(BallotBatch, NamesExactlyTheFalseBallotsWhereverTheyAre) {
   }
 }
 
+// The proof's commitments are read all together, yet the fault named is the first in the text,
+// whether it is a point with no curve point behind it, a parity or a scalar. "AAAB" is x = 1,
+// for which x^3 + 2 = 3 is no square modulo p.
+TEST(BallotBatch, TheProofReaderNamesTheFirstFaultOfTheText) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::size_t, const char*>> changes;  // proof token (from 0), text
+    const char* named;
+  };
+  const std::vector<Case> cases = {
+      {"the first commitment off the curve", {{0, "AAAB"}}, "token 1 "},
+      {"a parity", {{5, "2"}}, "token 6 "},
+      {"a scalar before a later commitment off the curve", {{8, "AAA*"}, {22, "AAAB"}}, "token 9 "},
+      {"a commitment off the curve before a later scalar",
+       {{22, "AAAB"}, {43, "AAA*"}},
+       "token 23 "},
+      {"a scalar alone", {{20, "AAAA"}}, "token 21 "},
+      {"the last commitment off the curve", {{39, "AAAB"}}, "token 40 "},
+  };
+  Curve curve;
+  const ProvedBallot honest = election().ballot(1, kOptions);
+  std::vector<proof::BitProof> bits;
+  ASSERT_EQ(proof::read_ballot_proof_v2(curve, honest.proof, kOptions, bits), "");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto tokens = split_on_space(honest.proof);
+    for (const auto& [at, text] : c.changes) tokens.at(at) = text;
+    std::string proof_text;
+    for (const std::string& t : tokens) proof_text += (proof_text.empty() ? "" : " ") + t;
+    const std::string problem = proof::read_ballot_proof_v2(curve, proof_text, kOptions, bits);
+    EXPECT_EQ(problem.rfind(c.named, 0), 0u) << problem;
+  }
+}
+
 }  // namespace
 }  // namespace ectally::testing
