@@ -87,15 +87,67 @@ struct Affine {
 
 G1 projective(const Affine& a) { return G1{a.x, a.y, kOne}; }
 
+// An affine addition acc + addend that waits for the inversion its batch shares: the slope
+// (y2 - y1) / (x2 - x1), or 3x^2 / 2y for a doubling.
+struct PendingSum {
+  Affine* acc;
+  Affine addend;
+  bool doubling;
+  Fp denominator;
+};
+
+// The addition of two finite affine points; false when they are P and -P, whose sum is the
+// point at infinity and needs no slope.
+bool pending_sum(Affine& acc, const Affine& addend, PendingSum& out) {
+  out = PendingSum{&acc, addend, false, {}};
+  if (same_value(acc.x, addend.x)) {
+    if (!same_value(acc.y, addend.y)) return false;
+    out.doubling = true;
+    out.denominator = field::add(addend.y, addend.y);
+  } else {
+    out.denominator = sub(addend.x, acc.x);
+  }
+  return true;
+}
+
+// Applies every pending addition with one inversion; each acc at most once.
+void apply_sums(std::vector<PendingSum>& sums, std::vector<Fp>& products) {
+  if (sums.empty()) return;
+  products.resize(sums.size());
+  Fp product = kOne;
+  for (std::size_t i = 0; i < sums.size(); ++i) {
+    product = mul(product, sums[i].denominator);
+    products[i] = product;
+  }
+  Fp inverse_of_rest = inverse_var(product);
+  for (std::size_t i = sums.size(); i-- > 0;) {
+    const PendingSum& sum = sums[i];
+    const Fp inverse = i > 0 ? mul(inverse_of_rest, products[i - 1]) : inverse_of_rest;
+    inverse_of_rest = mul(inverse_of_rest, sum.denominator);
+    Affine& acc = *sum.acc;
+    Fp numerator;
+    if (sum.doubling) {
+      const Fp xx = sqr(acc.x);
+      numerator = field::add(field::add(xx, xx), xx);
+    } else {
+      numerator = sub(sum.addend.y, acc.y);
+    }
+    const Fp slope = mul(numerator, inverse);
+    const Fp x = sub(sub(sqr(slope), acc.x), sum.addend.x);
+    acc.y = sub(mul(slope, sub(acc.x, x)), acc.y);
+    acc.x = x;
+  }
+  sums.clear();
+}
+
 // An affine point or the point at infinity.
 struct AffineSum {
   Affine point;
   bool finite = false;
 };
 
-// Sums acc += addend of affine points, each acc at most once a round, that wait for one shared
-// inversion: the slope (y2 - y1) / (x2 - x1), or 3x^2 / 2y for a doubling; P + (-P) leaves the
-// point at infinity.
+// Sums acc += addend of affine points or the point at infinity, each acc at most once a
+// round, that share one inversion a round.
 class BatchedSums {
  public:
   void add(AffineSum& acc, const Affine& addend) {
@@ -104,57 +156,18 @@ class BatchedSums {
       acc.finite = true;
       return;
     }
-    Entry entry{&acc, addend, false, {}};
-    if (equal(acc.point.x, addend.x) != 0) {
-      if (equal(acc.point.y, addend.y) == 0) {
-        acc.finite = false;
-        return;
-      }
-      entry.doubling = true;
-      entry.denominator = field::add(addend.y, addend.y);
+    PendingSum sum;
+    if (pending_sum(acc.point, addend, sum)) {
+      sums_.push_back(sum);
     } else {
-      entry.denominator = sub(addend.x, acc.point.x);
+      acc.finite = false;
     }
-    entries_.push_back(entry);
   }
 
-  void apply() {
-    if (entries_.empty()) return;
-    products_.resize(entries_.size());
-    Fp product = kOne;
-    for (std::size_t i = 0; i < entries_.size(); ++i) {
-      product = mul(product, entries_[i].denominator);
-      products_[i] = product;
-    }
-    Fp inverse_of_rest = inverse_var(product);
-    for (std::size_t i = entries_.size(); i-- > 0;) {
-      const Entry& entry = entries_[i];
-      const Fp inverse = i > 0 ? mul(inverse_of_rest, products_[i - 1]) : inverse_of_rest;
-      inverse_of_rest = mul(inverse_of_rest, entry.denominator);
-      Affine& acc = entry.acc->point;
-      Fp numerator;
-      if (entry.doubling) {
-        const Fp xx = sqr(acc.x);
-        numerator = field::add(field::add(xx, xx), xx);
-      } else {
-        numerator = sub(entry.addend.y, acc.y);
-      }
-      const Fp slope = mul(numerator, inverse);
-      const Fp x = sub(sub(sqr(slope), acc.x), entry.addend.x);
-      acc.y = sub(mul(slope, sub(acc.x, x)), acc.y);
-      acc.x = x;
-    }
-    entries_.clear();
-  }
+  void apply() { apply_sums(sums_, products_); }
 
  private:
-  struct Entry {
-    AffineSum* acc;
-    Affine addend;
-    bool doubling;
-    Fp denominator;
-  };
-  std::vector<Entry> entries_;
+  std::vector<PendingSum> sums_;
   std::vector<Fp> products_;
 };
 
@@ -193,32 +206,9 @@ class Buckets {
   // Applies every waiting addition with one inversion.
   void flush() {
     if (batch_.empty()) return;
-    products_.resize(batch_.size());
-    Fp product = kOne;
-    for (std::size_t i = 0; i < batch_.size(); ++i) {
-      product = mul(product, batch_[i].denominator);
-      products_[i] = product;
-    }
-    Fp inverse_of_rest = inverse_var(product);
-    for (std::size_t i = batch_.size(); i-- > 0;) {
-      const Waiting& entry = batch_[i];
-      const Fp inverse = i > 0 ? mul(inverse_of_rest, products_[i - 1]) : inverse_of_rest;
-      inverse_of_rest = mul(inverse_of_rest, entry.denominator);
-      Affine& bucket = buckets_[entry.index];
-      Fp numerator;
-      if (entry.doubling) {
-        const Fp xx = sqr(bucket.x);
-        numerator = field::add(field::add(xx, xx), xx);
-      } else {
-        numerator = sub(entry.point.y, bucket.y);
-      }
-      const Fp slope = mul(numerator, inverse);
-      const Fp x = sub(sub(sqr(slope), bucket.x), entry.point.x);
-      bucket.y = sub(mul(slope, sub(bucket.x, x)), bucket.y);
-      bucket.x = x;
-      state_[entry.index] = kFilled;
-    }
-    batch_.clear();
+    for (const PendingSum& sum : batch_)
+      state_[static_cast<std::size_t>(sum.acc - buckets_.data())] = kFilled;
+    apply_sums(batch_, products_);
     // The points put off go into the next batch; one whose bucket waits again, behind another
     // of them, is put off once more, and only one that meets a waiting bucket a third time
     // (a run of equal digits) takes the projective way.
@@ -281,12 +271,6 @@ class Buckets {
   static constexpr std::uint8_t kFilled = 1;
   static constexpr std::uint8_t kWaiting = 2;
 
-  struct Waiting {
-    std::size_t index;
-    Affine point;
-    bool doubling;
-    Fp denominator;
-  };
   struct Deferred {
     std::size_t index;
     Affine point;
@@ -300,27 +284,20 @@ class Buckets {
       state_[index] = kFilled;
       return;
     }
-    const Affine& bucket = buckets_[index];
-    Waiting entry{index, point, false, {}};
-    if (same_value(bucket.x, point.x)) {
-      if (!same_value(bucket.y, point.y)) {  // P + (-P)
-        state_[index] = kEmpty;
-        return;
-      }
-      entry.doubling = true;
-      entry.denominator = field::add(point.y, point.y);
-    } else {
-      entry.denominator = sub(point.x, bucket.x);
+    PendingSum sum;
+    if (!pending_sum(buckets_[index], point, sum)) {  // P + (-P)
+      state_[index] = kEmpty;
+      return;
     }
     state_[index] = kWaiting;
-    batch_.push_back(entry);
+    batch_.push_back(sum);
   }
 
   std::vector<Affine> buckets_;
   // Each bucket empty, filled, or filled and waiting in the batch.
   std::vector<std::uint8_t> state_;
   std::vector<G1> overflow_;
-  std::vector<Waiting> batch_;
+  std::vector<PendingSum> batch_;
   std::vector<Deferred> deferred_;
   std::vector<Deferred> retried_;
   std::vector<Fp> products_;
