@@ -168,7 +168,7 @@ void BM_VerifyBallotV2InRecordBatched(benchmark::State& state) {
       const std::string_view ballot(
           line.data(),
           static_cast<std::size_t>(tokens[15].data() + tokens[15].size() - line.data()));
-      batch.add(ballot, points, bits);
+      batch.add(ballot, tokens, points, bits);
     }
     if (!batch.failing().empty()) std::abort();
   }

@@ -87,6 +87,90 @@ struct Affine {
 
 G1 projective(const Affine& a) { return G1{a.x, a.y, kOne}; }
 
+// An affine addition acc + addend that waits for the inversion its batch shares: the slope
+// (y2 - y1) / (x2 - x1), or 3x^2 / 2y for a doubling.
+struct PendingSum {
+  Affine* acc;
+  Affine addend;
+  bool doubling;
+  Fp denominator;
+};
+
+// The addition of two finite affine points; false when they are P and -P, whose sum is the
+// point at infinity and needs no slope.
+bool pending_sum(Affine& acc, const Affine& addend, PendingSum& out) {
+  out = PendingSum{&acc, addend, false, {}};
+  if (same_value(acc.x, addend.x)) {
+    if (!same_value(acc.y, addend.y)) return false;
+    out.doubling = true;
+    out.denominator = field::add(addend.y, addend.y);
+  } else {
+    out.denominator = sub(addend.x, acc.x);
+  }
+  return true;
+}
+
+// Applies every pending addition with one inversion; each acc at most once.
+void apply_sums(std::vector<PendingSum>& sums, std::vector<Fp>& products) {
+  if (sums.empty()) return;
+  products.resize(sums.size());
+  Fp product = kOne;
+  for (std::size_t i = 0; i < sums.size(); ++i) {
+    product = mul(product, sums[i].denominator);
+    products[i] = product;
+  }
+  Fp inverse_of_rest = inverse_var(product);
+  for (std::size_t i = sums.size(); i-- > 0;) {
+    const PendingSum& sum = sums[i];
+    const Fp inverse = i > 0 ? mul(inverse_of_rest, products[i - 1]) : inverse_of_rest;
+    inverse_of_rest = mul(inverse_of_rest, sum.denominator);
+    Affine& acc = *sum.acc;
+    Fp numerator;
+    if (sum.doubling) {
+      const Fp xx = sqr(acc.x);
+      numerator = field::add(field::add(xx, xx), xx);
+    } else {
+      numerator = sub(sum.addend.y, acc.y);
+    }
+    const Fp slope = mul(numerator, inverse);
+    const Fp x = sub(sub(sqr(slope), acc.x), sum.addend.x);
+    acc.y = sub(mul(slope, sub(acc.x, x)), acc.y);
+    acc.x = x;
+  }
+  sums.clear();
+}
+
+// An affine point or the point at infinity.
+struct AffineSum {
+  Affine point;
+  bool finite = false;
+};
+
+// Sums acc += addend of affine points or the point at infinity, each acc at most once a
+// round, that share one inversion a round.
+class BatchedSums {
+ public:
+  void add(AffineSum& acc, const Affine& addend) {
+    if (!acc.finite) {
+      acc.point = addend;
+      acc.finite = true;
+      return;
+    }
+    PendingSum sum;
+    if (pending_sum(acc.point, addend, sum)) {
+      sums_.push_back(sum);
+    } else {
+      acc.finite = false;
+    }
+  }
+
+  void apply() { apply_sums(sums_, products_); }
+
+ private:
+  std::vector<PendingSum> sums_;
+  std::vector<Fp> products_;
+};
+
 // The buckets of a few windows as affine points, filled by additions that wait in a batch for
 // one shared inversion. The affine formulas need the slope (y2 - y1) / (x2 - x1), or 3x^2 / 2y for
 // a doubling; P + (-P) empties the bucket. A point whose bucket already waits in the batch is
@@ -106,7 +190,7 @@ class Buckets {
 
   void add(std::size_t index, const Affine& point) {
     if (state_[index] == kWaiting) {
-      deferred_.push_back(Deferred{index, point});
+      deferred_.push_back(Deferred{index, point, 0});
       return;
     }
     enqueue(index, point);
@@ -122,60 +206,64 @@ class Buckets {
   // Applies every waiting addition with one inversion.
   void flush() {
     if (batch_.empty()) return;
-    products_.resize(batch_.size());
-    Fp product = kOne;
-    for (std::size_t i = 0; i < batch_.size(); ++i) {
-      product = mul(product, batch_[i].denominator);
-      products_[i] = product;
-    }
-    Fp inverse_of_rest = inverse_var(product);
-    for (std::size_t i = batch_.size(); i-- > 0;) {
-      const Waiting& entry = batch_[i];
-      const Fp inverse = i > 0 ? mul(inverse_of_rest, products_[i - 1]) : inverse_of_rest;
-      inverse_of_rest = mul(inverse_of_rest, entry.denominator);
-      Affine& bucket = buckets_[entry.index];
-      Fp numerator;
-      if (entry.doubling) {
-        const Fp xx = sqr(bucket.x);
-        numerator = field::add(field::add(xx, xx), xx);
-      } else {
-        numerator = sub(entry.point.y, bucket.y);
-      }
-      const Fp slope = mul(numerator, inverse);
-      const Fp x = sub(sub(sqr(slope), bucket.x), entry.point.x);
-      bucket.y = sub(mul(slope, sub(bucket.x, x)), bucket.y);
-      bucket.x = x;
-      state_[entry.index] = kFilled;
-    }
-    batch_.clear();
+    for (const PendingSum& sum : batch_)
+      state_[static_cast<std::size_t>(sum.acc - buckets_.data())] = kFilled;
+    apply_sums(batch_, products_);
     // The points put off go into the next batch; one whose bucket waits again, behind another
-    // of them, takes the projective way.
+    // of them, is put off once more, and only one that meets a waiting bucket a third time
+    // (a run of equal digits) takes the projective way.
+    retried_.clear();
     for (const Deferred& late : deferred_) {
-      if (state_[late.index] == kWaiting) {
+      if (state_[late.index] != kWaiting) {
+        enqueue(late.index, late.point);
+      } else if (late.tries == 0) {
+        retried_.push_back(Deferred{late.index, late.point, 1});
+      } else {
         G1& overflow = overflow_[late.index];
         overflow = is_infinity(overflow) ? projective(late.point)
                                          : add_affine(overflow, projective(late.point));
-      } else {
-        enqueue(late.index, late.point);
       }
     }
-    deferred_.clear();
+    deferred_.swap(retried_);
   }
 
-  // sum_j j B_j over the `count` buckets from `first`, as the running sums B_top + ... + B_j
-  // added up from the top.
-  G1 weighted_sum(std::size_t first, std::size_t count) {
+  // For each of `windows` windows of `per_window` buckets, sum_j j B_j (j from 1), as running
+  // sums. Each window's buckets are cut into segments of at most kSegment, whose running sums
+  // go down all segments of all windows in step, as affine additions that share one inversion
+  // a step: a segment s of length L, with R its running sum and T the sum of R over its steps,
+  // adds T + s L R to its window's sum, which a few projective additions make at the end.
+  const std::vector<G1>& weighted_sums(std::size_t windows, std::size_t per_window) {
     while (!batch_.empty() || !deferred_.empty()) flush();
-    G1 running = kInfinity;
-    G1 total = kInfinity;
-    for (std::size_t j = first + count; j-- > first;) {
-      if (state_[j] != kEmpty)
-        running = is_infinity(running) ? projective(buckets_[j])
-                                       : add_affine(running, projective(buckets_[j]));
-      if (!is_infinity(overflow_[j])) running = field::add(running, overflow_[j]);
-      if (!is_infinity(running)) total = field::add(total, running);
+    fold_overflow();
+    const std::size_t length = per_window < kSegment ? per_window : kSegment;
+    const std::size_t segments = per_window / length;
+    chains_.assign(windows * segments, Chain{});
+    for (std::size_t t = length; t-- > 0;) {
+      for (std::size_t c = 0; c < chains_.size(); ++c) {
+        const std::size_t j = c * length + t;
+        if (state_[j] != kEmpty) sums_.add(chains_[c].running, buckets_[j]);
+      }
+      sums_.apply();
+      for (Chain& chain : chains_)
+        if (chain.running.finite) sums_.add(chain.weighted, chain.running.point);
+      sums_.apply();
     }
-    return total;
+    sums_out_.assign(windows, kInfinity);
+    for (std::size_t w = 0; w < windows; ++w) {
+      const Chain* chain = &chains_[w * segments];
+      G1 running = kInfinity;  // S_top + ... + S_s
+      G1 steps = kInfinity;    // sum over s of s S_s
+      G1 weighted = kInfinity;
+      for (std::size_t s = segments; s-- > 0;) {
+        if (chain[s].weighted.finite) weighted = add_point(weighted, chain[s].weighted.point);
+        if (s == 0) break;
+        if (chain[s].running.finite) running = add_point(running, chain[s].running.point);
+        if (!is_infinity(running)) steps = field::add(steps, running);
+      }
+      for (std::size_t l = length; l > 1 && !is_infinity(steps); l /= 2) steps = dbl(steps);
+      sums_out_[w] = field::add(weighted, steps);
+    }
+    return sums_out_;
   }
 
  private:
@@ -183,15 +271,10 @@ class Buckets {
   static constexpr std::uint8_t kFilled = 1;
   static constexpr std::uint8_t kWaiting = 2;
 
-  struct Waiting {
-    std::size_t index;
-    Affine point;
-    bool doubling;
-    Fp denominator;
-  };
   struct Deferred {
     std::size_t index;
     Affine point;
+    unsigned tries;
   };
 
   // Into an empty bucket, or into the batch.
@@ -201,30 +284,66 @@ class Buckets {
       state_[index] = kFilled;
       return;
     }
-    const Affine& bucket = buckets_[index];
-    Waiting entry{index, point, false, {}};
-    if (same_value(bucket.x, point.x)) {
-      if (!same_value(bucket.y, point.y)) {  // P + (-P)
-        state_[index] = kEmpty;
-        return;
-      }
-      entry.doubling = true;
-      entry.denominator = field::add(point.y, point.y);
-    } else {
-      entry.denominator = sub(point.x, bucket.x);
+    PendingSum sum;
+    if (!pending_sum(buckets_[index], point, sum)) {  // P + (-P)
+      state_[index] = kEmpty;
+      return;
     }
     state_[index] = kWaiting;
-    batch_.push_back(entry);
+    batch_.push_back(sum);
   }
 
   std::vector<Affine> buckets_;
   // Each bucket empty, filled, or filled and waiting in the batch.
   std::vector<std::uint8_t> state_;
   std::vector<G1> overflow_;
-  std::vector<Waiting> batch_;
+  std::vector<PendingSum> batch_;
   std::vector<Deferred> deferred_;
+  std::vector<Deferred> retried_;
   std::vector<Fp> products_;
   std::size_t batch_limit_ = 1;
+
+  // The running sums' segments, at most this long: a pass's windows then give some hundreds of
+  // additions to share each inversion.
+  static constexpr std::size_t kSegment = 32;
+  struct Chain {
+    AffineSum running, weighted;
+  };
+  std::vector<Chain> chains_;
+  BatchedSums sums_;
+  std::vector<G1> sums_out_;
+  std::vector<std::size_t> folded_;
+  std::vector<G1> folded_points_;
+  std::vector<Fp> folded_scratch_;
+
+  static G1 add_point(const G1& sum, const Affine& point) {
+    return is_infinity(sum) ? projective(point) : add_affine(sum, projective(point));
+  }
+
+  // Each bucket's projective overflow into the bucket, affine again with one inversion.
+  void fold_overflow() {
+    folded_.clear();
+    folded_points_.clear();
+    for (std::size_t j = 0; j < overflow_.size(); ++j) {
+      if (is_infinity(overflow_[j])) continue;
+      folded_.push_back(j);
+      folded_points_.push_back(
+          state_[j] == kEmpty ? overflow_[j] : add_affine(overflow_[j], projective(buckets_[j])));
+      overflow_[j] = kInfinity;
+    }
+    if (folded_.empty()) return;
+    folded_scratch_.resize(folded_points_.size());
+    to_affine_var(folded_points_.data(), folded_scratch_.data(), folded_points_.size());
+    for (std::size_t i = 0; i < folded_.size(); ++i) {
+      const G1& point = folded_points_[i];
+      if (is_infinity(point)) {
+        state_[folded_[i]] = kEmpty;
+      } else {
+        buckets_[folded_[i]] = Affine{point.x, point.y};
+        state_[folded_[i]] = kFilled;
+      }
+    }
+  }
 };
 
 // The sum over one slice. Its buffers are kept from slice to slice.
@@ -252,10 +371,11 @@ class SliceSum {
     for (unsigned top = windows; top > 0;) {
       const unsigned low = top > per_pass ? top - per_pass : 0;
       fill(low, top, per_window);
+      const std::vector<G1>& window_sums = buckets_.weighted_sums(top - low, per_window);
       for (unsigned w = top; w-- > low;) {
         if (!is_infinity(total))
           for (unsigned d = 0; d < window_bits_; ++d) total = dbl(total);
-        total = field::add(total, buckets_.weighted_sum((w - low) * per_window, per_window));
+        total = field::add(total, window_sums[w - low]);
       }
       top = low;
     }
@@ -337,8 +457,17 @@ class SliceSum {
         part_.push_back(points[i]);
         splits_.push_back(halves);
       }
-      scratch_.resize(part_.size());
-      to_affine_var(part_.data(), scratch_.data(), part_.size());
+      // Points read from text are affine already (z = 1): only the others are converted.
+      projective_.clear();
+      for (std::size_t i = 0; i < part_.size(); ++i)
+        if (!same_value(part_[i].z, kOne)) projective_.push_back(i);
+      if (!projective_.empty()) {
+        converted_.resize(projective_.size());
+        for (std::size_t i = 0; i < projective_.size(); ++i) converted_[i] = part_[projective_[i]];
+        scratch_.resize(converted_.size());
+        to_affine_var(converted_.data(), scratch_.data(), converted_.size());
+        for (std::size_t i = 0; i < projective_.size(); ++i) part_[projective_[i]] = converted_[i];
+      }
       for (std::size_t i = 0; i < part_.size(); ++i) {
         const GlvSplit& halves = splits_[i];
         const G1& point = part_[i];
@@ -356,6 +485,8 @@ class SliceSum {
   }
 
   std::vector<G1> part_;
+  std::vector<std::size_t> projective_;  // the places in part_ of the points with z != 1
+  std::vector<G1> converted_;
   std::vector<GlvSplit> splits_;
   std::vector<Fp> scratch_;
   std::vector<Affine> halves_;

@@ -142,4 +142,49 @@ void read_radix64(std::string_view text, SecretScalar& into) {
   read_value(text, into.value().limb);
 }
 
+namespace {
+
+// Each character's digit value, 64 for a character outside the alphabet.
+constexpr std::array<unsigned char, 256> kDigitValues = [] {
+  std::array<unsigned char, 256> values{};
+  for (auto& value : values) value = 64;
+  for (unsigned v = 0; v < 64; ++v) {
+    const unsigned c = v < 26    ? 'A' + v
+                       : v < 52  ? 'a' + v - 26
+                       : v < 62  ? '0' + v - 52
+                       : v == 62 ? '+'
+                                 : '/';
+    values[c] = static_cast<unsigned char>(v);
+  }
+  return values;
+}();
+
+}  // namespace
+
+bool read_canonical_radix64_var(std::string_view token, std::size_t longest,
+                                std::uint64_t (&into)[5]) {
+  const std::size_t size = token.size();
+  if (size == 0 || size % 4 != 0 || size > longest || size > 48) return false;
+  const auto* chars = reinterpret_cast<const unsigned char*>(token.data());
+  if (chars[0] == 'A' && chars[1] == 'A' && chars[2] == 'A' && chars[3] == 'A') return false;
+  std::uint64_t limbs[5] = {};
+  unsigned outside = 0;
+  // Four characters are 24 bits; the last four are the lowest.
+  for (std::size_t end = size, bit = 0; end > 0; end -= 4, bit += 24) {
+    const unsigned d0 = kDigitValues[chars[end - 4]];
+    const unsigned d1 = kDigitValues[chars[end - 3]];
+    const unsigned d2 = kDigitValues[chars[end - 2]];
+    const unsigned d3 = kDigitValues[chars[end - 1]];
+    outside |= d0 | d1 | d2 | d3;
+    const std::uint64_t group = (std::uint64_t{d0} << 18) | (d1 << 12) | (d2 << 6) | d3;
+    const std::size_t limb = bit / 64;
+    const unsigned shift = bit % 64;
+    limbs[limb] |= group << shift;
+    if (shift > 40 && limb + 1 < 5) limbs[limb + 1] |= group >> (64 - shift);
+  }
+  if ((outside & 64) != 0) return false;
+  for (std::size_t i = 0; i < 5; ++i) into[i] = limbs[i];
+  return true;
+}
+
 }  // namespace ectally

@@ -33,4 +33,12 @@ void read_radix64(std::string_view text, BIGNUM* into);
 // The same reading for a secret line: its digits steer no branch and no memory index.
 void read_radix64(std::string_view text, SecretScalar& into);
 
+// Reads a public token that is canonical radix-64 of a nonzero number of at most `longest`
+// characters: only digits, a length that is a multiple of four, no extra leading "AAAA". True
+// with the value in `into`; false, with `into` unset, for every other token, whose fault the
+// strict readers then name. Four digits at a time, by a table indexed by the characters: for
+// public text only.
+bool read_canonical_radix64_var(std::string_view token, std::size_t longest,
+                                std::uint64_t (&into)[5]);
+
 }  // namespace ectally

@@ -22,6 +22,10 @@ std::string canonical_radix64_problem(std::string_view token) {
 
 std::string x_coordinate_problem(std::string_view token, const char* too_long,
                                  std::uint64_t (&x)[5]) {
+  // A canonical token, which is what a writer writes, is read at once; any other is read again
+  // below for the name of its first fault.
+  if (read_canonical_radix64_var(token, kLongestNumberToken, x))
+    return field::below_var(x, field::kP) ? "" : "an x coordinate at or above p";
   std::string problem = canonical_radix64_problem(token);
   if (!problem.empty()) return problem;
   if (token.size() > kLongestNumberToken) return too_long;

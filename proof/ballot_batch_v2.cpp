@@ -3,6 +3,8 @@
 #include <cstdint>
 
 #include "field/multi_multiply.h"
+#include "group/point_codec.h"
+#include "proof/ballot_proof_text_v2.h"
 #include "proof/digest.h"
 #include "proof/os_random.h"
 #include "proof/proofs_v2.h"
@@ -30,6 +32,15 @@ Scalar weight_of(const unsigned char* bytes) {
   return weight;
 }
 
+// The text of `count` tokens from `first` of a line split at single spaces, the spaces between
+// them included.
+std::string_view tokens_text(const std::vector<std::string_view>& tokens, std::size_t first,
+                             std::size_t count) {
+  const std::string_view& last = tokens[first + count - 1];
+  return {tokens[first].data(),
+          static_cast<std::size_t>(last.data() + last.size() - tokens[first].data())};
+}
+
 }  // namespace
 
 BallotBatchV2::BallotBatchV2(const Curve& curve, const Election& election,
@@ -40,22 +51,32 @@ BallotBatchV2::BallotBatchV2(const Curve& curve, const Election& election,
       options_(election.option_count),
       terms_(4 * (election.option_count + 1) + 2 * election.option_count) {}
 
-void BallotBatchV2::add(std::string_view ballot_text, const std::vector<Point>& ballot,
-                        std::vector<BitProof>& proof) {
-  const std::string digest = sha256_hex(ballot_text, "verify");
+Sha256Digest BallotBatchV2::add(std::string_view ballot_text,
+                                const std::vector<std::string_view>& tokens,
+                                const std::vector<Point>& ballot, std::vector<BitProof>& proof) {
+  const Sha256Digest raw_digest = sha256(ballot_text, "verify");
+  const std::string digest = lower_hex(raw_digest.data(), raw_digest.size());
   transcript_ += digest;
   std::vector<Point> sums(2, Point());
   for (std::size_t i = 0; i < options_; ++i) {
     curve_.add(sums[0], sums[0], ballot[2 * i]);
     curve_.add(sums[1], sums[1], ballot[2 * i + 1]);
   }
+  // Only the sum's pair is written for its challenge: every other point is hashed as the token
+  // pair it was read from.
   curve_.make_affine_var(sums);  // public: the challenge writes them
+  Text sum_text;
+  append_point(sum_text, curve_, sums[0]);
+  sum_text += ' ';
+  append_point(sum_text, curve_, sums[1]);
+  const std::size_t proof_first = 4 * options_;
   for (std::size_t k = 0; k <= options_; ++k) {
     const bool is_sum = k == options_;
     BitProof& bit = proof[k];
-    const Scalar c = bit_challenge_v2(curve_, context_, digest, is_sum ? 0 : k + 1,
-                                      is_sum ? sums[0] : ballot[2 * k],
-                                      is_sum ? sums[1] : ballot[2 * k + 1], bit);
+    const std::string_view pair =
+        is_sum ? std::string_view(sum_text.data(), sum_text.size()) : tokens_text(tokens, 4 * k, 4);
+    const Scalar c = bit_challenge_v2(curve_, context_, digest, is_sum ? 0 : k + 1, pair,
+                                      tokens_text(tokens, proof_first + kBitProofTokensV2 * k, 8));
     bit.c1 = scalar_sub(c, bit.c0);
     // The challenge binds the ballot and the commitments; with c0, s0 and s1 the transcript
     // holds every number the bit proof's equations are made of.
@@ -67,6 +88,7 @@ void BallotBatchV2::add(std::string_view ballot_text, const std::vector<Point>& 
   }
   for (const Point& point : ballot) points_.push_back(point.value());
   ++count_;
+  return raw_digest;
 }
 
 void BallotBatchV2::clear() {

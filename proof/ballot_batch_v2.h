@@ -20,6 +20,7 @@
 #include "base/text.h"
 #include "field/g1.h"
 #include "group/curve.h"
+#include "proof/digest.h"
 #include "proof/proof_steps.h"
 #include "proof/proofs.h"
 
@@ -29,10 +30,13 @@ class BallotBatchV2 {
  public:
   BallotBatchV2(const Curve& curve, const Election& election, std::string_view election_id);
 
-  // Adds a ballot read strictly: its text (which its proofs name), its 2n points and its
-  // proof; its challenges are computed here.
-  void add(std::string_view ballot_text, const std::vector<Point>& ballot,
-           std::vector<BitProof>& proof);
+  // Adds a ballot read strictly from `tokens`, a record's line (the ballot's 4n tokens, then
+  // its proof's): its text (which its proofs name), its 2n points and its proof, read from
+  // those very tokens; its challenges are computed here, over the tokens as they were read.
+  // Returns the SHA-256 of the ballot's text, which the proofs name and the record's print of
+  // the ballot is made from.
+  Sha256Digest add(std::string_view ballot_text, const std::vector<std::string_view>& tokens,
+                   const std::vector<Point>& ballot, std::vector<BitProof>& proof);
   std::size_t size() const { return count_; }
 
   // The ballots, by their place in the order added, whose equations fail; empty when the whole

@@ -26,9 +26,26 @@ std::string read_ballot_proof_v2(const Curve& curve, std::string_view text, std:
   return read_ballot_proof_v2(curve, tokens, 0, options, proof);
 }
 
-std::string read_ballot_proof_v2(const Curve& curve, const std::vector<std::string_view>& tokens,
-                                 std::size_t first_token, std::size_t options,
-                                 std::vector<BitProof>& proof) {
+namespace {
+
+// A bit proof of its four commitments and three scalars, as the text gives them.
+BitProof bit_proof(const Point* commitments, const std::vector<Scalar>& scalars) {
+  BitProof bit;
+  bit.a0 = commitments[0];
+  bit.b0 = commitments[1];
+  bit.a1 = commitments[2];
+  bit.b1 = commitments[3];
+  bit.c0 = scalars[0];
+  bit.s0 = scalars[1];
+  bit.s1 = scalars[2];
+  return bit;
+}
+
+// The proof read bit proof by bit proof, as its tokens stand: the first fault in the text is the
+// one named.
+std::string read_in_order(const Curve& curve, const std::vector<std::string_view>& tokens,
+                          std::size_t first_token, std::size_t options,
+                          std::vector<BitProof>& proof) {
   proof.clear();
   proof.reserve(options + 1);
   std::vector<Point> points;
@@ -40,16 +57,37 @@ std::string read_ballot_proof_v2(const Curve& curve, const std::vector<std::stri
     if (!problem.empty()) return problem;
     problem = read_scalars(tokens, first + 8, 3, scalars);
     if (!problem.empty()) return problem;
-    BitProof& bit = proof.emplace_back();
-    bit.a0 = points[0];
-    bit.b0 = points[1];
-    bit.a1 = points[2];
-    bit.b1 = points[3];
-    bit.c0 = scalars[0];
-    bit.s0 = scalars[1];
-    bit.s1 = scalars[2];
+    proof.push_back(bit_proof(&points[0], scalars));
   }
   return "";
+}
+
+}  // namespace
+
+std::string read_ballot_proof_v2(const Curve& curve, const std::vector<std::string_view>& tokens,
+                                 std::size_t first_token, std::size_t options,
+                                 std::vector<BitProof>& proof) {
+  // All the commitments are decompressed together, their square roots taken in full groups
+  // side by side rather than four at a time; a proof with any fault is read again in order,
+  // for the name of its first.
+  std::vector<std::string_view> commitment_tokens;
+  commitment_tokens.reserve(8 * (options + 1));
+  for (std::size_t i = 0; i <= options; ++i) {
+    const std::size_t first = first_token + i * kBitProofTokensV2;
+    for (std::size_t t = 0; t < 8; ++t) commitment_tokens.push_back(tokens.at(first + t));
+  }
+  std::vector<Point> points;
+  std::vector<Scalar> scalars;
+  bool clean = read_points(curve, commitment_tokens, 0, 4 * (options + 1), points).empty();
+  proof.clear();
+  proof.reserve(options + 1);
+  for (std::size_t i = 0; clean && i <= options; ++i) {
+    clean = read_scalars(tokens, first_token + i * kBitProofTokensV2 + 8, 3, scalars).empty();
+    if (!clean) break;
+    proof.push_back(bit_proof(&points[4 * i], scalars));
+  }
+  if (clean) return "";
+  return read_in_order(curve, tokens, first_token, options, proof);
 }
 
 }  // namespace ectally::proof

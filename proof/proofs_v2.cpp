@@ -75,6 +75,16 @@ Scalar bit_challenge_v2(const Curve& curve, const Text& context, std::string_vie
   return input.challenge();
 }
 
+Scalar bit_challenge_v2(const Curve& curve, const Text& context, std::string_view ballot_digest,
+                        std::size_t option, std::string_view pair_text,
+                        std::string_view commitments_text) {
+  ChallengeInput input = continued(curve, option == 0 ? kSumTagV2 : kOptionTagV2, context);
+  input.word(ballot_digest);
+  if (option != 0) input.number(option);
+  input.word(pair_text).word(commitments_text);
+  return input.challenge();
+}
+
 Text prove_ballot_v2(Curve& curve, const Election& election, std::string_view id,
                      std::string_view ballot_text, const std::vector<Point>& pairs,
                      const std::vector<Scalar>& randomness,

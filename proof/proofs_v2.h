@@ -54,6 +54,12 @@ Text prove_ballot_v2(Curve& curve, const Election& election, const SecretBases& 
 // commitments.
 Scalar bit_challenge_v2(const Curve& curve, const Text& context, std::string_view ballot_digest,
                         std::size_t option, const Point& c1, const Point& c2, const BitProof& bit);
+// The same with the pair and the four commitments as the texts a strict reading accepted,
+// "x1 p1 x2 p2" and "x1 p1 ... x4 p4": canonical, so each is the text its points are written
+// as, and hashed as it was read.
+Scalar bit_challenge_v2(const Curve& curve, const Text& context, std::string_view ballot_digest,
+                        std::size_t option, std::string_view pair_text,
+                        std::string_view commitments_text);
 // The items every ballot challenge of the election begins with: id, g, h, Y, n.
 Text ballot_context_v2(const Curve& curve, const Election& election, std::string_view id);
 

@@ -3,7 +3,9 @@
 #include <cctype>
 
 #include "base/constant_time.h"
+#include "field/fp.h"
 #include "group/point_codec.h"
+#include "group/radix64.h"
 #include "group/strict_tokens.h"
 
 namespace ectally::proof {
@@ -25,6 +27,13 @@ std::string number_problem(std::string_view token) {
 // meets a zero here: it refuses only values at or above n, which would reduce to another
 // scalar's text.
 std::string scalar_problem(std::string_view token, Scalar& scalar) {
+  std::uint64_t value[5];
+  if (read_canonical_radix64_var(token, kLongestNumberToken, value)) {
+    // Canonical, so nonzero: only a value at or above n is refused.
+    if (!field::below_var(value, field::kN)) return "a scalar at or above n";
+    for (std::size_t i = 0; i < 4; ++i) scalar.limb[i] = value[i];
+    return "";
+  }
   std::string problem = number_problem(token);
   if (!problem.empty()) return problem;
   if (!read_canonical_scalar(token, scalar)) return "a scalar at or above n";

@@ -38,11 +38,18 @@ using proof::Sha256Digest;
 using proof::split_tokens;
 using proof::verify_ballot_proof;
 
-BallotPrint ballot_print(std::string_view ballot_text) {
-  const Sha256Digest digest = sha256(ballot_text, "verify");
+namespace {
+
+BallotPrint print_of(const Sha256Digest& digest) {
   BallotPrint print{};
   std::memcpy(print.data(), digest.data(), print.size());
   return print;
+}
+
+}  // namespace
+
+BallotPrint ballot_print(std::string_view ballot_text) {
+  return print_of(sha256(ballot_text, "verify"));
 }
 
 namespace {
@@ -239,9 +246,11 @@ class BallotVerifier {
     }
     // The batch and the sums take the points as read; the checking build holds them to G1.
     proof::check_in_group(points_, "the ballot verifier's reading");
+    // A batched ballot's digest, which its challenges hash, makes its print too.
+    std::optional<Sha256Digest> digest;
     if (batch_) {
       proof::check_in_group(bits_, "the ballot verifier's batch");
-      batch_->add(ballot_text(line), points_, bits_);
+      digest = batch_->add(ballot_text(line), tokens_, points_, bits_);
       batched_lines_.push_back(number - batch_first_line_);
     } else {
       const std::string failure =
@@ -253,7 +262,7 @@ class BallotVerifier {
     add_pairs(curve_, sums_, points_);
 
     Fingerprint print{};
-    print.digest = ballot_print(ballot_text(line));
+    print.digest = digest ? print_of(*digest) : ballot_print(ballot_text(line));
     print.line = number;
     result_.fingerprints.push_back(print);
   }

@@ -8,7 +8,9 @@
 
 #include "proof/ballot_batch_v2.h"
 #include "proof/ballot_proof_text_v2.h"
+#include "proof/digest.h"
 #include "proof/proofs_v2.h"
+#include "proof/strict_text.h"
 #include "tests/proof_election.h"
 
 namespace ectally::testing {
@@ -109,7 +111,11 @@ TEST(BallotBatch, NamesExactlyTheFalseBallotsWhereverTheyAre) {
       std::vector<proof::BitProof> alone = bits;
       if (!proof::verify_ballot_proof_v2(curve, context, id, b.ballot, pairs, alone).empty())
         alone_failing.insert(i);
-      batch.add(b.ballot, pairs, bits);
+      // The batch hashes the line's tokens as they were read.
+      const std::string line = b.ballot + " " + b.proof;
+      std::vector<std::string_view> tokens;
+      ASSERT_EQ(proof::split_tokens(line, false, tokens), "");
+      EXPECT_EQ(batch.add(b.ballot, tokens, pairs, bits), proof::sha256(b.ballot, "verify"));
     }
     std::set<std::size_t> expected;
     for (const auto& entry : c.false_ballots) expected.insert(entry.first);
@@ -121,6 +127,40 @@ TEST(BallotBatch, NamesExactlyTheFalseBallotsWhereverTheyAre) {
     batch.clear();
     EXPECT_EQ(batch.size(), 0u);
     EXPECT_TRUE(batch.failing().empty());
+  }
+}
+
+// The proof's commitments are read all together, yet the fault named is the first in the text,
+// whether it is a point with no curve point behind it, a parity or a scalar. "AAAB" is x = 1,
+// for which x^3 + 2 = 3 is no square modulo p.
+TEST(BallotBatch, TheProofReaderNamesTheFirstFaultOfTheText) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::size_t, const char*>> changes;  // proof token (from 0), text
+    const char* named;
+  };
+  const std::vector<Case> cases = {
+      {"the first commitment off the curve", {{0, "AAAB"}}, "token 1 "},
+      {"a parity", {{5, "2"}}, "token 6 "},
+      {"a scalar before a later commitment off the curve", {{8, "AAA*"}, {22, "AAAB"}}, "token 9 "},
+      {"a commitment off the curve before a later scalar",
+       {{22, "AAAB"}, {43, "AAA*"}},
+       "token 23 "},
+      {"a scalar alone", {{20, "AAAA"}}, "token 21 "},
+      {"the last commitment off the curve", {{39, "AAAB"}}, "token 40 "},
+  };
+  Curve curve;
+  const ProvedBallot honest = election().ballot(1, kOptions);
+  std::vector<proof::BitProof> bits;
+  ASSERT_EQ(proof::read_ballot_proof_v2(curve, honest.proof, kOptions, bits), "");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto tokens = split_on_space(honest.proof);
+    for (const auto& [at, text] : c.changes) tokens.at(at) = text;
+    std::string proof_text;
+    for (const std::string& t : tokens) proof_text += (proof_text.empty() ? "" : " ") + t;
+    const std::string problem = proof::read_ballot_proof_v2(curve, proof_text, kOptions, bits);
+    EXPECT_EQ(problem.rfind(c.named, 0), 0u) << problem;
   }
 }
 

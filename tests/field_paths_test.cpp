@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "field/fp.h"
+#include "field/lanes_target.h"
 #include "tests/seeded_random.h"
 
 namespace ectally {
@@ -132,6 +133,18 @@ TEST(FieldPathChoice, TheEnvironmentForcesThePortablePath) {
     EXPECT_FALSE(detail::adx_chosen());
   } else {
     EXPECT_EQ(detail::adx_chosen(), detail::processor_has_adx());
+  }
+}
+
+// The run with ECTALLY_NO_IFMA=1 must really leave the lanes out, and only it.
+TEST(FieldPathChoice, TheEnvironmentDeclinesTheIfmaLanes) {
+  const char* declined = std::getenv("ECTALLY_NO_IFMA");
+  if (declined != nullptr && std::strcmp(declined, "1") == 0) {
+    EXPECT_FALSE(detail::ifma_chosen());
+  } else {
+    const bool has_ifma = ECTALLY_HAS_IFMA_LANES && __builtin_cpu_supports("avx512f") &&
+                          __builtin_cpu_supports("avx512ifma");
+    EXPECT_EQ(detail::ifma_chosen(), detail::adx_chosen() && has_ifma);
   }
 }
 

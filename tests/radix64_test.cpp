@@ -4,7 +4,10 @@
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
+#include <cstdio>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "base/constant_time.h"
 #include "base/library_error.h"
@@ -193,6 +196,42 @@ TEST(Radix64, LimbsOfTheValuesNextToPAndN) {
   read_radix64(std::string(50, '/'), limbs);
   EXPECT_EQ(limbs[4], (std::uint64_t{1} << 44) - 1);
   for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(limbs[i], ~0ull);
+}
+
+// The fast reader of canonical tokens takes exactly the tokens that the strict check passes, up
+// to the length asked, and reads the value the general reader reads; a random token of every
+// length and a table of near misses.
+TEST(Radix64, CanonicalReaderAgreesWithTheStrictCheck) {
+  const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::vector<std::string> tokens = {"",         "A",        "AAB",      "AAAA",    "AAAB",
+                                     "AAAAAAAB", "AAABAAAA", "AA=B",     "AA B",    "AAA\x80",
+                                     "AAA\x00",  "AQ==",     "////",     "BAAA",    "AAA*",
+                                     "AA\nB",    "zzzz",     "+/+/+/+/", "AAAB\x01"};
+  tokens.emplace_back(44, '/');
+  tokens.emplace_back(48, 'B');
+  tokens.emplace_back(std::string(4, 'A') + std::string(40, 'B'));
+  const unsigned seed = std::random_device{}();
+  std::printf("canonical reader seed %u\n", seed);
+  std::mt19937 draw(seed);
+  for (std::size_t size = 4; size <= 48; size += 4) {
+    for (int i = 0; i < 8; ++i) {
+      std::string token;
+      for (std::size_t j = 0; j < size; ++j) token += alphabet[draw() % 64];
+      if (i == 0) token.replace(0, 3, "AAA");  // leading "AAAA" in a quarter of these
+      tokens.push_back(token);
+    }
+  }
+  for (const std::string& token : tokens) {
+    SCOPED_TRACE(token);
+    const bool canonical =
+        !token.empty() && canonical_radix64_problem(token).empty() && token.size() <= 44;
+    std::uint64_t fast[5] = {7, 7, 7, 7, 7};
+    ASSERT_EQ(read_canonical_radix64_var(token, kLongestNumberToken, fast), canonical);
+    if (!canonical) continue;
+    std::uint64_t general[5];
+    read_radix64(token, general);
+    for (std::size_t i = 0; i < 5; ++i) EXPECT_EQ(fast[i], general[i]) << "limb " << i;
+  }
 }
 
 TEST(Radix64, ReaderErrorsGiveTheExactReports) {
