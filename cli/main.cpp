@@ -22,6 +22,7 @@
 #include "api/step_record.h"
 #include "cli/audit_command.h"
 #include "cli/ballot_box_command.h"
+#include "cli/board_command.h"
 #include "cli/bound_warning.h"
 #include "cli/command_warnings.h"
 #include "cli/election_command.h"
@@ -255,6 +256,7 @@ int main(int argc, char** argv) {
     if (word == "vote") step = ectally::vote_command;
     if (word == "ballot-box") step = ectally::ballot_box_command;
     if (word == "manifest") step = ectally::manifest_command;
+    if (word == "board") step = ectally::board_command;
     // A person runs them: their advice names the commands to run, not the C calls.
     const ectally::steps::CommandAdvice commands;
     if (step != nullptr)
