@@ -2,7 +2,7 @@
 # library as byte arrays, so that `ectally board` needs nothing installed beside it and a
 # board always carries the page of the binary that wrote it. A change to one of them configures
 # again.
-set(ECTALLY_BOARD_FILES index.html board.css lookup.js)
+set(ECTALLY_BOARD_FILES index.html board.css lookup.js favicon.svg)
 set(board_arrays "")
 set(board_table "")
 set(board_number 0)

@@ -436,6 +436,7 @@ BoardSummary write_board(const std::string& folder, const RecordReport& report,
       {"index.html", page_html(content, report)},
       {"board.css", std::string(asset("board.css"))},
       {"lookup.js", std::string(asset("lookup.js"))},
+      {"favicon.svg", std::string(asset("favicon.svg"))},
       {"ballot-index.js", index_script(content)},
   };
   std::string sums;
