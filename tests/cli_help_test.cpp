@@ -220,6 +220,8 @@ TEST(CommandLineHelp, EveryOptionOfEveryCommandIsInEachHelp) {
       {{"manifest", "make"}, "--contest", true},
       {{"manifest", "make"}, "--trustees", true},
       {{"manifest", "make"}, "--threshold", true},
+      {{"board"}, "--out", true},
+      {{"board"}, "--unverified", true},
   };
   const std::string usage = run_cli({"--help"}).out;
   std::vector<std::string> usage_lines;
@@ -338,6 +340,7 @@ TEST(CommandLineHelp, EveryCommandWordAnswersItsHelpWordsWithItsUsage) {
       {{"ballot-box", "find"}, "usage: ectally ballot-box find FOLDER CODE\n"},
       {{"manifest"}, "usage: ectally manifest STEP ...\n"},
       {{"manifest", "check"}, "usage: ectally manifest check FILE\n"},
+      {{"board"}, "usage: ectally board FOLDER --out DIR [--unverified]\n"},
       {{"manifest", "make"},
        "usage: ectally manifest make --label TEXT --options NAME,... [--select K|MIN-MAX] "
        "[--contest NAME]\n"},
