@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <functional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -169,7 +170,7 @@ std::string folder_name(const std::string& folder) {
 
 struct CopiedFile {
   std::string name;
-  std::string bytes;
+  std::size_t size = 0;
   std::string sha256;
 };
 
@@ -189,22 +190,39 @@ struct BoardContent {
   std::vector<CopiedFile> files;
 };
 
-const CopiedFile* file_named(const std::vector<CopiedFile>& files, std::string_view name) {
-  for (const CopiedFile& file : files)
-    if (file.name == name) return &file;
-  return nullptr;
+// An audited line is the ballot's line, then the audit text: the choice and one r per option.
+std::vector<AuditedBallot> audited_ballots(std::string_view text,
+                                           const std::vector<std::string>& names) {
+  const std::size_t options = names.size();
+  std::vector<AuditedBallot> ballots;
+  for (const std::string_view line : lines_of(text)) {
+    const std::vector<std::string_view> tokens = split(line, ' ');
+    AuditedBallot ballot;
+    if (options == 0 || tokens.size() <= options + 2) {
+      ballot.code = ballot_code_of_line(line);
+      ballot.opened = "an audit text that cannot be read";
+    } else {
+      const std::size_t first = tokens.size() - options - 1;
+      const std::size_t cut = static_cast<std::size_t>(tokens[first].data() - line.data()) - 1;
+      ballot.code = ballot_code_of_line(line.substr(0, cut));
+      std::uint64_t choice = 0;
+      if (!whole_number(tokens[first], choice) || choice > options)
+        ballot.opened = "an audit text that cannot be read";
+      else
+        ballot.opened = choice == 0 ? "no option" : names[choice - 1];
+    }
+    ballots.push_back(std::move(ballot));
+  }
+  return ballots;
 }
 
-BoardContent read_content(const std::string& folder) {
+// Hands each file of `names` to `copy` as it is read, one at a time, so that no more than the
+// largest of them is held; the page's codes and hashes are those of the copies.
+BoardContent read_content(const std::string& folder, const std::vector<std::string>& names,
+                          const std::function<void(const std::string&, std::string_view)>& copy) {
   const RecordFolder record(folder);
   const Folder listing(folder);
   BoardContent content;
-  for (const std::string& name : names_in(listing.fd(), folder, true)) {
-    CopiedFile file{name, whole_file(listing.fd(), folder, name), ""};
-    file.sha256 = proof::sha256_hex(file.bytes, "board");
-    content.files.push_back(std::move(file));
-  }
-
   const ArtifactText label = record.artifact("label", kLabelMost);
   content.label = label.readable() && !label.line.empty() ? label.line : folder_name(folder);
 
@@ -233,30 +251,14 @@ BoardContent read_content(const std::string& folder) {
   if (options == 0) options = content.counts.size();
   content.names = option_names(static_cast<std::size_t>(options));
 
-  if (const CopiedFile* ballots = file_named(content.files, "ballots"))
-    for (const std::string_view line : lines_of(ballots->bytes))
-      content.codes.push_back(ballot_code_of_line(line));
-
-  // An audited line is the ballot's line, then the audit text: the choice and one r per option.
-  if (const CopiedFile* audited = file_named(content.files, "audited")) {
-    for (const std::string_view line : lines_of(audited->bytes)) {
-      const std::vector<std::string_view> tokens = split(line, ' ');
-      AuditedBallot ballot;
-      if (options == 0 || tokens.size() <= options + 2) {
-        ballot.code = ballot_code_of_line(line);
-        ballot.opened = "an audit text that cannot be read";
-      } else {
-        const std::size_t first = tokens.size() - static_cast<std::size_t>(options) - 1;
-        const std::size_t cut = static_cast<std::size_t>(tokens[first].data() - line.data()) - 1;
-        ballot.code = ballot_code_of_line(line.substr(0, cut));
-        std::uint64_t choice = 0;
-        if (!whole_number(tokens[first], choice) || choice > options)
-          ballot.opened = "an audit text that cannot be read";
-        else
-          ballot.opened = choice == 0 ? "no option" : content.names[choice - 1];
-      }
-      content.audited.push_back(std::move(ballot));
-    }
+  for (const std::string& name : names) {
+    const std::string bytes = whole_file(listing.fd(), folder, name);
+    content.files.push_back({name, bytes.size(), proof::sha256_hex(bytes, "board")});
+    copy(name, bytes);
+    if (name == "ballots")
+      for (const std::string_view line : lines_of(bytes))
+        content.codes.push_back(ballot_code_of_line(line));
+    if (name == "audited") content.audited = audited_ballots(bytes, content.names);
   }
   return content;
 }
@@ -317,8 +319,7 @@ std::string files_html(const BoardContent& content) {
   for (const CopiedFile& file : content.files)
     html += "<tr><td><a href=\"" + std::string(kRecordCopies) + "/" + url_segment(file.name) +
             "\" download>" + html_escaped(file.name) + "</a></td><td class=\"number\">" +
-            std::to_string(file.bytes.size()) + "</td><td class=\"hash\">" + file.sha256 +
-            "</td></tr>\n";
+            std::to_string(file.size) + "</td><td class=\"hash\">" + file.sha256 + "</td></tr>\n";
   return html + "</tbody>\n</table>\n";
 }
 
@@ -425,28 +426,17 @@ std::string html_escaped(const std::string& text) {
 
 BoardSummary write_board(const std::string& folder, const RecordReport& report,
                          const std::string& out) {
-  const BoardContent content = read_content(folder);
+  const std::vector<std::string> names = names_in(Folder(folder).fd(), folder, true);
   make_folder(out);
   const Folder site(out);
   site.lock();
   const std::vector<std::string> earlier = earlier_board(site);
   site.remove_stale_temporaries();
 
-  std::vector<std::pair<std::string, std::string>> top = {
-      {"index.html", page_html(content, report)},
-      {"board.css", std::string(asset("board.css"))},
-      {"lookup.js", std::string(asset("lookup.js"))},
-      {"favicon.svg", std::string(asset("favicon.svg"))},
-      {"ballot-index.js", index_script(content)},
-  };
-  std::string sums;
-  for (const CopiedFile& file : content.files) sums += file.sha256 + "  " + file.name + "\n";
-  std::set<std::string> written;
-  for (const auto& entry : top) written.insert(entry.first);
-  for (const CopiedFile& file : content.files)
-    written.insert(std::string(kRecordCopies) + "/" + file.name);
-  written.insert(std::string(kRecordCopies) + "/SHA256SUMS");
-
+  const std::string prefix = std::string(kRecordCopies) + "/";
+  std::set<std::string> written = {"index.html",  "board.css",       "lookup.js",
+                                   "favicon.svg", "ballot-index.js", prefix + "SHA256SUMS"};
+  for (const std::string& name : names) written.insert(prefix + name);
   // The mark goes first, naming the earlier files too: a run stopped part way leaves a folder
   // that is still known as a board, and the next run clears it.
   std::set<std::string> marked = written;
@@ -456,12 +446,22 @@ BoardSummary write_board(const std::string& folder, const RecordReport& report,
   make_folder(out + "/" + kRecordCopies);
   const Folder copies(out + "/" + kRecordCopies);
   copies.remove_stale_temporaries();
-  for (const CopiedFile& file : content.files)
-    write_atomically(copies, file.name, file.bytes, Existing::kReplace);
+  const BoardContent content =
+      read_content(folder, names, [&](const std::string& name, std::string_view bytes) {
+        write_atomically(copies, name, bytes, Existing::kReplace);
+      });
+  std::string sums;
+  for (const CopiedFile& file : content.files) sums += file.sha256 + "  " + file.name + "\n";
   write_atomically(copies, "SHA256SUMS", sums, Existing::kReplace);
+  const std::pair<const char*, std::string> top[] = {
+      {"board.css", std::string(asset("board.css"))},
+      {"lookup.js", std::string(asset("lookup.js"))},
+      {"favicon.svg", std::string(asset("favicon.svg"))},
+      {"ballot-index.js", index_script(content)},
+      {"index.html", page_html(content, report)},
+  };
   for (const auto& [name, text] : top) write_atomically(site, name, text, Existing::kReplace);
 
-  const std::string prefix = std::string(kRecordCopies) + "/";
   for (const std::string& name : earlier) {
     const std::string leaf = name.substr(name.rfind('/') + 1);
     if (written.count(name) != 0 || name.find('/') != name.rfind('/') || leaf.empty() ||
@@ -469,7 +469,7 @@ BoardSummary write_board(const std::string& folder, const RecordReport& report,
       continue;
     if (name.rfind(prefix, 0) == 0)
       copies.remove(name.substr(prefix.size()));
-    else if (name.find('/') == std::string::npos && name != kBoardMark)
+    else if (name.find('/') == std::string::npos)
       site.remove(name);
   }
   write_atomically(site, kBoardMark, mark_text(written), Existing::kReplace);
