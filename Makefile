@@ -24,7 +24,7 @@ SWEEP_EVERY ?= 4
 sampled = $(filter 0,$(CI_FULL))
 once_note = CI_FULL=0 samples: the suite runs once on the field path this processor chooses; PortableField.* is left out
 
-.PHONY: all deps configure build demo test booth booth-test install deb lintian test-asan test-tsan test-verify test-digits memcheck ctime bench fuzz \
+.PHONY: all deps configure build demo test booth booth-test board-test install deb lintian test-asan test-tsan test-verify test-digits memcheck ctime bench fuzz \
   fault-sweep format check-format clean
 
 all: build
@@ -66,6 +66,15 @@ booth-test: booth build
 	@scripts/install-deps.sh chromium
 	@cmake --build $(BUILD) -j $(JOBS) --target booth_fixed_native
 	@tests/booth/run.sh $(BUILD) $(BOOTH) $(BOOTH_BUILD)
+
+# The results page of `ectally board` in headless Chromium, from its files and from a server
+# on 127.0.0.1: the chart against the tally, the lookup by keyboard, a 360 px screen, its policy.
+board-test: build
+	@scripts/install-deps.sh chromium
+	@command -v node > /dev/null && command -v npm > /dev/null || { echo "the board's test needs node and npm" >&2; exit 1; }
+	@[ -f node_modules/.package-lock.json ] && [ node_modules/.package-lock.json -nt package-lock.json ] || \
+	  npm ci --no-audit --no-fund
+	@tests/board/run.sh $(BUILD) $(BUILD)/board-screenshot.png
 
 # The library, its headers, pkg-config and CMake files, the executable and the manual page.
 install: build

@@ -21,6 +21,7 @@
 #include "api/error_stop.h"
 #include "cli/audit_command.h"
 #include "cli/ballot_box_command.h"
+#include "cli/board_command.h"
 #include "cli/bound_warning.h"
 #include "cli/command_warnings.h"
 #include "cli/election_command.h"
@@ -254,6 +255,7 @@ int main(int argc, char** argv) {
     if (word == "vote") step = ectally::vote_command;
     if (word == "ballot-box") step = ectally::ballot_box_command;
     if (word == "manifest") step = ectally::manifest_command;
+    if (word == "board") step = ectally::board_command;
     if (step != nullptr)
       return ectally::at_boundary(word.c_str(), [&] { return step(argc, argv); });
   }

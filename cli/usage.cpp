@@ -27,6 +27,9 @@ The public steps of an election, on texts of radix-64 integers and point token p
   ectally verify FOLDER
       checks the whole election record in FOLDER: every proof, the joint key, that no
       ballot is there twice, the aggregate and the tally; one line per check
+  ectally board FOLDER --out DIR [--unverified]
+      the results page of the record in FOLDER, a static site written into DIR: the
+      tally as a chart, the report of verify, a lookup of ballot codes, the record's files
   ectally audit FOLDER
       checks audited ballots, one per line of standard input (a ballot's line in the
       ballots file, one space, its audit text), under the election of FOLDER; one line

@@ -222,6 +222,8 @@ TEST(CommandLineHelp, EveryOptionOfEveryCommandIsInEachHelp) {
       {{"manifest", "make"}, "--threshold", true},
       {{"manifest", "hash"}, "--params", true},
       {{"manifest", "hash"}, "--nonce", true},
+      {{"board"}, "--out", true},
+      {{"board"}, "--unverified", true},
   };
   const std::string usage = run_cli({"--help"}).out;
   std::vector<std::string> usage_lines;
@@ -340,6 +342,7 @@ TEST(CommandLineHelp, EveryCommandWordAnswersItsHelpWordsWithItsUsage) {
       {{"ballot-box", "find"}, "usage: ectally ballot-box find FOLDER CODE\n"},
       {{"manifest"}, "usage: ectally manifest STEP ...\n"},
       {{"manifest", "check"}, "usage: ectally manifest check FILE\n"},
+      {{"board"}, "usage: ectally board FOLDER --out DIR [--unverified]\n"},
       {{"manifest", "make"},
        "usage: ectally manifest make --label TEXT --options NAME,... [--select K|MIN-MAX] "
        "[--contest NAME]\n"},
