@@ -1,10 +1,13 @@
 #include "proof/credential.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <vector>
 
 #include "base/constant_time.h"
 #include "base/library_error.h"
 #include "base/wipe.h"
+#include "group/point_codec.h"
 #include "proof/credential_kdf.h"
 #include "proof/election_id.h"
 #include "proof/os_random.h"
@@ -164,6 +167,42 @@ Point public_credential(const Curve& curve, const Point& g, const Scalar& key) {
   curve.multiply(credential, g, k);
   curve.make_affine(credential);
   return credential;
+}
+
+void make_credential_set(const Curve& curve, const Point& g, std::string_view base_hash,
+                         std::size_t count, Text& codes, Text& list) {
+  if (count == 0 || count > kMostCredentials) throw LibraryError::internal("credential_set");
+  const BaseTable table(g);
+  std::vector<std::array<char, kMaxPointText + 1>> credentials(count);
+  std::vector<std::size_t> lengths(count);
+  reserve_text(codes, count * (kCodeLength + 1), "credential_set");
+  for (std::size_t i = 0; i < count; ++i) {
+    CredentialCode code = draw_credential_code();
+    Scalar key;
+    while (!credential_key(code, base_hash, key)) code = draw_credential_code();
+    const SecretScalar k = scalar_to_secret(key);
+    Point credential;
+    curve.multiply(credential, table, k);
+    curve.make_affine(credential);
+    Text text;
+    append_point(text, curve, credential);
+    std::copy(text.begin(), text.end(), credentials[i].begin());
+    lengths[i] = text.size();
+    codes.append(code.text().data(), code.text().size());
+    codes += '\n';
+  }
+  std::vector<std::string_view> sorted(count);
+  for (std::size_t i = 0; i < count; ++i) sorted[i] = {credentials[i].data(), lengths[i]};
+  std::sort(sorted.begin(), sorted.end());
+  // Two codes of one key would be one voter twice in the list: with 130 random bits each this
+  // never happens, and a set that held it would not be written.
+  if (std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end())
+    throw LibraryError::internal("credential_set");
+  reserve_text(list, count * (kMaxPointText + 1), "credential_set");
+  for (const std::string_view line : sorted) {
+    list.append(line.data(), line.size());
+    list += '\n';
+  }
 }
 
 }  // namespace ectally::proof

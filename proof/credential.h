@@ -1,5 +1,5 @@
 #pragma once
-// A voter's credential. The private part is a code a person can type: 26 random symbols (130
+// A voter's credential. What the voter keeps is a code a person can type: 26 random symbols (130
 // bits) and 2 check symbols of a 32-character alphabet with no two characters alike, in 7
 // groups of 4 joined by dashes, "0123-4567-89AB-CDEF-GHJK-MNPQ-RSCT". The check symbols make the
 // code a Reed-Solomon word of distance 3 over GF(32), so any one or two wrong symbols, and so
@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/text.h"
 #include "group/curve.h"
 #include "proof/scalar.h"
 
@@ -57,5 +58,15 @@ bool credential_key(const CredentialCode& code, std::string_view base_hash, Scal
 
 // key * g, in constant time: the public credential.
 Point public_credential(const Curve& curve, const Point& g, const Scalar& key);
+
+// The most credentials one set holds.
+inline constexpr std::size_t kMostCredentials = 10000000;
+
+// `count` fresh credentials in the election of `base_hash`: their codes in `codes`, one per
+// line, each ended by a line feed, in the order drawn; their public credentials in `list`, one
+// point token pair per line, each ended by a line feed, sorted as bytes, so that the list keeps
+// nothing of the codes' order. `codes` is a secret: Text wipes it when it goes.
+void make_credential_set(const Curve& curve, const Point& g, std::string_view base_hash,
+                         std::size_t count, Text& codes, Text& list);
 
 }  // namespace ectally::proof

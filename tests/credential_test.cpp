@@ -6,11 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <map>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "ectally.h"
 #include "group/point_codec.h"
 #include "proof/signature.h"
 #include "proof/strict_text.h"
@@ -297,6 +301,74 @@ TEST_F(Credentials, ADrawnSignatureVerifiesAndDiffersEachTime) {
     EXPECT_EQ(proof::signature_problem(curve, g, block.at("base_hash"), block.at("credential"),
                                        "a ballot", {signature.data(), signature.size()}),
               "");
+}
+
+std::vector<std::string> lines_of(const char* text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+TEST_F(Credentials, TheCallMakesCodesAndTheSortedListOfTheirPublicCredentials) {
+  const std::string base_hash = vectors().of("key").at(0).at("base_hash");
+  char* codes = nullptr;
+  char* list = nullptr;
+  ectally_error error{};
+  ASSERT_EQ(ectally_credentials_make(vectors().params.c_str(), base_hash.c_str(), 5, &codes, &list,
+                                     &error),
+            ECTALLY_OK)
+      << error.message;
+  const std::vector<std::string> code_lines = lines_of(codes);
+  const std::vector<std::string> credential_lines = lines_of(list);
+  EXPECT_EQ(std::string(codes).size(), 5 * (proof::kCodeLength + 1));
+  EXPECT_EQ(std::string(list).back(), '\n');
+  ectally_free(codes);
+  ectally_free(list);
+  ASSERT_EQ(code_lines.size(), 5u);
+  ASSERT_EQ(credential_lines.size(), 5u);
+  EXPECT_TRUE(std::is_sorted(credential_lines.begin(), credential_lines.end()));
+  std::set<std::string> expected;
+  for (const std::string& line : code_lines) {
+    proof::Scalar key;
+    ASSERT_TRUE(proof::credential_key(read(line), base_hash, key));
+    expected.insert(credential_text(proof::public_credential(curve, g, key)));
+  }
+  EXPECT_EQ(expected, std::set<std::string>(credential_lines.begin(), credential_lines.end()));
+}
+
+TEST_F(Credentials, TheCallRefusesWhatItCannotUseAndHandsOverNothing) {
+  const std::string params = vectors().params;
+  const std::string base_hash = vectors().of("key").at(0).at("base_hash");
+  std::string upper = base_hash;
+  std::transform(upper.begin(), upper.end(), upper.begin(), ::toupper);
+  const struct {
+    std::string params, base_hash;
+    std::size_t voters;
+    ectally_status status;
+    std::string message;
+  } rows[] = {
+      {params, base_hash, 0, ECTALLY_E_ARGUMENT,
+       "credentials_make: 0 voters: a set holds 1 to 10000000"},
+      {params, base_hash, 10000001, ECTALLY_E_ARGUMENT,
+       "credentials_make: 10000001 voters: a set holds 1 to 10000000"},
+      {params, upper, 1, ECTALLY_E_INVALID,
+       "credentials_make: base_hash: character 1 is not a lower-case hexadecimal digit"},
+      {params, base_hash.substr(2), 1, ECTALLY_E_INVALID, "credentials_make: base_hash: "},
+      {params.substr(0, params.rfind(' ')), base_hash, 1, ECTALLY_E_INVALID, ""},
+  };
+  for (const auto& row : rows) {
+    char* codes = reinterpret_cast<char*>(1);
+    char* list = reinterpret_cast<char*>(1);
+    ectally_error error{};
+    EXPECT_EQ(ectally_credentials_make(row.params.c_str(), row.base_hash.c_str(), row.voters,
+                                       &codes, &list, &error),
+              row.status)
+        << row.message;
+    EXPECT_EQ(std::string(error.message).substr(0, row.message.size()), row.message);
+    EXPECT_EQ(codes, nullptr);
+    EXPECT_EQ(list, nullptr);
+  }
 }
 
 }  // namespace
