@@ -24,6 +24,7 @@
 #include "cli/ballot_box_command.h"
 #include "cli/bound_warning.h"
 #include "cli/command_warnings.h"
+#include "cli/credentials_command.h"
 #include "cli/election_command.h"
 #include "cli/manifest_command.h"
 #include "cli/standard_streams.h"
@@ -255,6 +256,7 @@ int main(int argc, char** argv) {
     if (word == "vote") step = ectally::vote_command;
     if (word == "ballot-box") step = ectally::ballot_box_command;
     if (word == "manifest") step = ectally::manifest_command;
+    if (word == "credentials") step = ectally::credentials_command;
     // A person runs them: their advice names the commands to run, not the C calls.
     const ectally::steps::CommandAdvice commands;
     if (step != nullptr)

@@ -31,8 +31,22 @@ extern "C" {
  * ECTALLY_E_OUT_OF_MEMORY, ECTALLY_E_NULL_ARGUMENT. */
 ECTALLY_NODISCARD
 ECTALLY_API ectally_status ectally_credentials_make(const char* params, const char* base_hash,
-                                                    size_t voters, char** codes,
-                                                    char** credentials, ectally_error* error);
+                                                    size_t voters, char** codes, char** credentials,
+                                                    ectally_error* error);
+
+/* ectally_credentials_write: as ectally_credentials_make, but each code goes to a file of its
+ * own in the existing folder `folder` instead of to the caller, so that no code passes through
+ * the caller's memory: `folder`/credential-K for K = 1 to `voters`, K written with as many
+ * digits as `voters` has (credential-01 ... credential-12), each file the code and a line feed,
+ * created with mode 0600 and never over an existing file. The folder is for the credential
+ * authority alone, never the record's. `credentials` receives the sorted list. A call that
+ * fails leaves no code file behind: those it made are overwritten with zeros and removed.
+ * Statuses: those of ectally_credentials_make, and ECTALLY_E_READ for a folder or a file that
+ * cannot be made or written (an existing file among them), with the system's reason. */
+ECTALLY_NODISCARD
+ECTALLY_API ectally_status ectally_credentials_write(const char* params, const char* base_hash,
+                                                     size_t voters, const char* folder,
+                                                     char** credentials, ectally_error* error);
 
 #ifdef __cplusplus
 }

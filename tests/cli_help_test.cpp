@@ -220,6 +220,9 @@ TEST(CommandLineHelp, EveryOptionOfEveryCommandIsInEachHelp) {
       {{"manifest", "make"}, "--contest", true},
       {{"manifest", "make"}, "--trustees", true},
       {{"manifest", "make"}, "--threshold", true},
+      {{"credentials", "make"}, "--params", true},
+      {{"credentials", "make"}, "--base-hash", true},
+      {{"credentials", "make"}, "--out", true},
   };
   const std::string usage = run_cli({"--help"}).out;
   std::vector<std::string> usage_lines;

@@ -5,8 +5,11 @@
 #include "proof/credential.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <set>
@@ -16,8 +19,10 @@
 
 #include "ectally.h"
 #include "group/point_codec.h"
+#include "proof/digest.h"
 #include "proof/signature.h"
 #include "proof/strict_text.h"
+#include "tests/test_support.h"
 
 namespace ectally {
 namespace {
@@ -369,6 +374,65 @@ TEST_F(Credentials, TheCallRefusesWhatItCannotUseAndHandsOverNothing) {
     EXPECT_EQ(codes, nullptr);
     EXPECT_EQ(list, nullptr);
   }
+}
+
+TEST_F(Credentials, TheCommandWritesOneSecretFilePerCodeAndTheSortedListAndLeavesNoneOnFailure) {
+  namespace fs = std::filesystem;
+  const fs::path folder =
+      fs::temp_directory_path() / ("credential_test_" + std::to_string(getpid()));
+  fs::remove_all(folder);
+  fs::create_directories(folder / "codes");
+  const std::string params = (folder / "params").string();
+  std::ofstream(params) << vectors().params << "\n";
+  const std::string base_hash = vectors().of("key").at(0).at("base_hash");
+  const std::string codes = (folder / "codes").string();
+  const auto make = [&](const std::string& count, const std::string& hash) {
+    return testing::run_cli(
+        {"credentials", "make", count, "--params", params, "--base-hash", hash, "--out", codes});
+  };
+  const testing::Run made = make("12", base_hash);
+  ASSERT_EQ(made.status, 0) << made.err;
+  const std::vector<std::string> list = lines_of(made.out.c_str());
+  ASSERT_EQ(list.size(), 12u);
+  EXPECT_TRUE(std::is_sorted(list.begin(), list.end()));
+  std::set<std::string> expected;
+  for (int k = 1; k <= 12; ++k) {
+    const fs::path file =
+        folder / "codes" / ((k < 10 ? "credential-0" : "credential-") + std::to_string(k));
+    struct stat status {};
+    ASSERT_EQ(stat(file.c_str(), &status), 0) << file;
+    EXPECT_EQ(status.st_mode & 0777, 0600u) << file;
+    std::ifstream in(file);
+    std::string code;
+    std::getline(in, code);
+    proof::Scalar key;
+    ASSERT_TRUE(proof::credential_key(read(code), base_hash, key));
+    expected.insert(credential_text(proof::public_credential(curve, g, key)));
+  }
+  EXPECT_EQ(expected, std::set<std::string>(list.begin(), list.end()));
+  EXPECT_EQ(made.err, "credentials: 12 codes in " + codes +
+                          "/credential-*, one a file, mode 0600; the list's SHA-256: " +
+                          proof::sha256_hex(made.out, "test") + "\n");
+
+  // Refused: over files that exist (those stay as they were), and a hash not as written.
+  fs::remove(folder / "codes" / "credential-07");
+  const testing::Run again = make("12", base_hash);
+  EXPECT_EQ(again.status, 2);
+  EXPECT_EQ(again.out, "");
+  EXPECT_EQ(again.err, "ectally: " + codes + "/credential-01: File exists\n");
+  EXPECT_FALSE(fs::exists(folder / "codes" / "credential-07"));
+  fs::remove_all(folder / "codes");
+  fs::create_directories(folder / "codes");
+  fs::create_directory(folder / "codes" / "credential-3");
+  const testing::Run blocked = make("3", base_hash);
+  EXPECT_EQ(blocked.status, 2);
+  EXPECT_EQ(blocked.err, "ectally: " + codes + "/credential-3: File exists\n");
+  EXPECT_FALSE(fs::exists(folder / "codes" / "credential-1"));
+  EXPECT_FALSE(fs::exists(folder / "codes" / "credential-2"));
+  const testing::Run wrong = make("2", base_hash.substr(1));
+  EXPECT_EQ(wrong.status, 2);
+  EXPECT_EQ(wrong.err.rfind("ectally: credentials_write: base_hash: ", 0), 0u) << wrong.err;
+  fs::remove_all(folder);
 }
 
 }  // namespace

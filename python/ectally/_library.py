@@ -124,6 +124,8 @@ _PROTOTYPES = {
     "ectally_audit_ballot": (_status, [_text, _text, _text, _text, _text, _int32,
                                        ctypes.POINTER(ctypes.c_int32), _error]),
     "ectally_manifest_check": (_status, [_text, ctypes.c_size_t, _result, _error]),
+    "ectally_credentials_write": (_status, [_text, _text, ctypes.c_size_t, _text, _result,
+                                           _error]),
     "ectally_credentials_make": (_status, [_text, _text, ctypes.c_size_t, _result, _result,
                                           _error]),
 }
