@@ -29,6 +29,7 @@
 #include "base/constant_time.h"
 #include "ectally.h"
 #include "ectally_audit.h"
+#include "ectally_credential.h"
 #include "ectally_election.h"
 #include "ectally_proof.h"
 #include "ectally_safe.h"
@@ -422,6 +423,15 @@ void credential_phase(const std::string& params, ectally::Text& result) {
   }
   ectally::field::wipe(typed.data(), typed.size());
   ectally::field::wipe(typed_too.data(), typed_too.size());
+  // A set of three through its call, the codes handed back as a host takes them.
+  char* codes = nullptr;
+  char* list = nullptr;
+  ectally_error error{};
+  must(ectally_credentials_make(params.c_str(), base_hash.c_str(), 3, &codes, &list, &error),
+       error);
+  result += list;
+  ectally_free(codes);
+  ectally_free(list);
 }
 
 }  // namespace
