@@ -24,6 +24,7 @@
 #include "cli/board_command.h"
 #include "cli/bound_warning.h"
 #include "cli/command_warnings.h"
+#include "cli/credentials_command.h"
 #include "cli/election_command.h"
 #include "cli/manifest_command.h"
 #include "cli/standard_streams.h"
@@ -256,6 +257,7 @@ int main(int argc, char** argv) {
     if (word == "ballot-box") step = ectally::ballot_box_command;
     if (word == "manifest") step = ectally::manifest_command;
     if (word == "board") step = ectally::board_command;
+    if (word == "credentials") step = ectally::credentials_command;
     if (step != nullptr)
       return ectally::at_boundary(word.c_str(), [&] { return step(argc, argv); });
   }

@@ -42,6 +42,9 @@ The public steps of an election, on texts of radix-64 integers and point token p
       the same for N trustees, any T of whom decrypt (all N unless given)
   ectally manifest hash FILE --params PARAMS --nonce HEX
       the election's base hash of the manifest, the parameters and the nonce
+  ectally credentials make N --params FILE --base-hash HEX --out FOLDER
+      N voter credentials: each code in its own file in FOLDER (mode 0600), the sorted
+      public credentials on standard output
 
 A whole election on its record folder FOLDER, step by step (each word has its own --help):
 

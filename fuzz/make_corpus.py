@@ -181,6 +181,14 @@ seeds["manifest"] = [
     b"option Yes\nend\n",
     b"ectally-manifest-1\r\nlabel A\x00\xed\xa0\x80\ntrustees 01\n",
 ]
+# A voter's credential: a code (even first byte) with and without a typo, the one signature
+# the harness takes and one it refuses (odd first byte).
+seeds["credential"] = [
+    b"\x00" + b"0123-4567-89AB-CDEF-GHJK-MNPQ-RSCT",
+    b"\x00" + b"0123-4567-89AB-CDEF-GHJK-MNPQ-RSTC",
+    b"\x01" + b"ABaIMaaGNPufnWpd+OMEeobWYIR4Qj8HTgZOKe/XW9PN 1 AABnZO68YUaYa6Bh4V1tS1ghGre0w49sVK2SKvtdd7PN",
+    b"\x01" + b" 0 AABnZO68YUaYa6Bh4V1tS1ghGre0w49sVK2SKvtdd7PN",
+]
 for name, inputs in seeds.items():
     folder = os.path.join("fuzz", "corpus", name)
     os.makedirs(folder, exist_ok=True)

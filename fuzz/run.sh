@@ -8,7 +8,7 @@ seconds=${2:?usage: fuzz/run.sh BUILD SECONDS [NAME...]}
 shift 2
 names=("$@")
 [ ${#names[@]} -gt 0 ] || names=(radix64 point_reader param keygen combpk enc addec dec tally arithmetic
-  parallel_addec ballot_proof strict_text record manifest)
+  parallel_addec ballot_proof strict_text record manifest credential)
 here=$(cd "$(dirname "$0")" && pwd)
 
 mkdir -p "$build/crashes"

@@ -22,6 +22,7 @@
 #include <stdint.h>
 
 #include "ectally_api.h"
+#include "ectally_credential.h"
 #include "ectally_manifest.h"
 
 #ifdef __cplusplus

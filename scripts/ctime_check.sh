@@ -48,7 +48,7 @@ for path in "${paths[@]}"; do
   if [ "$path" = digits ]; then program="$build-digits/ctime_check"; fi
   for operation in keygen enc dec keygen-proved enc-proved dec-proved \
     keygen-proved-v2 enc-proved-v2 dec-proved-v2 enc-audit enc-audit-v2 threshold \
-    trustee-secret threshold-decrypt \
+    trustee-secret threshold-decrypt credential \
     public-keygen public-keygen-proved public-enc public-enc-proved public-dec public-dec-proved \
     public-keygen-proved-v2 public-enc-proved-v2 public-dec-proved-v2 \
     public-keygen-split public-enc-audited public-enc-audited-v2 \

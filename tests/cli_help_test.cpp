@@ -224,6 +224,9 @@ TEST(CommandLineHelp, EveryOptionOfEveryCommandIsInEachHelp) {
       {{"manifest", "hash"}, "--nonce", true},
       {{"board"}, "--out", true},
       {{"board"}, "--unverified", true},
+      {{"credentials", "make"}, "--params", true},
+      {{"credentials", "make"}, "--base-hash", true},
+      {{"credentials", "make"}, "--out", true},
   };
   const std::string usage = run_cli({"--help"}).out;
   std::vector<std::string> usage_lines;

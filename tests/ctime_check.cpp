@@ -27,6 +27,7 @@
 #include "base/constant_time.h"
 #include "ectally.h"
 #include "ectally_audit.h"
+#include "ectally_credential.h"
 #include "ectally_election.h"
 #include "ectally_proof.h"
 #include "ectally_safe.h"
@@ -37,9 +38,11 @@
 #include "group/group.h"
 #include "group/token_stream.h"
 #include "proof/ballot_audit.h"
+#include "proof/credential.h"
 #include "proof/proof_steps.h"
 #include "proof/proofs.h"
 #include "proof/proofs_v2.h"
+#include "proof/signature.h"
 #include "proof/strict_text.h"
 #include "proof/threshold.h"
 #include "proof/threshold_share.h"
@@ -396,6 +399,41 @@ void lanes_phase(const std::string& params, ectally::Text& result) {
   result = field::is_infinity(out[7]) != 0 ? "infinity" : "not infinity";
 }
 
+// A voter's credential: a drawn code (the library marks its bytes as drawn) and a typed one,
+// marked here, each read, derived into its key and public credential, and a ballot signed.
+void credential_phase(const std::string& params, ectally::Text& result) {
+  namespace proof = ectally::proof;
+  ectally::Curve curve(ectally::Seeding::at_first_draw);
+  std::vector<ectally::Point> points;
+  if (!proof::read_point_text(curve, params, 2, false, points).empty()) std::exit(3);
+  const std::string base_hash(64, 'a');
+  std::string typed = std::string(proof::draw_credential_code().text());
+  std::string typed_too = "0123-4567-89AB-CDEF-GHJK-MNPQ-RSCT";
+  ectally::ct::classify(typed_too.data(), typed_too.size());
+  for (const std::string* text : {&typed, &typed_too}) {
+    proof::CredentialCode code;
+    if (!proof::credential_code_problem(*text, code).empty()) std::exit(3);
+    proof::Scalar key;
+    if (!proof::credential_key(code, base_hash, key)) std::exit(3);
+    const ectally::Point credential = proof::public_credential(curve, points[0], key);
+    ectally::append_point(result, curve, credential);
+    result += ' ';
+    result += proof::sign(curve, points[0], base_hash, key, "a ballot");
+    result += ' ';
+  }
+  ectally::field::wipe(typed.data(), typed.size());
+  ectally::field::wipe(typed_too.data(), typed_too.size());
+  // A set of three through its call, the codes handed back as a host takes them.
+  char* codes = nullptr;
+  char* list = nullptr;
+  ectally_error error{};
+  must(ectally_credentials_make(params.c_str(), base_hash.c_str(), 3, &codes, &list, &error),
+       error);
+  result += list;
+  ectally_free(codes);
+  ectally_free(list);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -523,6 +561,8 @@ int main(int argc, char** argv) {
         ectally::proof::share_matches(curve, election, dealer_a1, commitments.points, 2, opened);
     result = commitments.proof;
     result += problem.empty() && holds ? " opened" : " refused";
+  } else if (operation == "credential") {
+    credential_phase(params, result);
   } else if (operation == "lanes") {
     setenv("ECTALLY_PORTABLE_LANES", "1", 1);
     lanes_phase(params, result);

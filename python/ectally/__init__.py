@@ -25,6 +25,7 @@ from ._proofs import (ballot_code, combpk_checked, dec_proved, election_id, enc_
 from ._election import Election
 from ._audit import AuditableBallot, audit, enc_audited
 from ._manifest import base_hash, check_manifest
+from ._credential import CredentialSet, make_credentials
 from ._errors import (ArgumentError, CountNotFoundError, EntropyError, Error, InfinityError,
                       InputFormatError, InternalError, InvalidArtifactError, NoPermissionError,
                       NotAFolderError, NotFoundError, NullArgumentError, NumberTooBigError,

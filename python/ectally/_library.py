@@ -149,6 +149,10 @@ _PROTOTYPES = {
                                        ctypes.POINTER(ctypes.c_int32), _error]),
     "ectally_manifest_check": (_status, [_text, ctypes.c_size_t, _result, _error]),
     "ectally_base_hash": (_status, [_text, _text, ctypes.c_size_t, _text, _result, _error]),
+    "ectally_credentials_write": (_status, [_text, _text, ctypes.c_size_t, _text, _result,
+                                           _error]),
+    "ectally_credentials_make": (_status, [_text, _text, ctypes.c_size_t, _result, _result,
+                                          _error]),
 }
 
 

@@ -53,6 +53,7 @@ def cases(exe, host, proved):
     yield ("version-2 partial decryption proof through the library", [proved, "partials-v2"], "",
            "partial decryption proof holds\n")
     yield "ballot code through the library", [proved, "code"], "", None
+    yield "credential set through the library", [proved, "credentials"], "", "3 credentials\n"
     yield "parallel addec", [exe, "addec", "-", "2"], MANY_BALLOTS, None
     yield "parallel addec on four threads", [exe, "addec", "--threads", "4", "-", "2"], \
         MANY_BALLOTS, None

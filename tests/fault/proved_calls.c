@@ -1,5 +1,5 @@
 /* The proving and verifying calls through the library, for runs in which allocations fail:
- *   proved_calls keys|ballots|partials[-v2]|code|addec-threads [THREADS]
+ *   proved_calls keys|ballots|partials[-v2]|code|credentials|addec-threads [THREADS]
  * (the -v2 modes prove and verify in version 2)
  * Each mode makes what its calls need with the safe calls, then proves and verifies. A proof
  * that a call handed over must hold, and the mode prints what it checked and exits 0. An
@@ -10,6 +10,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "ectally_credential.h"
 #include "ectally_proof.h"
 
 enum { kHostOutOfMemory = 4 };
@@ -157,6 +158,27 @@ static void addec_threads(uint32_t threads) {
   puts(aggregate);
 }
 
+/* A set of three voter credentials: three codes and three public credentials, one a line. */
+static void credentials(void) {
+  ectally_error error;
+  char* params;
+  must(ectally_param(7, &params, &error), &error);
+  char* codes;
+  char* list;
+  must(ectally_credentials_make(params,
+                                "c2794e3d54476f7b83f66749fb91d52d15f924accbb77882c3dde683b7e3ab05",
+                                3, &codes, &list, &error),
+       &error);
+  size_t code_lines = 0, list_lines = 0;
+  for (const char* c = codes; *c; ++c) code_lines += *c == '\n';
+  for (const char* c = list; *c; ++c) list_lines += *c == '\n';
+  if (strlen(codes) != 3 * 35 || code_lines != 3 || list_lines != 3) exit(1);
+  ectally_free(codes);
+  ectally_free(list);
+  ectally_free(params);
+  puts("3 credentials");
+}
+
 int main(int argc, char** argv) {
   const char* mode = argc >= 2 ? argv[1] : "";
   if (strcmp(mode, "keys") == 0)
@@ -173,10 +195,14 @@ int main(int argc, char** argv) {
     partials(kElectionId);
   else if (strcmp(mode, "code") == 0)
     code();
+  else if (strcmp(mode, "credentials") == 0)
+    credentials();
   else if (strcmp(mode, "addec-threads") == 0)
     addec_threads(argc == 3 ? (uint32_t)strtoul(argv[2], NULL, 10) : 4);
   else {
-    fputs("usage: proved_calls keys|ballots|partials[-v2]|code|addec-threads [THREADS]\n", stderr);
+    fputs(
+        "usage: proved_calls keys|ballots|partials[-v2]|code|credentials|addec-threads [THREADS]\n",
+        stderr);
     return 64;
   }
   return 0;

@@ -32,7 +32,7 @@ fail() {
 check_headers() {
   local headers
   headers=$(sort | tr '\n' ' ')
-  [ "$headers" = "ectally.h ectally_api.h ectally_audit.h ectally_election.h ectally_manifest.h ectally_proof.h ectally_safe.h ectally_threshold.h ectally_version.h " ] || fail "installed headers: $headers"
+  [ "$headers" = "ectally.h ectally_api.h ectally_audit.h ectally_credential.h ectally_election.h ectally_manifest.h ectally_proof.h ectally_safe.h ectally_threshold.h ectally_version.h " ] || fail "installed headers: $headers"
 }
 
 # The files a user gets, wherever they landed under ROOT.
