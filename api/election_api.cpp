@@ -250,6 +250,11 @@ ectally_status ectally_election_add(const char* folder, const char* lines, char*
   return ectally::calls::election_add(ectally::calls::kHost, folder, lines, report, error);
 }
 
+ectally_status ectally_election_audit(const char* folder, const char* line, int32_t* choice,
+                                      ectally_error* error) {
+  return ectally::calls::election_audit(ectally::calls::kHost, folder, line, choice, error);
+}
+
 ectally_status ectally_election_close(const char* folder, char** summary, ectally_error* error) {
   return ectally::calls::election_close(ectally::calls::kHost, folder, summary, error);
 }

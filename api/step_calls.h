@@ -53,8 +53,7 @@ ectally_status threshold_answer(const steps::Context& context, const char* folde
                                 const char* secret_file, char** summary, ectally_error* error);
 
 // The audited ballots' intake (steps/ballot_audit.h) as a call: `line` is the ballot's line,
-// one space and its audit text; `*choice` is the choice it opens to, -1 when refused. Exported
-// once the Python package declares it.
+// one space and its audit text; `*choice` is the choice it opens to, -1 when refused.
 ectally_status election_audit(const steps::Context& context, const char* folder, const char* line,
                               int32_t* choice, ectally_error* error);
 

@@ -137,6 +137,24 @@ ECTALLY_NODISCARD
 ECTALLY_API ectally_status ectally_election_add(const char* folder, const char* lines,
                                                 char** report, ectally_error* error);
 
+/* ectally_election_audit: the intake of an audited ballot. `line` is the ballot's line
+ * ("BALLOT PROOF", as ectally_election_vote or ectally_enc_audited makes it), one space and
+ * its audit text, without a line feed. Once its proof holds and the audit text opens it, the
+ * line is appended to the record's `audited` file and flushed to the disk, and `choice`
+ * receives the option it marks (0 for none); on failure `choice` receives -1 and nothing is
+ * written. The check and the append hold the lock of ectally_election_add, so a ballot is
+ * never cast and audited at once: a ballot the box holds is refused ("the same ballot as
+ * ballots line N: ..."), and ectally_election_add refuses a ballot that was audited. A line
+ * that the writers never produce is refused with ECTALLY_E_INVALID, a ballot proof that fails
+ * or an audit text that does not open the ballot with ECTALLY_E_PROOF, each naming the token
+ * or the option.
+ * Statuses: ECTALLY_OK, ECTALLY_E_INVALID (the line, a ballot the box holds, or a record file
+ * that does not hold), ECTALLY_E_PROOF, ECTALLY_E_STEP (an election not open),
+ * ECTALLY_E_NULL_ARGUMENT. */
+ECTALLY_NODISCARD
+ECTALLY_API ectally_status ectally_election_audit(const char* folder, const char* line,
+                                                  int32_t* choice, ectally_error* error);
+
 /* ectally_election_close: refuses further ballots and writes the aggregate of the box; a box
  * that holds a ballot twice is refused (ECTALLY_E_INVALID, naming both lines) and stays open.
  * Statuses: ECTALLY_OK, ECTALLY_E_INVALID, ECTALLY_E_STEP. */

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "field/fp.h"
 #include "field/multi_multiply.h"
 #include "group/point_codec.h"
 #include "proof/ballot_proof_text_v2.h"
@@ -31,6 +32,18 @@ Scalar weight_of(const unsigned char* bytes) {
   if ((weight.limb[0] | weight.limb[1]) == 0) weight.limb[0] = 1;
   return weight;
 }
+
+}  // namespace
+
+#ifdef ECTALLY_VERIFY
+void check_batch_weight(const Scalar& weight) {
+  const std::uint64_t any = weight.limb[0] | weight.limb[1] | weight.limb[2] | weight.limb[3];
+  field::detail::check_holds(std::uint64_t{0} - static_cast<std::uint64_t>(any != 0),
+                             "BallotBatchV2::failing", "drew a zero weight");
+}
+#endif
+
+namespace {
 
 // The text of `count` tokens from `first` of a line split at single spaces, the spaces between
 // them included.
@@ -124,6 +137,7 @@ std::vector<std::size_t> BallotBatchV2::failing() {
       Scalar rho[4];
       for (Scalar& weight : rho) {
         weight = weight_of(next_weight);
+        check_batch_weight(weight);
         next_weight += kWeightBytes;
       }
       const Scalar* v = &proof_values_[(b * (options_ + 1) + k) * 4];

@@ -26,6 +26,15 @@
 
 namespace ectally::proof {
 
+// The checking build's invariant of the weights (ECTALLY_VERIFY): a weight of zero would drop
+// its equation from the check, so the process stops naming the batch; other builds compile the
+// check out.
+#ifdef ECTALLY_VERIFY
+void check_batch_weight(const Scalar& weight);
+#else
+inline void check_batch_weight(const Scalar&) {}
+#endif
+
 class BallotBatchV2 {
  public:
   BallotBatchV2(const Curve& curve, const Election& election, std::string_view election_id);

@@ -11,6 +11,7 @@
 #include "field/fp.h"
 #include "field/g1.h"
 #include "group/curve.h"
+#include "proof/ballot_batch_v2.h"
 #include "proof/proof_steps.h"
 #include "proof/proofs.h"
 #include "proof/proofs_v2.h"
@@ -81,6 +82,21 @@ TEST(GroupInvariants, AVerifierReadingAPointOffTheCurveStopsTheCheckingBuild) {
   }
 #else
   GTEST_SKIP() << "the group's invariants are checked only with ECTALLY_VERIFY";
+#endif
+}
+
+TEST(GroupInvariants, AZeroWeightOfTheBallotBatchStopsTheCheckingBuild) {
+#ifdef ECTALLY_VERIFY
+  proof::Scalar weight{};
+  EXPECT_DEATH(proof::check_batch_weight(weight), "BallotBatchV2::failing drew a zero weight");
+  // Any limb set is a weight, the highest too.
+  for (std::size_t limb = 0; limb < 4; ++limb) {
+    weight = proof::Scalar{};
+    weight.limb[limb] = 1;
+    proof::check_batch_weight(weight);
+  }
+#else
+  GTEST_SKIP() << "the batch's weights are checked only with ECTALLY_VERIFY";
 #endif
 }
 

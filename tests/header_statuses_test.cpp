@@ -354,6 +354,26 @@ std::vector<Row> election_rows() {
     char* where = nullptr;
     return dropped(ectally_election_find(at.record().c_str(), code.c_str(), &where, e), where);
   };
+  // An audited ballot of the open election of `at`: its line, one space, its audit text.
+  const auto audited_line = [](P at, int choice) {
+    const auto first_line = [&](const char* name) {
+      const std::string text = read_file(at.record() + "/" + name);
+      return text.substr(0, text.find('\n'));
+    };
+    char *ballot = nullptr, *proof = nullptr, *audit = nullptr;
+    ectally_error made{};
+    EXPECT_EQ(ectally_enc_audited(first_line("params").c_str(), first_line("election-id").c_str(),
+                                  first_line("joint-key").c_str(), choice, 2, &ballot, &proof,
+                                  &audit, &made),
+              ECTALLY_OK)
+        << made.message;
+    const std::string line = take(ballot) + " " + take(proof);
+    return std::make_pair(line, take(audit));
+  };
+  const auto audit = [](P at, const std::string& line, E e) {
+    int32_t choice = -1;
+    return ectally_election_audit(at.record().c_str(), line.c_str(), &choice, e);
+  };
   const auto new_with = [](P at, std::size_t size, E e) {
     ectally_election_options options{size, 2, nullptr, 2, 0};
     return ectally_election_new_with(at.record().c_str(), &options, e);
@@ -631,6 +651,35 @@ std::vector<Row> election_rows() {
          at.stage(Stage::kBallots);
          at.damage();
          return find(at, no_code, e);
+       }},
+      {"ectally_election_audit", ECTALLY_OK, "an audited ballot",
+       [=](P at, E e) {
+         at.stage(Stage::kOpen);
+         const auto [line, opening] = audited_line(at, 2);
+         return audit(at, line + " " + opening, e);
+       }},
+      {"ectally_election_audit", ECTALLY_E_INVALID, "a ballot the box holds",
+       [=](P at, E e) {
+         at.stage(Stage::kOpen);
+         const auto [line, opening] = audited_line(at, 1);
+         EXPECT_EQ(add(at, line + "\n", e), ECTALLY_OK) << e->message;
+         return audit(at, line + " " + opening, e);
+       }},
+      {"ectally_election_audit", ECTALLY_E_PROOF, "another ballot's audit text",
+       [=](P at, E e) {
+         at.stage(Stage::kOpen);
+         const std::string line = audited_line(at, 1).first;
+         return audit(at, line + " " + audited_line(at, 1).second, e);
+       }},
+      {"ectally_election_audit", ECTALLY_E_STEP, "before open",
+       [=](P at, E e) {
+         at.stage(Stage::kKeys);
+         return audit(at, "AAAA", e);
+       }},
+      {"ectally_election_audit", ECTALLY_E_NULL_ARGUMENT, "no choice",
+       [=](P at, E e) {
+         at.stage(Stage::kKeys);
+         return ectally_election_audit(at.record().c_str(), "AAAA", nullptr, e);
        }},
       {"ectally_election_status", ECTALLY_OK, "an open election",
        [=](P at, E e) {

@@ -7,6 +7,8 @@
     election.open()
     line, code = election.vote(3)        # in a kiosk or a test; voters use a booth
     election.add_ballot(line)            # the board's intake: returns the ballot code
+    election.audit(audited)              # an audited ballot's line and its opening: the
+                                         # choice it marks, published, never cast
     election.close()
     for trustee in (1, 2, 3):
         election.decrypt(trustee, f"/secure/trustee-{trustee}.secret")
@@ -255,6 +257,18 @@ class Election:
             raise _failure(Status.ARGUMENT, "add_ballot takes one ballot line")
         return _result(*_invoke(_lib.ectally_election_add, self._folder,
                                 _text(line.rstrip("\n") + "\n", "line"))).split(" ")[1].strip()
+
+    def audit(self, line: str) -> int:
+        """The intake of an audited ballot: ``line`` is its ballot line, one space and its audit
+        text (``AuditableBallot.line`` and ``.audit``). Once the proof holds and the audit text
+        opens the ballot, the line is appended to the record's ``audited`` file, flushed to the
+        disk, and the option it marks is returned (0 for none). Under the box's lock: a ballot
+        the box holds is refused (InvalidArtifactError), and add_ballot refuses an audited one
+        afterwards; an audit text that does not open the ballot raises ProofError."""
+        choice = ctypes.c_int32(-1)
+        self._quiet(_lib.ectally_election_audit, _text(line.rstrip("\n"), "line"),
+                    ctypes.byref(choice))
+        return choice.value
 
     def close(self) -> str:
         """Refuses further ballots and writes the aggregate. Returns the step's summary."""

@@ -131,6 +131,8 @@ _PROTOTYPES = {
                                              ctypes.POINTER(ctypes.c_uint64), _error]),
     "ectally_election_vote_typed": (_status, [_text, _text, ctypes.c_void_p, ctypes.c_size_t,
                                               _result, _result, _error]),
+    "ectally_election_audit": (_status, [_text, _text, ctypes.POINTER(ctypes.c_int32),
+                                         _error]),
     "ectally_election_close": (_status, [_text, _result, _error]),
     "ectally_election_decrypt": (_status, [_text, _int32, _text, _error]),
     "ectally_election_tally": (_status, [_text, _result, _error]),

@@ -10,7 +10,8 @@ the election's state from it) at /election/, and takes ballots: POST /box/ballot
 appends one ballot line to FOLDER/ballots, POST /box/audited one audited ballot to
 FOLDER/audited: cast ballots through the same checks as `ectally ballot-box add` (the
 library's ballot box: the ballot proof, no ballot twice, no audited ballot cast), audited ones
-after the audit's check and only when never cast. FOLDER is an open election; on one not open
+through the library's audited intake (the audit's check, and only when never cast); a refusal
+is answered with the library's own message. FOLDER is an open election; on one not open
 yet the box says what to run and ends with status 2. The library is the package's own
 (ECTALLY_LIBRARY, the copy inside the installed package, the system's libectally.so.0);
 scripts/ballot_box.py runs this module with the package of the checkout's python/ and, unless
@@ -29,11 +30,9 @@ of those ends.
 """
 
 import argparse
-import fcntl
 import functools
 import http.server
 import io
-import os
 import re
 import socket
 import sys
@@ -42,7 +41,6 @@ import time
 from pathlib import Path
 from typing import Optional
 
-from ._audit import audit
 from ._election import Election
 from ._errors import Error
 
@@ -61,25 +59,12 @@ BYTE_COUNT = re.compile(r"[0-9]+")
 
 
 class BallotBox:
-    """Cast ballots go through the library's ballot box, as `ectally ballot-box add` takes them;
-    audited ones are checked here and appended under the same lock, on the `ballots` file."""
+    """The library's ballot box on FOLDER: cast ballots as `ectally ballot-box add` takes them,
+    audited ones through its audited intake, both under its one lock on the `ballots` file."""
 
     def __init__(self, folder: Path):
         self.folder = folder
         self.election = Election(folder)
-        self.params = self._text("params")
-        self.joint_key = self._text("joint-key")
-        self.option_count = int(self._text("option-count"))
-        # A version-2 record's ballot proofs name its election id; version 1's name none.
-        self.election_id = (self._text("election-id")
-                            if (self.folder / "election-id").exists() else None)
-        self.proof_tokens = (11 if self.election_id else 4) * (self.option_count + 1)
-
-    def _text(self, name: str) -> str:
-        return (self.folder / name).read_text().rstrip("\n")
-
-    def _ballot_part(self, line: str) -> str:
-        return " ".join(line.split(" ")[:4 * self.option_count])
 
     def add_ballot(self, line: str) -> str:
         """Appends a cast ballot's line after the library's checks (its form and proof, not in
@@ -87,24 +72,9 @@ class BallotBox:
         return self.election.add_ballot(line)
 
     def add_audited(self, line: str) -> int:
-        """Appends an audited ballot once it opens, and only when it was never cast."""
-        tokens = line.split(" ")
-        split = 4 * self.option_count + self.proof_tokens
-        choice = audit(self.params, self.joint_key, " ".join(tokens[:split]),
-                               " ".join(tokens[split:]), self.option_count,
-                               election_id=self.election_id)
-        # The library's box locks the `ballots` file itself while it checks and appends; holding
-        # that lock here keeps a ballot from being cast and audited at once.
-        with open(self.folder / "ballots", "r") as box:
-            fcntl.flock(box, fcntl.LOCK_EX)
-            ballot = self._ballot_part(line)
-            if any(self._ballot_part(cast) == ballot for cast in box.read().splitlines()):
-                raise ValueError("this ballot was cast: a cast ballot cannot be audited")
-            with open(self.folder / "audited", "a") as out:
-                out.write(line + "\n")
-                out.flush()
-                os.fsync(out.fileno())
-        return choice
+        """Appends an audited ballot once it opens, and only when it was never cast; returns
+        the option it marks."""
+        return self.election.audit(line)
 
 
 class Refusal(Exception):
@@ -256,7 +226,7 @@ class Handler(http.server.SimpleHTTPRequestHandler):
             if self.path == "/box/ballots":
                 return self._answer(200, self.box.add_ballot(line))
             return self._answer(200, str(self.box.add_audited(line)))
-        except (Error, ValueError) as refusal:
+        except Error as refusal:
             return self._answer(400, str(refusal))
 
     def log_message(self, format, *args):  # noqa: A002: the base class's name

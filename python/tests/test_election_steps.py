@@ -212,3 +212,37 @@ def test_python_m_ectally_refuses_each_line_of_a_file_as_the_command_line_does(o
     assert package.stdout == command_line.stdout == f"{code}\n".encode()
     refusals = [text for text in command_line.stderr.splitlines() if b" line " in text]
     assert len(refusals) == 2 and package.stderr.splitlines() == refusals
+
+
+def test_an_audited_ballot_is_published_with_its_opening_and_never_cast(tmp_path):
+    election = ectally.Election(tmp_path / "record")
+    election.new(3)
+    _trustees(election, tmp_path, 1)
+    election.open()
+    record = tmp_path / "record"
+    params, key, eid = ((record / name).read_text().strip()
+                        for name in ("params", "joint-key", "election-id"))
+
+    def made(choice):
+        return ectally.enc_audited(params, key, choice, 3, election_id=eid)
+
+    audited, cast, other = made(3), made(2), made(1)
+    election.add_ballot(cast.line)
+    # The audit text of another ballot of the same choice does not open this one.
+    stolen = made(1)
+    for name, line, error, says in [
+        ("cast already", f"{cast.line} {cast.audit}", ectally.InvalidArtifactError,
+         "^the same ballot as ballots line 1: the ballot was cast, and a cast ballot is never "
+         "audited$"),
+        ("an opening of another ballot", f"{other.line} {stolen.audit}", ectally.ProofError,
+         "audit text: option"),
+        ("no audit text", other.line, ectally.InvalidArtifactError, ""),
+    ]:
+        with pytest.raises(error, match=says):
+            election.audit(line)
+        assert not (record / "audited").exists(), name
+    assert election.audit(f"{audited.line} {audited.audit}\n") == 3
+    assert (record / "audited").read_text() == f"{audited.line} {audited.audit}\n"
+    with pytest.raises(ectally.InvalidArtifactError, match="the same ballot as audited line 1"):
+        election.add_ballot(audited.line)
+    assert (record / "ballots").read_text() == f"{cast.line}\n"

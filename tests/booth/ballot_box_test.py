@@ -50,7 +50,9 @@ def main() -> None:
         ("an audited ballot", "audited", f"{audited.line} {audited.audit}", 200, "2"),
         ("an audited ballot cast", "ballots", audited.line, 400, "audited line 1"),
         ("a ballot cast", "ballots", cast.line, 200, ""),
-        ("a cast ballot audited", "audited", f"{cast.line} {cast.audit}", 400, "was cast"),
+        ("a cast ballot audited", "audited", f"{cast.line} {cast.audit}", 400,
+         "the same ballot as ballots line 2: the ballot was cast, and a cast ballot is never "
+         "audited"),
     ]
     failed = 0
     for name, box, line, status, says in cases:

@@ -294,3 +294,22 @@ def test_the_aggregate_tells_the_page_the_box_is_closed(start, election):
     record.add_ballot(record.vote(2)[0])
     record.close()
     assert fetched("aggregate") == (200, (election / "aggregate").read_text())
+
+
+def test_an_audited_ballot_is_appended_on_a_line_of_its_own(start, election):
+    params, key, eid = ((election / name).read_text().strip()
+                        for name in ("params", "joint-key", "election-id"))
+    earlier, ballot = (ectally.enc_audited(params, key, choice, 3, election_id=eid)
+                       for choice in (1, 2))
+    # An earlier audited ballot whose line feed was never written: the next starts a line.
+    (election / "audited").write_text(f"{earlier.line} {earlier.audit}")
+    server = start()
+    body = f"{ballot.line} {ballot.audit}\n".encode()
+    with server.connect() as connection:
+        connection.sendall(f"POST /box/audited HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                           f"Content-Length: {len(body)}\r\nConnection: close\r\n\r\n".encode()
+                           + body)
+        status, _, text = answer(read_to_close(connection))
+    assert (status, text) == (200, "2\n")
+    assert (election / "audited").read_text() == (f"{earlier.line} {earlier.audit}\n"
+                                                  f"{ballot.line} {ballot.audit}\n")
