@@ -227,7 +227,7 @@ BallotPart part_of_text(std::string_view text) {
 }
 
 std::string election_text(const ElectionTexts& texts) {
-  return "ectally-ballot-election\n" + std::to_string(texts.version) + "\n" +
+  return "ectally-ballot-election\n" + std::to_string(texts.version->number()) + "\n" +
          escaped(texts.election_id) + "\n" + std::to_string(texts.option_count) + "\n" +
          escaped(texts.params) + "\n" + escaped(texts.joint_key) + "\n";
 }
@@ -237,7 +237,7 @@ ElectionTexts election_of_text(std::string_view text) {
   ElectionTexts texts;
   if (fields[0] != "ectally-ballot-election" || (fields[1] != "1" && fields[1] != "2"))
     not_a("an election");
-  texts.version = fields[1] == "2" ? 2 : 1;
+  texts.version = &RecordVersion::numbered(fields[1] == "2" ? 2 : 1);
   texts.election_id = fields[2];
   texts.option_count = number_of(fields[3], "an election");
   if (texts.option_count == 0 || texts.option_count > 100000) not_a("an election");

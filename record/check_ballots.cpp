@@ -13,7 +13,7 @@ void check_ballot_proofs(RecordReading& reading, Checks& checks) {
   // Without Y no ballot proof can be checked, so neither file is read.
   if (reading.joint_known) {
     const std::string_view id =
-        reading.version->names_election ? reading.texts.election_id : std::string_view();
+        reading.version->names_election() ? reading.texts.election_id : std::string_view();
     reading.audited = check_audited_file(reading.folder, reading.curve, reading.election, id);
     FileHandle file = reading.folder.open_regular(files::kBallots, reading.ballots_problem);
     if (file.get() >= 0)

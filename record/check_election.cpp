@@ -1,5 +1,6 @@
 #include "record/check_election.h"
 
+#include "base/library_error.h"
 #include "group/error_place.h"
 #include "proof/election_id.h"
 #include "record/check_files.h"
@@ -30,6 +31,17 @@ std::string election_id_in(const ArtifactText& file) {
   return text;
 }
 
+// The record's version from its `version` file, as read: a missing file is the first record
+// format.
+const RecordVersion& version_in(const ArtifactText& file) {
+  if (file.missing) return RecordVersion::first();
+  const std::string& text = line_of(file);
+  if (const RecordVersion* version = RecordVersion::tagged(text)) return *version;
+  throw Fault{"version line 1: \"" + printable(text.substr(0, 24)) +
+              "\" is no record version known here (" + RecordVersion::known_tags() +
+              ", or no version file for version 1)"};
+}
+
 }  // namespace
 
 std::string count_problem(const std::string& name, const std::string& text, std::size_t most,
@@ -51,8 +63,8 @@ std::string count_problem(const std::string& name, const std::string& text, std:
 
 ElectionFiles read_election_files(const RecordFolder& folder, const Curve& curve) {
   ElectionFiles out;
-  out.version = &version_in(folder.artifact(files::kVersion, version_file_size()));
-  if (out.version->names_election)
+  out.version = &version_in(folder.artifact(files::kVersion, RecordVersion::version_file_size()));
+  if (out.version->names_election())
     out.election_id =
         election_id_in(folder.artifact(files::kElectionId, proof::kElectionIdDigits + 2));
   out.params = line_of(folder.artifact(files::kParams, file_size(4)));
@@ -68,16 +80,16 @@ void check_election(RecordReading& reading, Checks& checks) {
     ElectionFiles read = read_election_files(reading.folder, reading.curve);
     const RecordVersion& version = *read.version;
     reading.version = &version;
-    reading.texts.version = version.number;
+    reading.texts.version = &version;
     reading.texts.election_id = std::move(read.election_id);
     reading.texts.params = std::move(read.params);
     reading.texts.option_count = read.election.option_count;
     reading.election = read.election;
     const std::string covered =
         "params and " + plural(read.election.option_count, "option", "options");
-    return version.names_election ? "record version " + std::to_string(version.number) +
-                                        ", election " + reading.texts.election_id + ", " + covered
-                                  : covered;
+    return version.names_election() ? "record version " + std::to_string(version.number()) +
+                                          ", election " + reading.texts.election_id + ", " + covered
+                                    : covered;
   }));
   if (checks.back().holds) reading.t_of_n = is_threshold(reading.folder);
 }

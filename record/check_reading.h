@@ -10,7 +10,7 @@
 
 #include "group/curve.h"
 #include "proof/proofs.h"
-#include "record/check_version.h"
+#include "record/version.h"
 #include "record/record.h"
 #include "record/record_audited.h"
 #include "record/record_ballots.h"

@@ -44,16 +44,6 @@ std::string trustee_file(std::size_t trustee, std::string_view suffix) {
   return name;
 }
 
-const RecordVersion& RecordVersion::first() {
-  static constexpr RecordVersion version(1, nullptr, false, 4);
-  return version;
-}
-
-const RecordVersion& RecordVersion::second() {
-  static constexpr RecordVersion version(2, "ectally-record-2", true, 11);
-  return version;
-}
-
 std::string cut_ballot_line(const std::string& line, std::size_t options,
                             const RecordVersion& version, BallotLine& parts) {
   if (!line.empty() && line.back() == '\r') return "ends with CR, a Windows line ending";
@@ -102,10 +92,13 @@ Election read_election(const RecordFolder& folder, const std::string& path) {
   election.options = option_count_in(line_or_refuse(folder, path, kOptionCountFile, 8));
   if (folder.has(kVersionFile)) {
     const std::string version = line_or_refuse(folder, path, kVersionFile, 64);
-    if (version != RecordVersion::second().tag())
+    const RecordVersion* tagged = RecordVersion::tagged(version);
+    if (tagged == nullptr)
       throw Refusal{{ECTALLY_E_INVALID, "version line 1: \"" + version.substr(0, 24) +
                                             "\" is no record version this ectally knows"}};
-    election.version = &RecordVersion::second();
+    election.version = tagged;
+  }
+  if (election.version->names_election()) {
     election.election_id = line_or_refuse(folder, path, kElectionIdFile, 66);
     if (election.election_id.size() != 64 ||
         election.election_id.find_first_not_of("0123456789abcdef") != std::string::npos)

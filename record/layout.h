@@ -12,6 +12,7 @@
 
 #include "base/verdict.h"
 #include "record/record_files.h"
+#include "record/version.h"
 
 namespace ectally::record {
 
@@ -39,52 +40,6 @@ std::string trustee_file(std::size_t trustee, std::string_view suffix);
 // The limits of an election.
 constexpr std::int32_t kMostOptions = 100000;
 constexpr std::int32_t kMostTrustees = 1000;
-
-// A record version: what its `version` file holds and what its proofs are.
-class RecordVersion {
- public:
-  // Version 1, the first format: no `version` file; its proofs name the election's params
-  // and key only.
-  static const RecordVersion& first();
-  // Version 2: "ectally-record-2" in `version` and an election id in `election-id`, which
-  // every proof's challenge names, with the trustee's index where a trustee proves.
-  static const RecordVersion& second();
-  // What a new record is made as.
-  static const RecordVersion& newest() { return second(); }
-
-  // Its number, as a person and the ballots' workers are told it.
-  int number() const { return number_; }
-  // The line of the `version` file; nullptr for version 1, which has none.
-  const char* tag() const { return tag_; }
-  // Whether the challenges name the election id and the trustee.
-  bool names_election() const { return names_election_; }
-  // The tokens of a ballot proof of `options` options.
-  std::size_t ballot_proof_tokens(std::size_t options) const {
-    return proof_tokens_per_option_ * (options + 1);
-  }
-  // The tokens of a ballot line: the ballot's, then its proof's.
-  std::size_t ballot_line_tokens(std::size_t options) const {
-    return ballot_tokens(options) + ballot_proof_tokens(options);
-  }
-  // The ballot's own tokens: two points, of two tokens each, per option.
-  static std::size_t ballot_tokens(std::size_t options) { return 4 * options; }
-
-  RecordVersion(const RecordVersion&) = delete;
-  RecordVersion& operator=(const RecordVersion&) = delete;
-
- private:
-  constexpr RecordVersion(int number, const char* tag, bool names_election, std::size_t per_option)
-      : number_(number),
-        tag_(tag),
-        names_election_(names_election),
-        proof_tokens_per_option_(per_option) {}
-  int number_;
-  const char* tag_;
-  bool names_election_;
-  // Version 1's bit proofs are four scalars an option; version 2's carry their commitments
-  // too, eleven tokens an option (three points and five scalars).
-  std::size_t proof_tokens_per_option_;
-};
 
 // A ballot line: the ballot, a space, its proof.
 struct BallotLine {

@@ -76,7 +76,7 @@ AuditedBallots check_audited_file(const RecordFolder& folder, const Curve& curve
   std::string text;
   if (file.get() >= 0)
     text = whole_file(file.get(),
-                      kMostAuditedLines * (longest_ballot_line(election.option_count, 2) +
+                      kMostAuditedLines * (longest_ballot_line(election.option_count) +
                                            45 * (election.option_count + 1)),
                       problem);
   if (!problem.empty()) {

@@ -22,7 +22,6 @@
 #include "proof/proofs.h"
 #include "proof/proofs_v2.h"
 #include "proof/strict_text.h"
-#include "record/check_version.h"
 #include "record/record_files.h"
 
 namespace ectally::record {
@@ -150,7 +149,7 @@ class BallotVerifier {
   BallotVerifier(const ElectionTexts& texts, WorkerResult& result, std::atomic<std::size_t>& done)
       : options_(texts.option_count),
         ballot_tokens_(4 * options_),
-        version_(record_version(texts.version)),
+        version_(*texts.version),
         proof_tokens_(version_.ballot_proof_tokens(options_)),
         election_id_(texts.election_id),
         result_(result),
@@ -162,7 +161,7 @@ class BallotVerifier {
     election_.option_count = options_;
     bases_.emplace(curve_, election_);
     sums_.assign(2 * options_, Point());
-    if (version_.batched_ballots) batch_.emplace(curve_, election_, election_id_);
+    if (version_.batched_ballots()) batch_.emplace(curve_, election_, election_id_);
   }
 
   void verify(const Batch& batch) {
@@ -214,7 +213,7 @@ class BallotVerifier {
     }
     if (problem.empty()) problem = read_points(curve_, tokens_, 0, 2 * options_, points_);
     if (problem.empty()) {
-      problem = version_.batched_ballots
+      problem = version_.batched_ballots()
                     ? proof::read_ballot_proof_v2(curve_, tokens_, ballot_tokens_, options_, bits_)
                     : read_scalars(tokens_, ballot_tokens_, proof_tokens_, scalars_);
     }
@@ -231,7 +230,7 @@ class BallotVerifier {
   // The line's proof verified alone: "" or what fails.
   std::string verify_single(const std::string& line) {
     if (!read_line(line, false).empty()) throw LibraryError::internal("verify");
-    return version_.batched_ballots
+    return version_.batched_ballots()
                ? proof::verify_ballot_proof_v2(curve_, election_, *bases_, election_id_,
                                                ballot_text(line), points_, bits_)
                : verify_ballot_proof(curve_, election_, *bases_, points_, scalars_);
@@ -333,8 +332,12 @@ void FirstFault::merge(const FirstFault& other) {
   }
 }
 
-std::size_t longest_ballot_line(std::size_t options, int version) {
-  return (4 * options + record_version(version).ballot_proof_tokens(options)) * 45;
+std::size_t longest_ballot_line(std::size_t options, const RecordVersion& version) {
+  return version.ballot_line_tokens(options) * 45;
+}
+
+std::size_t longest_ballot_line(std::size_t options) {
+  return RecordVersion::most_ballot_line_tokens(options) * 45;
 }
 
 BallotSummary verify_ballot_file(int fd, const ElectionTexts& texts, unsigned threads,
@@ -372,8 +375,8 @@ BallotSummary verify_ballot_file(int fd, const ElectionTexts& texts, unsigned th
       last_report = now;
     }
   };
-  LineReader lines(fd, longest_ballot_line(texts.option_count, texts.version));
-  const bool v2 = record_version(texts.version).batched_ballots;
+  LineReader lines(fd, longest_ballot_line(texts.option_count, *texts.version));
+  const bool v2 = texts.version->batched_ballots();
   const std::size_t lines_per_batch = v2 ? kLinesPerBatchV2 : kLinesPerBatch;
   const std::size_t batch_bytes = v2 ? kBatchBytesV2 : kBatchBytes;
   std::string line;
@@ -446,8 +449,7 @@ struct BallotLineVerifier::Worker {
 };
 
 BallotLineVerifier::BallotLineVerifier(const ElectionTexts& texts, unsigned threads)
-    : batch_lines_(record_version(texts.version).batched_ballots ? kLinesPerBatchV2
-                                                                 : kLinesPerBatch) {
+    : batch_lines_(texts.version->batched_ballots() ? kLinesPerBatchV2 : kLinesPerBatch) {
   threads = std::max(threads, 1u);
   for (unsigned t = 0; t < threads; ++t) {
     workers_.push_back(std::make_unique<Worker>(texts));

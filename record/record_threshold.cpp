@@ -44,7 +44,7 @@ ThresholdChecks::ThresholdChecks(const RecordFolder& folder, Curve& curve,
                                  proof::Election& election, const RecordVersion& version,
                                  const std::string& id)
     : folder_(folder), curve_(curve), election_(election), id_(id) {
-  if (!version.holds_threshold) {
+  if (!version.holds_threshold()) {
     dealing_problem_ = "threshold: a t-of-n record is of version 2, with a version file";
     return;
   }

@@ -13,7 +13,7 @@
 #include "group/curve.h"
 #include "proof/proofs.h"
 #include "proof/threshold_combine.h"
-#include "record/check_version.h"
+#include "record/version.h"
 #include "record/record.h"
 #include "record/record_files.h"
 #include "record/threshold_dealing.h"

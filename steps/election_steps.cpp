@@ -378,10 +378,10 @@ void add_ballot_stream(const Context& context, const std::string& folder,
   texts.params = election.params;
   texts.joint_key = joint;
   texts.option_count = static_cast<std::size_t>(election.options);
-  texts.version = election.version->number();
+  texts.version = election.version;
   texts.election_id = election.election_id;
   record::BallotLineVerifier verifier(texts, threads == 0 ? available_processors() : threads);
-  const std::size_t longest = record::longest_ballot_line(texts.option_count, texts.version);
+  const std::size_t longest = record::longest_ballot_line(texts.option_count, *texts.version);
   // One lock for the rest of the add once its first batch is checked, so that intakes check
   // their first batches (a booth's one ballot) at once: the lines are appended batch by batch
   // and flushed once.
