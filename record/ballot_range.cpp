@@ -14,6 +14,7 @@
 #include "election/cores.h"
 #include "group/point_codec.h"
 #include "proof/strict_text.h"
+#include "record/layout.h"
 #include "record/record_files.h"
 
 namespace ectally::record {
@@ -113,7 +114,7 @@ class RangeFeeder {
   RangeFeeder(int fd, std::uint64_t start, std::uint64_t end) {
     int ends[2];
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)
-      throw std::system_error(errno, std::generic_category(), "ballots");
+      throw std::system_error(errno, std::generic_category(), kBallotsFile);
     read_end_ = FileHandle(ends[0]);
     write_end_ = FileHandle(ends[1]);
     thread_ = std::thread([this, fd, start, end] { feed(fd, start, end); });
@@ -240,7 +241,8 @@ ElectionTexts election_of_text(std::string_view text) {
   texts.version = &RecordVersion::numbered(fields[1] == "2" ? 2 : 1);
   texts.election_id = fields[2];
   texts.option_count = number_of(fields[3], "an election");
-  if (texts.option_count == 0 || texts.option_count > 100000) not_a("an election");
+  if (texts.option_count == 0 || texts.option_count > static_cast<std::size_t>(kMostOptions))
+    not_a("an election");
   texts.params = fields[4];
   texts.joint_key = fields[5];
   // The workers read their points from these texts as the verifier read them: they must hold.

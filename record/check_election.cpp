@@ -3,8 +3,8 @@
 #include "base/library_error.h"
 #include "group/error_place.h"
 #include "proof/election_id.h"
-#include "record/check_files.h"
 #include "record/check_reading.h"
+#include "record/layout.h"
 #include "record/record_audited.h"
 #include "record/record_checks.h"
 #include "record/threshold_dealing.h"
@@ -19,7 +19,7 @@ constexpr std::size_t kMostRecordOptions = 100000;
 std::size_t option_count_in(const std::string& text) {
   std::size_t options = 0;
   const std::string problem =
-      count_problem(files::kOptionCount, text, kMostRecordOptions, "an option count", options);
+      count_problem(kOptionCountFile, text, kMostRecordOptions, "an option count", options);
   if (!problem.empty()) throw Fault{problem};
   return options;
 }
@@ -27,7 +27,7 @@ std::size_t option_count_in(const std::string& text) {
 std::string election_id_in(const ArtifactText& file) {
   const std::string& text = line_of(file);
   const std::string problem = proof::election_id_problem(text);
-  if (!problem.empty()) throw Fault{std::string(files::kElectionId) + " line 1: " + problem};
+  if (!problem.empty()) throw Fault{std::string(kElectionIdFile) + " line 1: " + problem};
   return text;
 }
 
@@ -63,13 +63,13 @@ std::string count_problem(const std::string& name, const std::string& text, std:
 
 ElectionFiles read_election_files(const RecordFolder& folder, const Curve& curve) {
   ElectionFiles out;
-  out.version = &version_in(folder.artifact(files::kVersion, RecordVersion::version_file_size()));
+  out.version = &version_in(folder.artifact(kVersionFile, RecordVersion::version_file_size()));
   if (out.version->names_election())
     out.election_id =
-        election_id_in(folder.artifact(files::kElectionId, proof::kElectionIdDigits + 2));
-  out.params = line_of(folder.artifact(files::kParams, file_size(4)));
-  out.election.option_count = option_count_in(line_of(folder.artifact(files::kOptionCount, 8)));
-  const auto g_h = points_in(curve, files::kParams, out.params, 2, false);
+        election_id_in(folder.artifact(kElectionIdFile, proof::kElectionIdDigits + 2));
+  out.params = line_of(folder.artifact(kParamsFile, file_size(4)));
+  out.election.option_count = option_count_in(line_of(folder.artifact(kOptionCountFile, 8)));
+  const auto g_h = points_in(curve, kParamsFile, out.params, 2, false);
   out.election.g = g_h[0];
   out.election.h = g_h[1];
   return out;
@@ -100,8 +100,8 @@ FolderElection election_of_folder(const RecordFolder& folder, const Curve& curve
     ElectionFiles read = read_election_files(folder, curve);
     out.election = read.election;
     out.id = std::move(read.election_id);
-    const std::string joint_key = line_of(folder.artifact(files::kJointKey, file_size(6)));
-    out.election.joint = points_in(curve, files::kJointKey, joint_key, 3, false)[0];
+    const std::string joint_key = line_of(folder.artifact(kJointKeyFile, file_size(6)));
+    out.election.joint = points_in(curve, kJointKeyFile, joint_key, 3, false)[0];
   } catch (const Fault& fault) {
     throw std::runtime_error(fault.message);
   }

@@ -10,13 +10,13 @@
 
 #include "group/curve.h"
 #include "proof/proofs.h"
-#include "record/version.h"
 #include "record/record.h"
 #include "record/record_audited.h"
 #include "record/record_ballots.h"
 #include "record/record_checks.h"
 #include "record/record_files.h"
 #include "record/record_threshold.h"
+#include "record/version.h"
 
 namespace ectally::record {
 

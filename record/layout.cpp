@@ -39,7 +39,7 @@ Declared<std::size_t> count_of(Read&& read) {
 }  // namespace
 
 std::string trustee_file(std::size_t trustee, std::string_view suffix) {
-  std::string name = "trustee-" + std::to_string(trustee);
+  std::string name = kTrusteePrefix + std::to_string(trustee);
   name += suffix;
   return name;
 }

@@ -30,12 +30,34 @@ constexpr const char* kBallotsFile = "ballots";      // the box: one ballot line
 constexpr const char* kAuditedFile = "audited";
 constexpr const char* kAggregateFile = "aggregate";  // the box is closed
 constexpr const char* kTallyFile = "tally";          // the election is counted
+// A t-of-n election's own: the trustees whose shares count, the sum of their partial
+// decryptions, and the trustees the election opened without, their round of the dealing
+// unfinished.
+constexpr const char* kQualifiedFile = "qualified";
+constexpr const char* kCombinedPartialFile = "combined-partial";
+constexpr const char* kLeftOutFile = "left-out";
 // The box's indexes, kept by its writers beside it; hidden, for they are no part of the record.
 constexpr const char* kBallotIndexFile = ".ballots-index";
 constexpr const char* kCodeIndexFile = ".ballots-codes";
 
 // A trustee's file: "trustee-K" and `suffix` (".public", ".key-proof", ...), K from 1.
+constexpr const char* kTrusteePrefix = "trustee-";
 std::string trustee_file(std::size_t trustee, std::string_view suffix);
+// The endings of a trustee's own files.
+constexpr const char* kPublicSuffix = ".public";
+constexpr const char* kKeyProofSuffix = ".key-proof";
+constexpr const char* kPartialSuffix = ".partial";
+constexpr const char* kPartialProofSuffix = ".partial-proof";
+constexpr const char* kCommitmentHashSuffix = ".commitment-hash";
+constexpr const char* kCommitmentsSuffix = ".commitments";
+constexpr const char* kCommitmentProofsSuffix = ".commitment-proofs";
+// Written once the trustee has checked the shares sent to it: only its receiver can open a
+// share, so without it nobody else knows whether the trustee holds its shares.
+constexpr const char* kSharesCheckedSuffix = ".shares-checked";
+// Followed by the other trustee's index.
+constexpr const char* kComplaintOfSuffix = ".complaint-";
+constexpr const char* kRevealToSuffix = ".reveal-";
+constexpr const char* kShareForSuffix = ".share-for-";
 
 // The limits of an election.
 constexpr std::int32_t kMostOptions = 100000;

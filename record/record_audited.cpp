@@ -6,7 +6,7 @@
 
 #include "base/text.h"
 #include "proof/ballot_audit.h"
-#include "record/check_files.h"
+#include "record/layout.h"
 #include "record/record_checks.h"
 
 namespace ectally::record {
@@ -70,9 +70,9 @@ AuditedBallots check_audited_lines(const Curve& curve, const proof::Election& el
 AuditedBallots check_audited_file(const RecordFolder& folder, const Curve& curve,
                                   const proof::Election& election, std::string_view id) {
   AuditedBallots audited;
-  if (!folder.has(files::kAudited)) return audited;
+  if (!folder.has(kAuditedFile)) return audited;
   std::string problem;
-  const FileHandle file = folder.open_regular(files::kAudited, problem);
+  const FileHandle file = folder.open_regular(kAuditedFile, problem);
   std::string text;
   if (file.get() >= 0)
     text = whole_file(file.get(),
@@ -84,7 +84,7 @@ AuditedBallots check_audited_file(const RecordFolder& folder, const Curve& curve
     audited.read_problem = problem;
     return audited;
   }
-  return check_audited_lines(curve, election, id, text, files::kAudited);
+  return check_audited_lines(curve, election, id, text, kAuditedFile);
 }
 
 RecordCheck audited_check(const AuditedBallots& audited, const BallotSummary* ballots) {

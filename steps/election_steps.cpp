@@ -135,7 +135,7 @@ void keygen(const Context& context, const std::string& folder, std::int32_t trus
     refuse(ECTALLY_E_ARGUMENT, "trustee " + std::to_string(trustee) +
                                    ": this election has trustees 1 to " + std::to_string(count) +
                                    " (trustee-count); nothing changed");
-  const std::string public_name = trustee_file(trustee, ".public");
+  const std::string public_name = trustee_file(trustee, record::kPublicSuffix);
   if (record.has(public_name))
     refuse(ECTALLY_E_STEP, "trustee " + std::to_string(trustee) + " has a key already (" +
                                public_name + " is there); nothing changed");
@@ -149,7 +149,7 @@ void keygen(const Context& context, const std::string& folder, std::int32_t trus
     // publishes nothing.
     write_new_secret_file(secret_file, secret);
   }
-  record.write(trustee_file(trustee, ".key-proof"), share.proof, Existing::kReplace);
+  record.write(trustee_file(trustee, record::kKeyProofSuffix), share.proof, Existing::kReplace);
   record.write(public_name, public_line, Existing::kRefuse);
 }
 
@@ -168,9 +168,9 @@ std::string open(const Context& context, const std::string& folder, bool close_d
   // Every trustee of the declared count decrypts: a joint key without one of them would
   // leave the others unable to count, and with too few it would not be the election's.
   if (count != 0 && static_cast<std::size_t>(trustees) > count)
-    refuse(ECTALLY_E_INVALID, trustee_file(static_cast<std::int32_t>(count) + 1, ".public") +
-                                  ": there, though trustee-count is " + std::to_string(count) +
-                                  "; nothing changed");
+    refuse(ECTALLY_E_INVALID,
+           trustee_file(static_cast<std::int32_t>(count) + 1, record::kPublicSuffix) +
+               ": there, though trustee-count is " + std::to_string(count) + "; nothing changed");
   if (count != 0 && static_cast<std::size_t>(trustees) < count) {
     std::string due;
     for (std::size_t t = static_cast<std::size_t>(trustees) + 1; t <= count; ++t)
@@ -189,7 +189,7 @@ std::string open(const Context& context, const std::string& folder, bool close_d
   std::string lines, proofs;
   for (std::int32_t t = 1; t <= trustees; ++t) {
     const std::string line = record.public_line(t);
-    const std::string proof_name = trustee_file(t, ".key-proof");
+    const std::string proof_name = trustee_file(t, record::kKeyProofSuffix);
     const std::string proof = record.line(proof_name);
     check_key(election, t, line, proof, proof_name + " line 1");
     lines += line + "\n";
@@ -205,7 +205,7 @@ std::string open(const Context& context, const std::string& folder, bool close_d
       const std::string line = "public line " + std::to_string(t);
       for (std::size_t at = message.find(line); at != std::string::npos;
            at = message.find(line, at + 1))
-        message.replace(at, line.size(), trustee_file(t, ".public") + " line 1");
+        message.replace(at, line.size(), trustee_file(t, record::kPublicSuffix) + " line 1");
     }
     throw;
   }
@@ -594,13 +594,13 @@ void decrypt(const Context& context, const std::string& folder, std::int32_t tru
   require_outside(record, secret_file);
   if (threshold::is_threshold(record))
     return threshold::decrypt(record, election, trustee, secret_file);
-  const std::string public_name = trustee_file(trustee, ".public");
+  const std::string public_name = trustee_file(trustee, record::kPublicSuffix);
   if (!record.has(public_name))
     refuse(ECTALLY_E_ARGUMENT, "trustee " + std::to_string(trustee) +
                                    " has no key in this "
                                    "election (" +
                                    public_name + " is missing)");
-  const std::string partial_name = trustee_file(trustee, ".partial");
+  const std::string partial_name = trustee_file(trustee, record::kPartialSuffix);
   if (record.has(partial_name))
     refuse(ECTALLY_E_STEP, "trustee " + std::to_string(trustee) + " has decrypted already (" +
                                partial_name + " is there); nothing changed");
@@ -621,7 +621,8 @@ void decrypt(const Context& context, const std::string& folder, std::int32_t tru
                                    std::to_string(trustee) + " (its decryption does not match " +
                                    public_name + "); nothing changed");
   }
-  record.write(trustee_file(trustee, ".partial-proof"), partial.proof, Existing::kReplace);
+  record.write(trustee_file(trustee, record::kPartialProofSuffix), partial.proof,
+               Existing::kReplace);
   record.write(partial_name, partial_text, Existing::kRefuse);
 }
 
@@ -641,13 +642,13 @@ std::string tally(const Context& context, const std::string& folder) {
   const std::string aggregate = record.line(record::kAggregateFile, 1 << 30);
   std::string partials;
   for (std::int32_t t = 1; t <= trustees; ++t) {
-    const std::string name = trustee_file(t, ".partial");
+    const std::string name = trustee_file(t, record::kPartialSuffix);
     if (!record.has(name))
       refuse(ECTALLY_E_STEP, "trustee " + std::to_string(t) + " has not decrypted (" + name +
                                  " is missing): run " +
                                  command("trustee decrypt", record, std::to_string(t)));
     const std::string partial = record.line(name, 1 << 30);
-    const std::string proof_name = trustee_file(t, ".partial-proof");
+    const std::string proof_name = trustee_file(t, record::kPartialProofSuffix);
     check_partial(election, joint, t, record.public_line(t), aggregate, partial,
                   record.line(proof_name, 1 << 30), proof_name + " line 1");
     partials += partial + "\n";
@@ -717,7 +718,7 @@ std::string status(const Context& context, const std::string& folder) {
   std::int32_t decrypted = 0;
   std::string missing;
   for (std::int32_t t = 1; t <= trustees; ++t) {
-    if (record.has(trustee_file(t, ".partial")))
+    if (record.has(trustee_file(t, record::kPartialSuffix)))
       ++decrypted;
     else if (missing.empty())
       missing = std::to_string(t);
