@@ -177,7 +177,7 @@ BallotPart verify_ballot_range(int fd, std::uint64_t start, std::uint64_t end,
       verify_ballot_file(feeder.fd(), texts, threads, nullptr, {}, first_line, &part.prints);
   feeder.finish();
   if (!feeder.problem().empty() && part.summary.read_problem.empty()) {
-    part.summary.read_problem = "ballots line " +
+    part.summary.read_problem = std::string(kBallotsFile) + " line " +
                                 std::to_string(first_line + part.summary.ballots) +
                                 ": cannot be read: " + feeder.problem();
   }

@@ -35,7 +35,7 @@ void check_partial_proofs(RecordReading& reading, Checks& checks) {
   const std::size_t options = reading.texts.option_count;
   const std::vector<Trustee>& trustees = reading.trustees;
   checks.push_back(checked("partial proofs", [&] {
-    if (!reading.joint_known) throw Fault{"not checked: joint-key failed"};
+    if (!reading.joint_known) throw Fault{"not checked: " + std::string(kJointKeyFile) + " failed"};
     if (reading.aggregate.empty()) throw Fault{"not checked: the aggregate cannot be read"};
     if (trustees.empty()) throw Fault{"not checked: " + no_trustee()};
     each_trustee(trustees.size(), [&](std::size_t t) {

@@ -37,7 +37,7 @@ const RecordVersion& version_in(const ArtifactText& file) {
   if (file.missing) return RecordVersion::first();
   const std::string& text = line_of(file);
   if (const RecordVersion* version = RecordVersion::tagged(text)) return *version;
-  throw Fault{"version line 1: \"" + printable(text.substr(0, 24)) +
+  throw Fault{std::string(kVersionFile) + " line 1: \"" + printable(text.substr(0, 24)) +
               "\" is no record version known here (" + RecordVersion::known_tags() +
               ", or no version file for version 1)"};
 }

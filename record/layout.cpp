@@ -21,8 +21,8 @@ std::string line_or_refuse(const RecordFolder& folder, const std::string& path,
 std::int32_t option_count_in(const std::string& count) {
   if (count.empty() || count.size() > 6 || count[0] == '0' ||
       count.find_first_not_of("0123456789") != std::string::npos || std::stol(count) > kMostOptions)
-    throw Refusal{{ECTALLY_E_INVALID, "option-count line 1: \"" + count.substr(0, 24) +
-                                          "\" is no option count from 1 to " +
+    throw Refusal{{ECTALLY_E_INVALID, std::string(kOptionCountFile) + " line 1: \"" +
+                                          count.substr(0, 24) + "\" is no option count from 1 to " +
                                           std::to_string(kMostOptions)}};
   return static_cast<std::int32_t>(std::stol(count));
 }
@@ -94,7 +94,8 @@ Election read_election(const RecordFolder& folder, const std::string& path) {
     const std::string version = line_or_refuse(folder, path, kVersionFile, 64);
     const RecordVersion* tagged = RecordVersion::tagged(version);
     if (tagged == nullptr)
-      throw Refusal{{ECTALLY_E_INVALID, "version line 1: \"" + version.substr(0, 24) +
+      throw Refusal{{ECTALLY_E_INVALID, std::string(kVersionFile) + " line 1: \"" +
+                                            version.substr(0, 24) +
                                             "\" is no record version this ectally knows"}};
     election.version = tagged;
   }
@@ -102,8 +103,8 @@ Election read_election(const RecordFolder& folder, const std::string& path) {
     election.election_id = line_or_refuse(folder, path, kElectionIdFile, 66);
     if (election.election_id.size() != 64 ||
         election.election_id.find_first_not_of("0123456789abcdef") != std::string::npos)
-      throw Refusal{
-          {ECTALLY_E_INVALID, "election-id line 1: not 64 lower-case hexadecimal digits"}};
+      throw Refusal{{ECTALLY_E_INVALID, std::string(kElectionIdFile) +
+                                            " line 1: not 64 lower-case hexadecimal digits"}};
   }
   if (folder.has(kJointKeyFile)) {
     std::string joint;

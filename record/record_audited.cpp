@@ -22,14 +22,14 @@ std::string whole_file(int fd, std::size_t largest, std::string& problem) {
   for (;;) {
     const long got = read_some(fd, buffer, sizeof buffer);
     if (got < 0) {
-      problem = std::string("audited: cannot be read: ") + std::strerror(errno);
+      problem = std::string(kAuditedFile) + ": cannot be read: " + std::strerror(errno);
       return "";
     }
     if (got == 0) return text;
     text.append(buffer, static_cast<std::size_t>(got));
     if (text.size() > largest) {
-      problem =
-          "audited: longer than " + plural(kMostAuditedLines, "audited ballot", "audited ballots");
+      problem = std::string(kAuditedFile) + ": longer than " +
+                plural(kMostAuditedLines, "audited ballot", "audited ballots");
       return "";
     }
   }
@@ -109,8 +109,9 @@ RecordCheck audited_check(const AuditedBallots& audited, const BallotSummary* ba
                           [&](const auto& a, const auto& b) {
                             return audited.lines[a.first] < audited.lines[b.first];
                           });
-    check.detail = "audited line " + std::to_string(audited.lines[first.first]) +
-                   ": the same ballot as ballots line " + std::to_string(first.second) +
+    check.detail = std::string(kAuditedFile) + " line " +
+                   std::to_string(audited.lines[first.first]) + ": the same ballot as " +
+                   std::string(kBallotsFile) + " line " + std::to_string(first.second) +
                    ": an audited ballot is counted";
     return check;
   }

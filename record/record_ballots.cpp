@@ -22,12 +22,12 @@
 #include "proof/proofs.h"
 #include "proof/proofs_v2.h"
 #include "proof/strict_text.h"
+#include "record/layout.h"
 #include "record/record_files.h"
 
 namespace ectally::record {
 
 using proof::ballot_proof_scalars;
-using proof::Election;
 using proof::read_point_text;
 using proof::read_points;
 using proof::read_scalars;
@@ -189,7 +189,7 @@ class BallotVerifier {
 
  private:
   static std::string where(std::size_t number) {
-    return "ballots line " + std::to_string(number) + ": ";
+    return std::string(kBallotsFile) + " line " + std::to_string(number) + ": ";
   }
   void note(FirstFault& fault, std::size_t number, const std::string& what) {
     fault.note(number, where(number) + what);
@@ -267,7 +267,7 @@ class BallotVerifier {
   }
 
   Curve curve_{Seeding::at_first_draw};
-  Election election_;
+  proof::Election election_;
   std::optional<proof::BallotBases> bases_;  // once g and Y are read
   std::size_t options_;
   std::size_t ballot_tokens_;
@@ -390,7 +390,7 @@ BallotSummary verify_ballot_file(int fd, const ElectionTexts& texts, unsigned th
   }
   if (lines.error() == ENOMEM) throw LibraryError::out_of_space("verify");
   if (lines.error() != 0) {
-    summary.read_problem = "ballots line " + std::to_string(line_number + 1) +
+    summary.read_problem = std::string(kBallotsFile) + " line " + std::to_string(line_number + 1) +
                            ": cannot be read: " + std::strerror(lines.error());
   }
   if (!batch.lines.empty()) hand_over();
@@ -431,7 +431,7 @@ void note_repeats(std::vector<LinePrint>& prints, const std::vector<BallotPrint>
     }
   }
   if (first_repeat != kNoLine) {
-    summary.duplicate = "ballots line " + std::to_string(first_repeat) +
+    summary.duplicate = std::string(kBallotsFile) + " line " + std::to_string(first_repeat) +
                         ": the same ballot as line " + std::to_string(repeated);
   }
   for (std::size_t w = 0; w < watched.size(); ++w) {

@@ -45,7 +45,8 @@ ThresholdChecks::ThresholdChecks(const RecordFolder& folder, Curve& curve,
                                  const std::string& id)
     : folder_(folder), curve_(curve), election_(election), id_(id) {
   if (!version.holds_threshold()) {
-    dealing_problem_ = "threshold: a t-of-n record is of version 2, with a version file";
+    dealing_problem_ =
+        std::string(kThresholdFile) + ": a t-of-n record is of version 2, with a version file";
     return;
   }
   try {
@@ -56,8 +57,8 @@ ThresholdChecks::ThresholdChecks(const RecordFolder& folder, Curve& curve,
   if (dealing_) {
     const std::string after = trustee_file(dealing_->trustees + 1, kPublicSuffix);
     if (folder.has(after)) {
-      dealing_problem_ =
-          after + ": there, though trustee-count is " + std::to_string(dealing_->trustees);
+      dealing_problem_ = after + ": there, though " + std::string(kTrusteeCountFile) + " is " +
+                         std::to_string(dealing_->trustees);
       dealing_.reset();
     }
   }
@@ -92,16 +93,17 @@ RecordCheck ThresholdChecks::trustee_check(const std::string& name, int kind,
       }
     }
     if (listed > 0) {
-      throw Fault{
-          std::to_string(listed) + " of " + std::to_string(judged) + " trustees " +
-          (listed == 1 ? "fails" : "fail") +
-          (listed_ ? listed == 1 ? ", and qualified lists it" : ", and qualified lists them" : "") +
-          "; first: " + first_listed};
+      throw Fault{std::to_string(listed) + " of " + std::to_string(judged) + " trustees " +
+                  (listed == 1 ? "fails" : "fail") +
+                  (listed_ ? listed == 1 ? ", and " + std::string(kQualifiedFile) + " lists it"
+                                         : ", and " + std::string(kQualifiedFile) + " lists them"
+                           : "") +
+                  "; first: " + first_listed};
     }
     std::string detail = covered + " of " + plural(judged - left_out, "trustee", "trustees") + verb;
     if (left_out > 0) {
-      detail += "; " + plural(left_out, "trustee fails", "trustees fail") +
-                ", left out of qualified; first: " + first_left_out;
+      detail += "; " + plural(left_out, "trustee fails", "trustees fail") + ", left out of " +
+                std::string(kQualifiedFile) + "; first: " + first_left_out;
     }
     return detail;
   });
@@ -144,16 +146,17 @@ bool ThresholdChecks::check_dealing(std::vector<RecordCheck>& checks, std::strin
     for (const DealingTrustee& member : dealing_->members) {
       const bool judged = member.fault.empty();
       if (contains(listed, member.index) && !judged)
-        throw Fault{"qualified line 1: lists trustee " + std::to_string(member.index) +
+        throw Fault{std::string(kQualifiedFile) + " line 1: lists trustee " +
+                    std::to_string(member.index) +
                     ", whom the dealing disqualifies: " + member.fault};
       if (!contains(listed, member.index) && judged)
-        throw Fault{"qualified line 1: leaves out trustee " + std::to_string(member.index) +
-                    ", whom the dealing qualifies"};
+        throw Fault{std::string(kQualifiedFile) + " line 1: leaves out trustee " +
+                    std::to_string(member.index) + ", whom the dealing qualifies"};
     }
     if (listed.size() < dealing_->threshold)
-      throw Fault{"qualified line 1: " + plural(listed.size(), "trustee", "trustees") +
-                  ", fewer than the threshold " + std::to_string(dealing_->threshold) +
-                  ": the election cannot open"};
+      throw Fault{std::string(kQualifiedFile) + " line 1: " +
+                  plural(listed.size(), "trustee", "trustees") + ", fewer than the threshold " +
+                  std::to_string(dealing_->threshold) + ": the election cannot open"};
     return indices_text(listed) + ": the " + plural(listed.size(), "trustee", "trustees") +
            " the dealing qualifies, at least the threshold " + std::to_string(dealing_->threshold);
   }));
@@ -175,7 +178,7 @@ bool ThresholdChecks::check_dealing(std::vector<RecordCheck>& checks, std::strin
     const std::string lines =
         plural(dealing_->qualified.size(), "qualified public line", "qualified public lines");
     if (joint_key_text(curve_, sums, election_.g).c_str() != joint_key)
-      throw Fault{"joint-key line 1: differs from combpk of the " + lines};
+      throw Fault{std::string(kJointKeyFile) + " line 1: differs from combpk of the " + lines};
     return "equals combpk of the " + lines;
   }));
   return joint_known;
@@ -189,7 +192,7 @@ void ThresholdChecks::check_decryption(const std::vector<Point>& aggregate, bool
   std::vector<proof::TrusteePartial> held;
   checks.push_back(checked("partial proofs", [&] {
     if (!dealing_) throw Fault{"not checked: " + dealing_problem_};
-    if (!joint_known) throw Fault{"not checked: joint-key failed"};
+    if (!joint_known) throw Fault{"not checked: " + std::string(kJointKeyFile) + " failed"};
     if (aggregate.empty()) throw Fault{"not checked: the aggregate cannot be read"};
     const proof::DealerCommitments joint = joint_commitments(curve_, *dealing_);
     std::size_t present = 0, failing = 0;
@@ -251,7 +254,7 @@ void ThresholdChecks::check_decryption(const std::vector<Point>& aggregate, bool
     const std::string of =
         "the combination of the partial decryptions of trustees " + indices_text(first);
     if (partial_text(curve_, expected).c_str() != text)
-      throw Fault{"combined-partial line 1: differs from " + of};
+      throw Fault{std::string(kCombinedPartialFile) + " line 1: differs from " + of};
     return "equals " + of;
   }));
 

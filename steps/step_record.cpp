@@ -48,8 +48,8 @@ std::string Record::line(const std::string& name, std::size_t largest) const {
 const ElectionNames& Record::election() const {
   if (election_) return *election_;
   if (!has(record::kParamsFile))
-    refuse(ECTALLY_E_STEP, path() + ": no election here (no params): run " +
-                               command("election new", *this) + " first");
+    refuse(ECTALLY_E_STEP, path() + ": no election here (no " + std::string(record::kParamsFile) +
+                               "): run " + command("election new", *this) + " first");
   return election_.emplace(election_names(record::read_election(reader_, path())));
 }
 
@@ -124,9 +124,9 @@ void Record::write(const std::string& name, std::string_view text, Existing exis
 
 void require_open(const Record& record) {
   if (!record.has(record::kJointKeyFile))
-    refuse(ECTALLY_E_STEP, "the election is not open yet (no joint-key): run " +
-                               command("election open", record) +
-                               " once every trustee has made a key");
+    refuse(ECTALLY_E_STEP,
+           "the election is not open yet (no " + std::string(record::kJointKeyFile) + "): run " +
+               command("election open", record) + " once every trustee has made a key");
 }
 
 void require_trustee(std::int32_t trustee) {

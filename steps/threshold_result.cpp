@@ -49,8 +49,8 @@ bool is_qualified(const record::Dealing& dealing, std::size_t trustee) {
 void require_same_qualified(const Record& record, const record::Dealing& dealing) {
   const std::string written = record.line(record::kQualifiedFile, 8 * kMostTrustees);
   if (written != record::qualified_text(dealing))
-    refuse(ECTALLY_E_INVALID, "qualified line 1: \"" + written.substr(0, 40) +
-                                  "\", but the dealing qualifies \"" +
+    refuse(ECTALLY_E_INVALID, std::string(record::kQualifiedFile) + " line 1: \"" +
+                                  written.substr(0, 40) + "\", but the dealing qualifies \"" +
                                   record::qualified_text(dealing) + "\"");
 }
 
@@ -84,7 +84,8 @@ std::vector<Point> aggregate_points(const Curve& curve, const Record& record,
   const std::string problem =
       read_line_points(curve, record.line(record::kAggregateFile, kLargestText),
                        2 * static_cast<std::size_t>(names.options), false, points);
-  if (!problem.empty()) refuse(ECTALLY_E_INVALID, "aggregate line 1: " + problem);
+  if (!problem.empty())
+    refuse(ECTALLY_E_INVALID, std::string(record::kAggregateFile) + " line 1: " + problem);
   return points;
 }
 

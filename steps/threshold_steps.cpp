@@ -53,9 +53,11 @@ Dealt dealing_step(const Record& record, std::int32_t trustee, const char* step)
                                    ": this election has trustees 1 to " +
                                    number(dealt.sizes.trustees));
   if (record.has(record::kJointKeyFile))
-    refuse(ECTALLY_E_STEP, std::string("the election is open (joint-key is there): the dealing is "
-                                       "over and no trustee can ") +
-                               step + " any more; nothing changed");
+    refuse(ECTALLY_E_STEP,
+           std::string("the election is open (" + std::string(record::kJointKeyFile) +
+                       " is there): the dealing is "
+                       "over and no trustee can ") +
+               step + " any more; nothing changed");
   return dealt;
 }
 
@@ -77,7 +79,8 @@ bool is_threshold(const Record& record) { return record.has(record::kThresholdFi
 Sizes sizes_of(const Record& record) {
   const ElectionNames& election = record.election();
   if (!election.trustees || !election.threshold)
-    refuse(ECTALLY_E_INVALID, "threshold: not an election of any t of n trustees");
+    refuse(ECTALLY_E_INVALID,
+           std::string(record::kThresholdFile) + ": not an election of any t of n trustees");
   try {
     return {election.trustees->get(), election.threshold->get()};
   } catch (Refusal& refusal) {
@@ -400,7 +403,7 @@ std::string status(const Record& record, const ElectionNames& election) {
   std::vector<std::size_t> qualified;
   if (open) {
     const std::string line = record.line(record::kQualifiedFile, 8 * kMostTrustees);
-    out += "qualified: " + line + "\n";
+    out += std::string(record::kQualifiedFile) + ": " + line + "\n";
     for (std::size_t at = 0; at < line.size();) {
       const std::size_t space = std::min(line.find(' ', at), line.size());
       qualified.push_back(std::stoul(line.substr(at, space - at)));
@@ -410,7 +413,8 @@ std::string status(const Record& record, const ElectionNames& election) {
   std::size_t ballots = 0;
   if (open) ballots = static_cast<std::size_t>(record::count_ballot_lines(record.folder()));
   out += joint_key_line(record, "any " + number(sizes.threshold) + " qualified trustees decrypt");
-  out += "ballots: " + number(ballots) + (closed ? ", the box is closed" : "") + "\n";
+  out += std::string(record::kBallotsFile) + ": " + number(ballots) +
+         (closed ? ", the box is closed" : "") + "\n";
   std::size_t decrypted = 0, first_undecrypted = 0;
   for (const std::size_t l : qualified) {
     if (record.has(name_of(l, record::kPartialSuffix)))
@@ -422,7 +426,8 @@ std::string status(const Record& record, const ElectionNames& election) {
     out +=
         "partial decryptions: " + number(decrypted) + ", " + number(sizes.threshold) + " needed\n";
   const bool counted = record.has(record::kTallyFile);
-  if (counted) out += "tally: " + record.line(record::kTallyFile, 1 << 24) + "\n";
+  if (counted)
+    out += std::string(record::kTallyFile) + ": " + record.line(record::kTallyFile, 1 << 24) + "\n";
   const auto run = [&](const char* words, std::size_t trustee) {
     return command(words, record, number(trustee));
   };
