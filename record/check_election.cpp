@@ -85,8 +85,8 @@ void check_election(RecordReading& reading, Checks& checks) {
     reading.texts.params = std::move(read.params);
     reading.texts.option_count = read.election.option_count;
     reading.election = read.election;
-    const std::string covered =
-        "params and " + plural(read.election.option_count, "option", "options");
+    const std::string covered = std::string(kParamsFile) + " and " +
+                                plural(read.election.option_count, "option", "options");
     return version.names_election() ? "record version " + std::to_string(version.number()) +
                                           ", election " + reading.texts.election_id + ", " + covered
                                     : covered;

@@ -10,6 +10,7 @@
 
 #include "group/curve.h"
 #include "proof/proofs.h"
+#include "record/layout.h"
 #include "record/record.h"
 #include "record/record_audited.h"
 #include "record/record_ballots.h"
@@ -46,7 +47,8 @@ struct RecordReading {
 
   AuditedBallots audited;
   std::optional<BallotSummary> ballots;
-  std::string ballots_problem = "joint-key failed";  // why there are no ballots to count
+  std::string ballots_problem =
+      std::string(kJointKeyFile) + " failed";  // why there are no ballots to count
   std::string ballots_fault;     // what the checks that need the ballots say without them
   std::vector<Point> aggregate;  // empty when it cannot be read
 };

@@ -195,7 +195,7 @@ std::string shares(const Context& context, const std::string& folder, std::int32
     if (l != k && !record.has(pair_file(k, record::kShareForSuffix, l))) receivers.push_back(l);
   if (receivers.empty() && dealt.sizes.trustees > 1)
     refuse(ECTALLY_E_STEP, "trustee " + number(k) + " has sent its shares already (" +
-                               name_of(k, ".share-for-L") +
+                               name_of(k, record::kShareForSuffix) + "L" +
                                " is there for every other trustee L); nothing changed");
   require_outside(record, secret_file);
   const TrusteeSecret secret = secret_of(secret_file, k, dealt.sizes.threshold);
