@@ -63,12 +63,12 @@ std::string count_problem(const std::string& name, const std::string& text, std:
 
 ElectionFiles read_election_files(const RecordFolder& folder, const Curve& curve) {
   ElectionFiles out;
-  out.version = &version_in(folder.artifact(kVersionFile, RecordVersion::version_file_size()));
-  if (out.version->names_election())
-    out.election_id =
-        election_id_in(folder.artifact(kElectionIdFile, proof::kElectionIdDigits + 2));
-  out.params = line_of(folder.artifact(kParamsFile, file_size(4)));
-  out.election.option_count = option_count_in(line_of(folder.artifact(kOptionCountFile, 8)));
+  const DescriptionFiles found =
+      read_description(folder, {file_size(4), RecordVersion::version_file_size()});
+  out.version = &version_in(found.version);
+  if (out.version->names_election()) out.election_id = election_id_in(found.election_id);
+  out.params = line_of(found.params);
+  out.election.option_count = option_count_in(line_of(found.option_count));
   const auto g_h = points_in(curve, kParamsFile, out.params, 2, false);
   out.election.g = g_h[0];
   out.election.h = g_h[1];

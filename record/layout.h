@@ -112,6 +112,22 @@ struct Election {
 std::optional<Verdict> read_line(const RecordFolder& folder, const std::string& path,
                                  const std::string& name, std::size_t largest, std::string& line);
 
+// The files that describe an election, as found in a folder, each read as one line: what they
+// hold is judged by the reader that asked, the verifier's checks and the steps wording their
+// faults each their own way. `election_id` is read only when there is a `version` file.
+struct DescriptionFiles {
+  ArtifactText version;
+  ArtifactText election_id;
+  ArtifactText params;
+  ArtifactText option_count;
+};
+// The most bytes each reader takes of the files whose sizes it words.
+struct DescriptionSizes {
+  std::size_t params;
+  std::size_t version;
+};
+DescriptionFiles read_description(const RecordFolder& folder, const DescriptionSizes& sizes);
+
 // The election of a folder that holds params: each file read strictly, a fault thrown as a
 // Refusal naming the file and line, except those of the lines judged where they are used.
 Election read_election(const RecordFolder& folder, const std::string& path);
