@@ -236,9 +236,9 @@ std::string election_text(const ElectionTexts& texts) {
 ElectionTexts election_of_text(std::string_view text) {
   const std::vector<std::string> fields = fields_of(text, 6, "an election");
   ElectionTexts texts;
-  if (fields[0] != "ectally-ballot-election" || (fields[1] != "1" && fields[1] != "2"))
-    not_a("an election");
-  texts.version = &RecordVersion::numbered(fields[1] == "2" ? 2 : 1);
+  const RecordVersion* version = RecordVersion::written(fields[1]);
+  if (fields[0] != "ectally-ballot-election" || version == nullptr) not_a("an election");
+  texts.version = version;
   texts.election_id = fields[2];
   texts.option_count = number_of(fields[3], "an election");
   if (texts.option_count == 0 || texts.option_count > static_cast<std::size_t>(kMostOptions))

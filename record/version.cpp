@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "base/library_error.h"
 #include "proof/ballot_proof_text_v2.h"
 #include "proof/proofs_v2.h"
 
@@ -54,10 +53,10 @@ const RecordVersion* RecordVersion::tagged(std::string_view text) {
   return nullptr;
 }
 
-const RecordVersion& RecordVersion::numbered(int number) {
+const RecordVersion* RecordVersion::written(std::string_view text) {
   for (const RecordVersion* const* v = all(); *v != nullptr; ++v)
-    if ((*v)->number_ == number) return **v;
-  throw LibraryError::internal("record_version");
+    if (text == std::to_string((*v)->number_)) return *v;
+  return nullptr;
 }
 
 std::string RecordVersion::known_tags() {

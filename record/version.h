@@ -39,9 +39,8 @@ class RecordVersion {
   static const RecordVersion& newest() { return second(); }
   // The version whose `version` file holds `text`; nullptr when none does.
   static const RecordVersion* tagged(std::string_view text);
-  // The version of that number, for a reader handed the number; an unknown one is a fault of
-  // the caller, not of the record.
-  static const RecordVersion& numbered(int number);
+  // The version whose number is written `text` in decimal; nullptr when none is.
+  static const RecordVersion* written(std::string_view text);
   // The tags of the versions that have one, each quoted, comma-separated.
   static std::string known_tags();
   // The largest `version` file of a known version, with room to name a longer one.
