@@ -27,7 +27,6 @@
 
 namespace ectally::record {
 
-using proof::ballot_proof_scalars;
 using proof::read_point_text;
 using proof::read_points;
 using proof::read_scalars;
@@ -148,7 +147,7 @@ class BallotVerifier {
  public:
   BallotVerifier(const ElectionTexts& texts, WorkerResult& result, std::atomic<std::size_t>& done)
       : options_(texts.option_count),
-        ballot_tokens_(4 * options_),
+        ballot_tokens_(RecordVersion::ballot_tokens(options_)),
         version_(*texts.version),
         proof_tokens_(version_.ballot_proof_tokens(options_)),
         election_id_(texts.election_id),
