@@ -14,6 +14,7 @@
 #include "election/cores.h"
 #include "group/point_codec.h"
 #include "proof/strict_text.h"
+#include "record/layout.h"
 #include "record/record_files.h"
 
 namespace ectally::record {
@@ -113,7 +114,7 @@ class RangeFeeder {
   RangeFeeder(int fd, std::uint64_t start, std::uint64_t end) {
     int ends[2];
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)
-      throw std::system_error(errno, std::generic_category(), "ballots");
+      throw std::system_error(errno, std::generic_category(), kBallotsFile);
     read_end_ = FileHandle(ends[0]);
     write_end_ = FileHandle(ends[1]);
     thread_ = std::thread([this, fd, start, end] { feed(fd, start, end); });
@@ -176,7 +177,7 @@ BallotPart verify_ballot_range(int fd, std::uint64_t start, std::uint64_t end,
       verify_ballot_file(feeder.fd(), texts, threads, nullptr, {}, first_line, &part.prints);
   feeder.finish();
   if (!feeder.problem().empty() && part.summary.read_problem.empty()) {
-    part.summary.read_problem = "ballots line " +
+    part.summary.read_problem = std::string(kBallotsFile) + " line " +
                                 std::to_string(first_line + part.summary.ballots) +
                                 ": cannot be read: " + feeder.problem();
   }
@@ -227,7 +228,7 @@ BallotPart part_of_text(std::string_view text) {
 }
 
 std::string election_text(const ElectionTexts& texts) {
-  return "ectally-ballot-election\n" + std::to_string(texts.version) + "\n" +
+  return "ectally-ballot-election\n" + std::to_string(texts.version->number()) + "\n" +
          escaped(texts.election_id) + "\n" + std::to_string(texts.option_count) + "\n" +
          escaped(texts.params) + "\n" + escaped(texts.joint_key) + "\n";
 }
@@ -235,12 +236,13 @@ std::string election_text(const ElectionTexts& texts) {
 ElectionTexts election_of_text(std::string_view text) {
   const std::vector<std::string> fields = fields_of(text, 6, "an election");
   ElectionTexts texts;
-  if (fields[0] != "ectally-ballot-election" || (fields[1] != "1" && fields[1] != "2"))
-    not_a("an election");
-  texts.version = fields[1] == "2" ? 2 : 1;
+  const RecordVersion* version = RecordVersion::written(fields[1]);
+  if (fields[0] != "ectally-ballot-election" || version == nullptr) not_a("an election");
+  texts.version = version;
   texts.election_id = fields[2];
   texts.option_count = number_of(fields[3], "an election");
-  if (texts.option_count == 0 || texts.option_count > 100000) not_a("an election");
+  if (texts.option_count == 0 || texts.option_count > static_cast<std::size_t>(kMostOptions))
+    not_a("an election");
   texts.params = fields[4];
   texts.joint_key = fields[5];
   // The workers read their points from these texts as the verifier read them: they must hold.

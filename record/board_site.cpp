@@ -18,6 +18,7 @@
 #include "base/atomic_file.h"
 #include "proof/digest.h"
 #include "record/board_assets.h"
+#include "record/layout.h"
 #include "record/record_files.h"
 
 namespace ectally::record {
@@ -25,7 +26,8 @@ namespace {
 
 constexpr std::size_t kLabelMost = 64 * 1024;
 constexpr std::size_t kOptionCountMost = 16;
-constexpr std::size_t kTallyMost = 100000 * 15;  // 100000 counts of up to 2^40, and spaces
+// The most options' counts of up to 2^40, and spaces.
+constexpr std::size_t kTallyMost = static_cast<std::size_t>(kMostOptions) * 15;
 constexpr std::string_view kMarkFirstLine = "ectally-board-1";
 constexpr const char* kRecordCopies = "record";
 
@@ -223,29 +225,30 @@ BoardContent read_content(const std::string& folder, const std::vector<std::stri
   const RecordFolder record(folder);
   const Folder listing(folder);
   BoardContent content;
-  const ArtifactText label = record.artifact("label", kLabelMost);
+  const ArtifactText label = record.artifact(kLabelFile, kLabelMost);
   content.label = label.readable() && !label.line.empty() ? label.line : folder_name(folder);
 
   std::uint64_t options = 0;
-  const ArtifactText option_count = record.artifact("option-count", kOptionCountMost);
+  const ArtifactText option_count = record.artifact(kOptionCountFile, kOptionCountMost);
   if (!option_count.readable() || !whole_number(option_count.line, options) || options == 0 ||
-      options > 100000)
+      options > static_cast<std::uint64_t>(kMostOptions))
     options = 0;
-  const ArtifactText tally = record.artifact("tally", kTallyMost);
+  const ArtifactText tally = record.artifact(kTallyFile, kTallyMost);
   if (!tally.readable()) {
     content.tally_problem = tally.missing ? "the record holds no tally yet" : tally.problem;
   } else {
     for (const std::string_view count : split(tally.line, ' ')) {
       std::uint64_t value = 0;
       if (!whole_number(count, value)) {
-        content.tally_problem = "tally line 1: not a count of each option";
+        content.tally_problem = std::string(kTallyFile) + " line 1: not a count of each option";
         break;
       }
       content.counts.push_back(value);
     }
     if (content.tally_problem.empty() && options != 0 && content.counts.size() != options)
-      content.tally_problem = "tally line 1: " + std::to_string(content.counts.size()) +
-                              " counts for " + std::to_string(options) + " options";
+      content.tally_problem = std::string(kTallyFile) +
+                              " line 1: " + std::to_string(content.counts.size()) + " counts for " +
+                              std::to_string(options) + " options";
   }
   if (!content.tally_problem.empty()) content.counts.clear();
   if (options == 0) options = content.counts.size();
@@ -255,10 +258,10 @@ BoardContent read_content(const std::string& folder, const std::vector<std::stri
     const std::string bytes = whole_file(listing.fd(), folder, name);
     content.files.push_back({name, bytes.size(), proof::sha256_hex(bytes, "board")});
     copy(name, bytes);
-    if (name == "ballots")
+    if (name == kBallotsFile)
       for (const std::string_view line : lines_of(bytes))
         content.codes.push_back(ballot_code_of_line(line));
-    if (name == "audited") content.audited = audited_ballots(bytes, content.names);
+    if (name == kAuditedFile) content.audited = audited_ballots(bytes, content.names);
   }
   return content;
 }

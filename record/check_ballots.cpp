@@ -3,8 +3,8 @@
 
 #include <string_view>
 
-#include "record/check_files.h"
 #include "record/check_reading.h"
+#include "record/layout.h"
 #include "record/record_checks.h"
 
 namespace ectally::record {
@@ -13,9 +13,9 @@ void check_ballot_proofs(RecordReading& reading, Checks& checks) {
   // Without Y no ballot proof can be checked, so neither file is read.
   if (reading.joint_known) {
     const std::string_view id =
-        reading.version->names_election ? reading.texts.election_id : std::string_view();
+        reading.version->names_election() ? reading.texts.election_id : std::string_view();
     reading.audited = check_audited_file(reading.folder, reading.curve, reading.election, id);
-    FileHandle file = reading.folder.open_regular(files::kBallots, reading.ballots_problem);
+    FileHandle file = reading.folder.open_regular(kBallotsFile, reading.ballots_problem);
     if (file.get() >= 0)
       reading.ballots = reading.check_ballots(file.get(), reading.texts, reading.audited.prints);
     if (reading.ballots && !reading.ballots->read_problem.empty()) {
@@ -66,13 +66,13 @@ void check_aggregate(RecordReading& reading, Checks& checks) {
   const std::optional<BallotSummary>& ballots = reading.ballots;
   checks.push_back(checked("aggregate", [&] {
     const std::string text =
-        line_of(reading.folder.artifact(files::kAggregate, file_size(4 * options)));
-    reading.aggregate = points_in(reading.curve, files::kAggregate, text, 2 * options, false);
+        line_of(reading.folder.artifact(kAggregateFile, file_size(4 * options)));
+    reading.aggregate = points_in(reading.curve, kAggregateFile, text, 2 * options, false);
     if (!ballots) throw Fault{"not compared: " + reading.ballots_problem};
     if (ballots->unreadable.count > 0)
       throw Fault{"not compared: a ballot cannot be read (" + ballots->unreadable.message + ")"};
     if (ballots->aggregate != text)
-      throw Fault{std::string(files::kAggregate) + " line 1: differs from addec of the " +
+      throw Fault{std::string(kAggregateFile) + " line 1: differs from addec of the " +
                   plural(ballots->ballots, "ballot", "ballots")};
     return "equals addec of the " + plural(ballots->ballots, "ballot", "ballots");
   }));

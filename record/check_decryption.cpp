@@ -4,8 +4,8 @@
 
 #include <optional>
 
-#include "record/check_files.h"
 #include "record/check_reading.h"
+#include "record/layout.h"
 #include "record/record_checks.h"
 #include "record/threshold_dealing.h"
 
@@ -17,7 +17,7 @@ void read_partials(RecordReading& reading) {
   const std::size_t options = reading.texts.option_count;
   for (std::size_t t = 0; t < reading.trustees.size(); ++t) {
     Trustee& trustee = reading.trustees[t];
-    const std::string name = dealing_file(t + 1, files::kPartial);
+    const std::string name = trustee_file(t + 1, kPartialSuffix);
     try {
       trustee.partial = points_in(
           reading.curve, name, line_of(reading.folder.artifact(name, file_size(2 * options + 1))),
@@ -35,13 +35,13 @@ void check_partial_proofs(RecordReading& reading, Checks& checks) {
   const std::size_t options = reading.texts.option_count;
   const std::vector<Trustee>& trustees = reading.trustees;
   checks.push_back(checked("partial proofs", [&] {
-    if (!reading.joint_known) throw Fault{"not checked: joint-key failed"};
+    if (!reading.joint_known) throw Fault{"not checked: " + std::string(kJointKeyFile) + " failed"};
     if (reading.aggregate.empty()) throw Fault{"not checked: the aggregate cannot be read"};
     if (trustees.empty()) throw Fault{"not checked: " + no_trustee()};
     each_trustee(trustees.size(), [&](std::size_t t) {
       const Trustee& trustee = trustees[t];
       if (trustee.partial.empty()) throw Fault{trustee.partial_problem};
-      const std::string name = dealing_file(t + 1, files::kPartialProof);
+      const std::string name = trustee_file(t + 1, kPartialProofSuffix);
       const std::size_t scalars = proof::partial_proof_scalars(options);
       const auto proof =
           scalars_in(name, line_of(reading.folder.artifact(name, file_size(scalars))), scalars);
@@ -60,8 +60,7 @@ void check_tally(RecordReading& reading, Checks& checks) {
   const std::size_t options = reading.texts.option_count;
   const std::vector<Trustee>& trustees = reading.trustees;
   checks.push_back(checked("tally", [&] {
-    const std::string text =
-        line_of(reading.folder.artifact(files::kTally, tally_file_size(options)));
+    const std::string text = line_of(reading.folder.artifact(kTallyFile, tally_file_size(options)));
     if (reading.aggregate.empty()) throw Fault{"not compared: the aggregate cannot be read"};
     if (trustees.empty()) throw Fault{"not compared: " + no_trustee()};
     for (const Trustee& trustee : trustees)

@@ -7,8 +7,8 @@
 
 #include "group/curve.h"
 #include "proof/proofs.h"
-#include "record/check_version.h"
 #include "record/record_files.h"
+#include "record/version.h"
 
 namespace ectally::record {
 

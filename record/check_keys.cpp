@@ -5,14 +5,14 @@
 #include <string_view>
 
 #include "election/cores.h"
-#include "record/check_files.h"
 #include "record/check_reading.h"
+#include "record/layout.h"
 #include "record/record_checks.h"
 #include "record/threshold_dealing.h"
 
 namespace ectally::record {
 
-std::string public_line_file(std::size_t index) { return dealing_file(index + 1, files::kPublic); }
+std::string public_line_file(std::size_t index) { return trustee_file(index + 1, kPublicSuffix); }
 
 std::string no_trustee() {
   return public_line_file(0) + ": cannot be read: No such file or directory";
@@ -42,10 +42,10 @@ void read_public_lines(RecordReading& reading) {
   }
   const std::size_t next = trustees.size() + 1;
   for (const std::string& after :
-       {dealing_file(next, files::kKeyProof), dealing_file(next, files::kPartial),
-        dealing_file(next, files::kPartialProof), dealing_file(next + 1, files::kPublic)}) {
+       {trustee_file(next, kKeyProofSuffix), trustee_file(next, kPartialSuffix),
+        trustee_file(next, kPartialProofSuffix), trustee_file(next + 1, kPublicSuffix)}) {
     if (reading.gap.empty() && reading.folder.has(after)) {
-      reading.gap = dealing_file(next, files::kPublic) +
+      reading.gap = trustee_file(next, kPublicSuffix) +
                     ": cannot be read: No such file or directory, though " + after + " is there";
     }
   }
@@ -65,7 +65,7 @@ void check_key_proofs(RecordReading& reading, Checks& checks) {
         Trustee& trustee = trustees[t];
         const std::string name = public_line_file(t);
         trustee.line = points_in(reading.curve, name, line_of(trustee.public_file), 3, false);
-        const std::string proof_name = dealing_file(t + 1, files::kKeyProof);
+        const std::string proof_name = trustee_file(t + 1, kKeyProofSuffix);
         const auto proof = scalars_in(
             proof_name,
             line_of(reading.folder.artifact(proof_name, file_size(proof::kKeyProofScalars))),
@@ -95,7 +95,7 @@ void check_key_proofs(RecordReading& reading, Checks& checks) {
 // A record made with a trustee count holds every key it declares; one made without the file
 // (as every record was before it) opens with the keys there are.
 void check_trustee_count(RecordReading& reading, Checks& checks) {
-  if (!reading.folder.has(files::kTrusteeCount)) return;
+  if (!reading.folder.has(kTrusteeCountFile)) return;
   const std::vector<Trustee>& trustees = reading.trustees;
   checks.push_back(checked("trustee count", [&] {
     std::size_t count = 0;
@@ -106,7 +106,7 @@ void check_trustee_count(RecordReading& reading, Checks& checks) {
     }
     if (trustees.size() != count)
       throw Fault{
-          std::string(files::kTrusteeCount) + " line 1: " + std::to_string(count) +
+          std::string(kTrusteeCountFile) + " line 1: " + std::to_string(count) +
           ", but the record holds the keys of " + plural(trustees.size(), "trustee", "trustees") +
           (trustees.size() < count ? " (" + public_line_file(trustees.size()) + " is not there)"
                                    : "")};
@@ -115,12 +115,12 @@ void check_trustee_count(RecordReading& reading, Checks& checks) {
 }
 
 void check_joint_key(RecordReading& reading, Checks& checks) {
-  const ArtifactText joint_file = reading.folder.artifact(files::kJointKey, file_size(6));
+  const ArtifactText joint_file = reading.folder.artifact(kJointKeyFile, file_size(6));
   const std::vector<Trustee>& trustees = reading.trustees;
   checks.push_back(checked("joint key", [&] {
     reading.texts.joint_key = line_of(joint_file);
     reading.election.joint =
-        points_in(reading.curve, files::kJointKey, reading.texts.joint_key, 3, false)[0];
+        points_in(reading.curve, kJointKeyFile, reading.texts.joint_key, 3, false)[0];
     reading.joint_known = true;
     if (trustees.empty()) throw Fault{"not compared: " + no_trustee()};
     std::vector<Point> sums(3, Point());
@@ -130,7 +130,7 @@ void check_joint_key(RecordReading& reading, Checks& checks) {
       add_public_line(reading.curve, sums, line[0], line[1], line[2]);
     }
     if (joint_key_text(reading.curve, sums, reading.election.g).c_str() != reading.texts.joint_key)
-      throw Fault{std::string(files::kJointKey) + " line 1: differs from combpk of the " +
+      throw Fault{std::string(kJointKeyFile) + " line 1: differs from combpk of the " +
                   plural(trustees.size(), "public line", "public lines")};
     return "equals combpk of the " + plural(trustees.size(), "public line", "public lines");
   }));

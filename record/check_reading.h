@@ -10,13 +10,14 @@
 
 #include "group/curve.h"
 #include "proof/proofs.h"
-#include "record/check_version.h"
+#include "record/layout.h"
 #include "record/record.h"
 #include "record/record_audited.h"
 #include "record/record_ballots.h"
 #include "record/record_checks.h"
 #include "record/record_files.h"
 #include "record/record_threshold.h"
+#include "record/version.h"
 
 namespace ectally::record {
 
@@ -46,7 +47,8 @@ struct RecordReading {
 
   AuditedBallots audited;
   std::optional<BallotSummary> ballots;
-  std::string ballots_problem = "joint-key failed";  // why there are no ballots to count
+  std::string ballots_problem =
+      std::string(kJointKeyFile) + " failed";  // why there are no ballots to count
   std::string ballots_fault;     // what the checks that need the ballots say without them
   std::vector<Point> aggregate;  // empty when it cannot be read
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "proof/election_id.h"
 #include "record/threshold_dealing.h"
 
 namespace ectally::record {
@@ -10,10 +11,21 @@ namespace {
 // A public line or joint key: six tokens of at most 44 characters and a space.
 constexpr std::size_t kLargestKeyLine = 45 * 8 + 2;
 
-std::string line_or_refuse(const RecordFolder& folder, const std::string& path,
-                           const std::string& name, std::size_t largest) {
+// The largest election id file: its 64 digits, a line feed, and room to name a longer one.
+constexpr std::size_t kLargestElectionId = proof::kElectionIdDigits + 2;
+
+// A line as the steps word its faults: a missing file is a step not yet taken.
+std::optional<Verdict> fault_of(ArtifactText file, const std::string& path, const std::string& name,
+                                std::string& line) {
+  if (file.missing) return Verdict{ECTALLY_E_STEP, name + ": missing from " + path};
+  if (!file.readable()) return Verdict{ECTALLY_E_READ, file.problem};
+  line = std::move(file.line);
+  return std::nullopt;
+}
+
+std::string line_or_refuse(ArtifactText file, const std::string& path, const std::string& name) {
   std::string line;
-  if (std::optional<Verdict> fault = read_line(folder, path, name, largest, line))
+  if (std::optional<Verdict> fault = fault_of(std::move(file), path, name, line))
     throw Refusal{std::move(*fault)};
   return line;
 }
@@ -21,8 +33,8 @@ std::string line_or_refuse(const RecordFolder& folder, const std::string& path,
 std::int32_t option_count_in(const std::string& count) {
   if (count.empty() || count.size() > 6 || count[0] == '0' ||
       count.find_first_not_of("0123456789") != std::string::npos || std::stol(count) > kMostOptions)
-    throw Refusal{{ECTALLY_E_INVALID, "option-count line 1: \"" + count.substr(0, 24) +
-                                          "\" is no option count from 1 to " +
+    throw Refusal{{ECTALLY_E_INVALID, std::string(kOptionCountFile) + " line 1: \"" +
+                                          count.substr(0, 24) + "\" is no option count from 1 to " +
                                           std::to_string(kMostOptions)}};
   return static_cast<std::int32_t>(std::stol(count));
 }
@@ -39,19 +51,9 @@ Declared<std::size_t> count_of(Read&& read) {
 }  // namespace
 
 std::string trustee_file(std::size_t trustee, std::string_view suffix) {
-  std::string name = "trustee-" + std::to_string(trustee);
+  std::string name = kTrusteePrefix + std::to_string(trustee);
   name += suffix;
   return name;
-}
-
-const RecordVersion& RecordVersion::first() {
-  static constexpr RecordVersion version(1, nullptr, false, 4);
-  return version;
-}
-
-const RecordVersion& RecordVersion::second() {
-  static constexpr RecordVersion version(2, "ectally-record-2", true, 11);
-  return version;
 }
 
 std::string cut_ballot_line(const std::string& line, std::size_t options,
@@ -89,28 +91,40 @@ std::string leading_ballot(const std::string& line, std::size_t options) {
 
 std::optional<Verdict> read_line(const RecordFolder& folder, const std::string& path,
                                  const std::string& name, std::size_t largest, std::string& line) {
-  ArtifactText file = folder.artifact(name, largest);
-  if (file.missing) return Verdict{ECTALLY_E_STEP, name + ": missing from " + path};
-  if (!file.readable()) return Verdict{ECTALLY_E_READ, file.problem};
-  line = std::move(file.line);
-  return std::nullopt;
+  return fault_of(folder.artifact(name, largest), path, name, line);
+}
+
+DescriptionFiles read_description(const RecordFolder& folder, const DescriptionSizes& sizes) {
+  DescriptionFiles files;
+  files.version = folder.artifact(kVersionFile, sizes.version);
+  if (!files.version.missing)
+    files.election_id = folder.artifact(kElectionIdFile, kLargestElectionId);
+  files.params = folder.artifact(kParamsFile, sizes.params);
+  files.option_count = folder.artifact(kOptionCountFile, 8);
+  return files;
 }
 
 Election read_election(const RecordFolder& folder, const std::string& path) {
   Election election;
-  election.params = line_or_refuse(folder, path, kParamsFile, kLargestKeyLine);
-  election.options = option_count_in(line_or_refuse(folder, path, kOptionCountFile, 8));
-  if (folder.has(kVersionFile)) {
-    const std::string version = line_or_refuse(folder, path, kVersionFile, 64);
-    if (version != RecordVersion::second().tag())
-      throw Refusal{{ECTALLY_E_INVALID, "version line 1: \"" + version.substr(0, 24) +
+  DescriptionFiles found = read_description(folder, {kLargestKeyLine, 64});
+  election.params = line_or_refuse(std::move(found.params), path, kParamsFile);
+  election.options =
+      option_count_in(line_or_refuse(std::move(found.option_count), path, kOptionCountFile));
+  if (!found.version.missing) {
+    const std::string version = line_or_refuse(std::move(found.version), path, kVersionFile);
+    const RecordVersion* tagged = RecordVersion::tagged(version);
+    if (tagged == nullptr)
+      throw Refusal{{ECTALLY_E_INVALID, std::string(kVersionFile) + " line 1: \"" +
+                                            version.substr(0, 24) +
                                             "\" is no record version this ectally knows"}};
-    election.version = &RecordVersion::second();
-    election.election_id = line_or_refuse(folder, path, kElectionIdFile, 66);
+    election.version = tagged;
+  }
+  if (election.version->names_election()) {
+    election.election_id = line_or_refuse(std::move(found.election_id), path, kElectionIdFile);
     if (election.election_id.size() != 64 ||
         election.election_id.find_first_not_of("0123456789abcdef") != std::string::npos)
-      throw Refusal{
-          {ECTALLY_E_INVALID, "election-id line 1: not 64 lower-case hexadecimal digits"}};
+      throw Refusal{{ECTALLY_E_INVALID, std::string(kElectionIdFile) +
+                                            " line 1: not 64 lower-case hexadecimal digits"}};
   }
   if (folder.has(kJointKeyFile)) {
     std::string joint;

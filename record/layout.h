@@ -12,6 +12,7 @@
 
 #include "base/verdict.h"
 #include "record/record_files.h"
+#include "record/version.h"
 
 namespace ectally::record {
 
@@ -29,62 +30,38 @@ constexpr const char* kBallotsFile = "ballots";      // the box: one ballot line
 constexpr const char* kAuditedFile = "audited";
 constexpr const char* kAggregateFile = "aggregate";  // the box is closed
 constexpr const char* kTallyFile = "tally";          // the election is counted
+// A t-of-n election's own: the trustees whose shares count, the sum of their partial
+// decryptions, and the trustees the election opened without, their round of the dealing
+// unfinished.
+constexpr const char* kQualifiedFile = "qualified";
+constexpr const char* kCombinedPartialFile = "combined-partial";
+constexpr const char* kLeftOutFile = "left-out";
 // The box's indexes, kept by its writers beside it; hidden, for they are no part of the record.
 constexpr const char* kBallotIndexFile = ".ballots-index";
 constexpr const char* kCodeIndexFile = ".ballots-codes";
 
 // A trustee's file: "trustee-K" and `suffix` (".public", ".key-proof", ...), K from 1.
+constexpr const char* kTrusteePrefix = "trustee-";
 std::string trustee_file(std::size_t trustee, std::string_view suffix);
+// The endings of a trustee's own files.
+constexpr const char* kPublicSuffix = ".public";
+constexpr const char* kKeyProofSuffix = ".key-proof";
+constexpr const char* kPartialSuffix = ".partial";
+constexpr const char* kPartialProofSuffix = ".partial-proof";
+constexpr const char* kCommitmentHashSuffix = ".commitment-hash";
+constexpr const char* kCommitmentsSuffix = ".commitments";
+constexpr const char* kCommitmentProofsSuffix = ".commitment-proofs";
+// Written once the trustee has checked the shares sent to it: only its receiver can open a
+// share, so without it nobody else knows whether the trustee holds its shares.
+constexpr const char* kSharesCheckedSuffix = ".shares-checked";
+// Followed by the other trustee's index.
+constexpr const char* kComplaintOfSuffix = ".complaint-";
+constexpr const char* kRevealToSuffix = ".reveal-";
+constexpr const char* kShareForSuffix = ".share-for-";
 
 // The limits of an election.
 constexpr std::int32_t kMostOptions = 100000;
 constexpr std::int32_t kMostTrustees = 1000;
-
-// A record version: what its `version` file holds and what its proofs are.
-class RecordVersion {
- public:
-  // Version 1, the first format: no `version` file; its proofs name the election's params
-  // and key only.
-  static const RecordVersion& first();
-  // Version 2: "ectally-record-2" in `version` and an election id in `election-id`, which
-  // every proof's challenge names, with the trustee's index where a trustee proves.
-  static const RecordVersion& second();
-  // What a new record is made as.
-  static const RecordVersion& newest() { return second(); }
-
-  // Its number, as a person and the ballots' workers are told it.
-  int number() const { return number_; }
-  // The line of the `version` file; nullptr for version 1, which has none.
-  const char* tag() const { return tag_; }
-  // Whether the challenges name the election id and the trustee.
-  bool names_election() const { return names_election_; }
-  // The tokens of a ballot proof of `options` options.
-  std::size_t ballot_proof_tokens(std::size_t options) const {
-    return proof_tokens_per_option_ * (options + 1);
-  }
-  // The tokens of a ballot line: the ballot's, then its proof's.
-  std::size_t ballot_line_tokens(std::size_t options) const {
-    return ballot_tokens(options) + ballot_proof_tokens(options);
-  }
-  // The ballot's own tokens: two points, of two tokens each, per option.
-  static std::size_t ballot_tokens(std::size_t options) { return 4 * options; }
-
-  RecordVersion(const RecordVersion&) = delete;
-  RecordVersion& operator=(const RecordVersion&) = delete;
-
- private:
-  constexpr RecordVersion(int number, const char* tag, bool names_election, std::size_t per_option)
-      : number_(number),
-        tag_(tag),
-        names_election_(names_election),
-        proof_tokens_per_option_(per_option) {}
-  int number_;
-  const char* tag_;
-  bool names_election_;
-  // Version 1's bit proofs are four scalars an option; version 2's carry their commitments
-  // too, eleven tokens an option (three points and five scalars).
-  std::size_t proof_tokens_per_option_;
-};
 
 // A ballot line: the ballot, a space, its proof.
 struct BallotLine {
@@ -134,6 +111,22 @@ struct Election {
 // ECTALLY_E_STEP ("NAME: missing from PATH"), one that cannot be read ECTALLY_E_READ.
 std::optional<Verdict> read_line(const RecordFolder& folder, const std::string& path,
                                  const std::string& name, std::size_t largest, std::string& line);
+
+// The files that describe an election, as found in a folder, each read as one line: what they
+// hold is judged by the reader that asked, the verifier's checks and the steps wording their
+// faults each their own way. `election_id` is read only when there is a `version` file.
+struct DescriptionFiles {
+  ArtifactText version;
+  ArtifactText election_id;
+  ArtifactText params;
+  ArtifactText option_count;
+};
+// The most bytes each reader takes of the files whose sizes it words.
+struct DescriptionSizes {
+  std::size_t params;
+  std::size_t version;
+};
+DescriptionFiles read_description(const RecordFolder& folder, const DescriptionSizes& sizes);
 
 // The election of a folder that holds params: each file read strictly, a fault thrown as a
 // Refusal naming the file and line, except those of the lines judged where they are used.

@@ -24,15 +24,17 @@
 #include <string_view>
 #include <vector>
 
+#include "record/layout.h"
+
 namespace ectally::record {
 
 inline constexpr std::string_view kManifestFirstLine = "ectally-manifest-1";
 
-// The manifest's limits, those of the record where it has them: at most 100000 options (all
-// contests together, as one ballot line carries them) and 1000 trustees.
+// The manifest's limits, those of the record where it has them: its options (all contests
+// together, as one ballot line carries them) and its trustees.
 inline constexpr std::uint32_t kManifestMostContests = 1000;
-inline constexpr std::uint32_t kManifestMostOptions = 100000;
-inline constexpr std::uint32_t kManifestMostTrustees = 1000;
+inline constexpr std::uint32_t kManifestMostOptions = static_cast<std::uint32_t>(kMostOptions);
+inline constexpr std::uint32_t kManifestMostTrustees = static_cast<std::uint32_t>(kMostTrustees);
 inline constexpr std::uint32_t kManifestMostVotesPerOption = 1000;
 inline constexpr std::size_t kManifestMostNameBytes = 1000;
 inline constexpr std::size_t kManifestMostBytes = 16 * 1024 * 1024;

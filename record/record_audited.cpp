@@ -6,7 +6,7 @@
 
 #include "base/text.h"
 #include "proof/ballot_audit.h"
-#include "record/check_files.h"
+#include "record/layout.h"
 #include "record/record_checks.h"
 
 namespace ectally::record {
@@ -22,14 +22,14 @@ std::string whole_file(int fd, std::size_t largest, std::string& problem) {
   for (;;) {
     const long got = read_some(fd, buffer, sizeof buffer);
     if (got < 0) {
-      problem = std::string("audited: cannot be read: ") + std::strerror(errno);
+      problem = std::string(kAuditedFile) + ": cannot be read: " + std::strerror(errno);
       return "";
     }
     if (got == 0) return text;
     text.append(buffer, static_cast<std::size_t>(got));
     if (text.size() > largest) {
-      problem =
-          "audited: longer than " + plural(kMostAuditedLines, "audited ballot", "audited ballots");
+      problem = std::string(kAuditedFile) + ": longer than " +
+                plural(kMostAuditedLines, "audited ballot", "audited ballots");
       return "";
     }
   }
@@ -70,13 +70,13 @@ AuditedBallots check_audited_lines(const Curve& curve, const proof::Election& el
 AuditedBallots check_audited_file(const RecordFolder& folder, const Curve& curve,
                                   const proof::Election& election, std::string_view id) {
   AuditedBallots audited;
-  if (!folder.has(files::kAudited)) return audited;
+  if (!folder.has(kAuditedFile)) return audited;
   std::string problem;
-  const FileHandle file = folder.open_regular(files::kAudited, problem);
+  const FileHandle file = folder.open_regular(kAuditedFile, problem);
   std::string text;
   if (file.get() >= 0)
     text = whole_file(file.get(),
-                      kMostAuditedLines * (longest_ballot_line(election.option_count, 2) +
+                      kMostAuditedLines * (longest_ballot_line(election.option_count) +
                                            45 * (election.option_count + 1)),
                       problem);
   if (!problem.empty()) {
@@ -84,7 +84,7 @@ AuditedBallots check_audited_file(const RecordFolder& folder, const Curve& curve
     audited.read_problem = problem;
     return audited;
   }
-  return check_audited_lines(curve, election, id, text, files::kAudited);
+  return check_audited_lines(curve, election, id, text, kAuditedFile);
 }
 
 RecordCheck audited_check(const AuditedBallots& audited, const BallotSummary* ballots) {
@@ -109,8 +109,9 @@ RecordCheck audited_check(const AuditedBallots& audited, const BallotSummary* ba
                           [&](const auto& a, const auto& b) {
                             return audited.lines[a.first] < audited.lines[b.first];
                           });
-    check.detail = "audited line " + std::to_string(audited.lines[first.first]) +
-                   ": the same ballot as ballots line " + std::to_string(first.second) +
+    check.detail = std::string(kAuditedFile) + " line " +
+                   std::to_string(audited.lines[first.first]) + ": the same ballot as " +
+                   std::string(kBallotsFile) + " line " + std::to_string(first.second) +
                    ": an audited ballot is counted";
     return check;
   }

@@ -22,13 +22,11 @@
 #include "proof/proofs.h"
 #include "proof/proofs_v2.h"
 #include "proof/strict_text.h"
-#include "record/check_version.h"
+#include "record/layout.h"
 #include "record/record_files.h"
 
 namespace ectally::record {
 
-using proof::ballot_proof_scalars;
-using proof::Election;
 using proof::read_point_text;
 using proof::read_points;
 using proof::read_scalars;
@@ -149,8 +147,8 @@ class BallotVerifier {
  public:
   BallotVerifier(const ElectionTexts& texts, WorkerResult& result, std::atomic<std::size_t>& done)
       : options_(texts.option_count),
-        ballot_tokens_(4 * options_),
-        version_(record_version(texts.version)),
+        ballot_tokens_(RecordVersion::ballot_tokens(options_)),
+        version_(*texts.version),
         proof_tokens_(version_.ballot_proof_tokens(options_)),
         election_id_(texts.election_id),
         result_(result),
@@ -162,7 +160,7 @@ class BallotVerifier {
     election_.option_count = options_;
     bases_.emplace(curve_, election_);
     sums_.assign(2 * options_, Point());
-    if (version_.batched_ballots) batch_.emplace(curve_, election_, election_id_);
+    if (version_.batched_ballots()) batch_.emplace(curve_, election_, election_id_);
   }
 
   void verify(const Batch& batch) {
@@ -190,7 +188,7 @@ class BallotVerifier {
 
  private:
   static std::string where(std::size_t number) {
-    return "ballots line " + std::to_string(number) + ": ";
+    return std::string(kBallotsFile) + " line " + std::to_string(number) + ": ";
   }
   void note(FirstFault& fault, std::size_t number, const std::string& what) {
     fault.note(number, where(number) + what);
@@ -214,7 +212,7 @@ class BallotVerifier {
     }
     if (problem.empty()) problem = read_points(curve_, tokens_, 0, 2 * options_, points_);
     if (problem.empty()) {
-      problem = version_.batched_ballots
+      problem = version_.batched_ballots()
                     ? proof::read_ballot_proof_v2(curve_, tokens_, ballot_tokens_, options_, bits_)
                     : read_scalars(tokens_, ballot_tokens_, proof_tokens_, scalars_);
     }
@@ -231,7 +229,7 @@ class BallotVerifier {
   // The line's proof verified alone: "" or what fails.
   std::string verify_single(const std::string& line) {
     if (!read_line(line, false).empty()) throw LibraryError::internal("verify");
-    return version_.batched_ballots
+    return version_.batched_ballots()
                ? proof::verify_ballot_proof_v2(curve_, election_, *bases_, election_id_,
                                                ballot_text(line), points_, bits_)
                : verify_ballot_proof(curve_, election_, *bases_, points_, scalars_);
@@ -268,7 +266,7 @@ class BallotVerifier {
   }
 
   Curve curve_{Seeding::at_first_draw};
-  Election election_;
+  proof::Election election_;
   std::optional<proof::BallotBases> bases_;  // once g and Y are read
   std::size_t options_;
   std::size_t ballot_tokens_;
@@ -333,8 +331,12 @@ void FirstFault::merge(const FirstFault& other) {
   }
 }
 
-std::size_t longest_ballot_line(std::size_t options, int version) {
-  return (4 * options + record_version(version).ballot_proof_tokens(options)) * 45;
+std::size_t longest_ballot_line(std::size_t options, const RecordVersion& version) {
+  return version.ballot_line_tokens(options) * 45;
+}
+
+std::size_t longest_ballot_line(std::size_t options) {
+  return RecordVersion::most_ballot_line_tokens(options) * 45;
 }
 
 BallotSummary verify_ballot_file(int fd, const ElectionTexts& texts, unsigned threads,
@@ -372,8 +374,8 @@ BallotSummary verify_ballot_file(int fd, const ElectionTexts& texts, unsigned th
       last_report = now;
     }
   };
-  LineReader lines(fd, longest_ballot_line(texts.option_count, texts.version));
-  const bool v2 = record_version(texts.version).batched_ballots;
+  LineReader lines(fd, longest_ballot_line(texts.option_count, *texts.version));
+  const bool v2 = texts.version->batched_ballots();
   const std::size_t lines_per_batch = v2 ? kLinesPerBatchV2 : kLinesPerBatch;
   const std::size_t batch_bytes = v2 ? kBatchBytesV2 : kBatchBytes;
   std::string line;
@@ -387,7 +389,7 @@ BallotSummary verify_ballot_file(int fd, const ElectionTexts& texts, unsigned th
   }
   if (lines.error() == ENOMEM) throw LibraryError::out_of_space("verify");
   if (lines.error() != 0) {
-    summary.read_problem = "ballots line " + std::to_string(line_number + 1) +
+    summary.read_problem = std::string(kBallotsFile) + " line " + std::to_string(line_number + 1) +
                            ": cannot be read: " + std::strerror(lines.error());
   }
   if (!batch.lines.empty()) hand_over();
@@ -428,7 +430,7 @@ void note_repeats(std::vector<LinePrint>& prints, const std::vector<BallotPrint>
     }
   }
   if (first_repeat != kNoLine) {
-    summary.duplicate = "ballots line " + std::to_string(first_repeat) +
+    summary.duplicate = std::string(kBallotsFile) + " line " + std::to_string(first_repeat) +
                         ": the same ballot as line " + std::to_string(repeated);
   }
   for (std::size_t w = 0; w < watched.size(); ++w) {
@@ -446,8 +448,7 @@ struct BallotLineVerifier::Worker {
 };
 
 BallotLineVerifier::BallotLineVerifier(const ElectionTexts& texts, unsigned threads)
-    : batch_lines_(record_version(texts.version).batched_ballots ? kLinesPerBatchV2
-                                                                 : kLinesPerBatch) {
+    : batch_lines_(texts.version->batched_ballots() ? kLinesPerBatchV2 : kLinesPerBatch) {
   threads = std::max(threads, 1u);
   for (unsigned t = 0; t < threads; ++t) {
     workers_.push_back(std::make_unique<Worker>(texts));

@@ -15,6 +15,8 @@
 #include <utility>
 #include <vector>
 
+#include "record/version.h"
+
 namespace ectally::record {
 
 constexpr std::size_t kNoLine = std::numeric_limits<std::size_t>::max();
@@ -25,7 +27,7 @@ struct ElectionTexts {
   std::string params;
   std::string joint_key;
   std::size_t option_count = 0;
-  int version = 1;          // the record's version: 1 or 2
+  const RecordVersion* version = &RecordVersion::first();
   std::string election_id;  // version 2's, which its ballot proofs name
 };
 
@@ -70,7 +72,9 @@ void note_repeats(std::vector<LinePrint>& prints, const std::vector<BallotPrint>
 
 // The longest line a ballot of `options` options with its proof of `version` can be: every
 // token is at most 44 characters and a space.
-std::size_t longest_ballot_line(std::size_t options, int version);
+std::size_t longest_ballot_line(std::size_t options, const RecordVersion& version);
+// The longest in any version.
+std::size_t longest_ballot_line(std::size_t options);
 
 // Verifies every ballot of the open file `fd` on up to `threads` threads (fewer when the
 // system refuses more, down to the calling thread alone). `progress`, when set, is called

@@ -9,6 +9,7 @@
 #include "group/error_place.h"
 #include "proof/group_invariants.h"
 #include "proof/strict_text.h"
+#include "record/layout.h"
 
 namespace ectally::record {
 
@@ -59,7 +60,7 @@ std::string compare_tally(Curve& curve, const Point& g, const std::vector<Point>
   const std::vector<std::uint64_t> found = decrypted_counts(curve, g, sums, bound);
   for (std::size_t i = 0; i < options; ++i) {
     if (found[i] == bound) {
-      throw Fault{"tally line 1: option " + std::to_string(i + 1) +
+      throw Fault{std::string(kTallyFile) + " line 1: option " + std::to_string(i + 1) +
                   ": the decrypted sum is no count from 0 to " + std::to_string(bound - 1) +
                   ", the number of ballots"};
     }
@@ -72,11 +73,11 @@ std::string compare_tally(Curve& curve, const Point& g, const std::vector<Point>
     for (std::size_t i = 0; given && i < options; ++i) {
       const std::string count = std::to_string(found[i]);
       if ((*given)[i] != count) {
-        throw Fault{"tally line 1: option " + std::to_string(i + 1) + ": \"" +
+        throw Fault{std::string(kTallyFile) + " line 1: option " + std::to_string(i + 1) + ": \"" +
                     printable((*given)[i].substr(0, 24)) + "\" where tally of them gives " + count};
       }
     }
-    throw Fault{"tally line 1: \"" + printable(text.substr(0, 64)) +
+    throw Fault{std::string(kTallyFile) + " line 1: \"" + printable(text.substr(0, 64)) +
                 (text.size() > 64 ? "\"..." : "\"") + " differs from tally of them, \"" +
                 all.substr(0, 64) + (all.size() > 64 ? "\"..." : "\"")};
   }

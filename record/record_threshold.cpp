@@ -5,7 +5,7 @@
 #include "election/cores.h"
 #include "group/error_place.h"
 #include "proof/proofs_v2.h"
-#include "record/check_files.h"
+#include "record/layout.h"
 #include "record/record_checks.h"
 
 namespace ectally::record {
@@ -19,17 +19,17 @@ int fault_kind(const std::string& fault) {
   // A trustee the election opened without: the last round of the dealing is where it stopped.
   if (fault.rfind(kLeftOutFile, 0) == 0) return kComplaints;
   const std::size_t dot = fault.find('.');
-  const std::string name = fault.substr(dot + 1, fault.find_first_of(" :", dot) - dot - 1);
-  if (name == files::kCommitmentHash) return kHashes;
-  if (name == files::kCommitments || name == files::kCommitmentProofs) return kCoefficients;
-  if (name.rfind(files::kRevealTo, 0) == 0) return kComplaints;
+  const std::string suffix = fault.substr(dot, fault.find_first_of(" :", dot) - dot);
+  if (suffix == kCommitmentHashSuffix) return kHashes;
+  if (suffix == kCommitmentsSuffix || suffix == kCommitmentProofsSuffix) return kCoefficients;
+  if (suffix.rfind(kRevealToSuffix, 0) == 0) return kComplaints;
   return kKeys;
 }
 
 // `qualified` as its writer gives it, the same indices as `left-out`.
 std::vector<std::size_t> listed_in(const std::string& text, std::size_t trustees) {
   std::vector<std::size_t> listed;
-  const std::string problem = indices_in(files::kQualified, text, trustees, listed);
+  const std::string problem = indices_in(kQualifiedFile, text, trustees, listed);
   if (!problem.empty()) throw Fault{problem};
   return listed;
 }
@@ -44,8 +44,9 @@ ThresholdChecks::ThresholdChecks(const RecordFolder& folder, Curve& curve,
                                  proof::Election& election, const RecordVersion& version,
                                  const std::string& id)
     : folder_(folder), curve_(curve), election_(election), id_(id) {
-  if (!version.holds_threshold) {
-    dealing_problem_ = "threshold: a t-of-n record is of version 2, with a version file";
+  if (!version.holds_threshold()) {
+    dealing_problem_ =
+        std::string(kThresholdFile) + ": a t-of-n record is of version 2, with a version file";
     return;
   }
   try {
@@ -54,17 +55,17 @@ ThresholdChecks::ThresholdChecks(const RecordFolder& folder, Curve& curve,
     dealing_problem_ = error.what();
   }
   if (dealing_) {
-    const std::string after = dealing_file(dealing_->trustees + 1, files::kPublic);
+    const std::string after = trustee_file(dealing_->trustees + 1, kPublicSuffix);
     if (folder.has(after)) {
-      dealing_problem_ =
-          after + ": there, though trustee-count is " + std::to_string(dealing_->trustees);
+      dealing_problem_ = after + ": there, though " + std::string(kTrusteeCountFile) + " is " +
+                         std::to_string(dealing_->trustees);
       dealing_.reset();
     }
   }
   if (!dealing_) return;
   // Read once: the trustee checks and the qualified check judge the same text.
   try {
-    listed_ = listed_in(line_of(folder.artifact(files::kQualified, 5 * dealing_->trustees + 2)),
+    listed_ = listed_in(line_of(folder.artifact(kQualifiedFile, 5 * dealing_->trustees + 2)),
                         dealing_->trustees);
   } catch (const Fault& fault) {
     listed_problem_ = fault.message;
@@ -92,16 +93,17 @@ RecordCheck ThresholdChecks::trustee_check(const std::string& name, int kind,
       }
     }
     if (listed > 0) {
-      throw Fault{
-          std::to_string(listed) + " of " + std::to_string(judged) + " trustees " +
-          (listed == 1 ? "fails" : "fail") +
-          (listed_ ? listed == 1 ? ", and qualified lists it" : ", and qualified lists them" : "") +
-          "; first: " + first_listed};
+      throw Fault{std::to_string(listed) + " of " + std::to_string(judged) + " trustees " +
+                  (listed == 1 ? "fails" : "fail") +
+                  (listed_ ? listed == 1 ? ", and " + std::string(kQualifiedFile) + " lists it"
+                                         : ", and " + std::string(kQualifiedFile) + " lists them"
+                           : "") +
+                  "; first: " + first_listed};
     }
     std::string detail = covered + " of " + plural(judged - left_out, "trustee", "trustees") + verb;
     if (left_out > 0) {
-      detail += "; " + plural(left_out, "trustee fails", "trustees fail") +
-                ", left out of qualified; first: " + first_left_out;
+      detail += "; " + plural(left_out, "trustee fails", "trustees fail") + ", left out of " +
+                std::string(kQualifiedFile) + "; first: " + first_left_out;
     }
     return detail;
   });
@@ -144,38 +146,39 @@ bool ThresholdChecks::check_dealing(std::vector<RecordCheck>& checks, std::strin
     for (const DealingTrustee& member : dealing_->members) {
       const bool judged = member.fault.empty();
       if (contains(listed, member.index) && !judged)
-        throw Fault{"qualified line 1: lists trustee " + std::to_string(member.index) +
+        throw Fault{std::string(kQualifiedFile) + " line 1: lists trustee " +
+                    std::to_string(member.index) +
                     ", whom the dealing disqualifies: " + member.fault};
       if (!contains(listed, member.index) && judged)
-        throw Fault{"qualified line 1: leaves out trustee " + std::to_string(member.index) +
-                    ", whom the dealing qualifies"};
+        throw Fault{std::string(kQualifiedFile) + " line 1: leaves out trustee " +
+                    std::to_string(member.index) + ", whom the dealing qualifies"};
     }
     if (listed.size() < dealing_->threshold)
-      throw Fault{"qualified line 1: " + plural(listed.size(), "trustee", "trustees") +
-                  ", fewer than the threshold " + std::to_string(dealing_->threshold) +
-                  ": the election cannot open"};
+      throw Fault{std::string(kQualifiedFile) + " line 1: " +
+                  plural(listed.size(), "trustee", "trustees") + ", fewer than the threshold " +
+                  std::to_string(dealing_->threshold) + ": the election cannot open"};
     return indices_text(listed) + ": the " + plural(listed.size(), "trustee", "trustees") +
            " the dealing qualifies, at least the threshold " + std::to_string(dealing_->threshold);
   }));
 
   bool joint_known = false;
   checks.push_back(checked("joint key", [&] {
-    joint_key = line_of(folder_.artifact(files::kJointKey, file_size(6)));
-    election_.joint = points_in(curve_, files::kJointKey, joint_key, 3, false)[0];
+    joint_key = line_of(folder_.artifact(kJointKeyFile, file_size(6)));
+    election_.joint = points_in(curve_, kJointKeyFile, joint_key, 3, false)[0];
     joint_known = true;
     if (!dealing_) throw Fault{"not compared: " + dealing_problem_};
     if (dealing_->qualified.empty()) throw Fault{"not compared: no trustee is qualified"};
     std::vector<Point> sums(3, Point());
     for (std::size_t q = 0; q < dealing_->qualified.size(); ++q) {
       const std::vector<Point> line =
-          points_in(curve_, dealing_file(dealing_->qualified[q], files::kPublic),
+          points_in(curve_, trustee_file(dealing_->qualified[q], kPublicSuffix),
                     dealing_->public_lines[q], 3, false);
       add_public_line(curve_, sums, line[0], line[1], line[2]);
     }
     const std::string lines =
         plural(dealing_->qualified.size(), "qualified public line", "qualified public lines");
     if (joint_key_text(curve_, sums, election_.g).c_str() != joint_key)
-      throw Fault{"joint-key line 1: differs from combpk of the " + lines};
+      throw Fault{std::string(kJointKeyFile) + " line 1: differs from combpk of the " + lines};
     return "equals combpk of the " + lines;
   }));
   return joint_known;
@@ -189,14 +192,14 @@ void ThresholdChecks::check_decryption(const std::vector<Point>& aggregate, bool
   std::vector<proof::TrusteePartial> held;
   checks.push_back(checked("partial proofs", [&] {
     if (!dealing_) throw Fault{"not checked: " + dealing_problem_};
-    if (!joint_known) throw Fault{"not checked: joint-key failed"};
+    if (!joint_known) throw Fault{"not checked: " + std::string(kJointKeyFile) + " failed"};
     if (aggregate.empty()) throw Fault{"not checked: the aggregate cannot be read"};
     const proof::DealerCommitments joint = joint_commitments(curve_, *dealing_);
     std::size_t present = 0, failing = 0;
     std::string first;
     for (std::size_t k = 1; k <= dealing_->trustees; ++k) {
-      const std::string name = dealing_file(k, files::kPartial);
-      const std::string proof_name = dealing_file(k, files::kPartialProof);
+      const std::string name = trustee_file(k, kPartialSuffix);
+      const std::string proof_name = trustee_file(k, kPartialProofSuffix);
       if (!folder_.has(name) && !folder_.has(proof_name)) continue;
       ++present;
       try {
@@ -239,8 +242,8 @@ void ThresholdChecks::check_decryption(const std::vector<Point>& aggregate, bool
   std::vector<Point> combined;
   checks.push_back(checked("combined partial", [&] {
     const std::string text =
-        line_of(folder_.artifact(files::kCombinedPartial, file_size(2 * options + 1)));
-    combined = points_in(curve_, files::kCombinedPartial, text, options, true);
+        line_of(folder_.artifact(kCombinedPartialFile, file_size(2 * options + 1)));
+    combined = points_in(curve_, kCombinedPartialFile, text, options, true);
     if (!enough) throw Fault{"not compared: the partial proofs fail"};
     std::vector<Point> expected;
     const std::string problem =
@@ -251,12 +254,12 @@ void ThresholdChecks::check_decryption(const std::vector<Point>& aggregate, bool
     const std::string of =
         "the combination of the partial decryptions of trustees " + indices_text(first);
     if (partial_text(curve_, expected).c_str() != text)
-      throw Fault{"combined-partial line 1: differs from " + of};
+      throw Fault{std::string(kCombinedPartialFile) + " line 1: differs from " + of};
     return "equals " + of;
   }));
 
   checks.push_back(checked("tally", [&] {
-    const std::string text = line_of(folder_.artifact(files::kTally, tally_file_size(options)));
+    const std::string text = line_of(folder_.artifact(kTallyFile, tally_file_size(options)));
     if (aggregate.empty()) throw Fault{"not compared: the aggregate cannot be read"};
     if (combined.empty()) throw Fault{"not compared: the combined partial cannot be read"};
     if (!ballots)

@@ -13,10 +13,10 @@
 #include "group/curve.h"
 #include "proof/proofs.h"
 #include "proof/threshold_combine.h"
-#include "record/check_version.h"
 #include "record/record.h"
 #include "record/record_files.h"
 #include "record/threshold_dealing.h"
+#include "record/version.h"
 
 namespace ectally::record {
 

@@ -8,7 +8,7 @@
 #include "proof/scalar.h"
 #include "proof/strict_text.h"
 #include "record/check_election.h"
-#include "record/check_files.h"
+#include "record/layout.h"
 
 namespace ectally::record {
 
@@ -16,7 +16,6 @@ using proof::Scalar;
 
 namespace {
 
-constexpr std::size_t kMostTrustees = 1000;
 constexpr std::size_t kHashDigits = 64;
 
 // The largest file of `tokens` tokens, as the record's other files: 45 bytes a token, the line
@@ -59,21 +58,21 @@ struct Answers {
 // Trustee K's commit and reveal; throws the first fault that disqualifies it.
 void judge_files(const RecordFolder& folder, const Curve& curve, const proof::Election& election,
                  std::string_view id, std::size_t t, std::size_t k, DealerFiles& out) {
-  const std::string hash_name = dealing_file(k, files::kCommitmentHash);
+  const std::string hash_name = trustee_file(k, kCommitmentHashSuffix);
   const std::string hash = line_of(folder.artifact(hash_name, kHashDigits + 2));
   if (!is_lower_hex(hash, kHashDigits))
     throw TrusteeFault{hash_name + " line 1: \"" + printable(hash.substr(0, 24)) +
                        "\" is not 64 lower-case hexadecimal digits"};
 
-  const std::string public_name = dealing_file(k, files::kPublic);
+  const std::string public_name = trustee_file(k, kPublicSuffix);
   out.public_line = line_of(folder.artifact(public_name, file_size(6)));
   std::vector<Point> line;
   std::string problem = proof::read_point_text(curve, out.public_line, 3, false, line);
   if (!problem.empty()) throw TrusteeFault{public_name + " line 1: " + problem};
 
   // For t = 1 there are no coefficients beyond a_0, and neither file is written.
-  const std::string commitments_name = dealing_file(k, files::kCommitments);
-  const std::string proofs_name = dealing_file(k, files::kCommitmentProofs);
+  const std::string commitments_name = trustee_file(k, kCommitmentsSuffix);
+  const std::string proofs_name = trustee_file(k, kCommitmentProofsSuffix);
   std::string commitments_text;
   std::vector<Scalar> coefficient_proofs;
   if (t == 1) {
@@ -90,7 +89,7 @@ void judge_files(const RecordFolder& folder, const Curve& curve, const proof::El
     throw TrusteeFault{hash_name + " line 1: differs from the hash of " + public_name +
                        (t == 1 ? "" : " and " + commitments_name)};
 
-  const std::string key_name = dealing_file(k, files::kKeyProof);
+  const std::string key_name = trustee_file(k, kKeyProofSuffix);
   std::vector<Scalar> key_proof;
   problem = proof::read_scalar_text(
       line_of(folder.artifact(key_name, file_size(proof::kKeyProofScalars))),
@@ -130,13 +129,13 @@ void answer_complaints(const RecordFolder& folder, const Curve& curve,
   std::string problem;
   for (std::size_t l = 1; l <= n; ++l) {
     if (l == k) continue;
-    const std::string complaint = dealing_file(l, files::kComplaintOf + std::to_string(k));
+    const std::string complaint = trustee_file(l, kComplaintOfSuffix + std::to_string(k));
     if (!folder.has(complaint)) continue;
     ++out.complaints;
     problem = complaint_problem(folder, complaint);
     if (!problem.empty()) malformed.push_back(problem);
     if (!files.fault.empty()) continue;
-    const std::string answer = dealing_file(k, files::kRevealTo + std::to_string(l));
+    const std::string answer = trustee_file(k, kRevealToSuffix + std::to_string(l));
     try {
       const ArtifactText file = folder.artifact(answer, file_size(1));
       if (file.missing) throw TrusteeFault{answer + ": not there: " + complaint + " has no answer"};
@@ -180,7 +179,7 @@ std::vector<std::size_t> left_out_in(const RecordFolder& folder, std::size_t n) 
 
 void check_markers(const RecordFolder& folder, std::size_t n) {
   for (std::size_t k = 1; k <= n; ++k) {
-    const std::string name = dealing_file(k, kSharesChecked);
+    const std::string name = trustee_file(k, kSharesCheckedSuffix);
     if (!folder.has(name)) continue;
     const ArtifactText file = folder.artifact(name, 16);
     if (!file.readable()) throw DealingError(file.problem);
@@ -219,39 +218,37 @@ std::string indices_in(const std::string& name, const std::string& text, std::si
 
 RoundOwed round_owed(const RecordFolder& folder, std::size_t n, std::size_t k,
                      const std::vector<std::size_t>& unfit) {
-  for (const char* name : {"commitment-hash", "public"})
-    if (!folder.has(dealing_file(k, name)))
-      return {name[0] == 'c' ? "commit" : "reveal", dealing_file(k, name)};
+  for (const auto& [suffix, step] :
+       {std::pair<const char*, const char*>{kCommitmentHashSuffix, "commit"},
+        {kPublicSuffix, "reveal"}})
+    if (!folder.has(trustee_file(k, suffix))) return {step, trustee_file(k, suffix)};
   const auto complaint_of = [&](std::size_t l) {
-    return dealing_file(l, files::kComplaintOf + std::to_string(k));
+    return trustee_file(l, kComplaintOfSuffix + std::to_string(k));
   };
   for (std::size_t l = 1; l <= n; ++l) {
-    const std::string share = dealing_file(k, files::kShareFor + std::to_string(l));
+    const std::string share = trustee_file(k, kShareForSuffix + std::to_string(l));
     if (l != k && !folder.has(share) && !folder.has(complaint_of(l)) && !contains(unfit, l))
       return {"shares", share};
   }
-  if (!folder.has(dealing_file(k, kSharesChecked)))
-    return {"check-shares", dealing_file(k, kSharesChecked)};
+  if (!folder.has(trustee_file(k, kSharesCheckedSuffix)))
+    return {"check-shares", trustee_file(k, kSharesCheckedSuffix)};
   for (std::size_t l = 1; l <= n; ++l) {
-    const std::string answer = dealing_file(k, files::kRevealTo + std::to_string(l));
+    const std::string answer = trustee_file(k, kRevealToSuffix + std::to_string(l));
     if (l != k && folder.has(complaint_of(l)) && !folder.has(answer)) return {"answer", answer};
   }
   return {};
 }
 
 std::size_t trustee_count_in(const RecordFolder& folder) {
-  return count_in(folder, files::kTrusteeCount, kMostTrustees, "a trustee count");
+  return count_in(folder, kTrusteeCountFile, static_cast<std::size_t>(kMostTrustees),
+                  "a trustee count");
 }
 
 std::size_t threshold_in(const RecordFolder& folder, std::size_t trustees) {
-  return count_in(folder, files::kThreshold, trustees, "a threshold");
+  return count_in(folder, kThresholdFile, trustees, "a threshold");
 }
 
-std::string dealing_file(std::size_t index, const std::string& name) {
-  return "trustee-" + std::to_string(index) + "." + name;
-}
-
-bool is_threshold(const RecordFolder& folder) { return folder.has(files::kThreshold); }
+bool is_threshold(const RecordFolder& folder) { return folder.has(kThresholdFile); }
 
 DealerFiles read_dealer(const RecordFolder& folder, const Curve& curve,
                         const proof::Election& election, std::string_view id, std::size_t threshold,

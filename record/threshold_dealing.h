@@ -17,7 +17,7 @@
 #include "group/curve.h"
 #include "proof/proofs.h"
 #include "proof/threshold.h"
-#include "record/check_files.h"
+#include "record/layout.h"
 #include "record/record_files.h"
 
 namespace ectally::record {
@@ -53,12 +53,8 @@ struct Dealing {
   std::vector<std::size_t> left_out;
 };
 
-// The file a trustee writes once it has checked the shares sent to it: only its receiver can
-// open a share, so without it nobody else knows whether the trustee holds its shares.
-constexpr const char* kSharesChecked = files::kSharesChecked;
+// The text of a trustee's shares-checked file.
 constexpr char kSharesCheckedText[] = "checked";
-// The trustees an election opened without, their round of the dealing unfinished.
-constexpr const char* kLeftOutFile = files::kLeftOut;
 
 // What a trustee still owes its round of the dealing, the first of: commit, reveal, shares
 // (a share to another trustee neither sent nor complained of), check-shares, answer (a
@@ -121,8 +117,5 @@ proof::DealerCommitments joint_commitments(const Curve& curve, const Dealing& de
 std::string indices_text(const std::vector<std::size_t>& indices);
 // The `qualified` text of a dealing.
 std::string qualified_text(const Dealing& dealing);
-
-// Trustee K's file NAME: "trustee-K.NAME".
-std::string dealing_file(std::size_t index, const std::string& name);
 
 }  // namespace ectally::record

@@ -59,7 +59,8 @@ std::int32_t audit_ballot(const Context& context, const std::string& folder,
     return found != 0;
   });
   if (found != 0)
-    refuse(ECTALLY_E_INVALID, "the same ballot as ballots line " + std::to_string(found) +
+    refuse(ECTALLY_E_INVALID, "the same ballot as " + std::string(record::kBallotsFile) + " line " +
+                                  std::to_string(found) +
                                   ": the ballot was cast, and a cast ballot is never audited");
   append_audited(record.folder(), line);
   return outcome.choice;

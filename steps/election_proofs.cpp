@@ -46,7 +46,7 @@ proof::Election points_of(const Curve& curve, const ElectionNames& election,
                           const std::string* joint) {
   proof::Election points;
   const std::vector<Point> g_h =
-      artifact_points(curve, "params", election.params, {2, 0, false, true});
+      artifact_points(curve, record::kParamsFile, election.params, {2, 0, false, true});
   points.g = g_h[0];
   points.h = g_h[1];
   if (joint != nullptr)
@@ -357,8 +357,8 @@ Proved prove_partial(const ElectionNames& election, const proof::Election& point
                      std::int32_t trustee, const SecretScalar& secret,
                      const std::string& aggregate) {
   Curve curve;
-  const std::vector<Point> sums =
-      artifact_points(curve, "aggregate", aggregate, {2 * options_of(election), 0, false, false});
+  const std::vector<Point> sums = artifact_points(curve, record::kAggregateFile, aggregate,
+                                                  {2 * options_of(election), 0, false, false});
   proof::ProvedText proved =
       election.proofs->prove_partial(curve, election, points, trustee, secret, sums);
   require_finite(proved.artifact, PointNames::kPartials);
@@ -374,7 +374,7 @@ void check_partial(const ElectionNames& election, const std::string& joint, std:
     const proof::Election points = points_of(curve, election, &joint);
     const Point a1 = artifact_points(curve, "public line", public_line, {3, 0, false, false})[0];
     const std::vector<Point> sums =
-        artifact_points(curve, "aggregate", aggregate, {2 * options, 0, false, false});
+        artifact_points(curve, record::kAggregateFile, aggregate, {2 * options, 0, false, false});
     const std::vector<Point> entries =
         artifact_points(curve, "partial decryption", partial, {options, 0, true, false});
     const std::vector<proof::Scalar> scalars =

@@ -101,8 +101,9 @@ void new_election_with(const Context& context, const std::string& folder, std::i
   }
   Record record(context, folder, Record::Access::kWrite);
   if (record.has(record::kParamsFile))
-    refuse(ECTALLY_E_STEP, folder +
-                               ": holds an election already (params is there); nothing "
+    refuse(ECTALLY_E_STEP, folder + ": holds an election already (" +
+                               std::string(record::kParamsFile) +
+                               " is there); nothing "
                                "changed");
   char* params = nullptr;
   ectally_error error{};
@@ -127,15 +128,16 @@ void keygen(const Context& context, const std::string& folder, std::int32_t trus
            "an election of any t of n trustees (threshold is there): its trustees run " +
                step_name(record, "trustee commit") + " instead; nothing changed");
   if (record.has(record::kJointKeyFile))
-    refuse(ECTALLY_E_STEP,
-           "the election is open (joint-key is there): no trustee can be added; "
-           "nothing changed");
+    refuse(ECTALLY_E_STEP, "the election is open (" + std::string(record::kJointKeyFile) +
+                               " is there): no trustee can be added; "
+                               "nothing changed");
   const std::size_t count = declared_trustees(record);
   if (count != 0 && static_cast<std::size_t>(trustee) > count)
     refuse(ECTALLY_E_ARGUMENT, "trustee " + std::to_string(trustee) +
                                    ": this election has trustees 1 to " + std::to_string(count) +
-                                   " (trustee-count); nothing changed");
-  const std::string public_name = trustee_file(trustee, ".public");
+                                   " (" + std::string(record::kTrusteeCountFile) +
+                                   "); nothing changed");
+  const std::string public_name = trustee_file(trustee, record::kPublicSuffix);
   if (record.has(public_name))
     refuse(ECTALLY_E_STEP, "trustee " + std::to_string(trustee) + " has a key already (" +
                                public_name + " is there); nothing changed");
@@ -149,7 +151,7 @@ void keygen(const Context& context, const std::string& folder, std::int32_t trus
     // publishes nothing.
     write_new_secret_file(secret_file, secret);
   }
-  record.write(trustee_file(trustee, ".key-proof"), share.proof, Existing::kReplace);
+  record.write(trustee_file(trustee, record::kKeyProofSuffix), share.proof, Existing::kReplace);
   record.write(public_name, public_line, Existing::kRefuse);
 }
 
@@ -157,7 +159,8 @@ std::string open(const Context& context, const std::string& folder, bool close_d
   Record record(context, folder, Record::Access::kWrite);
   const ElectionNames& election = record.election();
   if (record.has(record::kJointKeyFile))
-    refuse(ECTALLY_E_STEP, "the election is open already (joint-key is there); nothing changed");
+    refuse(ECTALLY_E_STEP, "the election is open already (" + std::string(record::kJointKeyFile) +
+                               " is there); nothing changed");
   if (threshold::is_threshold(record)) return threshold::open(record, election, close_dealing);
   if (close_dealing)
     refuse(ECTALLY_E_ARGUMENT,
@@ -168,9 +171,10 @@ std::string open(const Context& context, const std::string& folder, bool close_d
   // Every trustee of the declared count decrypts: a joint key without one of them would
   // leave the others unable to count, and with too few it would not be the election's.
   if (count != 0 && static_cast<std::size_t>(trustees) > count)
-    refuse(ECTALLY_E_INVALID, trustee_file(static_cast<std::int32_t>(count) + 1, ".public") +
-                                  ": there, though trustee-count is " + std::to_string(count) +
-                                  "; nothing changed");
+    refuse(ECTALLY_E_INVALID,
+           trustee_file(static_cast<std::int32_t>(count) + 1, record::kPublicSuffix) +
+               ": there, though " + std::string(record::kTrusteeCountFile) + " is " +
+               std::to_string(count) + "; nothing changed");
   if (count != 0 && static_cast<std::size_t>(trustees) < count) {
     std::string due;
     for (std::size_t t = static_cast<std::size_t>(trustees) + 1; t <= count; ++t)
@@ -178,8 +182,8 @@ std::string open(const Context& context, const std::string& folder, bool close_d
     refuse(
         ECTALLY_E_STEP,
         plural(static_cast<std::size_t>(trustees), "trustee has", "trustees have") +
-            " made a key of the " + std::to_string(count) +
-            " the election has (trustee-count): trustee " + due + " must run " +
+            " made a key of the " + std::to_string(count) + " the election has (" +
+            std::string(record::kTrusteeCountFile) + "): trustee " + due + " must run " +
             command("trustee keygen", record, advised(record, std::to_string(trustees + 1), "")) +
             "; nothing changed");
   }
@@ -189,7 +193,7 @@ std::string open(const Context& context, const std::string& folder, bool close_d
   std::string lines, proofs;
   for (std::int32_t t = 1; t <= trustees; ++t) {
     const std::string line = record.public_line(t);
-    const std::string proof_name = trustee_file(t, ".key-proof");
+    const std::string proof_name = trustee_file(t, record::kKeyProofSuffix);
     const std::string proof = record.line(proof_name);
     check_key(election, t, line, proof, proof_name + " line 1");
     lines += line + "\n";
@@ -205,7 +209,7 @@ std::string open(const Context& context, const std::string& folder, bool close_d
       const std::string line = "public line " + std::to_string(t);
       for (std::size_t at = message.find(line); at != std::string::npos;
            at = message.find(line, at + 1))
-        message.replace(at, line.size(), trustee_file(t, ".public") + " line 1");
+        message.replace(at, line.size(), trustee_file(t, record::kPublicSuffix) + " line 1");
     }
     throw;
   }
@@ -224,7 +228,8 @@ ElectionNames election_taking_ballots(const Record& record) {
   const ElectionNames& election = record.election();
   require_open(record);
   if (record.has(record::kAggregateFile))
-    refuse(ECTALLY_E_STEP, "the ballot box is closed (aggregate is there): no ballot can be cast");
+    refuse(ECTALLY_E_STEP, "the ballot box is closed (" + std::string(record::kAggregateFile) +
+                               " is there): no ballot can be cast");
   return election;
 }
 
@@ -269,7 +274,8 @@ void take_line(const Record& record, const record::BallotBox& box, const Electio
   const auto opened = audited.find(ballot);
   if (opened != audited.end()) {
     intake.accepted = false;
-    intake.reason = "the same ballot as audited line " + std::to_string(opened->second) +
+    intake.reason = "the same ballot as " + std::string(record::kAuditedFile) + " line " +
+                    std::to_string(opened->second) +
                     ": the ballot was audited, and an audited ballot is never cast";
     return;
   }
@@ -289,8 +295,8 @@ void take_line(const Record& record, const record::BallotBox& box, const Electio
     intake.line = earlier.line;
     if (!intake.already) {
       intake.code.clear();
-      intake.reason = "the same ballot as ballots line " + std::to_string(earlier.line) +
-                      ": it is in the box already";
+      intake.reason = "the same ballot as " + std::string(record::kBallotsFile) + " line " +
+                      std::to_string(earlier.line) + ": it is in the box already";
     }
     return;
   }
@@ -378,10 +384,10 @@ void add_ballot_stream(const Context& context, const std::string& folder,
   texts.params = election.params;
   texts.joint_key = joint;
   texts.option_count = static_cast<std::size_t>(election.options);
-  texts.version = election.version->number();
+  texts.version = election.version;
   texts.election_id = election.election_id;
   record::BallotLineVerifier verifier(texts, threads == 0 ? available_processors() : threads);
-  const std::size_t longest = record::longest_ballot_line(texts.option_count, texts.version);
+  const std::size_t longest = record::longest_ballot_line(texts.option_count, *texts.version);
   // One lock for the rest of the add once its first batch is checked, so that intakes check
   // their first batches (a booth's one ballot) at once: the lines are appended batch by batch
   // and flushed once.
@@ -436,7 +442,8 @@ void add_ballot_stream(const Context& context, const std::string& folder,
       if (intake.accepted && closed) {
         intake.accepted = false;
         intake.code.clear();
-        intake.reason = "the ballot box is closed (aggregate is there): the ballot was not taken";
+        intake.reason = "the ballot box is closed (" + std::string(record::kAggregateFile) +
+                        " is there): the ballot was not taken";
       }
       if (intake.accepted)
         take_line(record, *box, election, audited, in_box, codes, lines[i], intake);
@@ -552,9 +559,10 @@ std::string close(const Context& context, const std::string& folder) {
   require_open(record);
   record::BallotBox box(record.folder());
   if (record.has(record::kAggregateFile))
-    refuse(ECTALLY_E_STEP,
-           "the ballot box is closed already (aggregate is there); nothing "
-           "changed");
+    refuse(ECTALLY_E_STEP, "the ballot box is closed already (" +
+                               std::string(record::kAggregateFile) +
+                               " is there); nothing "
+                               "changed");
   if (box.size() == 0)
     refuse(ECTALLY_E_STEP, "the ballot box is empty: add ballots with " +
                                command("ballot-box add", record) + " first");
@@ -570,11 +578,13 @@ std::string close(const Context& context, const std::string& folder) {
     ballots.finish();
   }
   if (const auto& repeat = ballots.repeat())
-    refuse(ECTALLY_E_INVALID, "ballots line " + std::to_string(repeat->first) +
-                                  ": the same ballot as line " + std::to_string(repeat->second) +
+    refuse(ECTALLY_E_INVALID, std::string(record::kBallotsFile) + " line " +
+                                  std::to_string(repeat->first) + ": the same ballot as line " +
+                                  std::to_string(repeat->second) +
                                   ", which would be counted twice: the box stays open, "
                                   "nothing changed");
-  if (status != ECTALLY_OK) refuse(error.status, "ballots: " + std::string(error.message));
+  if (status != ECTALLY_OK)
+    refuse(error.status, std::string(record::kBallotsFile) + ": " + std::string(error.message));
   const std::string aggregate_text(aggregate);
   ectally_free(aggregate);
   record.write(record::kAggregateFile, aggregate_text, Existing::kRefuse);
@@ -589,18 +599,19 @@ void decrypt(const Context& context, const std::string& folder, std::int32_t tru
   const ElectionNames& election = record.election();
   require_open(record);
   if (!record.has(record::kAggregateFile))
-    refuse(ECTALLY_E_STEP, "the ballot box is still open (no aggregate): run " +
+    refuse(ECTALLY_E_STEP, "the ballot box is still open (no " +
+                               std::string(record::kAggregateFile) + "): run " +
                                command("election close", record) + " first");
   require_outside(record, secret_file);
   if (threshold::is_threshold(record))
     return threshold::decrypt(record, election, trustee, secret_file);
-  const std::string public_name = trustee_file(trustee, ".public");
+  const std::string public_name = trustee_file(trustee, record::kPublicSuffix);
   if (!record.has(public_name))
     refuse(ECTALLY_E_ARGUMENT, "trustee " + std::to_string(trustee) +
                                    " has no key in this "
                                    "election (" +
                                    public_name + " is missing)");
-  const std::string partial_name = trustee_file(trustee, ".partial");
+  const std::string partial_name = trustee_file(trustee, record::kPartialSuffix);
   if (record.has(partial_name))
     refuse(ECTALLY_E_STEP, "trustee " + std::to_string(trustee) + " has decrypted already (" +
                                partial_name + " is there); nothing changed");
@@ -621,7 +632,8 @@ void decrypt(const Context& context, const std::string& folder, std::int32_t tru
                                    std::to_string(trustee) + " (its decryption does not match " +
                                    public_name + "); nothing changed");
   }
-  record.write(trustee_file(trustee, ".partial-proof"), partial.proof, Existing::kReplace);
+  record.write(trustee_file(trustee, record::kPartialProofSuffix), partial.proof,
+               Existing::kReplace);
   record.write(partial_name, partial_text, Existing::kRefuse);
 }
 
@@ -630,24 +642,26 @@ std::string tally(const Context& context, const std::string& folder) {
   const ElectionNames& election = record.election();
   require_open(record);
   if (!record.has(record::kAggregateFile))
-    refuse(ECTALLY_E_STEP, "the ballot box is still open (no aggregate): run " +
+    refuse(ECTALLY_E_STEP, "the ballot box is still open (no " +
+                               std::string(record::kAggregateFile) + "): run " +
                                command("election close", record) + " first");
   if (record.has(record::kTallyFile))
-    refuse(ECTALLY_E_STEP, "the tally is made already (tally is there): " +
-                               record.line(record::kTallyFile) + "; nothing changed");
+    refuse(ECTALLY_E_STEP, "the tally is made already (" + std::string(record::kTallyFile) +
+                               " is there): " + record.line(record::kTallyFile) +
+                               "; nothing changed");
   if (threshold::is_threshold(record)) return threshold::tally(record, election);
   const std::int32_t trustees = record.trustees();
   const std::string& joint = record.joint_key();
   const std::string aggregate = record.line(record::kAggregateFile, 1 << 30);
   std::string partials;
   for (std::int32_t t = 1; t <= trustees; ++t) {
-    const std::string name = trustee_file(t, ".partial");
+    const std::string name = trustee_file(t, record::kPartialSuffix);
     if (!record.has(name))
       refuse(ECTALLY_E_STEP, "trustee " + std::to_string(t) + " has not decrypted (" + name +
                                  " is missing): run " +
                                  command("trustee decrypt", record, std::to_string(t)));
     const std::string partial = record.line(name, 1 << 30);
-    const std::string proof_name = trustee_file(t, ".partial-proof");
+    const std::string proof_name = trustee_file(t, record::kPartialProofSuffix);
     check_partial(election, joint, t, record.public_line(t), aggregate, partial,
                   record.line(proof_name, 1 << 30), proof_name + " line 1");
     partials += partial + "\n";
@@ -684,7 +698,8 @@ std::string find(const Context& context, const std::string& folder, const std::s
   const record::CodeFound found =
       record::find_code(record.folder(), code,
                         [&election](const std::string& line) { return ballot_of(line, election); });
-  if (found.line != 0) return "ballots line " + std::to_string(found.line);
+  if (found.line != 0)
+    return std::string(record::kBallotsFile) + " line " + std::to_string(found.line);
   refuse(ECTALLY_E_ARGUMENT,
          "no ballot with the code " + code + " is in the box (" +
              plural(static_cast<std::size_t>(found.lines), "ballot", "ballots") + ")");
@@ -713,11 +728,12 @@ std::string status(const Context& context, const std::string& folder) {
   std::size_t ballots = 0;
   if (open) ballots = static_cast<std::size_t>(record::count_ballot_lines(record.folder()));
   out += joint_key_line(record, "every trustee decrypts");
-  out += "ballots: " + std::to_string(ballots) + (closed ? ", the box is closed" : "") + "\n";
+  out += std::string(record::kBallotsFile) + ": " + std::to_string(ballots) +
+         (closed ? ", the box is closed" : "") + "\n";
   std::int32_t decrypted = 0;
   std::string missing;
   for (std::int32_t t = 1; t <= trustees; ++t) {
-    if (record.has(trustee_file(t, ".partial")))
+    if (record.has(trustee_file(t, record::kPartialSuffix)))
       ++decrypted;
     else if (missing.empty())
       missing = std::to_string(t);
@@ -726,7 +742,8 @@ std::string status(const Context& context, const std::string& folder) {
     out += "partial decryptions: " + std::to_string(decrypted) + " of " + std::to_string(trustees) +
            "\n";
   const bool counted = record.has(record::kTallyFile);
-  if (counted) out += "tally: " + record.line(record::kTallyFile, 1 << 24) + "\n";
+  if (counted)
+    out += std::string(record::kTallyFile) + ": " + record.line(record::kTallyFile, 1 << 24) + "\n";
   std::string next;
   if (!open && trustees == 0)
     next = command("trustee keygen", record, "1");

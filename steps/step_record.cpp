@@ -48,8 +48,8 @@ std::string Record::line(const std::string& name, std::size_t largest) const {
 const ElectionNames& Record::election() const {
   if (election_) return *election_;
   if (!has(record::kParamsFile))
-    refuse(ECTALLY_E_STEP, path() + ": no election here (no params): run " +
-                               command("election new", *this) + " first");
+    refuse(ECTALLY_E_STEP, path() + ": no election here (no " + std::string(record::kParamsFile) +
+                               "): run " + command("election new", *this) + " first");
   return election_.emplace(election_names(record::read_election(reader_, path())));
 }
 
@@ -83,11 +83,12 @@ std::vector<std::string> Record::names() const {
 std::int32_t Record::trustees() const {
   std::set<std::int32_t> found;
   for (const std::string& name : names()) {
-    const std::string tail = ".public";
-    if (name.rfind("trustee-", 0) != 0 || name.size() <= 8 + tail.size() ||
+    const std::string head = record::kTrusteePrefix;
+    const std::string tail = record::kPublicSuffix;
+    if (name.rfind(head, 0) != 0 || name.size() <= head.size() + tail.size() ||
         name.compare(name.size() - tail.size(), tail.size(), tail) != 0)
       continue;
-    const std::string number = name.substr(8, name.size() - 8 - tail.size());
+    const std::string number = name.substr(head.size(), name.size() - head.size() - tail.size());
     if (number.size() > 4 || number[0] == '0' ||
         number.find_first_not_of("0123456789") != std::string::npos)
       continue;
@@ -96,8 +97,8 @@ std::int32_t Record::trustees() const {
   std::int32_t count = 0;
   for (std::int32_t trustee : found) {
     if (trustee != count + 1)
-      refuse(ECTALLY_E_STEP, trustee_file(count + 1, ".public") + ": missing, though " +
-                                 trustee_file(trustee, ".public") + " is there: run " +
+      refuse(ECTALLY_E_STEP, trustee_file(count + 1, record::kPublicSuffix) + ": missing, though " +
+                                 trustee_file(trustee, record::kPublicSuffix) + " is there: run " +
                                  command("trustee keygen", *this, std::to_string(count + 1)));
     count = trustee;
   }
@@ -105,7 +106,7 @@ std::int32_t Record::trustees() const {
 }
 
 std::string Record::public_line(std::int32_t trustee) const {
-  const std::string name = trustee_file(trustee, ".public");
+  const std::string name = trustee_file(trustee, record::kPublicSuffix);
   record::ArtifactText file = reader_.artifact(name, 2 * kLargestLine);
   if (file.missing) refuse(ECTALLY_E_STEP, name + ": missing from " + path());
   if (file.problem == name + " line 2: a second line")
@@ -123,9 +124,9 @@ void Record::write(const std::string& name, std::string_view text, Existing exis
 
 void require_open(const Record& record) {
   if (!record.has(record::kJointKeyFile))
-    refuse(ECTALLY_E_STEP, "the election is not open yet (no joint-key): run " +
-                               command("election open", record) +
-                               " once every trustee has made a key");
+    refuse(ECTALLY_E_STEP,
+           "the election is not open yet (no " + std::string(record::kJointKeyFile) + "): run " +
+               command("election open", record) + " once every trustee has made a key");
 }
 
 void require_trustee(std::int32_t trustee) {

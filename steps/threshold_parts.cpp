@@ -11,7 +11,8 @@
 namespace ectally::steps::threshold {
 
 proof::Election proof_election(const ElectionNames& names, const char* joint_key) {
-  const std::string what = joint_key == nullptr ? "params" : "params or joint-key";
+  const std::string params = record::kParamsFile;
+  const std::string what = joint_key == nullptr ? params : params + " or " + record::kJointKeyFile;
   try {
     const std::string joint = joint_key == nullptr ? "" : joint_key;
     return election_points(names, joint_key == nullptr ? nullptr : &joint);
@@ -66,10 +67,11 @@ proof::Scalar decryption_share(const TrusteeSecret& secret,
     for (const PublishedShare& answer : published)
       if (answer.dealer == dealer) share = &answer.share;
     if (share == nullptr)
-      refuse(ECTALLY_E_STEP, secret_file + ": holds no share from trustee " +
-                                 std::to_string(dealer) + ", and the record holds no answer " +
-                                 trustee_file(static_cast<std::int32_t>(dealer), ".reveal-") +
-                                 std::to_string(secret.trustee));
+      refuse(ECTALLY_E_STEP,
+             secret_file + ": holds no share from trustee " + std::to_string(dealer) +
+                 ", and the record holds no answer " +
+                 trustee_file(static_cast<std::int32_t>(dealer), record::kRevealToSuffix) +
+                 std::to_string(secret.trustee));
     sum = proof::scalar_add(sum, *share);
   }
   return sum;

@@ -47,10 +47,10 @@ bool is_qualified(const record::Dealing& dealing, std::size_t trustee) {
 
 // The dealing as the record's `qualified` file has it; a file that differs is refused.
 void require_same_qualified(const Record& record, const record::Dealing& dealing) {
-  const std::string written = record.line("qualified", 8 * kMostTrustees);
+  const std::string written = record.line(record::kQualifiedFile, 8 * kMostTrustees);
   if (written != record::qualified_text(dealing))
-    refuse(ECTALLY_E_INVALID, "qualified line 1: \"" + written.substr(0, 40) +
-                                  "\", but the dealing qualifies \"" +
+    refuse(ECTALLY_E_INVALID, std::string(record::kQualifiedFile) + " line 1: \"" +
+                                  written.substr(0, 40) + "\", but the dealing qualifies \"" +
                                   record::qualified_text(dealing) + "\"");
 }
 
@@ -59,8 +59,8 @@ std::string check_partial(const Curve& curve, const Record& record, const proof:
                           const ElectionNames& names, const record::Dealing& dealing,
                           const std::vector<Point>& aggregate, std::size_t trustee,
                           std::vector<Point>& entries) {
-  const std::string partial_name = name_of(trustee, ".partial");
-  const std::string proof_name = name_of(trustee, ".partial-proof");
+  const std::string partial_name = name_of(trustee, record::kPartialSuffix);
+  const std::string proof_name = name_of(trustee, record::kPartialProofSuffix);
   const record::ArtifactText partial = record.reader().artifact(partial_name, kLargestText);
   if (!partial.readable()) return partial.problem;
   const record::ArtifactText proof = record.reader().artifact(proof_name, kLargestText);
@@ -84,7 +84,8 @@ std::vector<Point> aggregate_points(const Curve& curve, const Record& record,
   const std::string problem =
       read_line_points(curve, record.line(record::kAggregateFile, kLargestText),
                        2 * static_cast<std::size_t>(names.options), false, points);
-  if (!problem.empty()) refuse(ECTALLY_E_INVALID, "aggregate line 1: " + problem);
+  if (!problem.empty())
+    refuse(ECTALLY_E_INVALID, std::string(record::kAggregateFile) + " line 1: " + problem);
   return points;
 }
 
@@ -163,7 +164,7 @@ std::string open(const Record& record, const ElectionNames& names, bool close_de
     record.folder().remove(record::kLeftOutFile);
   else
     record.write(record::kLeftOutFile, left_out, Existing::kReplace);
-  record.write("qualified", record::qualified_text(dealing), Existing::kReplace);
+  record.write(record::kQualifiedFile, record::qualified_text(dealing), Existing::kReplace);
   record.write(record::kJointKeyFile, joint_text, Existing::kRefuse);
   return "the election is open: the joint key of the " +
          plural(dealing.qualified.size(), "qualified trustee", "qualified trustees") + " " +
@@ -186,7 +187,7 @@ void decrypt(const Record& record, const ElectionNames& names, std::int32_t trus
   if (!is_qualified(dealing, l))
     refuse(ECTALLY_E_ARGUMENT, "trustee " + number(l) + " is not qualified (qualified: " +
                                    record::qualified_text(dealing) + "): it cannot decrypt");
-  const std::string partial_name = name_of(l, ".partial");
+  const std::string partial_name = name_of(l, record::kPartialSuffix);
   if (record.has(partial_name))
     refuse(ECTALLY_E_STEP, "trustee " + number(l) + " has decrypted already (" + partial_name +
                                " is there); nothing changed");
@@ -202,7 +203,7 @@ void decrypt(const Record& record, const ElectionNames& names, std::int32_t trus
     // not use.
     std::vector<PublishedShare> published;
     for (const std::size_t k : dealing.qualified) {
-      const std::string answer = name_of(k, ".reveal-") + number(l);
+      const std::string answer = name_of(k, record::kRevealToSuffix) + number(l);
       if (k == l || !record.has(answer)) continue;
       std::vector<proof::Scalar> share;
       const std::string problem = proof::read_scalar_text(record.line(answer), 1, share);
@@ -233,7 +234,7 @@ void decrypt(const Record& record, const ElectionNames& names, std::int32_t trus
   kept.decrypting = true;
   kept.decryption = x;
   replace_secret_file(secret_file, secret_text(kept));
-  record.write(name_of(l, ".partial-proof"), {proved.proof.data(), proved.proof.size()},
+  record.write(name_of(l, record::kPartialProofSuffix), {proved.proof.data(), proved.proof.size()},
                Existing::kReplace);
   record.write(partial_name, {proved.artifact.data(), proved.artifact.size()}, Existing::kRefuse);
 }
@@ -250,7 +251,7 @@ std::string tally(const Record& record, const ElectionNames& names) {
   std::string refused;
   for (const std::size_t l : dealing.qualified) {
     if (partials.size() == sizes.threshold) break;
-    if (!record.has(name_of(l, ".partial"))) continue;
+    if (!record.has(name_of(l, record::kPartialSuffix))) continue;
     proof::TrusteePartial partial;
     partial.index = l;
     const std::string problem =
@@ -281,7 +282,7 @@ std::string tally(const Record& record, const ElectionNames& names) {
   }
   const std::string counts_text(counts);
   ectally_free(counts);
-  record.write("combined-partial", combined_line, Existing::kReplace);
+  record.write(record::kCombinedPartialFile, combined_line, Existing::kReplace);
   record.write(record::kTallyFile, counts_text, Existing::kRefuse);
   return counts_text;
 }

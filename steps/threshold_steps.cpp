@@ -53,9 +53,11 @@ Dealt dealing_step(const Record& record, std::int32_t trustee, const char* step)
                                    ": this election has trustees 1 to " +
                                    number(dealt.sizes.trustees));
   if (record.has(record::kJointKeyFile))
-    refuse(ECTALLY_E_STEP, std::string("the election is open (joint-key is there): the dealing is "
-                                       "over and no trustee can ") +
-                               step + " any more; nothing changed");
+    refuse(ECTALLY_E_STEP,
+           std::string("the election is open (" + std::string(record::kJointKeyFile) +
+                       " is there): the dealing is "
+                       "over and no trustee can ") +
+               step + " any more; nothing changed");
   return dealt;
 }
 
@@ -77,7 +79,8 @@ bool is_threshold(const Record& record) { return record.has(record::kThresholdFi
 Sizes sizes_of(const Record& record) {
   const ElectionNames& election = record.election();
   if (!election.trustees || !election.threshold)
-    refuse(ECTALLY_E_INVALID, "threshold: not an election of any t of n trustees");
+    refuse(ECTALLY_E_INVALID,
+           std::string(record::kThresholdFile) + ": not an election of any t of n trustees");
   try {
     return {election.trustees->get(), election.threshold->get()};
   } catch (Refusal& refusal) {
@@ -105,7 +108,7 @@ void commit(const Context& context, const std::string& folder, std::int32_t trus
   Record record(context, folder, Record::Access::kWrite);
   const Dealt dealt = dealing_step(record, trustee, "commit");
   const auto k = static_cast<std::size_t>(trustee);
-  const std::string hash_name = name_of(k, ".commitment-hash");
+  const std::string hash_name = name_of(k, record::kCommitmentHashSuffix);
   if (record.has(hash_name))
     refuse(ECTALLY_E_STEP, "trustee " + number(k) + " has committed already (" + hash_name +
                                " is there); nothing changed");
@@ -154,25 +157,27 @@ void reveal(const Context& context, const std::string& folder, std::int32_t trus
   Record record(context, folder, Record::Access::kWrite);
   const Dealt dealt = dealing_step(record, trustee, "reveal");
   const auto k = static_cast<std::size_t>(trustee);
-  const std::string public_name = name_of(k, ".public");
+  const std::string public_name = name_of(k, record::kPublicSuffix);
   if (record.has(public_name))
     refuse(ECTALLY_E_STEP, "trustee " + number(k) + " has revealed already (" + public_name +
                                " is there); nothing changed");
-  require_everyone(record, dealt.sizes, ".commitment-hash", "commit", "before any trustee reveals");
+  require_everyone(record, dealt.sizes, record::kCommitmentHashSuffix, "commit",
+                   "before any trustee reveals");
   require_outside(record, secret_file);
   const TrusteeSecret secret = secret_of(secret_file, k, dealt.sizes.threshold);
   if (!secret.dealing)
     refuse(ECTALLY_E_STEP, secret_file + ": holds no dealing to reveal; nothing changed");
-  const std::string hash_name = name_of(k, ".commitment-hash");
+  const std::string hash_name = name_of(k, record::kCommitmentHashSuffix);
   if (proof::commitment_hash(secret.public_line, secret.commitments) != record.line(hash_name, 80))
     refuse(ECTALLY_E_ARGUMENT, secret_file + ": its public line and commitments do not match " +
                                    hash_name +
                                    " (the secret file of another commit?); nothing "
                                    "changed");
-  record.write(name_of(k, ".key-proof"), secret.key_proof, Existing::kReplace);
+  record.write(name_of(k, record::kKeyProofSuffix), secret.key_proof, Existing::kReplace);
   if (dealt.sizes.threshold > 1) {
-    record.write(name_of(k, ".commitments"), secret.commitments, Existing::kReplace);
-    record.write(name_of(k, ".commitment-proofs"), secret.commitment_proofs, Existing::kReplace);
+    record.write(name_of(k, record::kCommitmentsSuffix), secret.commitments, Existing::kReplace);
+    record.write(name_of(k, record::kCommitmentProofsSuffix), secret.commitment_proofs,
+                 Existing::kReplace);
   }
   record.write(public_name, secret.public_line, Existing::kRefuse);
 }
@@ -183,13 +188,14 @@ std::string shares(const Context& context, const std::string& folder, std::int32
   Record record(context, folder, Record::Access::kWrite);
   const Dealt dealt = dealing_step(record, trustee, "send shares");
   const auto k = static_cast<std::size_t>(trustee);
-  require_everyone(record, dealt.sizes, ".public", "reveal", "before any shares are sent");
+  require_everyone(record, dealt.sizes, record::kPublicSuffix, "reveal",
+                   "before any shares are sent");
   std::vector<std::size_t> receivers;
   for (std::size_t l = 1; l <= dealt.sizes.trustees; ++l)
-    if (l != k && !record.has(pair_file(k, ".share-for-", l))) receivers.push_back(l);
+    if (l != k && !record.has(pair_file(k, record::kShareForSuffix, l))) receivers.push_back(l);
   if (receivers.empty() && dealt.sizes.trustees > 1)
     refuse(ECTALLY_E_STEP, "trustee " + number(k) + " has sent its shares already (" +
-                               name_of(k, ".share-for-L") +
+                               name_of(k, record::kShareForSuffix) + "L" +
                                " is there for every other trustee L); nothing changed");
   require_outside(record, secret_file);
   const TrusteeSecret secret = secret_of(secret_file, k, dealt.sizes.threshold);
@@ -209,7 +215,8 @@ std::string shares(const Context& context, const std::string& folder, std::int32
     const proof::Scalar share = proof::evaluate_share(polynomial, l);
     const Text sealed = proof::seal_share(curve, election, dealt.names.election_id, k, l,
                                           receiver.dealer.a1, share);
-    record.write(pair_file(k, ".share-for-", l), {sealed.data(), sealed.size()}, Existing::kRefuse);
+    record.write(pair_file(k, record::kShareForSuffix, l), {sealed.data(), sealed.size()},
+                 Existing::kRefuse);
     ++sent;
   }
   std::string done = "trustee " + number(k) + ": " + plural(sent, "share", "shares") + " sealed";
@@ -223,10 +230,11 @@ std::string check_shares(const Context& context, const std::string& folder, std:
   Record record(context, folder, Record::Access::kWrite);
   const Dealt dealt = dealing_step(record, trustee, "check shares");
   const auto l = static_cast<std::size_t>(trustee);
-  require_everyone(record, dealt.sizes, ".public", "reveal", "before shares are checked");
+  require_everyone(record, dealt.sizes, record::kPublicSuffix, "reveal",
+                   "before shares are checked");
   require_outside(record, secret_file);
   TrusteeSecret secret = secret_of(secret_file, l, dealt.sizes.threshold);
-  const std::string marker = record::dealing_file(l, record::kSharesChecked);
+  const std::string marker = record::trustee_file(l, record::kSharesCheckedSuffix);
   if (secret.checked && !record.has(marker)) {
     // Checked before the record kept the mark: the mark alone is written now.
     record.write(marker, record::kSharesCheckedText, Existing::kRefuse);
@@ -241,8 +249,8 @@ std::string check_shares(const Context& context, const std::string& folder, std:
   if (!complain_missing) {
     std::string unsent;
     for (std::size_t k = 1; k <= dealt.sizes.trustees; ++k)
-      if (k != l && !record.has(pair_file(k, ".share-for-", l)))
-        unsent += (unsent.empty() ? "" : ", ") + pair_file(k, ".share-for-", l);
+      if (k != l && !record.has(pair_file(k, record::kShareForSuffix, l)))
+        unsent += (unsent.empty() ? "" : ", ") + pair_file(k, record::kShareForSuffix, l);
     if (!unsent.empty())
       refuse(ECTALLY_E_STEP,
              "trustee " + number(l) + " waits for its shares; once the share round is over, " +
@@ -262,8 +270,8 @@ std::string check_shares(const Context& context, const std::string& folder, std:
       secret.shares.emplace_back(l, proof::evaluate_share(polynomial, l));
       continue;
     }
-    const std::string complaint = pair_file(l, ".complaint-", k);
-    const std::string sealed_name = pair_file(k, ".share-for-", l);
+    const std::string complaint = pair_file(l, record::kComplaintOfSuffix, k);
+    const std::string sealed_name = pair_file(k, record::kShareForSuffix, l);
     if (!record.has(sealed_name)) {
       record.write(complaint, "missing", Existing::kReplace);
       missing += (missing.empty() ? "" : ", ") + number(k);
@@ -308,8 +316,8 @@ std::string answer(const Context& context, const std::string& folder, std::int32
   const auto k = static_cast<std::size_t>(trustee);
   std::vector<std::size_t> complaints;
   for (std::size_t l = 1; l <= dealt.sizes.trustees; ++l)
-    if (l != k && record.has(pair_file(l, ".complaint-", k)) &&
-        !record.has(pair_file(k, ".reveal-", l)))
+    if (l != k && record.has(pair_file(l, record::kComplaintOfSuffix, k)) &&
+        !record.has(pair_file(k, record::kRevealToSuffix, l)))
       complaints.push_back(l);
   if (complaints.empty())
     return "trustee " + number(k) + ": no complaint against it is waiting for an answer";
@@ -321,7 +329,8 @@ std::string answer(const Context& context, const std::string& folder, std::int32
     // The share is published: it is no longer a secret.
     Text share;
     proof::append_published(share, proof::evaluate_share(polynomial, l));
-    record.write(pair_file(k, ".reveal-", l), {share.data(), share.size()}, Existing::kRefuse);
+    record.write(pair_file(k, record::kRevealToSuffix, l), {share.data(), share.size()},
+                 Existing::kRefuse);
     answered += (answered.empty() ? "" : ", ") + number(l);
   }
   return "trustee " + number(k) + ": the share of trustee " + answered +
@@ -334,15 +343,15 @@ std::string status(const Record& record, const ElectionNames& election) {
   const std::size_t n = sizes.trustees;
   std::size_t committed = 0, revealed = 0, dealt = 0, complaints = 0, unanswered = 0;
   for (std::size_t k = 1; k <= n; ++k) {
-    if (record.has(name_of(k, ".commitment-hash"))) ++committed;
-    if (record.has(name_of(k, ".public"))) ++revealed;
+    if (record.has(name_of(k, record::kCommitmentHashSuffix))) ++committed;
+    if (record.has(name_of(k, record::kPublicSuffix))) ++revealed;
     bool all_sent = true;
     for (std::size_t l = 1; l <= n; ++l) {
       if (l == k) continue;
-      all_sent = all_sent && record.has(pair_file(k, ".share-for-", l));
-      if (!record.has(pair_file(l, ".complaint-", k))) continue;
+      all_sent = all_sent && record.has(pair_file(k, record::kShareForSuffix, l));
+      if (!record.has(pair_file(l, record::kComplaintOfSuffix, k))) continue;
       ++complaints;
-      if (!record.has(pair_file(k, ".reveal-", l))) ++unanswered;
+      if (!record.has(pair_file(k, record::kRevealToSuffix, l))) ++unanswered;
     }
     if (all_sent) ++dealt;
   }
@@ -359,7 +368,7 @@ std::string status(const Record& record, const ElectionNames& election) {
   std::size_t due_trustee = 0, due_round = rounds.size();
   for (std::size_t k = 1; k <= n; ++k) {
     std::string& list =
-        record.has(record::dealing_file(k, record::kSharesChecked)) ? checked : unchecked;
+        record.has(record::trustee_file(k, record::kSharesCheckedSuffix)) ? checked : unchecked;
     list += (list.empty() ? "" : " ") + number(k);
     const record::RoundOwed round = record::round_owed(record.reader(), n, k);
     if (round.step.empty()) continue;
@@ -393,8 +402,8 @@ std::string status(const Record& record, const ElectionNames& election) {
   const bool closed = record.has(record::kAggregateFile);
   std::vector<std::size_t> qualified;
   if (open) {
-    const std::string line = record.line("qualified", 8 * kMostTrustees);
-    out += "qualified: " + line + "\n";
+    const std::string line = record.line(record::kQualifiedFile, 8 * kMostTrustees);
+    out += std::string(record::kQualifiedFile) + ": " + line + "\n";
     for (std::size_t at = 0; at < line.size();) {
       const std::size_t space = std::min(line.find(' ', at), line.size());
       qualified.push_back(std::stoul(line.substr(at, space - at)));
@@ -404,10 +413,11 @@ std::string status(const Record& record, const ElectionNames& election) {
   std::size_t ballots = 0;
   if (open) ballots = static_cast<std::size_t>(record::count_ballot_lines(record.folder()));
   out += joint_key_line(record, "any " + number(sizes.threshold) + " qualified trustees decrypt");
-  out += "ballots: " + number(ballots) + (closed ? ", the box is closed" : "") + "\n";
+  out += std::string(record::kBallotsFile) + ": " + number(ballots) +
+         (closed ? ", the box is closed" : "") + "\n";
   std::size_t decrypted = 0, first_undecrypted = 0;
   for (const std::size_t l : qualified) {
-    if (record.has(name_of(l, ".partial")))
+    if (record.has(name_of(l, record::kPartialSuffix)))
       ++decrypted;
     else if (first_undecrypted == 0)
       first_undecrypted = l;
@@ -416,7 +426,8 @@ std::string status(const Record& record, const ElectionNames& election) {
     out +=
         "partial decryptions: " + number(decrypted) + ", " + number(sizes.threshold) + " needed\n";
   const bool counted = record.has(record::kTallyFile);
-  if (counted) out += "tally: " + record.line(record::kTallyFile, 1 << 24) + "\n";
+  if (counted)
+    out += std::string(record::kTallyFile) + ": " + record.line(record::kTallyFile, 1 << 24) + "\n";
   const auto run = [&](const char* words, std::size_t trustee) {
     return command(words, record, number(trustee));
   };
