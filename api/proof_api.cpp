@@ -15,7 +15,6 @@
 #include "api/artifact_check.h"
 #include "api/call_arguments.h"
 #include "api/proof_call.h"
-#include "api/result_check.h"
 #include "api/safe_call.h"
 #include "ectally_proof.h"
 #include "election/operations.h"
@@ -24,6 +23,7 @@
 #include "proof/election_id.h"
 #include "proof/proofs.h"
 #include "proof/proofs_v2.h"
+#include "proof/result_check.h"
 #include "proof/strict_text.h"
 #include "record/record.h"
 #include "record/record_files.h"
@@ -53,7 +53,7 @@ ectally_status ectally_keygen_proved_with(const char* params, const ectally_proo
                 : proof::keygen_with_proof(curve, election);
         text = std::move(proved.artifact);
         proof_text = std::move(proved.proof);
-        return ectally::without_infinity(text, ectally::PointNames::kPublicLine);
+        return ectally::proof::without_infinity(text, ectally::proof::PointNames::kPublicLine);
       });
 }
 
@@ -114,7 +114,7 @@ ectally_status ectally_enc_proved_with(const char* params, const char* joint_key
                            : proof::enc_with_proof(curve, election, choice);
         text = std::move(proved.artifact);
         proof_text = std::move(proved.proof);
-        return ectally::without_infinity(text, ectally::PointNames::kCiphertexts);
+        return ectally::proof::without_infinity(text, ectally::proof::PointNames::kCiphertexts);
       });
 }
 
@@ -168,7 +168,7 @@ ectally_status ectally_dec_proved_with(const char* params, const char* joint_key
                            : proof::dec_with_proof(curve, election, x, sums);
         text = std::move(proved.artifact);
         proof_text = std::move(proved.proof);
-        return ectally::without_infinity(text, ectally::PointNames::kPartials);
+        return ectally::proof::without_infinity(text, ectally::proof::PointNames::kPartials);
       });
 }
 

@@ -4,10 +4,10 @@
 
 #include "api/artifact_check.h"
 #include "api/call_arguments.h"
-#include "api/result_check.h"
 #include "election/operations.h"
 #include "group/group.h"
 #include "proof/election_id.h"
+#include "proof/result_check.h"
 #include "proof/strict_text.h"
 
 namespace ectally {
@@ -79,22 +79,11 @@ std::size_t require_options(std::int32_t option_count, const char* routine) {
   return static_cast<std::size_t>(option_count);
 }
 
-std::vector<proof::Scalar> proof_scalars(std::string_view text, std::size_t count,
-                                         const char* name) {
-  std::vector<proof::Scalar> scalars;
-  const std::string problem = proof::read_scalar_text(text, count, scalars);
-  if (!problem.empty()) throw Refusal{{ECTALLY_E_INVALID, std::string(name) + ": " + problem}};
-  return scalars;
-}
-
 proof::Election election_of(const char* params, const char* joint_key, std::size_t option_count) {
-  proof::Election election;
-  const std::vector<Point> g_h = valid_points(ECTALLY_PARAMS, params, 0);
-  election.g = g_h[0];
-  election.h = g_h[1];
-  if (joint_key != nullptr) election.joint = valid_points(ECTALLY_JOINT_KEY, joint_key, 0)[0];
-  election.option_count = option_count;
-  return election;
+  const CheckContext context;
+  const std::string_view joint = joint_key == nullptr ? std::string_view() : joint_key;
+  return proof::read_election(context.curve, params, joint_key == nullptr ? nullptr : &joint,
+                              option_count);
 }
 
 void read_dec_arguments(const char* params, const char* joint_key, const char* secret,
@@ -186,7 +175,7 @@ Verdict checked_joint_key(const char* params, const char* public_lines, const ch
   TextTokens params_stream(params, "params");
   TextTokens lines_stream(public_lines, "public_lines");
   text = combpk(params_stream, lines_stream, Seeding::at_first_draw);
-  return without_infinity(text, PointNames::kJointKey);
+  return proof::without_infinity(text, proof::PointNames::kJointKey);
 }
 
 }  // namespace ectally

@@ -15,6 +15,7 @@
 #include "ectally_proof.h"
 #include "group/curve.h"
 #include "group/secret_scalar.h"
+#include "proof/artifact_text.h"
 #include "proof/proofs.h"
 
 namespace ectally {
@@ -38,9 +39,7 @@ std::vector<Point> valid_points(ectally_artifact kind, const char* text, std::in
 // The option count as a size; ECTALLY_E_ARGUMENT below 1.
 std::size_t require_options(std::int32_t option_count, const char* routine);
 
-// A proof's scalars read strictly; ECTALLY_E_INVALID naming `name` and the token.
-std::vector<proof::Scalar> proof_scalars(std::string_view text, std::size_t count,
-                                         const char* name);
+using proof::proof_scalars;
 
 // The election named by the parameters and, when given, the joint key.
 proof::Election election_of(const char* params, const char* joint_key, std::size_t option_count);
