@@ -15,6 +15,7 @@
 #include "api/step_calls.h"
 #include "base/atomic_file.h"
 #include "base/choice_text.h"
+#include "base/posix_io.h"
 #include "base/wipe.h"
 #include "cli/step_words.h"
 #include "ectally_election.h"
@@ -79,8 +80,7 @@ Typed read_choice(std::int32_t& choice, std::int32_t options, bool on_terminal) 
   field::WipedOnExit<std::array<unsigned char, 32>> wiped(line);
   std::size_t size = 0;
   while (size < line.size()) {
-    const ssize_t got = ::read(STDIN_FILENO, line.data() + size, line.size() - size);
-    if (got < 0 && errno == EINTR) continue;
+    const long got = read_some(STDIN_FILENO, line.data() + size, line.size() - size);
     if (got <= 0) break;
     std::uint32_t line_ended = 0;
     for (std::size_t i = size; i < size + static_cast<std::size_t>(got); ++i)
@@ -94,9 +94,7 @@ Typed read_choice(std::int32_t& choice, std::int32_t options, bool on_terminal) 
     more = input_waiting();
   } else if (size == line.size()) {
     unsigned char past = 0;
-    ssize_t got = 0;
-    do got = ::read(STDIN_FILENO, &past, 1);
-    while (got < 0 && errno == EINTR);
+    const long got = read_some(STDIN_FILENO, &past, 1);
     field::wipe(&past, sizeof past);
     more = got > 0;
   }
@@ -130,10 +128,13 @@ int options_of(const std::string& folder, std::int32_t& options) {
 int write_ballot(const std::string& out, const char* line) {
   std::string text = std::string(line) + "\n";
   if (out.empty()) return cli::print(text) ? cli::kStepDone : cli::kOutputFailed;
-  const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-  if (fd < 0) return cli::refused(out + ": " + std::strerror(errno));
-  const bool written = write_all(fd, text.data(), text.size()) && ::fsync(fd) == 0;
-  if (::close(fd) != 0 || !written) return cli::refused(out + ": " + std::strerror(errno));
+  FileDescriptor file(::open(out.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+  if (!file.is_open()) return cli::refused(out + ": " + std::strerror(errno));
+  const bool written = write_all(file.get(), text.data(), text.size()) && ::fsync(file.get()) == 0;
+  const int failed = written ? 0 : errno;
+  const int closed = file.close();
+  if (closed != 0 || !written)
+    return cli::refused(out + ": " + std::strerror(closed != 0 ? closed : failed));
   return cli::kStepDone;
 }
 
