@@ -101,14 +101,9 @@ int check_step(const cli::Words& words) {
 // --select K or MIN-MAX, each a decimal without leading zeros (MIN may be 0).
 std::optional<std::pair<std::uint32_t, std::uint32_t>> selection(const std::string& text) {
   const auto number = [](const std::string& digits) -> std::optional<std::uint32_t> {
-    if (digits.empty() || digits.size() > 9 || (digits.size() > 1 && digits[0] == '0'))
-      return std::nullopt;
-    std::uint32_t value = 0;
-    for (const char c : digits) {
-      if (c < '0' || c > '9') return std::nullopt;
-      value = value * 10 + static_cast<std::uint32_t>(c - '0');
-    }
-    return value;
+    const std::optional<std::uint64_t> value = cli::plain_decimal(digits, 9);
+    if (!value) return std::nullopt;
+    return static_cast<std::uint32_t>(*value);
   };
   const std::size_t dash = text.find('-');
   const auto least = number(text.substr(0, dash));
