@@ -9,6 +9,7 @@
 #include "group/radix64.h"
 #include "proof/artifact_text.h"
 #include "proof/ballot_proof_text_v2.h"
+#include "proof/election_id.h"
 #include "proof/proofs_v2.h"
 #include "proof/result_check.h"
 #include "proof/strict_text.h"
@@ -230,11 +231,8 @@ proof::Election election_points(const ElectionNames& election, const std::string
 }
 
 std::vector<std::pair<std::string, std::string>> version_files() {
-  Owned id;
-  ectally_error error{};
-  must(ectally_election_id(id.out(), &error), error, "");
   return {{record::kVersionFile, record::RecordVersion::newest().tag()},
-          {record::kElectionIdFile, id.string()}};
+          {record::kElectionIdFile, proof::draw_election_id()}};
 }
 
 Proved prove_key(const ElectionNames& election, std::int32_t trustee) {
