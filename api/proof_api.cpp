@@ -87,8 +87,10 @@ ectally_status ectally_combpk_checked_with(const char* params, const char* publi
       Curve curve(ectally::Seeding::at_first_draw);
       const auto election =
           ectally::election_of(require_text(params, "combpk", "params"), nullptr, 0);
+      const char* lines = require_text(public_lines, "combpk", "public_lines");
+      const char* proofs = require_text(key_proofs, "combpk", "key_proofs");
       return ectally::checked_joint_key(
-          params, public_lines, key_proofs, text,
+          curve, params, lines, proofs, text,
           [&](std::size_t k, const std::vector<Point>& line,
               const std::vector<proof::Scalar>& scalars) {
             return version.second ? proof::verify_key_proof_v2(curve, election, version.election_id,

@@ -4,37 +4,18 @@
 #include <string_view>
 
 #include "base/constant_time.h"
-#include "ectally_proof.h"
 #include "group/curve.h"
 #include "group/radix64.h"
 #include "proof/artifact_text.h"
 #include "proof/ballot_proof_text_v2.h"
 #include "proof/election_id.h"
+#include "proof/joint_key_check.h"
 #include "proof/proofs_v2.h"
 #include "proof/result_check.h"
 #include "proof/strict_text.h"
 
 namespace ectally::steps {
 namespace {
-
-// A text the library allocated, released (and so wiped) when it goes.
-class Owned {
- public:
-  Owned() = default;
-  Owned(const Owned&) = delete;
-  Owned& operator=(const Owned&) = delete;
-  ~Owned() { ectally_free(text_); }
-  char** out() { return &text_; }
-  std::string string() const { return text_ == nullptr ? std::string() : std::string(text_); }
-
- private:
-  char* text_ = nullptr;
-};
-
-void must(ectally_status status, const ectally_error& error, const std::string& what) {
-  if (status == ECTALLY_OK) return;
-  refuse(status, what.empty() ? std::string(error.message) : what + ": " + error.message);
-}
 
 std::size_t options_of(const ElectionNames& election) {
   return static_cast<std::size_t>(election.options);
@@ -88,9 +69,6 @@ class ElectionProofs {
                                  const proof::Election& points, std::int32_t trustee,
                                  const std::vector<Point>& line,
                                  const std::vector<proof::Scalar>& scalars) const = 0;
-  virtual ectally_status joint_key(const ElectionNames& election, const std::string& lines,
-                                   const std::string& proofs, char** joint,
-                                   ectally_error& error) const = 0;
   virtual proof::ProvedText prove_ballot(Curve& curve, const ElectionNames& election,
                                          const proof::Election& points,
                                          std::int32_t choice) const = 0;
@@ -123,12 +101,6 @@ class FirstProofs final : public ElectionProofs {
                          std::int32_t, const std::vector<Point>& line,
                          const std::vector<proof::Scalar>& scalars) const override {
     return proof::verify_key_proof(curve, points, line, scalars);
-  }
-  ectally_status joint_key(const ElectionNames& election, const std::string& lines,
-                           const std::string& proofs, char** joint,
-                           ectally_error& error) const override {
-    return ectally_combpk_checked(election.params.c_str(), lines.c_str(), proofs.c_str(), joint,
-                                  &error);
   }
   proof::ProvedText prove_ballot(Curve& curve, const ElectionNames&, const proof::Election& points,
                                  std::int32_t choice) const override {
@@ -171,12 +143,6 @@ class SecondProofs final : public ElectionProofs {
                          const std::vector<proof::Scalar>& scalars) const override {
     return proof::verify_key_proof_v2(curve, points, election.election_id,
                                       static_cast<std::size_t>(trustee), line, scalars);
-  }
-  ectally_status joint_key(const ElectionNames& election, const std::string& lines,
-                           const std::string& proofs, char** joint,
-                           ectally_error& error) const override {
-    return ectally_combpk_checked_v2(election.params.c_str(), election.election_id.c_str(),
-                                     lines.c_str(), proofs.c_str(), joint, &error);
   }
   proof::ProvedText prove_ballot(Curve& curve, const ElectionNames& election,
                                  const proof::Election& points,
@@ -259,11 +225,18 @@ void check_key(const ElectionNames& election, std::int32_t trustee, const std::s
 
 std::string joint_key(const ElectionNames& election, const std::string& public_lines,
                       const std::string& key_proofs) {
-  Owned joint;
-  ectally_error error{};
-  must(election.proofs->joint_key(election, public_lines, key_proofs, joint.out(), error), error,
-       "");
-  return joint.string();
+  const Curve curve(Seeding::at_first_draw);
+  const proof::Election points = key_points(curve, election);
+  Text joint;
+  const Verdict verdict = proof::checked_joint_key(
+      curve, election.params.c_str(), public_lines.c_str(), key_proofs.c_str(), joint,
+      [&](std::size_t trustee, const std::vector<Point>& line,
+          const std::vector<proof::Scalar>& scalars) {
+        return election.proofs->verify_key(curve, election, points,
+                                           static_cast<std::int32_t>(trustee), line, scalars);
+      });
+  if (verdict.status != ECTALLY_OK) refuse(verdict.status, verdict.message);
+  return std::string(joint.c_str());
 }
 
 Proved prove_ballot(const ElectionNames& election, const std::string& joint, std::int32_t choice) {
