@@ -5,18 +5,14 @@
 
 #include "base/constant_time.h"
 #include "group/group.h"
+#include "proof/artifact_text.h"
 #include "proof/strict_text.h"
 
 namespace ectally {
 namespace {
 
-struct Layout {
-  const char* name;
-  proof::TextForm form;
-};
-
-Verdict invalid(const Layout& layout, const std::string& problem) {
-  return {ECTALLY_E_INVALID, std::string(layout.name) + ": " + problem};
+Verdict invalid(const char* name, const std::string& problem) {
+  return {ECTALLY_E_INVALID, std::string(name) + ": " + problem};
 }
 
 // The secret line, read in constant time: no branch and no memory index depends on any of its
@@ -25,7 +21,7 @@ Verdict check_secret_line(std::string_view text) {
   std::uint32_t well_formed = proof::secret_line_mask(text);
   ct::declassify(&well_formed, sizeof well_formed);
   if (well_formed == 0)
-    return invalid({"secret line", {}},
+    return invalid("secret line",
                    "not a secret line: one radix-64 integer of exactly 256 bits, 44 characters, "
                    "and nothing else");
   return {};
@@ -46,35 +42,14 @@ Verdict check_artifact(std::int32_t kind, std::string_view text, std::int32_t op
                        std::vector<Point>* points, const CheckContext* given) {
   if (option_count < 0) return {ECTALLY_E_ARGUMENT, "check: the option count is negative"};
   const auto options = static_cast<std::size_t>(option_count);
-  Layout layout{};
-  switch (kind) {
-    case ECTALLY_PARAMS:
-      layout = {"params", {2, 0, false, true}};
-      break;
-    case ECTALLY_PUBLIC_LINE:
-      layout = {"public line", {3, 0, false, false}};
-      break;
-    case ECTALLY_JOINT_KEY:
-      layout = {"joint key", {3, 0, false, false}};
-      break;
-    case ECTALLY_BALLOT:
-      layout = {"ballot", {2 * options, 0, false, false}};
-      break;
-    case ECTALLY_AGGREGATE:
-      layout = {"aggregate", {2 * options, 0, false, false}};
-      break;
-    case ECTALLY_PARTIAL:
-      layout = {"partial decryption", {options, 0, true, false}};
-      break;
-    case ECTALLY_SECRET_LINE:
-      return check_secret_line(text);
-    default:
-      return {ECTALLY_E_ARGUMENT, "check: unknown artifact kind"};
-  }
+  if (kind == ECTALLY_SECRET_LINE) return check_secret_line(text);
+  proof::ArtifactForm layout;
+  if (!proof::artifact_form(kind, options, layout))
+    return {ECTALLY_E_ARGUMENT, "check: unknown artifact kind"};
   std::optional<CheckContext> own;
   const CheckContext& context = given != nullptr ? *given : own.emplace();
   const std::string problem = proof::read_in_order(context.curve, text, layout.form, points);
-  if (!problem.empty()) return invalid(layout, problem);
+  if (!problem.empty()) return invalid(layout.name, problem);
   return {};
 }
 

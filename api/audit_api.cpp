@@ -5,10 +5,10 @@
 
 #include "api/call_arguments.h"
 #include "api/proof_call.h"
-#include "api/result_check.h"
 #include "ectally_audit.h"
 #include "proof/ballot_audit.h"
 #include "proof/election_id.h"
+#include "proof/result_check.h"
 
 namespace ectally {
 namespace {
@@ -60,7 +60,7 @@ extern "C" ectally_status ectally_enc_audited(const char* params, const char* el
         text = std::move(made.ballot);
         proof_text = std::move(made.proof);
         audit_text = std::move(made.audit);
-        return ectally::without_infinity(text, ectally::PointNames::kCiphertexts);
+        return ectally::proof::without_infinity(text, ectally::proof::PointNames::kCiphertexts);
       });
   if (status != ECTALLY_OK) return status;
   *audit = ectally::copy_out(audit_text);

@@ -7,43 +7,9 @@
 #include "api/step_call.h"
 #include "api/step_calls.h"
 #include "base/choice_text.h"
-#include "base/constant_time.h"
 #include "base/wipe.h"
 #include "ectally_election.h"
 #include "steps/election_steps.h"
-
-namespace ectally {
-namespace {
-
-// The choice in typed[0..size), or a refusal that says what a choice must be (never what was
-// typed). Whether a byte follows the first line feed, and whether the text is a choice in
-// range, are all that is declassified.
-std::int32_t typed_choice(const unsigned char* typed, std::size_t size, const std::string& source,
-                          std::int32_t options) {
-  std::uint32_t ended = 0;  // all ones from the first line feed on
-  std::uint32_t after = 0;  // all ones when a byte follows it
-  for (std::size_t i = 0; i < size; ++i) {
-    after |= ended;
-    ended |= ct::in_range(typed[i], '\n', '\n');
-  }
-  ct::declassify(&after, sizeof after);
-  const std::string asked = "a whole number from 1 to " + std::to_string(options);
-  if (after != 0)
-    steps::refuse(ECTALLY_E_ARGUMENT,
-                  source + ": more than one line; the choice is one line, " + asked);
-  std::uint32_t is_choice = 0;
-  auto choice = static_cast<std::int32_t>(ct::choice_of_text(typed, size, is_choice));
-  std::uint32_t is_option = is_choice & ct::in_range_32(choice, 1, options);
-  ct::declassify(&is_option, sizeof is_option);
-  if (is_option == 0) {
-    field::wipe(&choice, sizeof choice);
-    steps::refuse(ECTALLY_E_ARGUMENT, source + " line 1: not a choice (" + asked + ")");
-  }
-  return choice;
-}
-
-}  // namespace
-}  // namespace ectally
 
 extern "C" ectally_status ectally_election_vote_typed(const char* folder, const char* source,
                                                       const unsigned char* typed, size_t size,
@@ -57,7 +23,11 @@ extern "C" ectally_status ectally_election_vote_typed(const char* folder, const 
       ectally::steps::refuse(ECTALLY_E_NULL_ARGUMENT, "election_vote: typed is NULL");
     // A closed box or a wrong folder is said before anything about the choice.
     const std::int32_t options = ectally::steps::vote_options(ectally::calls::kHost, where);
-    choice = ectally::typed_choice(typed, size, named, options);
+    const ectally::ct::TypedChoice typed_as =
+        ectally::ct::read_typed_choice(typed, size, false, options, choice);
+    if (typed_as != ectally::ct::TypedChoice::kChoice)
+      ectally::steps::refuse(ECTALLY_E_ARGUMENT,
+                             ectally::ct::typed_choice_refusal(typed_as, named, options));
   });
   if (read != ECTALLY_OK) {
     if (line != nullptr) *line = nullptr;

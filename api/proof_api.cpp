@@ -15,7 +15,6 @@
 #include "api/artifact_check.h"
 #include "api/call_arguments.h"
 #include "api/proof_call.h"
-#include "api/result_check.h"
 #include "api/safe_call.h"
 #include "ectally_proof.h"
 #include "election/operations.h"
@@ -24,6 +23,7 @@
 #include "proof/election_id.h"
 #include "proof/proofs.h"
 #include "proof/proofs_v2.h"
+#include "proof/result_check.h"
 #include "proof/strict_text.h"
 #include "record/record.h"
 #include "record/record_files.h"
@@ -53,7 +53,7 @@ ectally_status ectally_keygen_proved_with(const char* params, const ectally_proo
                 : proof::keygen_with_proof(curve, election);
         text = std::move(proved.artifact);
         proof_text = std::move(proved.proof);
-        return ectally::without_infinity(text, ectally::PointNames::kPublicLine);
+        return ectally::proof::without_infinity(text, ectally::proof::PointNames::kPublicLine);
       });
 }
 
@@ -87,8 +87,10 @@ ectally_status ectally_combpk_checked_with(const char* params, const char* publi
       Curve curve(ectally::Seeding::at_first_draw);
       const auto election =
           ectally::election_of(require_text(params, "combpk", "params"), nullptr, 0);
+      const char* lines = require_text(public_lines, "combpk", "public_lines");
+      const char* proofs = require_text(key_proofs, "combpk", "key_proofs");
       return ectally::checked_joint_key(
-          params, public_lines, key_proofs, text,
+          curve, params, lines, proofs, text,
           [&](std::size_t k, const std::vector<Point>& line,
               const std::vector<proof::Scalar>& scalars) {
             return version.second ? proof::verify_key_proof_v2(curve, election, version.election_id,
@@ -114,7 +116,7 @@ ectally_status ectally_enc_proved_with(const char* params, const char* joint_key
                            : proof::enc_with_proof(curve, election, choice);
         text = std::move(proved.artifact);
         proof_text = std::move(proved.proof);
-        return ectally::without_infinity(text, ectally::PointNames::kCiphertexts);
+        return ectally::proof::without_infinity(text, ectally::proof::PointNames::kCiphertexts);
       });
 }
 
@@ -168,7 +170,7 @@ ectally_status ectally_dec_proved_with(const char* params, const char* joint_key
                            : proof::dec_with_proof(curve, election, x, sums);
         text = std::move(proved.artifact);
         proof_text = std::move(proved.proof);
-        return ectally::without_infinity(text, ectally::PointNames::kPartials);
+        return ectally::proof::without_infinity(text, ectally::proof::PointNames::kPartials);
       });
 }
 

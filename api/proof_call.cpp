@@ -1,11 +1,7 @@
 #include "api/proof_call.h"
 
-#include <map>
-
 #include "api/artifact_check.h"
 #include "api/call_arguments.h"
-#include "api/result_check.h"
-#include "election/operations.h"
 #include "group/group.h"
 #include "proof/election_id.h"
 #include "proof/strict_text.h"
@@ -79,22 +75,11 @@ std::size_t require_options(std::int32_t option_count, const char* routine) {
   return static_cast<std::size_t>(option_count);
 }
 
-std::vector<proof::Scalar> proof_scalars(std::string_view text, std::size_t count,
-                                         const char* name) {
-  std::vector<proof::Scalar> scalars;
-  const std::string problem = proof::read_scalar_text(text, count, scalars);
-  if (!problem.empty()) throw Refusal{{ECTALLY_E_INVALID, std::string(name) + ": " + problem}};
-  return scalars;
-}
-
 proof::Election election_of(const char* params, const char* joint_key, std::size_t option_count) {
-  proof::Election election;
-  const std::vector<Point> g_h = valid_points(ECTALLY_PARAMS, params, 0);
-  election.g = g_h[0];
-  election.h = g_h[1];
-  if (joint_key != nullptr) election.joint = valid_points(ECTALLY_JOINT_KEY, joint_key, 0)[0];
-  election.option_count = option_count;
-  return election;
+  const CheckContext context;
+  const std::string_view joint = joint_key == nullptr ? std::string_view() : joint_key;
+  return proof::read_election(context.curve, params, joint_key == nullptr ? nullptr : &joint,
+                              option_count);
 }
 
 void read_dec_arguments(const char* params, const char* joint_key, const char* secret,
@@ -127,66 +112,6 @@ PartialArguments read_partial_arguments(const char* params, const char* joint_ke
   out.scalars = proof_scalars(require_text(proof, kRoutine, "proof"),
                               proof::partial_proof_scalars(options), "partial proof");
   return out;
-}
-
-Verdict failed_proof(const std::string& what, const std::string& problem) {
-  if (problem.empty()) return {};
-  return {ECTALLY_E_PROOF, what + ": " + problem};
-}
-
-std::vector<std::string_view> lines_of(std::string_view text) {
-  std::vector<std::string_view> lines;
-  while (!text.empty()) {
-    const std::size_t end = text.find('\n');
-    lines.push_back(text.substr(0, end));
-    if (end == std::string_view::npos) break;
-    text.remove_prefix(end + 1);
-  }
-  return lines;
-}
-
-std::string_view first_pair(std::string_view line) {
-  const std::size_t space = line.find(' ');
-  return space == std::string_view::npos ? line : line.substr(0, line.find(' ', space + 1));
-}
-
-Verdict checked_joint_key(const char* params, const char* public_lines, const char* key_proofs,
-                          Text& text, const KeyProofCheck& verify) {
-  const auto lines = lines_of(require_text(public_lines, "combpk", "public_lines"));
-  const auto proofs = lines_of(require_text(key_proofs, "combpk", "key_proofs"));
-  if (lines.empty()) return {ECTALLY_E_INVALID, "combpk: no public line"};
-  if (proofs.size() != lines.size()) {
-    return {ECTALLY_E_INVALID, "combpk: " + std::to_string(lines.size()) + " public lines but " +
-                                   std::to_string(proofs.size()) + " key proofs"};
-  }
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    const std::string name = "public line " + std::to_string(i + 1);
-    const std::string line(lines[i]);
-    std::vector<Point> points;
-    Verdict verdict = check_artifact(ECTALLY_PUBLIC_LINE, line.c_str(), 0, &points);
-    if (verdict.status != ECTALLY_OK) return {verdict.status, name + ": " + verdict.message};
-    const auto scalars = proof_scalars(proofs[i], proof::kKeyProofScalars,
-                                       ("key proof " + std::to_string(i + 1)).c_str());
-    verdict = failed_proof(name + ": its key proof does not hold", verify(i + 1, points, scalars));
-    if (verdict.status != ECTALLY_OK) return verdict;
-  }
-  // A copy of one trustee's line would leave that trustee alone holding the joint key's
-  // secret. Version 1's key proofs do not name the trustee, so the copy's proof holds too;
-  // version 2's do, yet no A1 may repeat either way.
-  std::map<std::string_view, std::size_t> by_a1;
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    const auto [at, first] = by_a1.emplace(first_pair(lines[i]), i);
-    if (first) continue;
-    const std::size_t j = at->second;
-    return {ECTALLY_E_PROOF, "public line " + std::to_string(i + 1) + ": the same " +
-                                 (lines[j] == lines[i] ? "public line" : "A1") +
-                                 " as public line " + std::to_string(j + 1) +
-                                 ": a copy of that trustee's key"};
-  }
-  TextTokens params_stream(params, "params");
-  TextTokens lines_stream(public_lines, "public_lines");
-  text = combpk(params_stream, lines_stream, Seeding::at_first_draw);
-  return without_infinity(text, PointNames::kJointKey);
 }
 
 }  // namespace ectally

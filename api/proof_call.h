@@ -15,6 +15,8 @@
 #include "ectally_proof.h"
 #include "group/curve.h"
 #include "group/secret_scalar.h"
+#include "proof/artifact_text.h"
+#include "proof/joint_key_check.h"
 #include "proof/proofs.h"
 
 namespace ectally {
@@ -38,9 +40,7 @@ std::vector<Point> valid_points(ectally_artifact kind, const char* text, std::in
 // The option count as a size; ECTALLY_E_ARGUMENT below 1.
 std::size_t require_options(std::int32_t option_count, const char* routine);
 
-// A proof's scalars read strictly; ECTALLY_E_INVALID naming `name` and the token.
-std::vector<proof::Scalar> proof_scalars(std::string_view text, std::size_t count,
-                                         const char* name);
+using proof::proof_scalars;
 
 // The election named by the parameters and, when given, the joint key.
 proof::Election election_of(const char* params, const char* joint_key, std::size_t option_count);
@@ -64,23 +64,10 @@ PartialArguments read_partial_arguments(const char* params, const char* joint_ke
                                         const char* partial, const char* proof,
                                         std::int32_t option_count);
 
-// "" for a proof that holds; otherwise ECTALLY_E_PROOF with `what` and the problem.
-Verdict failed_proof(const std::string& what, const std::string& problem);
-
-// The lines of a text of one item per line; a final line feed ends the last line.
-std::vector<std::string_view> lines_of(std::string_view text);
-
-// One trustee's key proof check: "" or what fails, for trustee `trustee` (from 1).
-using KeyProofCheck =
-    std::function<std::string(std::size_t trustee, const std::vector<Point>& public_line,
-                              const std::vector<proof::Scalar>& proof)>;
-
-// combpk of the public lines, one per line, after every line's key proof, in the same order in
-// `key_proofs`, holds under `verify` and no A1 repeats.
-Verdict checked_joint_key(const char* params, const char* public_lines, const char* key_proofs,
-                          Text& text, const KeyProofCheck& verify);
-
-// The first point token pair of a line (a public line's A1), as written.
-std::string_view first_pair(std::string_view line);
+using proof::checked_joint_key;
+using proof::failed_proof;
+using proof::first_pair;
+using proof::KeyProofCheck;
+using proof::lines_of;
 
 }  // namespace ectally

@@ -12,7 +12,6 @@
 
 #include "api/artifact_check.h"
 #include "api/call_arguments.h"
-#include "api/result_check.h"
 #include "api/result_text.h"
 #include "api/safe_call.h"
 #include "api/strict_artifacts.h"
@@ -21,6 +20,7 @@
 #include "base/wipe.h"
 #include "ectally_safe.h"
 #include "election/operations.h"
+#include "proof/result_check.h"
 
 namespace ectally {
 namespace {
@@ -77,7 +77,7 @@ Text dec_naming_no_secret(const char* secret, TokenStream& aggregate) {
 
 Verdict counted(Text& text, Text counts, std::uint64_t search_bound) {
   text = std::move(counts);
-  return unmatched_counts(text, search_bound);
+  return proof::unmatched_counts(text, search_bound);
 }
 
 void require_options(std::int32_t option_count, const char* routine) {
@@ -186,7 +186,7 @@ Verdict strict_addec(Text& text, ByteSource& ballots, std::int32_t option_count,
       strict.finish();
       return strict.sum_text();
     });
-    return without_infinity(text, PointNames::kCiphertexts);
+    return proof::without_infinity(text, proof::PointNames::kCiphertexts);
   });
 }
 
@@ -249,7 +249,7 @@ void ectally_free(char* text) {
 ectally_status ectally_param(int32_t seed_input, char** result, ectally_error* error) {
   return safe_call("param", result, error, [&](Text& text) {
     text = ectally::param(seed_input);
-    return ectally::without_infinity(text, ectally::PointNames::kParams);
+    return ectally::proof::without_infinity(text, ectally::proof::PointNames::kParams);
   });
 }
 
@@ -259,7 +259,7 @@ ectally_status ectally_keygen(const char* params, char** result, ectally_error* 
       ectally::require_artifact(ECTALLY_PARAMS, require_text(params, "keygen", "params"), 0);
       TextTokens params_stream(params, "params");
       text = ectally::keygen(params_stream);
-      return ectally::without_infinity(text, ectally::PointNames::kPublicLine);
+      return ectally::proof::without_infinity(text, ectally::proof::PointNames::kPublicLine);
     });
   });
 }
@@ -274,7 +274,7 @@ ectally_status ectally_keygen_split(const char* params, char** public_line, char
         const std::size_t feed = share.find('\n');
         text.assign(share, 0, feed);
         secret.assign(share, feed + 1, Text::npos);
-        return ectally::without_infinity(text, ectally::PointNames::kPublicLine);
+        return ectally::proof::without_infinity(text, ectally::proof::PointNames::kPublicLine);
       });
 }
 
@@ -292,7 +292,7 @@ ectally_status ectally_combpk(const char* params, const char* public_lines, char
       text = ectally::read_strictly(lines, [&] {
         return ectally::combpk(params_stream, lines_stream, ectally::Seeding::at_first_draw);
       });
-      return ectally::without_infinity(text, ectally::PointNames::kJointKey);
+      return ectally::proof::without_infinity(text, ectally::proof::PointNames::kJointKey);
     });
   });
 }
@@ -309,7 +309,7 @@ ectally_status ectally_enc(const char* params, const char* joint_key, int32_t ch
       TextTokens params_stream(params, "params");
       TextTokens key_stream(joint_key, "joint_key");
       text = ectally::enc(params_stream, key_stream, choice, option_count);
-      return ectally::without_infinity(text, ectally::PointNames::kCiphertexts);
+      return ectally::proof::without_infinity(text, ectally::proof::PointNames::kCiphertexts);
     });
   });
 }
@@ -366,7 +366,7 @@ ectally_status ectally_dec(const char* secret, const char* aggregate, char** res
       ectally::require_aggregate(aggregate);
       TextTokens aggregate_stream(aggregate, "aggregate");
       text = ectally::dec_naming_no_secret(secret_line, aggregate_stream);
-      return ectally::without_infinity(text, ectally::PointNames::kPartials);
+      return ectally::proof::without_infinity(text, ectally::proof::PointNames::kPartials);
     });
   });
 }

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "base/constant_time.h"
 
@@ -39,5 +40,20 @@ inline std::uint32_t choice_of_text(const unsigned char* text, std::size_t size,
   is_choice = well_formed & in_range(digits, 1, kMostChoiceDigits);
   return value & is_choice;
 }
+
+// What a voter typed, as far as a refusal may say.
+enum class TypedChoice { kChoice, kNoChoice, kMoreLines };
+
+// The choice of 1 to `options` in typed[0..size), one line; `more` says whether input went on
+// past what was read, which the reads themselves tell. `choice` is set for kChoice and 0
+// otherwise. Whether a line follows the first, and whether the text is a choice in range, are
+// all that is declassified.
+TypedChoice read_typed_choice(const unsigned char* typed, std::size_t size, bool more,
+                              std::int32_t options, std::int32_t& choice);
+
+// The refusal of typed text that is no choice, naming where it came from (`source`) and what a
+// choice must be, never what was typed.
+std::string typed_choice_refusal(TypedChoice typed, const std::string& source,
+                                 std::int32_t options);
 
 }  // namespace ectally::ct

@@ -14,6 +14,7 @@
 
 #include "api/step_call.h"
 #include "api/step_calls.h"
+#include "base/posix_io.h"
 #include "cli/step_words.h"
 #include "ectally_election.h"
 #include "steps/election_steps.h"
@@ -53,18 +54,14 @@ class SourceLines {
     for (const std::string& name : names) {
       Source source;
       source.shown = name == "-" ? "standard input" : name;
-      source.fd = name == "-" ? STDIN_FILENO : ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
-      source.own = name != "-";
+      if (name != "-") source.owned.reset(::open(name.c_str(), O_RDONLY | O_CLOEXEC));
+      source.fd = name == "-" ? STDIN_FILENO : source.owned.get();
       if (source.fd < 0) source.note = name + ": " + std::strerror(errno);
       sources_.push_back(std::move(source));
     }
   }
   SourceLines(const SourceLines&) = delete;
   SourceLines& operator=(const SourceLines&) = delete;
-  ~SourceLines() {
-    for (const Source& source : sources_)
-      if (source.own && source.fd >= 0) ::close(source.fd);
-  }
 
   // The next line, without its line feed, from this source or the next; false after the last.
   bool next(std::string& line) {
@@ -83,7 +80,7 @@ class SourceLines {
   struct Source {
     std::string shown;
     int fd = -1;
-    bool own = false;
+    FileDescriptor owned;  // a file named, not standard input
     bool ended = false;
     bool any = false;       // a byte was read
     std::size_t lines = 0;  // the ballot lines it gave
@@ -94,8 +91,7 @@ class SourceLines {
  private:
   bool fill(Source& source) {
     while (true) {
-      const ssize_t got = ::read(source.fd, buffer_, sizeof buffer_);
-      if (got < 0 && errno == EINTR) continue;
+      const long got = read_some(source.fd, buffer_, sizeof buffer_);
       if (got < 0) source.note = source.shown + ": " + std::strerror(errno);
       if (got <= 0) {
         source.ended = true;

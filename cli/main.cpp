@@ -19,6 +19,7 @@
 #include <string>
 
 #include "api/error_stop.h"
+#include "base/posix_io.h"
 #include "cli/audit_command.h"
 #include "cli/ballot_box_command.h"
 #include "cli/board_command.h"
@@ -218,16 +219,7 @@ std::optional<ectally::Text> dispatch(int argc, char** argv) {
 
 // Writes the whole result to standard output; false when any of it could not be written.
 bool write_result(const ectally::Text& result) {
-  const char* text = result.data();
-  std::size_t left = result.size();
-  while (left > 0) {
-    const ssize_t put = ::write(STDOUT_FILENO, text, left);
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) return false;
-    text += put;
-    left -= static_cast<std::size_t>(put);
-  }
-  return true;
+  return ectally::write_all(STDOUT_FILENO, result.data(), result.size());
 }
 
 // The routine a report of exhausted memory names when it comes from reading the command line

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "base/posix_io.h"
 #include "base/printable.h"
 #include "base/verdict.h"
 #include "cli/step_words.h"
@@ -54,7 +55,8 @@ constexpr cli::StepsHelp kHelp{
 // after saying on standard error why it cannot be read.
 std::optional<std::string> file_bytes(const std::string& name) {
   const bool standard_input = name == "-";
-  const int fd = standard_input ? STDIN_FILENO : ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+  FileDescriptor file(standard_input ? -1 : ::open(name.c_str(), O_RDONLY | O_CLOEXEC));
+  const int fd = standard_input ? STDIN_FILENO : file.get();
   int error = fd < 0 ? errno : 0;
   struct stat status;
   if (error == 0 && !standard_input)
@@ -62,12 +64,11 @@ std::optional<std::string> file_bytes(const std::string& name) {
   std::string text;
   char buffer[64 * 1024];
   while (error == 0 && text.size() <= record::kManifestMostBytes) {
-    const long got = record::read_some(fd, buffer, sizeof buffer);
+    const long got = read_some(fd, buffer, sizeof buffer);
     if (got < 0) error = errno;
     if (got <= 0) break;
     text.append(buffer, static_cast<std::size_t>(got));
   }
-  if (fd >= 0 && !standard_input) ::close(fd);
   if (error != 0) {
     cli::refused("cannot read '" + name + "': " + std::strerror(error));
     return std::nullopt;
@@ -100,14 +101,9 @@ int check_step(const cli::Words& words) {
 // --select K or MIN-MAX, each a decimal without leading zeros (MIN may be 0).
 std::optional<std::pair<std::uint32_t, std::uint32_t>> selection(const std::string& text) {
   const auto number = [](const std::string& digits) -> std::optional<std::uint32_t> {
-    if (digits.empty() || digits.size() > 9 || (digits.size() > 1 && digits[0] == '0'))
-      return std::nullopt;
-    std::uint32_t value = 0;
-    for (const char c : digits) {
-      if (c < '0' || c > '9') return std::nullopt;
-      value = value * 10 + static_cast<std::uint32_t>(c - '0');
-    }
-    return value;
+    const std::optional<std::uint64_t> value = cli::plain_decimal(digits, 9);
+    if (!value) return std::nullopt;
+    return static_cast<std::uint32_t>(*value);
   };
   const std::size_t dash = text.find('-');
   const auto least = number(text.substr(0, dash));

@@ -55,22 +55,28 @@ bool expect_positional(const Words& words, std::size_t count, const char* usage)
   return false;
 }
 
+std::optional<std::uint64_t> plain_decimal(const std::string& text, std::size_t most_digits) {
+  if (text.empty() || text.size() > most_digits || (text.size() > 1 && text[0] == '0'))
+    return std::nullopt;
+  std::uint64_t value = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + static_cast<std::uint64_t>(c - '0');
+  }
+  return value;
+}
+
 std::optional<std::int32_t> whole_number(const std::string& text, const char* what,
                                          std::int32_t most) {
-  long long value = 0;
-  bool plain = !text.empty() && text.size() <= 10 && text[0] != '0';
-  for (char c : text) {
-    if (c < '0' || c > '9') plain = false;
-    if (plain) value = value * 10 + (c - '0');
-  }
-  if (!plain || value > most) {
+  const std::optional<std::uint64_t> value = plain_decimal(text, 10);
+  if (!value || *value < 1 || *value > static_cast<std::uint64_t>(most)) {
     std::fprintf(stderr, "ectally: %s \"%s\": not a whole number from 1 to %d\n", what,
                  printable_input(std::string_view(text).substr(0, 40)).c_str(),
                  static_cast<int>(most));
     print_hint();
     return std::nullopt;
   }
-  return static_cast<std::int32_t>(value);
+  return static_cast<std::int32_t>(*value);
 }
 
 bool print(const std::string& text) {

@@ -2,6 +2,8 @@
 // What the election's command words share: their arguments (positional ones and "--name
 // VALUE" options), their help, and how a step's outcome becomes a message and an exit status.
 
+#include <cstddef>
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
@@ -37,6 +39,10 @@ std::optional<Words> read_words(int argc, char** argv, int first,
 
 // Checks the number of positional words; says what is wrong otherwise.
 bool expect_positional(const Words& words, std::size_t count, const char* usage);
+
+// Plain decimal: digits only, at most `most_digits` of them, no leading zero ("0" is one); its
+// value, or nothing.
+std::optional<std::uint64_t> plain_decimal(const std::string& text, std::size_t most_digits);
 
 // A whole number from 1 to `most` in plain decimal, or nothing after saying what is wrong,
 // naming `what`.

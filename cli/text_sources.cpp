@@ -24,30 +24,24 @@ void report_unreadable(const char* name, int error) {
                std::strerror(error));
 }
 
-// A file opened for reading, or -1 after the error naming it has been written.
-int open_file(const char* name) {
-  const int fd = ::open(name, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
+// A file opened for reading, or none after the error naming it has been written.
+FileDescriptor open_file(const char* name) {
+  FileDescriptor file(::open(name, O_RDONLY | O_CLOEXEC));
+  if (!file.is_open()) {
     report_unreadable(name, errno);
-    return -1;
+    return file;
   }
   // A directory opens like a file; it must not pass for one.
   struct stat status;
-  const int error = fstat(fd, &status) != 0 ? errno : S_ISDIR(status.st_mode) ? EISDIR : 0;
+  const int error = fstat(file.get(), &status) != 0 ? errno : S_ISDIR(status.st_mode) ? EISDIR : 0;
   if (error != 0) {
     report_unreadable(name, error);
-    ::close(fd);
-    return -1;
+    file.reset();
   }
-  return fd;
+  return file;
 }
 
 }  // namespace
-
-TextArguments::~TextArguments() {
-  for (int i = 0; i < count_; ++i)
-    if (owned_[i]) ::close(descriptors_[i]);
-}
 
 bool TextArguments::open(char** texts, int count) {
   int from_stdin = 0;
@@ -63,9 +57,9 @@ bool TextArguments::open(char** texts, int count) {
     if (is_standard_input(texts[i])) {
       descriptors_[i] = STDIN_FILENO;
     } else if (is_file(texts[i])) {
-      descriptors_[i] = open_file(texts[i] + 1);
-      if (descriptors_[i] < 0) return false;
-      owned_[i] = true;
+      files_[i] = open_file(texts[i] + 1);
+      if (!files_[i].is_open()) return false;
+      descriptors_[i] = files_[i].get();
     }
   }
   return true;

@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "base/posix_io.h"
 #include "cli/token_census.h"
 #include "group/byte_source.h"
 #include "group/token_stream.h"
@@ -18,7 +19,6 @@ class TextArguments {
   TextArguments() = default;
   TextArguments(const TextArguments&) = delete;
   TextArguments& operator=(const TextArguments&) = delete;
-  ~TextArguments();
 
   // Checks and opens the `count` text arguments `texts`, allocating nothing. False when the
   // command line is wrong: more than one "-" (the hint is written), or a file that cannot be
@@ -40,7 +40,7 @@ class TextArguments {
   int count_ = 0;
   const char* texts_[kMaxTexts] = {};
   int descriptors_[kMaxTexts] = {-1, -1, -1};
-  bool owned_[kMaxTexts] = {};
+  FileDescriptor files_[kMaxTexts];  // those of the files named
   std::unique_ptr<ByteSource> sources_[kMaxTexts];
   std::unique_ptr<TokenCensus> censuses_[kMaxTexts];
   std::unique_ptr<TokenStream> streams_[kMaxTexts];

@@ -15,6 +15,7 @@
 #include "api/step_calls.h"
 #include "base/atomic_file.h"
 #include "base/choice_text.h"
+#include "base/posix_io.h"
 #include "base/wipe.h"
 #include "cli/step_words.h"
 #include "ectally_election.h"
@@ -59,9 +60,6 @@ class QuietTerminal {
   bool on_terminal_ = false;
 };
 
-// What standard input held.
-enum class Typed { kChoice, kNoChoice, kMoreLines };
-
 // Whether standard input, a terminal, has more waiting: a second line pasted after the first.
 bool input_waiting() {
   pollfd waiting{STDIN_FILENO, POLLIN, 0};
@@ -74,13 +72,12 @@ bool input_waiting() {
 // a read brought the end of the line is all that steers the reading, and that much the reads
 // themselves tell. Whether the input is a choice, and whether a line follows the first, the
 // refusal says.
-Typed read_choice(std::int32_t& choice, std::int32_t options, bool on_terminal) {
+ct::TypedChoice read_choice(std::int32_t& choice, std::int32_t options, bool on_terminal) {
   std::array<unsigned char, 32> line{};
   field::WipedOnExit<std::array<unsigned char, 32>> wiped(line);
   std::size_t size = 0;
   while (size < line.size()) {
-    const ssize_t got = ::read(STDIN_FILENO, line.data() + size, line.size() - size);
-    if (got < 0 && errno == EINTR) continue;
+    const long got = read_some(STDIN_FILENO, line.data() + size, line.size() - size);
     if (got <= 0) break;
     std::uint32_t line_ended = 0;
     for (std::size_t i = size; i < size + static_cast<std::size_t>(got); ++i)
@@ -94,26 +91,11 @@ Typed read_choice(std::int32_t& choice, std::int32_t options, bool on_terminal) 
     more = input_waiting();
   } else if (size == line.size()) {
     unsigned char past = 0;
-    ssize_t got = 0;
-    do got = ::read(STDIN_FILENO, &past, 1);
-    while (got < 0 && errno == EINTR);
+    const long got = read_some(STDIN_FILENO, &past, 1);
     field::wipe(&past, sizeof past);
     more = got > 0;
   }
-  std::uint32_t ended = 0;  // all ones from the first line feed on
-  std::uint32_t after = 0;  // all ones when a byte follows it
-  for (std::size_t i = 0; i < size; ++i) {
-    after |= ended;
-    ended |= ct::in_range(line[i], '\n', '\n');
-  }
-  std::uint32_t lines_follow = after | (ended & (more ? ~0u : 0u));
-  ct::declassify(&lines_follow, sizeof lines_follow);
-  std::uint32_t is_choice = 0;
-  choice = static_cast<std::int32_t>(ct::choice_of_text(line.data(), size, is_choice));
-  std::uint32_t is_option = is_choice & ~(more ? ~0u : 0u) & ct::in_range_32(choice, 1, options);
-  ct::declassify(&is_option, sizeof is_option);
-  if (lines_follow != 0) return Typed::kMoreLines;
-  return is_option != 0 ? Typed::kChoice : Typed::kNoChoice;
+  return ct::read_typed_choice(line.data(), size, more, options, choice);
 }
 
 // The option count of the election in `folder`, or the refusal of a vote there.
@@ -130,10 +112,13 @@ int options_of(const std::string& folder, std::int32_t& options) {
 int write_ballot(const std::string& out, const char* line) {
   std::string text = std::string(line) + "\n";
   if (out.empty()) return cli::print(text) ? cli::kStepDone : cli::kOutputFailed;
-  const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-  if (fd < 0) return cli::refused(out + ": " + std::strerror(errno));
-  const bool written = write_all(fd, text.data(), text.size()) && ::fsync(fd) == 0;
-  if (::close(fd) != 0 || !written) return cli::refused(out + ": " + std::strerror(errno));
+  FileDescriptor file(::open(out.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+  if (!file.is_open()) return cli::refused(out + ": " + std::strerror(errno));
+  const bool written = write_all(file.get(), text.data(), text.size()) && ::fsync(file.get()) == 0;
+  const int failed = written ? 0 : errno;
+  const int closed = file.close();
+  if (closed != 0 || !written)
+    return cli::refused(out + ": " + std::strerror(closed != 0 ? closed : failed));
   return cli::kStepDone;
 }
 
@@ -151,9 +136,8 @@ int vote_command(int argc, char** argv) {
   // A closed box or a wrong folder is said before the voter types anything.
   std::int32_t options = 0;
   if (const int refused = options_of(folder, options); refused != cli::kStepDone) return refused;
-  const std::string asked = "a whole number from 1 to " + std::to_string(options);
   std::int32_t choice = 0;
-  Typed typed = Typed::kNoChoice;
+  ct::TypedChoice typed = ct::TypedChoice::kNoChoice;
   if (::isatty(STDIN_FILENO) == 1) {
     // Echo goes off before the prompt, so that no key typed at the prompt is shown.
     QuietTerminal quiet;
@@ -165,12 +149,8 @@ int vote_command(int argc, char** argv) {
   } else {
     typed = read_choice(choice, options, false);
   }
-  if (typed != Typed::kChoice) {
-    field::wipe(&choice, sizeof choice);
-    return cli::refused(typed == Typed::kMoreLines
-                            ? "standard input: more than one line; the choice is one line, " + asked
-                            : "standard input line 1: not a choice (" + asked + ")");
-  }
+  if (typed != ct::TypedChoice::kChoice)
+    return cli::refused(ct::typed_choice_refusal(typed, "standard input", options));
   char* line = nullptr;
   char* code = nullptr;
   ectally_error error{};

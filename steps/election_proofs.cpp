@@ -4,59 +4,28 @@
 #include <string_view>
 
 #include "base/constant_time.h"
-#include "ectally_proof.h"
 #include "group/curve.h"
 #include "group/radix64.h"
+#include "proof/artifact_text.h"
 #include "proof/ballot_proof_text_v2.h"
+#include "proof/election_id.h"
+#include "proof/joint_key_check.h"
 #include "proof/proofs_v2.h"
+#include "proof/result_check.h"
 #include "proof/strict_text.h"
 
 namespace ectally::steps {
 namespace {
 
-// A text the library allocated, released (and so wiped) when it goes.
-class Owned {
- public:
-  Owned() = default;
-  Owned(const Owned&) = delete;
-  Owned& operator=(const Owned&) = delete;
-  ~Owned() { ectally_free(text_); }
-  char** out() { return &text_; }
-  std::string string() const { return text_ == nullptr ? std::string() : std::string(text_); }
-
- private:
-  char* text_ = nullptr;
-};
-
-void must(ectally_status status, const ectally_error& error, const std::string& what) {
-  if (status == ECTALLY_OK) return;
-  refuse(status, what.empty() ? std::string(error.message) : what + ": " + error.message);
-}
-
-// One text of points read in order, as a host's artifact is: the problem names the artifact.
-std::vector<Point> artifact_points(const Curve& curve, const char* name, std::string_view text,
-                                   const proof::TextForm& form) {
-  std::vector<Point> points;
-  const std::string problem = proof::read_in_order(curve, text, form, &points);
-  if (!problem.empty()) refuse(ECTALLY_E_INVALID, std::string(name) + ": " + problem);
-  return points;
+std::size_t options_of(const ElectionNames& election) {
+  return static_cast<std::size_t>(election.options);
 }
 
 proof::Election points_of(const Curve& curve, const ElectionNames& election,
                           const std::string* joint) {
-  proof::Election points;
-  const std::vector<Point> g_h =
-      artifact_points(curve, record::kParamsFile, election.params, {2, 0, false, true});
-  points.g = g_h[0];
-  points.h = g_h[1];
-  if (joint != nullptr)
-    points.joint = artifact_points(curve, "joint key", *joint, {3, 0, false, false})[0];
-  points.option_count = static_cast<std::size_t>(election.options);
-  return points;
-}
-
-std::size_t options_of(const ElectionNames& election) {
-  return static_cast<std::size_t>(election.options);
+  const std::string_view joint_text = joint == nullptr ? std::string_view() : *joint;
+  return proof::read_election(curve, election.params, joint == nullptr ? nullptr : &joint_text,
+                              options_of(election));
 }
 
 void require_held(const char* what, const std::string& problem) {
@@ -70,15 +39,6 @@ proof::Election key_points(const Curve& curve, const ElectionNames& election) {
   return points;
 }
 
-// A proof's scalars read strictly: refused naming `name` and the token.
-std::vector<proof::Scalar> proof_scalars(std::string_view text, std::size_t count,
-                                         const char* name) {
-  std::vector<proof::Scalar> scalars;
-  const std::string problem = proof::read_scalar_text(text, count, scalars);
-  if (!problem.empty()) refuse(ECTALLY_E_INVALID, std::string(name) + ": " + problem);
-  return scalars;
-}
-
 // Runs `check`; a refusal is named by `what` (a record's file and line) when it is given.
 template <class Check>
 void naming(const std::string& what, Check&& check) {
@@ -90,37 +50,10 @@ void naming(const std::string& what, Check&& check) {
   }
 }
 
-// Which artifact a result is, to name its point at infinity as the proving calls name it.
-enum class PointNames { kPublicLine, kCiphertexts, kPartials };
-
-std::string point_name(PointNames names, std::size_t pair) {
-  switch (names) {
-    case PointNames::kPublicLine:
-      return "A" + std::to_string(pair + 1);
-    case PointNames::kCiphertexts:
-      return "option " + std::to_string(pair / 2 + 1) + (pair % 2 == 0 ? " C1" : " C2");
-    case PointNames::kPartials:
-      break;
-  }
-  return "the entry of option " + std::to_string(pair + 1);
-}
-
-// A point at infinity in a result is written with an empty x token, which no reader reads back:
-// refused, naming the point. A key share's secret line, after its public line's three pairs,
-// is no pair.
-void require_finite(const Text& text, PointNames names) {
-  const std::size_t pairs_at_most = names == PointNames::kPublicLine ? 3 : text.size();
-  std::size_t at = 0;
-  for (std::size_t pair = 0; pair < pairs_at_most && at < text.size(); ++pair) {
-    if (text[at] == ' ' || text[at] == '\n')
-      refuse(ECTALLY_E_INFINITY,
-             point_name(names, pair) +
-                 " of the result is the point at infinity, whose text cannot be read back");
-    for (int token = 0; token < 2; ++token) {
-      while (at < text.size() && text[at] != ' ' && text[at] != '\n') ++at;
-      ++at;
-    }
-  }
+// A point at infinity in a result is written with an empty x token, which no reader reads back.
+void require_finite(const Text& text, proof::PointNames names) {
+  const Verdict verdict = proof::without_infinity(text, names);
+  if (verdict.status != ECTALLY_OK) refuse(verdict.status, verdict.message);
 }
 
 }  // namespace
@@ -136,9 +69,6 @@ class ElectionProofs {
                                  const proof::Election& points, std::int32_t trustee,
                                  const std::vector<Point>& line,
                                  const std::vector<proof::Scalar>& scalars) const = 0;
-  virtual ectally_status joint_key(const ElectionNames& election, const std::string& lines,
-                                   const std::string& proofs, char** joint,
-                                   ectally_error& error) const = 0;
   virtual proof::ProvedText prove_ballot(Curve& curve, const ElectionNames& election,
                                          const proof::Election& points,
                                          std::int32_t choice) const = 0;
@@ -171,12 +101,6 @@ class FirstProofs final : public ElectionProofs {
                          std::int32_t, const std::vector<Point>& line,
                          const std::vector<proof::Scalar>& scalars) const override {
     return proof::verify_key_proof(curve, points, line, scalars);
-  }
-  ectally_status joint_key(const ElectionNames& election, const std::string& lines,
-                           const std::string& proofs, char** joint,
-                           ectally_error& error) const override {
-    return ectally_combpk_checked(election.params.c_str(), lines.c_str(), proofs.c_str(), joint,
-                                  &error);
   }
   proof::ProvedText prove_ballot(Curve& curve, const ElectionNames&, const proof::Election& points,
                                  std::int32_t choice) const override {
@@ -219,12 +143,6 @@ class SecondProofs final : public ElectionProofs {
                          const std::vector<proof::Scalar>& scalars) const override {
     return proof::verify_key_proof_v2(curve, points, election.election_id,
                                       static_cast<std::size_t>(trustee), line, scalars);
-  }
-  ectally_status joint_key(const ElectionNames& election, const std::string& lines,
-                           const std::string& proofs, char** joint,
-                           ectally_error& error) const override {
-    return ectally_combpk_checked_v2(election.params.c_str(), election.election_id.c_str(),
-                                     lines.c_str(), proofs.c_str(), joint, &error);
   }
   proof::ProvedText prove_ballot(Curve& curve, const ElectionNames& election,
                                  const proof::Election& points,
@@ -279,18 +197,15 @@ proof::Election election_points(const ElectionNames& election, const std::string
 }
 
 std::vector<std::pair<std::string, std::string>> version_files() {
-  Owned id;
-  ectally_error error{};
-  must(ectally_election_id(id.out(), &error), error, "");
   return {{record::kVersionFile, record::RecordVersion::newest().tag()},
-          {record::kElectionIdFile, id.string()}};
+          {record::kElectionIdFile, proof::draw_election_id()}};
 }
 
 Proved prove_key(const ElectionNames& election, std::int32_t trustee) {
   Curve curve;
   const proof::Election points = key_points(curve, election);
   proof::ProvedText proved = election.proofs->prove_key(curve, election, points, trustee);
-  require_finite(proved.artifact, PointNames::kPublicLine);
+  require_finite(proved.artifact, proof::PointNames::kPublicLine);
   return {std::move(proved.artifact), std::string(proved.proof.c_str())};
 }
 
@@ -300,9 +215,9 @@ void check_key(const ElectionNames& election, std::int32_t trustee, const std::s
     const Curve curve(Seeding::at_first_draw);
     const proof::Election points = key_points(curve, election);
     const std::vector<Point> line =
-        artifact_points(curve, "public line", public_line, {3, 0, false, false});
+        proof::artifact_points(curve, ECTALLY_PUBLIC_LINE, public_line, 0);
     const std::vector<proof::Scalar> scalars =
-        proof_scalars(proof, proof::kKeyProofScalars, "key proof");
+        proof::proof_scalars(proof, proof::kKeyProofScalars, "key proof");
     require_held("key proof",
                  election.proofs->verify_key(curve, election, points, trustee, line, scalars));
   });
@@ -310,18 +225,25 @@ void check_key(const ElectionNames& election, std::int32_t trustee, const std::s
 
 std::string joint_key(const ElectionNames& election, const std::string& public_lines,
                       const std::string& key_proofs) {
-  Owned joint;
-  ectally_error error{};
-  must(election.proofs->joint_key(election, public_lines, key_proofs, joint.out(), error), error,
-       "");
-  return joint.string();
+  const Curve curve(Seeding::at_first_draw);
+  const proof::Election points = key_points(curve, election);
+  Text joint;
+  const Verdict verdict = proof::checked_joint_key(
+      curve, election.params.c_str(), public_lines.c_str(), key_proofs.c_str(), joint,
+      [&](std::size_t trustee, const std::vector<Point>& line,
+          const std::vector<proof::Scalar>& scalars) {
+        return election.proofs->verify_key(curve, election, points,
+                                           static_cast<std::int32_t>(trustee), line, scalars);
+      });
+  if (verdict.status != ECTALLY_OK) refuse(verdict.status, verdict.message);
+  return std::string(joint.c_str());
 }
 
 Proved prove_ballot(const ElectionNames& election, const std::string& joint, std::int32_t choice) {
   Curve curve;
   const proof::Election points = points_of(curve, election, &joint);
   proof::ProvedText proved = election.proofs->prove_ballot(curve, election, points, choice);
-  require_finite(proved.artifact, PointNames::kCiphertexts);
+  require_finite(proved.artifact, proof::PointNames::kCiphertexts);
   return {std::move(proved.artifact), std::string(proved.proof.c_str())};
 }
 
@@ -330,7 +252,7 @@ void check_ballot(const ElectionNames& election, const std::string& joint,
   const Curve curve(Seeding::at_first_draw);
   const proof::Election points = points_of(curve, election, &joint);
   const std::vector<Point> pairs =
-      artifact_points(curve, "ballot", ballot, {2 * options_of(election), 0, false, false});
+      proof::artifact_points(curve, ECTALLY_BALLOT, ballot, options_of(election));
   std::string unread;
   const std::string problem =
       election.proofs->check_ballot(curve, election, points, ballot, pairs, proof, unread);
@@ -357,11 +279,11 @@ Proved prove_partial(const ElectionNames& election, const proof::Election& point
                      std::int32_t trustee, const SecretScalar& secret,
                      const std::string& aggregate) {
   Curve curve;
-  const std::vector<Point> sums = artifact_points(curve, record::kAggregateFile, aggregate,
-                                                  {2 * options_of(election), 0, false, false});
+  const std::vector<Point> sums =
+      proof::artifact_points(curve, ECTALLY_AGGREGATE, aggregate, options_of(election));
   proof::ProvedText proved =
       election.proofs->prove_partial(curve, election, points, trustee, secret, sums);
-  require_finite(proved.artifact, PointNames::kPartials);
+  require_finite(proved.artifact, proof::PointNames::kPartials);
   return {std::move(proved.artifact), std::string(proved.proof.c_str())};
 }
 
@@ -372,13 +294,13 @@ void check_partial(const ElectionNames& election, const std::string& joint, std:
     const Curve curve(Seeding::at_first_draw);
     const std::size_t options = options_of(election);
     const proof::Election points = points_of(curve, election, &joint);
-    const Point a1 = artifact_points(curve, "public line", public_line, {3, 0, false, false})[0];
+    const Point a1 = proof::artifact_points(curve, ECTALLY_PUBLIC_LINE, public_line, 0)[0];
     const std::vector<Point> sums =
-        artifact_points(curve, record::kAggregateFile, aggregate, {2 * options, 0, false, false});
+        proof::artifact_points(curve, ECTALLY_AGGREGATE, aggregate, options);
     const std::vector<Point> entries =
-        artifact_points(curve, "partial decryption", partial, {options, 0, true, false});
+        proof::artifact_points(curve, ECTALLY_PARTIAL, partial, options);
     const std::vector<proof::Scalar> scalars =
-        proof_scalars(proof, proof::partial_proof_scalars(options), "partial proof");
+        proof::proof_scalars(proof, proof::partial_proof_scalars(options), "partial proof");
     require_held("partial proof", election.proofs->verify_partial(curve, election, points, trustee,
                                                                   a1, sums, entries, scalars));
   });

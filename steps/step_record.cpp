@@ -27,10 +27,6 @@ Folder open_folder(const std::string& path) {
 
 }  // namespace
 
-std::string plural(std::size_t count, const char* one, const char* many) {
-  return std::to_string(count) + " " + (count == 1 ? one : many);
-}
-
 Record::Record(const Context& context, const std::string& path, Access access)
     : advice_(context.advice), folder_(open_folder(path)), reader_(path) {
   if (access == Access::kRead) return;

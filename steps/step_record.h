@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/atomic_file.h"
+#include "base/text.h"
 #include "record/layout.h"
 #include "record/record_files.h"
 #include "steps/advice.h"
@@ -25,7 +26,6 @@ constexpr std::size_t kLargestLine = 45 * 8 + 2;  // a public line or joint key:
 inline std::string trustee_file(std::int32_t trustee, const char* suffix) {
   return record::trustee_file(static_cast<std::size_t>(trustee), suffix);
 }
-std::string plural(std::size_t count, const char* one, const char* many);
 
 class Record {
  public:

@@ -100,11 +100,9 @@ void make_open_election(const std::string& folder) {
 void vote_in_folder(const std::string& folder) {
   unsigned char typed[] = "2\r\n";
   ectally::ct::classify(typed, sizeof typed - 1);
-  std::uint32_t is_choice = 0;
-  const auto choice =
-      static_cast<std::int32_t>(ectally::ct::choice_of_text(typed, sizeof typed - 1, is_choice));
-  ectally::ct::declassify(&is_choice, sizeof is_choice);
-  if (is_choice == 0) {
+  std::int32_t choice = 0;
+  if (ectally::ct::read_typed_choice(typed, sizeof typed - 1, false, 3, choice) !=
+      ectally::ct::TypedChoice::kChoice) {
     std::fprintf(stderr, "ctime_check: the typed choice was not read as one\n");
     std::exit(3);
   }

@@ -1,8 +1,8 @@
-#include "api/result_check.h"
+#include "proof/result_check.h"
 
 #include <string_view>
 
-namespace ectally {
+namespace ectally::proof {
 namespace {
 
 std::string point_name(PointNames names, std::size_t pair) {
@@ -71,4 +71,4 @@ Verdict unmatched_counts(const Text& counts, std::uint64_t search_bound) {
               "belong together"};
 }
 
-}  // namespace ectally
+}  // namespace ectally::proof

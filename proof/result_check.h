@@ -6,7 +6,7 @@
 #include "base/text.h"
 #include "base/verdict.h"
 
-namespace ectally {
+namespace ectally::proof {
 
 // Which artifact a result is, so that a point of it can be named.
 enum class PointNames { kParams, kPublicLine, kJointKey, kCiphertexts, kPartials };
@@ -19,4 +19,4 @@ Verdict without_infinity(const Text& text, PointNames names);
 // or ECTALLY_OK.
 Verdict unmatched_counts(const Text& counts, std::uint64_t search_bound);
 
-}  // namespace ectally
+}  // namespace ectally::proof
