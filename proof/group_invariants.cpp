@@ -19,26 +19,13 @@ std::uint64_t on_curve(const field::G1& a) {
   return equal(left, right) & ~(is_zero(a.x) & is_zero(a.y) & is_zero(a.z));
 }
 
-// n P = O, by doubling and adding along the bits of n with the complete formulas. Every point
-// of this curve is of that order (its cofactor is 1), so this holds whenever the equation does;
-// it is checked apart all the same, by the group law rather than by the equation.
-std::uint64_t of_order_n(const field::G1& a) {
-  field::G1 product = field::kInfinity;
-  for (int bit = 255; bit >= 0; --bit) {
-    product = field::dbl(product);
-    const auto at = static_cast<unsigned>(bit);
-    if (((field::kN[at / 64] >> (at % 64)) & 1) != 0) product = field::add(product, a);
-  }
-  return field::is_infinity(product);
-}
-
 }  // namespace
 
 void check_in_group(const Point& point, const char* reader) {
-  const std::uint64_t curve = on_curve(point.value());
-  field::detail::check_holds(curve, reader, "read a point off the curve");
-  field::detail::check_holds(of_order_n(point.value()), reader,
-                             "read a point whose order is not the group's");
+  // The curve's cofactor is 1: every point on it is of order n, so the equation is the whole
+  // of membership in G1, and no multiplication by n is needed (a curve with a cofactor would
+  // need one here).
+  field::detail::check_holds(on_curve(point.value()), reader, "read a point off the curve");
 }
 
 void check_in_group(const std::vector<Point>& points, const char* reader) {

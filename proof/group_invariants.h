@@ -1,9 +1,9 @@
 #pragma once
 // The checking build's invariants above the field: with ECTALLY_VERIFY, every point a
-// verifier reads must be an element of G1, on the curve and of the group's order n, which
-// stops the process naming the reader when it is not; other builds compile the checks out.
-// The strict reader never gives such a point, so one that arrives here was made by a fault in
-// the code between the reader and its use.
+// verifier reads must be an element of G1 (on the curve, whose every point is of the group's
+// order n), which stops the process naming the reader when it is not; other builds compile the
+// checks out. The strict reader never gives such a point, so one that arrives here was made by a
+// fault in the code between the reader and its use.
 
 #include <vector>
 
