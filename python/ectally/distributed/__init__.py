@@ -507,18 +507,8 @@ def aggregate(paths_or_globs: Union[PathLike, Iterable[PathLike]], option_count:
         raise ArgumentError(f"fan_in: {fan_in} is fewer than 2", Status.ARGUMENT)
     files = expand_paths(paths_or_globs)
     show = _show_progress(progress)
-    try:
-        import distributed
-    except ImportError as exc:
-        raise ImportError("ectally.distributed needs Dask's distributed scheduler (Debian: "
-                          "apt-get install python3-distributed python3-dask)") from exc
-    if client is None:
-        try:
-            client = distributed.default_client()
-        except ValueError:
-            with _local_client(None) as own:
-                return _run(own, files, count, block_bytes, fan_in, show, bool(record_lines))
-    return _run(client, files, count, block_bytes, fan_in, show, bool(record_lines))
+    with _cluster_client(client) as chosen:
+        return _run(chosen, files, count, block_bytes, fan_in, show, bool(record_lines))
 
 
 # Verification of a record ------------------------------------------------------------------
@@ -585,17 +575,9 @@ def verify(folder: PathLike, client: Any = None, *, block_bytes: int = VERIFY_BL
     while it was verified, and the first failure of a part's task."""
     if operator.index(block_bytes) < 1:
         raise ArgumentError(f"block_bytes: {block_bytes} is fewer than 1", Status.ARGUMENT)
-    try:
-        import distributed
-    except ImportError as exc:
-        raise ImportError("ectally.distributed needs Dask's distributed scheduler (Debian: "
-                          "apt-get install python3-distributed python3-dask)") from exc
     if client is None:
-        try:
-            client = distributed.default_client()
-        except ValueError:
-            with _local_client(None) as own:
-                return verify(folder, own, block_bytes=block_bytes, threads=threads)
+        with _cluster_client(None) as chosen:
+            return verify(folder, chosen, block_bytes=block_bytes, threads=threads)
     name = os.fspath(folder)
     failures: List[BaseException] = []
 
@@ -627,6 +609,25 @@ def _cpus() -> int:
         return len(os.sched_getaffinity(0))
     except AttributeError:  # not Linux
         return os.cpu_count() or 1
+
+
+@contextlib.contextmanager
+def _cluster_client(client: Any) -> Iterator[Any]:
+    """The client to run on: `client` when given, else the current one, else a local cluster
+    of worker processes made for this call and closed after it."""
+    try:
+        import distributed
+    except ImportError as exc:
+        raise ImportError("ectally.distributed needs Dask's distributed scheduler (Debian: "
+                          "apt-get install python3-distributed python3-dask)") from exc
+    if client is None:
+        try:
+            client = distributed.default_client()
+        except ValueError:
+            with _local_client(None) as own:
+                yield own
+            return
+    yield client
 
 
 @contextlib.contextmanager
